@@ -1,0 +1,27 @@
+# Shared build helpers.
+
+# lv_register_app_library(target): link this library into the main program.
+function(lv_register_app_library target)
+  set_property(GLOBAL APPEND PROPERTY LV_APP_LIBRARIES ${target})
+endfunction()
+
+# lv_add_gtest(NAME name SOURCES ... LIBS ... [LABELS ...] [ENV ...] [TIMEOUT s])
+# Builds a GoogleTest executable and registers it with CTest. Every test runs
+# with a private HOME (made by the test support library), offscreen Qt and
+# SDL's dummy audio driver unless the test sets its own.
+function(lv_add_gtest)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(NOT LV_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE lv_testsupport ${T_LIBS} GTest::gtest)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    LABELS "${T_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;SDL_AUDIODRIVER=dummy;LV_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};LV_TEST_BINARY_DIR=${PROJECT_BINARY_DIR};${T_ENV}")
+endfunction()

@@ -1,0 +1,210 @@
+// lvaudio - the program's audio layer on Linux.
+//
+// One small C++ API for everything that plays, decodes or records sound:
+//
+//  * Device.  InitDevice(rate) opens the default output through SDL2 (callback
+//    mode, 32-bit float stereo, a buffer of about 1024 frames).  When no device
+//    can be opened it returns false with LastError() set, and the layer runs a
+//    null output instead: streams still play (into nothing, at real-time pace),
+//    so the program goes on.  Version() gives the layer's version; LastError()
+//    and ErrorText() the code of the last failed call on this thread.
+//
+//  * Handles.  Every stream is a Handle (32-bit, 0 = none) that carries a
+//    generation: a handle used after Free() fails harmlessly with ErrHandle.
+//    All calls are thread-safe.  Units are frames (one sample per channel);
+//    byte positions are the caller's business (frames * channels * bytes).
+//
+//  * Decode streams.  OpenDecoder(path) opens a file for reading only (no
+//    device needed, so probing a file never touches the output).  WAV (8/16/
+//    24/32-bit, float), AIFF, FLAC, OGG and MP3 come through libsndfile; AAC,
+//    M4A, AC3, WMA and video soundtracks through FFmpeg's libraries; MIDI is
+//    rendered with FluidSynth (sound font: SetDefaultSoundFont, or per open).
+//    Read() delivers interleaved 32-bit float (ReadInt16() 16-bit), Length()
+//    is exact, Seek(frame) is sample-exact, GetInfo() gives rate, channels,
+//    original bit depth and the source type.  GetState() is Playing while data
+//    remains and Stopped at the end.  OpenConverter(source, rate, channels)
+//    wraps a decode stream in a resampler / channel converter (for sample-rate
+//    and format changes); it owns and frees its source.
+//
+//  * Push streams.  CreatePushStream(rate, channels) makes a 16-bit stream that
+//    a producer fills with PushWrite() and the device drains.  The queue is
+//    bounded (a few seconds); a PushWrite() that does not fit waits until the
+//    device has made room, and returns early when the caller's cancel flag is
+//    set.  PushEnd() marks the end: the stream stops by itself once the queue
+//    is played.  Play / Pause / Stop / GetState (0 stopped, 1 playing,
+//    2 stalled = playing but the queue is empty, 3 paused).  Stop empties the
+//    queue, clears the end mark and sets the position back to 0.  Position()
+//    is the number of frames the device has consumed since the last Stop.
+//    SetVolume (1.0 = full), SetPan (-1 left .. +1 right; +1 silences the
+//    left channel), GetLevels (peaks of the last consumed block, 0..1).
+//    Several streams play at once; the device mixes them.
+//
+//  * File players.  OpenPlayer(path) is a decode stream that plays on the
+//    device (previews): Play / Pause / Stop (keeps the position; Seek(0) to
+//    rewind), volume, pan and levels as for push streams.
+//
+//  * DSP chain.  AddDsp(stream, proc, priority) puts a procedure on a stream;
+//    higher priorities run first, equal ones in the order added.  A procedure
+//    gets interleaved float samples in the stream's own rate and channel
+//    count and changes them in place.  On push streams and players the chain
+//    runs when the device consumes the audio (not when it is queued), so a
+//    change is heard within one device buffer even when the producer is
+//    seconds ahead; volume and pan act at the same point.  On decode streams
+//    the chain runs inside Read() (offline renders).  Procedures run on the
+//    audio thread (or the reading thread) and must not block.
+//    effects.h holds ready-made procedures (volume, peaking equaliser, reverb).
+//
+//  * Capture.  StartCapture(rate, channels, proc) records 16-bit audio from
+//    the default input; proc gets every block on the capture thread.  Pause,
+//    Play (resume), Stop, GetState and GetLevels work on the capture handle;
+//    Free() (or Stop) releases the input device.
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace lvaudio {
+
+using Handle = std::uint32_t;     // a stream; 0 = none
+using DspHandle = std::uint32_t;  // a procedure in a stream's chain; 0 = none
+
+// Error codes.  The device codes keep the numbers that the program's message
+// table for a failed device start uses.
+enum ErrorCode : int {
+    ErrOk = 0,
+    ErrMemory = 1,         // out of memory
+    ErrFileOpen = 2,       // the file cannot be opened (missing, no access)
+    ErrDriver = 3,         // no audio driver available
+    ErrHandle = 5,         // not a valid (or no longer a valid) handle
+    ErrFormat = 6,         // sample format not supported
+    ErrPosition = 7,       // position outside the stream
+    ErrInit = 8,           // InitDevice has not been called
+    ErrStart = 9,          // the stream or device could not be started
+    ErrAlready = 14,       // already initialised / already running
+    ErrIllegalParam = 20,  // a parameter is out of range
+    ErrDevice = 23,        // no such device / the device cannot be opened
+    ErrNotAvail = 37,      // the operation does not apply to this stream
+    ErrFileFormat = 41,    // the file's format is not supported (or garbage)
+    ErrEnded = 45,         // the stream has ended
+    ErrUnknown = -1,       // anything else
+};
+
+int LastError();                  // the last error of a call on this thread
+const char* ErrorText(int code);  // a short English text for a code
+
+constexpr std::uint32_t kVersion = 0x00010000;  // major << 16 | minor
+std::uint32_t Version();
+
+// ---- Device --------------------------------------------------------------
+struct DeviceInfo {
+    bool initialized = false;
+    bool nullOutput = false;  // true when no real device could be opened
+    int rate = 0;
+    int channels = 0;
+    int bufferFrames = 0;
+    std::string driver;  // SDL's driver name, or "null"
+};
+
+// Opens the default output device.  False with LastError() when the layer is
+// already initialised (ErrAlready, nothing changes) or when no device could be
+// opened (ErrDriver / ErrDevice / ErrFormat): the null output then stands in.
+bool InitDevice(int rate = 44100, int bufferFrames = 1024);
+// Stops all playback, frees every stream and closes the device.
+bool FreeDevice();
+DeviceInfo GetDeviceInfo();
+
+// ---- Streams ---------------------------------------------------------------
+enum class SourceType {
+    None,
+    Wav,
+    Aiff,
+    Flac,
+    Ogg,
+    Mp3,
+    OtherSndfile,  // another format libsndfile reads (AU, CAF, W64, ...)
+    Midi,
+    Media,  // decoded by FFmpeg: AAC, M4A, AC3, WMA, video soundtracks, ...
+    Push,
+    Capture,
+    Converter,
+};
+
+struct ChannelInfo {
+    int rate = 0;
+    int channels = 0;
+    int originalBits = 0;        // bits per sample of the source; 0 when it has none (lossy)
+    bool originalFloat = false;  // the source holds floating-point samples
+    SourceType type = SourceType::None;
+    std::string codec;  // FFmpeg's codec name for Media, else empty
+    QString path;       // the file, for file streams
+};
+
+enum State : int { Stopped = 0, Playing = 1, Stalled = 2, Paused = 3 };
+
+struct OpenOptions {
+    int midiRate = 44100;  // sample rate of rendered MIDI
+    QString soundFont;     // empty: DefaultSoundFont()
+};
+
+void SetDefaultSoundFont(const QString& path);
+QString DefaultSoundFont();  // initially "/usr/share/sounds/sf2/FluidR3_GM.sf2"
+
+Handle OpenDecoder(const QString& path, const OpenOptions& options = {});
+Handle OpenPlayer(const QString& path, const OpenOptions& options = {});  // needs InitDevice
+// A decode stream that converts `source` (a decode stream, owned from now on)
+// to `rate` and `channels` (1 or 2; more channels are mixed down).
+Handle OpenConverter(Handle source, int rate, int channels);
+
+bool GetInfo(Handle stream, ChannelInfo* info);
+std::int64_t Length(Handle stream);    // frames; -1 on error (ErrNotAvail for push/capture)
+std::int64_t Position(Handle stream);  // frames; see the header comment; -1 on error
+bool Seek(Handle stream, std::int64_t frame);  // decode streams and players
+// Decode streams: reads up to `frames` frames; returns the frames read, 0 at
+// the end, -1 on error.  The stream's DSP chain has run on them.
+std::int64_t Read(Handle stream, float* interleaved, std::int64_t frames);
+std::int64_t ReadInt16(Handle stream, std::int16_t* interleaved, std::int64_t frames);
+bool Free(Handle stream);
+
+double FramesToSeconds(Handle stream, std::int64_t frames);  // -1.0 on error
+std::int64_t SecondsToFrames(Handle stream, double seconds);  // -1 on error
+
+// ---- Push streams ----------------------------------------------------------
+constexpr double kDefaultQueueSeconds = 2.0;
+Handle CreatePushStream(int rate, int channels, double queueSeconds = kDefaultQueueSeconds);
+// Queues `frames` interleaved 16-bit frames.  Waits while the queue is full.
+// Returns the frames queued (fewer when *cancel became true meanwhile, or the
+// stream was stopped or freed), -1 on error.
+std::int64_t PushWrite(Handle stream, const std::int16_t* interleaved, std::int64_t frames,
+                       const std::atomic<bool>* cancel = nullptr);
+bool PushEnd(Handle stream);
+std::int64_t QueuedFrames(Handle stream);
+
+// ---- Playback control (push streams, players, capture) ---------------------
+bool Play(Handle stream, bool restart = false);  // restart: players from 0, push: empty queue
+bool Pause(Handle stream);
+bool Stop(Handle stream);
+int GetState(Handle stream);  // State; -1 on error.  Decode streams: Playing until the end.
+bool SetVolume(Handle stream, float volume);
+float GetVolume(Handle stream);  // -1 on error
+bool SetPan(Handle stream, float pan);
+float GetPan(Handle stream);  // -2 on error
+struct Levels {
+    float left = 0.0f;
+    float right = 0.0f;
+};
+bool GetLevels(Handle stream, Levels* levels);
+
+// ---- DSP chain -------------------------------------------------------------
+using DspProc = std::function<void(float* interleaved, int frames, int channels)>;
+DspHandle AddDsp(Handle stream, DspProc proc, int priority = 0);
+bool RemoveDsp(Handle stream, DspHandle dsp);
+
+// ---- Capture ---------------------------------------------------------------
+using CaptureProc = std::function<void(const std::int16_t* interleaved, int frames, int channels)>;
+Handle StartCapture(int rate, int channels, CaptureProc proc);
+
+}  // namespace lvaudio

@@ -1,0 +1,78 @@
+#include "testsupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QUuid>
+
+namespace lvtest {
+
+static QString g_home;
+
+void SetHomeDirForTestMain(const QString& home) { g_home = home; }
+
+QString SourceDir() { return QString::fromUtf8(qgetenv("LV_TEST_SOURCE_DIR")); }
+QString BinaryDir() { return QString::fromUtf8(qgetenv("LV_TEST_BINARY_DIR")); }
+QString HomeDir() { return g_home; }
+
+QString MakeTempDir(const QString& name)
+{
+    QString path = g_home + "/tmp/" + name + "_" + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    QDir().mkpath(path);
+    return path;
+}
+
+MessageRecorder::MessageRecorder()
+    : MessageRecorder([](const MessageRequest& r) { return MessageService::automaticAnswer(r); })
+{
+}
+
+MessageRecorder::MessageRecorder(MessageService::Responder answer)
+{
+    previous_ = MessageService::setResponder([this, answer](const MessageRequest& r) {
+        requests_.push_back(r);
+        return answer(r);
+    });
+}
+
+MessageRecorder::~MessageRecorder() { MessageService::setResponder(previous_); }
+
+ProcessResult Run(const QString& program, const QStringList& args, int timeoutMs,
+                  const QStringList& extraEnv)
+{
+    ProcessResult result;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& kv : extraEnv) {
+        int eq = kv.indexOf('=');
+        if (eq > 0) env.insert(kv.left(eq), kv.mid(eq + 1));
+    }
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForStarted(10000)) {
+        result.err = "could not start " + program.toUtf8();
+        return result;
+    }
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+        result.err = "timed out";
+    }
+    result.out = p.readAllStandardOutput();
+    result.err += p.readAllStandardError();
+    result.crashed = p.exitStatus() == QProcess::CrashExit;
+    result.exitCode = p.exitCode();
+    if (result.crashed) result.signal = p.exitCode();  // QProcess keeps the signal number there
+    return result;
+}
+
+bool MakeSox(const QString& path, const QStringList& synthArgs, int rate, int channels, int bits)
+{
+    QStringList args{"-n", "-r", QString::number(rate), "-c", QString::number(channels), "-b",
+                     QString::number(bits), path};
+    args += synthArgs;
+    ProcessResult r = Run("sox", args);
+    return r.exitCode == 0 && !r.crashed && QFile::exists(path);
+}
+
+}  // namespace lvtest

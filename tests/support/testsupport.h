@@ -1,0 +1,56 @@
+// Test support shared by every test executable.
+//
+// The test main (testmain.cpp) gives each test executable a private HOME whose
+// name holds non-ASCII letters, sets the application name "Lorvane 5", creates
+// a QApplication (offscreen) and answers every message box automatically.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QByteArray>
+#include <vector>
+
+#include "messageservice.h"
+
+namespace lvtest {
+
+// Folder of the repository and of the build tree.
+QString SourceDir();
+QString BinaryDir();
+
+// The private HOME of this test process (also XDG_* folders below it).
+QString HomeDir();
+// A fresh, empty folder below the private HOME.
+QString MakeTempDir(const QString& name = "t");
+
+// Records every message box and answers it; restores the previous responder
+// when destroyed.
+class MessageRecorder {
+public:
+    MessageRecorder();  // answers with MessageService::automaticAnswer
+    explicit MessageRecorder(MessageService::Responder answer);
+    ~MessageRecorder();
+    const std::vector<MessageRequest>& requests() const { return requests_; }
+    void clear() { requests_.clear(); }
+private:
+    std::vector<MessageRequest> requests_;
+    MessageService::Responder previous_;
+};
+
+struct ProcessResult {
+    int exitCode = -1;
+    bool crashed = false;
+    int signal = 0;          // the terminating signal when crashed
+    QByteArray out;
+    QByteArray err;
+};
+// Runs a program (argument list, never a shell string) and waits.
+ProcessResult Run(const QString& program, const QStringList& args, int timeoutMs = 60000,
+                  const QStringList& extraEnv = {});
+
+// Makes an audio file with sox: e.g. MakeSox(path, {"synth","2","sine","440"}).
+// Returns false (and the test should fail) when sox fails.
+bool MakeSox(const QString& path, const QStringList& synthArgs, int rate = 44100, int channels = 2,
+             int bits = 16);
+
+}  // namespace lvtest

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that Lorvane 5 builds with, links, runs and tests
+# with - only the ones that are missing. Needs root (or sudo).
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build ccache pkg-config
+  libgtest-dev libgmock-dev
+  # Qt 5 and the QML modules of the control panel
+  qtbase5-dev qtdeclarative5-dev libqt5svg5-dev qtbase5-dev-tools qtdeclarative5-dev-tools
+  qml-module-qtquick2 qml-module-qtquick-controls qml-module-qtquick-layouts
+  qml-module-qtquick-window2 qml-module-qtquick-dialogs qml-module-qtqml-models2
+  # audio
+  libsdl2-dev libsndfile1-dev libsamplerate0-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libfluidsynth-dev fluid-soundfont-gm
+  libcdio-dev libcdio-paranoia-dev libcddb2-dev
+  libtag1-dev libhidapi-dev libboost-dev vamp-plugin-sdk libsfml-dev
+  # programs the application starts
+  ffmpeg
+  # fonts
+  fonts-liberation2 fonts-open-sans
+  # tests and benchmarks
+  sox fluidsynth xvfb xauth imagemagick librubberband-dev libsoundtouch-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/packages.sh
+jobs=$(nproc)
+
+# The sample-crunching code once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer (tests labelled "sanitize").
+if [ -f engine/stretch/CMakeLists.txt ]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=address,undefined \
+        -DLV_BUILD_BENCH=OFF -DLV_COMPONENTS="equalizer;app;engine/stretch"
+  cmake --build build-asan -j "$jobs"
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" -L stretch
+fi
+
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_BUILD_BENCH=ON
+cmake --build build-test -j "$jobs"
+ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 600

@@ -1,0 +1,46 @@
+// The points of a series with their cached x and y ranges, sorted by x, by y
+// or not at all, with a binary search over the sort key.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct ChartPoint {
+    int32_t x;
+    int16_t y;
+};
+
+class ChartPointArray {
+public:
+    explicit ChartPointArray(int initialCapacity);
+
+    int Count() const { return m_count; }
+    int Capacity() const { return m_capacity; }
+    ChartPoint* At(int index);
+    const ChartPoint* At(int index) const;
+    bool GetXMinMax(double* min, double* max) const;
+    bool GetYMinMax(double* min, double* max) const;
+
+    // Replaces the points by x[i], y[i] (count n; null arrays with n 0 empty it).
+    void Load(const int* x, const short* y, int n);
+    // 1 sorted by x, 2 sorted by y, anything else unsorted; sorts at once.
+    void SetOrdering(int ordering);
+    int GetOrdering() const { return m_ordering; }
+    void RecalcMinMax();
+
+    // Binary search on the sort key between lo and hi.
+    int FindIndex(int lo, int hi, double key) const;
+    // The indexes whose key lies in [a, b]; false when empty.
+    bool IndexRange(double a, double b, int* first, int* last) const;
+
+private:
+    void Sort();
+    double KeyOf(int index) const;
+
+    double m_xMin = 0, m_xMax = 0, m_yMin = 0, m_yMax = 0;
+    std::vector<ChartPoint> m_points;
+    int m_capacity;
+    int m_count = 0;
+    int m_initialCapacity;
+    int m_ordering = 1;
+};
