@@ -7,13 +7,18 @@
 
 #include <sndfile.h>
 
+#include <vector>
+
 namespace lvaudio {
 namespace {
 
 class SndfileDecoder : public Decoder {
 public:
     explicit SndfileDecoder(SNDFILE* file) : file_(file) {}
-    ~SndfileDecoder() override { sf_close(file_); }
+    ~SndfileDecoder() override
+    {
+        if (file_) sf_close(file_);
+    }
 
     std::int64_t read(float* out, std::int64_t frames) override
     {
@@ -27,12 +32,33 @@ public:
     bool seek(std::int64_t frame) override
     {
         if (frame < 0 || frame > length) return false;
+        if (info.type == SourceType::Ogg) return seekByDecoding(frame);
         if (sf_seek(file_, frame, SEEK_SET) < 0) return false;
         position = frame;
         return true;
     }
 
 private:
+    // libsndfile's Vorbis seek lands off the frame asked for; starting again
+    // and decoding forward gives exactly the samples of a full decode.
+    bool seekByDecoding(std::int64_t frame)
+    {
+        if (frame < position) {
+            SF_INFO sfinfo{};
+            SNDFILE* again = sf_open(QFile::encodeName(info.path).constData(), SFM_READ, &sfinfo);
+            if (!again) return false;
+            sf_close(file_);
+            file_ = again;
+            sf_command(file_, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+            position = 0;
+        }
+        std::vector<float> scratch(std::size_t(4096) * info.channels);
+        while (position < frame) {
+            if (read(scratch.data(), std::min<std::int64_t>(4096, frame - position)) <= 0) return false;
+        }
+        return true;
+    }
+
     SNDFILE* file_;
 };
 

@@ -1,0 +1,141 @@
+// The streams behind the layer's handles.
+#pragma once
+
+#include "decoder.h"
+#include "lvaudio.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace lvaudio {
+
+// Base of every stream: its information, its DSP chain and the attributes the
+// output applies.  Operations a kind does not support fail with ErrNotAvail.
+class Channel {
+public:
+    virtual ~Channel() = default;
+
+    ChannelInfo info;
+
+    DspHandle addDsp(DspProc proc, int priority);
+    bool removeDsp(DspHandle dsp);
+    // Runs the chain over `frames` interleaved frames in place.
+    void runDsp(float* data, int frames);
+
+    virtual bool isPlayable() const { return false; }  // mixed by the output
+    virtual std::int64_t length(int* error);
+    virtual std::int64_t position(int* error);
+    virtual bool seek(std::int64_t frame, int* error);
+    virtual std::int64_t read(float* out, std::int64_t frames, int* error);
+    virtual bool play(bool restart, int* error);
+    virtual bool pause(int* error);
+    virtual bool stop(int* error);
+    virtual int state() { return Stopped; }
+    // Called once when the handle is freed (wakes waiters, closes devices).
+    virtual void shutdown() {}
+
+    // Output side, audio thread only: true while the stream wants the device
+    // to pull it; pull() fills up to `frames` frames in the stream's own
+    // format and returns how many it gave.
+    virtual bool active() { return false; }
+    virtual int pull(float* out, int frames);
+
+    std::atomic<float> volume{1.0f};
+    std::atomic<float> pan{0.0f};
+    std::atomic<float> levelLeft{0.0f};
+    std::atomic<float> levelRight{0.0f};
+
+    // Owned by the output's thread.
+    std::unique_ptr<RateConverter> outputConverter;
+    int outputConverterRate = 0;
+    std::vector<float> outputScratch;
+
+private:
+    struct Dsp {
+        DspHandle handle;
+        int priority;
+        DspProc proc;
+    };
+    std::mutex dspMutex_;
+    std::vector<Dsp> dsps_;
+};
+
+// A file (or converter) as a decode stream, or as a player on the device.
+class FileChannel : public Channel {
+public:
+    FileChannel(std::unique_ptr<Decoder> decoder, bool playable);
+
+    bool isPlayable() const override { return playable_; }
+    std::int64_t length(int* error) override;
+    std::int64_t position(int* error) override;
+    bool seek(std::int64_t frame, int* error) override;
+    std::int64_t read(float* out, std::int64_t frames, int* error) override;
+    bool play(bool restart, int* error) override;
+    bool pause(int* error) override;
+    bool stop(int* error) override;
+    int state() override;
+    bool active() override;
+    int pull(float* out, int frames) override;
+
+private:
+    std::mutex mutex_;
+    std::unique_ptr<Decoder> decoder_;
+    const bool playable_;
+    int state_ = Stopped;  // players: Stopped, Playing or Paused
+};
+
+// A 16-bit stream filled by a producer and drained by the device.
+class PushChannel : public Channel {
+public:
+    PushChannel(int rate, int channels, std::int64_t capacityFrames);
+
+    std::int64_t write(const std::int16_t* data, std::int64_t frames, const std::atomic<bool>* cancel);
+    void markEnd();
+    std::int64_t queued();
+
+    bool isPlayable() const override { return true; }
+    std::int64_t position(int* error) override;
+    bool play(bool restart, int* error) override;
+    bool pause(int* error) override;
+    bool stop(int* error) override;
+    int state() override;
+    void shutdown() override;
+    bool active() override;
+    int pull(float* out, int frames) override;
+
+private:
+    void clearQueue();  // mutex_ held
+
+    std::mutex mutex_;
+    std::condition_variable space_;
+    std::vector<std::int16_t> ring_;
+    const std::int64_t capacity_;
+    std::int64_t head_ = 0;   // frame index of the oldest queued frame
+    std::int64_t count_ = 0;  // queued frames
+    std::int64_t consumed_ = 0;
+    bool ended_ = false;
+    bool freed_ = false;
+    int state_ = Stopped;  // Stopped, Playing (1 or 2 by the queue) or Paused
+};
+
+// Converts a decode stream to another rate and channel count.
+class ConverterDecoder : public Decoder {
+public:
+    ConverterDecoder(std::shared_ptr<Channel> source, int rate, int channels);
+    std::int64_t read(float* out, std::int64_t frames) override;
+    bool seek(std::int64_t frame) override;
+
+private:
+    std::int64_t pullSource(float* out, std::int64_t frames);
+
+    std::shared_ptr<Channel> source_;
+    int sourceChannels_;
+    std::vector<float> sourceBuffer_;
+    std::unique_ptr<RateConverter> converter_;  // null when the rates match
+};
+
+}  // namespace lvaudio

@@ -1,0 +1,46 @@
+// Helpers shared by the audio layer's tests: fixtures made with sox, ffmpeg
+// and a hand-written MIDI file, reference decodes, and the capture file of
+// SDL's disk driver.
+#pragma once
+
+#include "lvaudio.h"
+#include "testsupport.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace audiotest {
+
+// Runs ffmpeg with `args` (after "-nostdin -y -loglevel error"); true on success.
+bool Ffmpeg(const QStringList& args);
+// ffmpeg's own decode of `path` as interleaved floats (its channel count kept).
+std::vector<float> FfmpegDecode(const QString& path);
+// Decodes a whole stream through the layer (frees nothing).
+std::vector<float> DecodeAll(lvaudio::Handle stream, int channels);
+// A one-track MIDI file: `notes` quarter notes at 120 bpm on a piano.
+bool WriteMidi(const QString& path, int notes);
+// Polls `done` every 5 ms for up to `ms` milliseconds.
+bool WaitUntil(const std::function<bool()>& done, int ms);
+
+// The float stereo frames that SDL's disk driver wrote.
+std::vector<float> ReadCapture(const QString& path);
+// Index of the first / one past the last frame whose left or right sample
+// lies above `threshold` in magnitude; both -1 when there is none.
+std::pair<long, long> SoundingRange(const std::vector<float>& stereo, float threshold = 1e-4f);
+
+// Opens the output device with SDL's disk driver writing to a fresh file of
+// the test's own; CloseDevice() ends the capture and returns that file.
+class DiskDevice {
+public:
+    DiskDevice();
+    ~DiskDevice();
+    QString close();
+    QString file;
+    bool opened = false;
+};
+
+}  // namespace audiotest
