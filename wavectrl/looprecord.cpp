@@ -1,0 +1,9 @@
+#include "looprecord.h"
+
+const int MaxLoopCount = 300;
+
+void LoopRecord::Reset() {
+    const int keptCount = count;
+    *this = LoopRecord();
+    count = keptCount;
+}

@@ -1,0 +1,170 @@
+#include "wavelineseries.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "waveaxis.h"
+
+namespace {
+int ClampToInt(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(qBound(-1.0e9, v, 1.0e9));
+}
+}  // namespace
+
+int BinarySearchScreenX(const QPoint* points, int lo, int hi, int target, int shift) {
+    if (!points || hi < lo) return lo;
+    for (;;) {
+        const int mid = lo + (hi - lo) / 2;
+        if (points[mid].x() + shift > target) {
+            if (lo >= mid) return lo;
+            hi = mid - 1;
+        } else {
+            if (mid >= hi) return hi;
+            lo = mid + 1;
+        }
+    }
+}
+
+CWaveLineSeries::CWaveLineSeries(CWaveChartOwner* owner, int channelOffset)
+    : CWaveXYSeries(owner), m_window(kInitialWindowSize), m_channelOffset(channelOffset) {}
+
+void CWaveLineSeries::SetPoints(const int* x, const short* y, int count, int yMode) {
+    m_points->Load(x, y, count);
+    m_yMode = yMode;
+    if (count <= 0) {
+        m_columns.clear();
+        m_hasColumns = false;
+        m_windowCount = 0;
+    }
+    RecalcScreenPoints();
+}
+
+bool CWaveLineSeries::CurrentScale(Scale* scale) const {
+    const CWaveAxis* h = m_horizontalAxis;
+    const CWaveAxis* v = m_verticalAxis;
+    if (!h || !v) return false;
+    const double hSpan = h->GetMax() - h->GetMin();
+    const double vSpan = v->GetMax() - v->GetMin();
+    if (hSpan == 0 || vSpan == 0 || !std::isfinite(hSpan) || !std::isfinite(vSpan)) return false;
+    scale->sx = h->GetAxisLength() / hSpan;
+    scale->sy = v->GetAxisLength() / vSpan;
+    scale->vMin = v->GetMin();
+    scale->hStart = h->GetStartPixel();
+    scale->vStart = v->GetStartPixel();
+    scale->yMode = m_yMode;
+    return true;
+}
+
+void CWaveLineSeries::RecalcScreenPoints() {
+    const int n = m_points->Count();
+    Scale s;
+    if (n == 0 || !CurrentScale(&s)) return;
+    ++m_recalcCount;
+    std::vector<QPoint> columns;
+    columns.reserve(std::min<size_t>(size_t(2) * n, size_t(1) << 22));
+    int runX = 0, runMin = 0, runMax = 0;
+    bool inRun = false;
+    for (int i = 0; i < n; ++i) {
+        const ChartPoint* p = m_points->At(i);
+        const int X = ClampToInt(std::trunc(p->x * s.sx)) + s.hStart;
+        const int Y = (s.yMode == 2) ? s.vStart - ClampToInt(std::trunc(p->y * s.sy - s.vMin * s.sy))
+                                     : s.vStart - ClampToInt(std::trunc((2.0 * p->y - s.vMin) * s.sy));
+        if (inRun && X == runX) {
+            runMin = std::min(runMin, Y);
+            runMax = std::max(runMax, Y);
+            continue;
+        }
+        if (inRun) {
+            columns.emplace_back(runX, runMax);
+            columns.emplace_back(runX, runMin);
+        }
+        inRun = true;
+        runX = X;
+        runMin = runMax = Y;
+    }
+    if (inRun) {
+        columns.emplace_back(runX, runMax);
+        columns.emplace_back(runX, runMin);
+    }
+    m_columns.swap(columns);
+    m_columnScale = s;
+    m_hasColumns = true;
+}
+
+void CWaveLineSeries::UpdatePlotRect() {
+    m_windowCount = 0;
+    CWaveAxis* h = m_horizontalAxis;
+    CWaveAxis* v = m_verticalAxis;
+    if (!m_visible || !h || !v) return;
+    int first = 0, last = 0;
+    if (!GetVisibleIndexRange(&first, &last)) return;
+    first = std::max(0, first - 1);
+    last = std::min(m_points->Count() - 1, last + 1);
+    if (last - first < 1) return;
+
+    const bool pending = h->TakePendingRecalc();
+    // Columns made at another scale (axis length, span or amplitude range)
+    // would be drawn at wrong places: they are made again in that case too.
+    Scale now;
+    const bool scaleKnown = CurrentScale(&now);
+    if (pending || (scaleKnown && (!m_hasColumns || !(now == m_columnScale)))) RecalcScreenPoints();
+
+    const int pMin = h->ValueToScreenLinear(h->GetMin());
+    const int pMax = h->ValueToScreenLinear(h->GetMax());
+    const int xShift = h->ValueToScreenLinear(0.0) - pMin;
+    int yShift = 0;
+    if (m_yMode == 2) yShift = ((v->ValueToScreenLinear(v->GetMin()) - v->ValueToScreenLinear(v->GetMax())) / 4) * m_channelOffset;
+
+    const int count = GetColumnCount();
+    if (count == 0) return;
+    const int a = BinarySearchScreenX(m_columns.data(), 0, count - 1, pMin + 1, xShift);
+    const int b = BinarySearchScreenX(m_columns.data(), 0, count - 1, pMax - 1, xShift);
+    const int n = b - a;
+    if (n <= 0) return;
+    // The window grows with the plot: a plot wider than the first buffer
+    // never writes past its end.
+    if (static_cast<size_t>(n) > m_window.size()) m_window.resize(n);
+    for (int i = 0; i < n; ++i) {
+        const QPoint& c = m_columns[a + i];
+        m_window[i] = QPoint(c.x() + xShift, c.y() + yShift);
+    }
+    m_windowCount = n;
+}
+
+void CWaveLineSeries::DrawAll(QPainter* painter) {
+    if (!m_visible || !painter) return;
+    const QPen saved = painter->pen();
+    painter->setPen(QPen(QColor::fromRgba(m_color), m_penWidth, Qt::SolidLine));
+    painter->setBackgroundMode(Qt::TransparentMode);
+    if (m_windowCount > 0) painter->drawPolyline(m_window.data(), m_windowCount);
+    painter->setPen(saved);
+}
+
+void CWaveLineSeries::Draw(QPainter* painter) {
+    DrawAll(painter);
+}
+
+void CWaveLineSeries::DrawLegend(QPainter* painter, const QRect& rect) {
+    if (!painter || !m_visible) return;
+    const QPen saved = painter->pen();
+    painter->setPen(QPen(QColor::fromRgba(m_color), m_penWidth, static_cast<Qt::PenStyle>(m_penStyle)));
+    const int y = rect.center().y();
+    painter->drawLine(rect.left(), y, rect.left() + 20, y);
+    painter->drawText(rect.left() + 24, y + painter->fontMetrics().ascent() / 2, m_name);
+    painter->setPen(saved);
+}
+
+bool CWaveLineSeries::IsPointOnSeries(const QPoint& screen, int* index) const {
+    for (int i = 0; i + 1 < m_windowCount; i += 2) {
+        const QPoint& hi = m_window[i];
+        const QPoint& lo = m_window[i + 1];
+        if (hi.x() == screen.x() && screen.y() >= std::min(hi.y(), lo.y()) - 2 &&
+            screen.y() <= std::max(hi.y(), lo.y()) + 2) {
+            if (index) *index = i / 2;
+            return true;
+        }
+    }
+    if (index) *index = -1;
+    return false;
+}
