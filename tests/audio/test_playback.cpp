@@ -1,0 +1,309 @@
+// Push streams, players, the mixer and capture, heard through SDL's disk
+// driver: every test opens the device with its own capture file and reads
+// back what would have been heard (32-bit float stereo, 44100 Hz).
+#include "audiotesthelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <cmath>
+#include <thread>
+
+using namespace lvaudio;
+using audiotest::DiskDevice;
+using audiotest::ReadCapture;
+using audiotest::WaitUntil;
+
+namespace {
+
+constexpr int kBuffer = 1024;  // device buffer of the tests' device
+
+std::vector<std::int16_t> Dc(std::int64_t frames, int channels, std::int16_t value)
+{
+    return std::vector<std::int16_t>(std::size_t(frames) * channels, value);
+}
+
+// Frames of the capture whose left and right samples are near (l, r).
+long CountFrames(const std::vector<float>& heard, float l, float r, float tolerance = 1e-4f)
+{
+    long n = 0;
+    for (std::size_t i = 0; i + 1 < heard.size(); i += 2)
+        if (std::fabs(heard[i] - l) <= tolerance && std::fabs(heard[i + 1] - r) <= tolerance) ++n;
+    return n;
+}
+
+bool PlaysOut(Handle h, int ms = 5000)
+{
+    return WaitUntil([h] { return GetState(h) == Stopped; }, ms);
+}
+
+TEST(Playback, PushStreamStatesPositionPauseAndStop)
+{
+    DiskDevice device;
+    ASSERT_TRUE(device.opened) << ErrorText(LastError());
+    EXPECT_EQ(GetDeviceInfo().driver, "disk");
+    Handle h = CreatePushStream(44100, 2);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(GetState(h), Stopped);
+    EXPECT_EQ(Position(h), 0);
+    EXPECT_FALSE(Pause(h)) << "nothing to pause";
+
+    ASSERT_TRUE(Play(h));
+    EXPECT_EQ(GetState(h), Stalled) << "playing with an empty queue";
+    const auto data = Dc(13230, 2, 8192);  // 0.3 s at 0.25
+    ASSERT_EQ(PushWrite(h, data.data(), 13230), 13230);
+    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 4410; }, 2000));
+    EXPECT_EQ(GetState(h), Playing);
+
+    ASSERT_TRUE(Pause(h));
+    EXPECT_EQ(GetState(h), Paused);
+    const std::int64_t pausedAt = Position(h);
+    QThread::msleep(120);
+    EXPECT_EQ(Position(h), pausedAt) << "a paused stream consumes nothing";
+    Levels levels;
+    ASSERT_TRUE(GetLevels(h, &levels));
+    EXPECT_EQ(levels.left, 0.0f);
+
+    ASSERT_TRUE(Play(h));
+    ASSERT_TRUE(WaitUntil([h] { return GetState(h) == Stalled; }, 2000)) << "the queue ran dry";
+    ASSERT_TRUE(PushEnd(h));
+    EXPECT_EQ(GetState(h), Stopped) << "an empty queue with the end mark has ended";
+    EXPECT_EQ(Position(h), 13230) << "position counts consumed frames";
+
+    // Stop empties the queue and sets the position back to 0.
+    ASSERT_EQ(PushWrite(h, data.data(), 8820), 8820);
+    EXPECT_EQ(QueuedFrames(h), 8820);
+    ASSERT_TRUE(Stop(h));
+    EXPECT_EQ(QueuedFrames(h), 0);
+    EXPECT_EQ(Position(h), 0);
+    EXPECT_EQ(GetState(h), Stopped);
+    ASSERT_TRUE(Play(h));
+    EXPECT_EQ(GetState(h), Stalled) << "the end mark went with the stop";
+    Free(h);
+
+    const std::vector<float> heard = ReadCapture(device.close());
+    EXPECT_EQ(CountFrames(heard, 0.25f, 0.25f), 13230) << "every frame heard once, none lost in the pause";
+}
+
+TEST(Playback, VolumeAndPanChangeAudioThatIsAlreadyQueued)
+{
+    DiskDevice device;
+    ASSERT_TRUE(device.opened);
+    Handle h = CreatePushStream(44100, 2);
+    const auto data = Dc(44100, 2, 16384);  // 1 s at 0.5, queued at once
+    ASSERT_EQ(PushWrite(h, data.data(), 44100), 44100);
+    ASSERT_TRUE(PushEnd(h));
+    ASSERT_TRUE(Play(h));
+    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 13000; }, 3000));
+    Levels levels;
+    GetLevels(h, &levels);
+    EXPECT_NEAR(levels.left, 0.5f, 1e-4f);
+    const std::int64_t before = Position(h);
+    ASSERT_TRUE(SetVolume(h, 0.5f));
+    const std::int64_t after = Position(h);
+    EXPECT_EQ(GetVolume(h), 0.5f);
+    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 26000; }, 3000));
+    GetLevels(h, &levels);
+    EXPECT_NEAR(levels.right, 0.25f, 1e-4f);
+    const std::int64_t beforePan = Position(h);
+    ASSERT_TRUE(SetPan(h, 1.0f));
+    const std::int64_t afterPan = Position(h);
+    EXPECT_FALSE(SetPan(h, 1.5f));
+    EXPECT_EQ(LastError(), ErrIllegalParam);
+    ASSERT_TRUE(PlaysOut(h));
+    Free(h);
+
+    const std::vector<float> heard = ReadCapture(device.close());
+    const long full = CountFrames(heard, 0.5f, 0.5f);
+    const long half = CountFrames(heard, 0.25f, 0.25f);
+    const long right = CountFrames(heard, 0.0f, 0.25f);
+    EXPECT_EQ(full + half + right, 44100);
+    // Each change is heard within one device buffer (the buffer being mixed
+    // at that moment may already have counted its frames as consumed).
+    EXPECT_GE(full, before - kBuffer);
+    EXPECT_LE(full, after + kBuffer);
+    EXPECT_GE(full + half, beforePan - kBuffer);
+    EXPECT_LE(full + half, afterPan + kBuffer);
+}
+
+TEST(Playback, DspAddedWhilePlayingChangesQueuedAudio)
+{
+    DiskDevice device;
+    ASSERT_TRUE(device.opened);
+    Handle h = CreatePushStream(44100, 2);
+    const auto data = Dc(66150, 2, 16384);  // 1.5 s at 0.5
+    ASSERT_EQ(PushWrite(h, data.data(), 66150), 66150);
+    ASSERT_TRUE(PushEnd(h));
+    ASSERT_TRUE(Play(h));
+    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 13000; }, 3000));
+    const std::int64_t before = Position(h);
+    EXPECT_GT(QueuedFrames(h), 44100) << "the producer is a second ahead";
+    std::atomic<int> calls{0};
+    DspHandle invert = AddDsp(h, [&calls](float* s, int n, int ch) {
+        ++calls;
+        for (int i = 0; i < n * ch; ++i) s[i] = -s[i];
+    });
+    const std::int64_t after = Position(h);
+    ASSERT_NE(invert, 0u);
+    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 44100; }, 3000));
+    ASSERT_TRUE(RemoveDsp(h, invert));
+    const int callsWhenRemoved = calls;
+    ASSERT_TRUE(PlaysOut(h));
+    EXPECT_EQ(calls, callsWhenRemoved) << "a removed procedure is never called again";
+    Free(h);
+
+    const std::vector<float> heard = ReadCapture(device.close());
+    const long plain = CountFrames(heard, 0.5f, 0.5f);
+    const long inverted = CountFrames(heard, -0.5f, -0.5f);
+    EXPECT_EQ(plain + inverted, 66150);
+    EXPECT_GT(inverted, 20000);
+    // The frames before the procedure came are plain, then it is heard within one buffer.
+    std::size_t firstInverted = 0;
+    while (firstInverted < heard.size() && heard[firstInverted] > -0.25f) ++firstInverted;
+    const long plainBefore = CountFrames(std::vector<float>(heard.begin(), heard.begin() + firstInverted), 0.5f, 0.5f);
+    EXPECT_GE(plainBefore, before - kBuffer);
+    EXPECT_LE(plainBefore, after + kBuffer);
+}
+
+TEST(Playback, StreamsAreMixedAndConvertedToTheDevice)
+{
+    DiskDevice device;
+    ASSERT_TRUE(device.opened);
+    Handle a = CreatePushStream(44100, 2);
+    Handle b = CreatePushStream(48000, 1);  // mono at another rate
+    const auto dataA = Dc(44100, 2, 8192);  // 1 s at 0.25
+    const auto dataB = Dc(24000, 1, 16384);  // 0.5 s at 0.5
+    ASSERT_EQ(PushWrite(a, dataA.data(), 44100), 44100);
+    ASSERT_EQ(PushWrite(b, dataB.data(), 24000), 24000);
+    PushEnd(a);
+    PushEnd(b);
+    ASSERT_TRUE(Play(a));
+    ASSERT_TRUE(Play(b));
+    ASSERT_TRUE(PlaysOut(a));
+    ASSERT_TRUE(PlaysOut(b));
+    EXPECT_EQ(Position(b), 24000) << "position in the stream's own frames";
+    Free(a);
+    Free(b);
+
+    const std::vector<float> heard = ReadCapture(device.close());
+    const long both = CountFrames(heard, 0.75f, 0.75f, 0.01f);
+    // 0.5 s at 48000 Hz lasts 22050 frames at 44100 Hz (the resampler rings a little at the edges).
+    EXPECT_NEAR(double(both), 22050.0, 60.0);
+    EXPECT_NEAR(double(CountFrames(heard, 0.25f, 0.25f, 0.01f)), 44100.0 - 22050.0, 60.0);
+}
+
+TEST(Playback, AProducerThatIsAheadWaits)
+{
+    DiskDevice device;
+    ASSERT_TRUE(device.opened);
+    Handle h = CreatePushStream(44100, 2, 0.25);
+    const auto data = Dc(44100, 2, 100);
+    ASSERT_TRUE(Play(h));
+    std::atomic<bool> writing{true};
+    std::int64_t written = -1;
+    std::thread producer([&] {
+        written = PushWrite(h, data.data(), 44100);
+        writing = false;
+    });
+    std::int64_t mostQueued = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (writing) {
+        mostQueued = std::max(mostQueued, QueuedFrames(h));
+        QThread::msleep(2);
+    }
+    const qint64 elapsed = timer.elapsed();
+    producer.join();
+    EXPECT_EQ(written, 44100);
+    EXPECT_LE(mostQueued, 11025) << "the queue is bounded";
+    EXPECT_GE(elapsed, 500) << "the producer waited for the device";
+
+    // A waiting producer gives up when its cancel flag is set, or the stream is freed.
+    ASSERT_TRUE(Stop(h));
+    std::atomic<bool> cancel{false};
+    std::thread cancelled([&] { written = PushWrite(h, data.data(), 44100, &cancel); });
+    ASSERT_TRUE(WaitUntil([h] { return QueuedFrames(h) == 11025; }, 2000));
+    cancel = true;
+    cancelled.join();
+    EXPECT_EQ(written, 11025);
+    std::thread freed([&] { written = PushWrite(h, data.data(), 44100); });
+    QThread::msleep(30);
+    Free(h);
+    freed.join();
+    EXPECT_EQ(written, 0);
+}
+
+TEST(Playback, PlayerPlaysAFileAndKeepsItsPositionOnStop)
+{
+    const QString dir = lvtest::MakeTempDir("player");
+    ASSERT_TRUE(lvtest::MakeSox(dir + "/tone.wav", {"synth", "0.4", "sine", "1000"}, 44100, 2, 16));
+    DiskDevice device;
+    ASSERT_TRUE(device.opened);
+    Handle h = OpenPlayer(dir + "/tone.wav");
+    ASSERT_NE(h, 0u);
+    float buffer[8];
+    EXPECT_EQ(Read(h, buffer, 2), -1) << "a player is not read by the program";
+    EXPECT_EQ(LastError(), ErrNotAvail);
+    ASSERT_TRUE(Play(h));
+    ASSERT_TRUE(WaitUntil([h] { return Position(h) > 4410; }, 2000));
+    ASSERT_TRUE(Stop(h));
+    const std::int64_t stoppedAt = Position(h);
+    EXPECT_GT(stoppedAt, 0) << "stop keeps a player's position";
+    ASSERT_TRUE(Play(h, true));  // from the start
+    ASSERT_TRUE(PlaysOut(h));
+    EXPECT_EQ(Position(h), Length(h));
+    Free(h);
+    const std::vector<float> heard = ReadCapture(device.close());
+    const auto range = audiotest::SoundingRange(heard);
+    EXPECT_GT(range.second - range.first, 17640 + stoppedAt - 100);
+}
+
+TEST(Playback, CaptureDeliversTheInputWithLevels)
+{
+    const QString dir = lvtest::MakeTempDir("capture");
+    const QString input = dir + "/input.raw";
+    std::vector<std::int16_t> samples(44100 * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::int16_t((i % 2 == 0) ? 16384 : -8192);
+    QFile file(input);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size() * 2));
+    file.close();
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILEIN", QFile::encodeName(input));
+
+    std::mutex mutex;
+    std::vector<std::int16_t> got;
+    Handle h = StartCapture(44100, 2, [&](const std::int16_t* data, int frames, int channels) {
+        std::lock_guard<std::mutex> lock(mutex);
+        got.insert(got.end(), data, data + frames * channels);
+    });
+    ASSERT_NE(h, 0u) << ErrorText(LastError());
+    EXPECT_EQ(GetState(h), Playing);
+    ASSERT_TRUE(WaitUntil([&] { std::lock_guard<std::mutex> lock(mutex); return got.size() >= 8192; }, 3000));
+    Levels levels;
+    GetLevels(h, &levels);
+    EXPECT_NEAR(levels.left, 0.5f, 1e-3f);
+    EXPECT_NEAR(levels.right, 0.25f, 1e-3f);
+    ASSERT_TRUE(Pause(h));
+    EXPECT_EQ(GetState(h), Paused);
+    std::size_t atPause;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        atPause = got.size();
+    }
+    QThread::msleep(80);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(got.size(), atPause) << "a paused capture delivers nothing";
+    }
+    ASSERT_TRUE(Stop(h));
+    EXPECT_EQ(GetState(h), Stopped);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 8192, samples.begin()));
+    EXPECT_EQ(Position(h), std::int64_t(got.size() / 2));
+    EXPECT_TRUE(Free(h));
+}
+
+}  // namespace
