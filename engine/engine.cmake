@@ -1,0 +1,16 @@
+# The playback engine, the audio functions (factors, file statistics, peaks),
+# the preview player, vocal reduction and the metronome.
+add_library(lv_engine STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/audiofuncs.cpp ${CMAKE_CURRENT_SOURCE_DIR}/audiofuncs.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/metronome.cpp ${CMAKE_CURRENT_SOURCE_DIR}/metronome.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/previewplayer.cpp ${CMAKE_CURRENT_SOURCE_DIR}/previewplayer.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayer.cpp ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayer.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/vocalreductioncontroller.cpp ${CMAKE_CURRENT_SOURCE_DIR}/vocalreductioncontroller.h
+)
+target_include_directories(lv_engine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(lv_engine PUBLIC lv_app lv_audio lv_stretch Qt5::Core Qt5::Widgets Threads::Threads)
+lv_register_app_library(lv_engine)
+
+if(LV_BUILD_TESTS)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/engine ${CMAKE_CURRENT_BINARY_DIR}/tests/engine)
+endif()

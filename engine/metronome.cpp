@@ -1,0 +1,137 @@
+#include "metronome.h"
+
+#include "logging.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cmath>
+
+namespace {
+// Seconds of clicks queued ahead of the device.
+constexpr double kClickQueueSeconds = 0.2;
+constexpr int kChunkFrames = 512;
+}  // namespace
+
+Metronome::Metronome(const QString& soundFile, QObject* parent) : QThread(parent)
+{
+    if (!LoadClick(soundFile)) {
+        LV_ERROR("Metronome : Failed to load metronome sound");
+        sound.clear();
+    }
+}
+
+Metronome::~Metronome()
+{
+    stopBeats();
+    if (stream) lvaudio::Free(stream);
+}
+
+bool Metronome::LoadClick(const QString& soundFile)
+{
+    QString path = soundFile;
+    QTemporaryFile copy;
+    if (!QFileInfo(soundFile).isFile() || soundFile.startsWith(":")) {
+        // A resource: the decoder reads files, so it gets a copy of the bytes.
+        QFile file(soundFile);
+        if (!file.open(QIODevice::ReadOnly) || !copy.open()) return false;
+        if (copy.write(file.readAll()) < 0 || !copy.flush()) return false;
+        path = copy.fileName();
+    }
+    const lvaudio::Handle decoder = lvaudio::OpenDecoder(path);
+    if (!decoder) return false;
+    lvaudio::ChannelInfo info;
+    const bool ok = lvaudio::GetInfo(decoder, &info) && info.channels >= 1 && info.channels <= 2;
+    const std::int64_t frames = lvaudio::Length(decoder);
+    if (ok && frames > 0) {
+        soundRate = info.rate;
+        soundChannels = info.channels;
+        sound.resize(std::size_t(frames) * std::size_t(info.channels));
+        const std::int64_t got = lvaudio::ReadInt16(decoder, sound.data(), frames);
+        sound.resize(std::size_t(std::max<std::int64_t>(got, 0)) * std::size_t(info.channels));
+    }
+    lvaudio::Free(decoder);
+    return ok && !sound.empty();
+}
+
+int Metronome::clickFrames() const { return int(sound.size()) / soundChannels; }
+
+void Metronome::startBeats()
+{
+    if (!stopRequested) return;
+    if (!stream || lvaudio::GetState(stream) < 0) {
+        stream = lvaudio::CreatePushStream(soundRate, soundChannels, kClickQueueSeconds);
+        if (stream) lvaudio::SetVolume(stream, volume / 100.0f);
+    }
+    stopRequested = false;
+    start(QThread::InheritPriority);
+}
+
+void Metronome::stopBeats()
+{
+    stopRequested = true;
+    wait();
+}
+
+void Metronome::setVolume(int value)
+{
+    volume = float(value);
+    if (stream) lvaudio::SetVolume(stream, volume / 100.0f);
+}
+
+void Metronome::setBpm(double value)
+{
+    if (!(value >= 1.0)) {
+        LV_DEBUGV("Tempo refused", value);
+        return;
+    }
+    bpm = value;
+    if (!stopRequested) {
+        stopBeats();
+        startBeats();
+    }
+}
+
+double Metronome::getBpm() { return bpm; }
+
+double Metronome::calculateBeatDuration(int beatsPerMinute)
+{
+    if (beatsPerMinute < 1) return 0.0;
+    return 1000.0f / (float(beatsPerMinute) / 60.0f);
+}
+
+void Metronome::run()
+{
+    // The tempo counts in whole beats per minute.
+    const float interval = 1000.0f / (float(int(bpm.load())) / 60.0f);
+    const double framesPerBeat = double(interval) * soundRate / 1000.0;
+    const std::int64_t clickLength = clickFrames();
+    const int channels = soundChannels;
+    std::vector<qint16> chunk(std::size_t(kChunkFrames) * channels);
+
+    lvaudio::Stop(stream);  // nothing of an earlier run stays queued
+    lvaudio::Play(stream, false);
+    std::int64_t frame = 0;
+    std::int64_t beats = 0;
+    std::int64_t nextClick = 0;
+    std::int64_t clickStart = -clickLength - 1;
+    while (!stopRequested) {
+        for (int i = 0; i < kChunkFrames; ++i, ++frame) {
+            if (frame == nextClick) {
+                clickStart = frame;
+                ++beats;
+                nextClick = std::llround(double(beats) * framesPerBeat);
+            }
+            const std::int64_t offset = frame - clickStart;
+            for (int c = 0; c < channels; ++c)
+                chunk[std::size_t(i) * channels + c] =
+                    offset < clickLength ? sound[std::size_t(offset) * channels + c] : 0;
+        }
+        if (lvaudio::PushWrite(stream, chunk.data(), kChunkFrames, &stopRequested) < 0) {
+            // No output stream: keep the thread's timing without a sound.
+            QThread::msleep(5);
+        }
+    }
+    lvaudio::Stop(stream);
+}

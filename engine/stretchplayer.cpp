@@ -1,0 +1,465 @@
+#include "stretchplayer.h"
+
+#include "generalfuncs.h"
+#include "logging.h"
+#include "stretch.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+bool EngineBusy = false;
+double CurrentFormantValue = 1.0;
+
+namespace {
+
+// Seconds of produced audio the push stream holds ahead of the listener.
+constexpr double kPushQueueSeconds = 2.0;
+
+QMetaMethod FindOwnerMethod(QObject* owner, std::initializer_list<const char*> signatures)
+{
+    if (!owner) return QMetaMethod();
+    const QMetaObject* meta = owner->metaObject();
+    for (const char* signature : signatures) {
+        const int index = meta->indexOfMethod(signature);
+        if (index >= 0) return meta->method(index);
+    }
+    return QMetaMethod();
+}
+
+// Reads up to `frames` frames of an interleaved float decode stream into
+// planar channel buffers, through `buffer` (bufferFrames frames) in pieces.
+// Returns the bytes read (frames x channels x 4), 0 at the end of the stream.
+int ReadPlanar(lvaudio::Handle stream, int channels, float* buffer, int bufferFrames, float** out, int frames)
+{
+    if (!out || !buffer || channels < 1 || channels > 2 || bufferFrames < 1) return 0;
+    int done = 0;
+    while (done < frames) {
+        const int want = std::min(frames - done, bufferFrames);
+        const std::int64_t got = lvaudio::Read(stream, buffer, want);
+        if (got <= 0) break;
+        for (std::int64_t i = 0; i < got; ++i) {
+            out[0][done + i] = buffer[i * channels];
+            if (channels == 2) out[1][done + i] = buffer[i * channels + 1];
+        }
+        done += int(got);
+        if (got < want) break;
+    }
+    return done * channels * 4;
+}
+
+}  // namespace
+
+int BASSReadDataForPlayback(float** channels, int frames, void* user)
+{
+    auto* state = static_cast<StretchPlayerStreamState*>(user);
+    if (!channels || !state) return 0;
+    return ReadPlanar(state->decodeStream, state->channelInfo.chans, state->inputBuffer, kStretchChunkFrames,
+                      channels, frames);
+}
+
+int BASSReadDataForExport(float** channels, int frames, void* user)
+{
+    auto* context = static_cast<ExportReadContext*>(user);
+    if (!channels || !context || !context->channelInfo) return 0;
+    const int bytes = ReadPlanar(context->decodeStream, context->channelInfo->chans, context->buffer,
+                                 context->bufferFrames, channels, frames);
+    if (bytes == 0) LV_DEBUG("BASS is done reading data.");
+    return bytes;
+}
+
+// ---- CStretchPlayerThread --------------------------------------------------
+
+void CStretchPlayerThread::run()
+{
+    CStretchPlayer* e = engine;
+    StretchPlayerStreamState* s = e->streamState;
+    const int channels = s->channelInfo.chans;
+    const quint64 target = e->IsOpen() ? quint64(double(e->totalFrames) * e->appliedTimeFactor) : 0;
+    e->lastProgressPercent = -1;
+    e->progressPercent = 0;
+    quint64 produced = 0;
+    int request = kStretchChunkFrames;
+
+    while (!e->stopRequested && produced < target) {
+        int n;
+        {
+            QMutexLocker lock(&e->instanceMutex);
+            n = StretchProcess(s->outputBuffers, request, s->stretchInstance);
+        }
+        if (e->stopRequested || n <= 0) break;
+        n = std::min(n, request);
+        s->framesProduced += quint64(n);
+        qint16* pcm = s->pcmBuffer;
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < channels; ++c)
+                pcm[i * channels + c] = qint16(std::clamp(s->outputBuffers[c][i], -1.0f, 1.0f) * 32767.0f);
+        if (e->stopRequested) break;
+        // Waits while the push stream's queue is full, so the producer stays a
+        // bounded distance ahead of the listener; a stop request ends the wait.
+        if (lvaudio::PushWrite(s->pushStream, pcm, n, &e->stopRequested) < 0)
+            LV_DEBUGV("BASS_StreamPutData Error Code", lvaudio::LastError());
+        const int percent = s->framesToPush == 0 ? 0 : int(double(s->framesProduced) * 100.0 / double(s->framesToPush));
+        e->progressPercent = percent;
+        if (percent != e->lastProgressPercent) {
+            e->ReportProgress(percent);
+            e->lastProgressPercent = percent;
+        }
+        produced += quint64(n);
+        request = target > produced + kStretchChunkFrames ? kStretchChunkFrames : int(target - produced);
+        QThread::usleep(100);
+    }
+    e->ReportProgress(100);
+    lvaudio::PushEnd(s->pushStream);
+}
+
+// ---- CStretchPlayer --------------------------------------------------------
+
+CStretchPlayer::CStretchPlayer(QObject* owner)
+    : QObject(nullptr),
+      streamState(new StretchPlayerStreamState),
+      producerThread(new CStretchPlayerThread(this)),
+      pollTimer(new QTimer),
+      ownerWindow(owner)
+{
+    connect(pollTimer, &QTimer::timeout, this, &CStretchPlayer::on_timer_timeout);
+    stateMethod = FindOwnerMethod(owner, {"playbackEnded(int)", "onPlaybackStateChanged(int)"});
+    progressMethod = FindOwnerMethod(owner, {"sendProcessingProgress(int)", "setProgress(int)"});
+}
+
+CStretchPlayer::~CStretchPlayer()
+{
+    EndProduction();
+    closing = true;  // the owner's stop report cannot start a new production
+    Close();
+    EndProduction();
+    FreeSong();
+    delete producerThread;
+    delete pollTimer;
+    delete streamState;
+}
+
+void CStretchPlayer::EndProduction()
+{
+    if (producerThread->isRunning()) {
+        stopRequested = true;
+        producerThread->wait();
+    }
+    stopRequested = false;
+}
+
+void CStretchPlayer::FreeSong()
+{
+    StretchPlayerStreamState* s = streamState;
+    if (s->decodeStream) lvaudio::Free(s->decodeStream);
+    if (s->pushStream) lvaudio::Free(s->pushStream);
+    delete[] s->pcmBuffer;
+    {
+        QMutexLocker lock(&instanceMutex);
+        if (s->stretchInstance) StretchRelease(s->stretchInstance);
+    }
+    if (s->outputBuffers) FreeChannelBuffers(s->outputBuffers, s->channelInfo.chans);
+    delete[] s->inputBuffer;
+    *s = StretchPlayerStreamState();
+    totalFrames = 0;
+}
+
+int CStretchPlayer::Open(const QString& path, int quality, int lambda)
+{
+    if (IsOpen()) return -2;
+    StretchPlayerStreamState* s = streamState;
+    FreeSong();  // nothing is left over from an earlier Open, but be sure
+
+    s->decodeStream = lvaudio::OpenDecoder(path);
+    if (!s->decodeStream) {
+        LV_ERRORV("Cannot open the song", lvaudio::LastError());
+        return -3;
+    }
+    lvaudio::ChannelInfo info;
+    lvaudio::GetInfo(s->decodeStream, &info);
+    s->channelInfo = ChannelInfoOf(info);
+    const int channels = s->channelInfo.chans;
+    if (channels < 1 || channels > 2) {
+        FreeSong();
+        return -4;
+    }
+    if (s->channelInfo.origres == 0) s->channelInfo.origres = 16;
+    totalFrames = quint64(std::max<std::int64_t>(0, lvaudio::Length(s->decodeStream)));
+
+    s->inputBuffer = new (std::nothrow) float[std::size_t(channels) * kStretchChunkFrames]();
+    {
+        QMutexLocker lock(&instanceMutex);
+        if (s->inputBuffer)
+            s->stretchInstance = StretchCreate(lambda, quality, channels, float(s->channelInfo.freq),
+                                               BASSReadDataForPlayback, s);
+    }
+    if (s->stretchInstance) s->outputBuffers = AllocChannelBuffers(channels, kStretchChunkFrames);
+    if (!s->stretchInstance || !s->outputBuffers) {
+        LV_ERROR("Cannot create the time-stretch instance");
+        FreeSong();
+        return -5;
+    }
+    s->pushStream = lvaudio::CreatePushStream(s->channelInfo.freq, channels, kPushQueueSeconds);
+    s->pcmBuffer = new (std::nothrow) qint16[std::size_t(channels) * kStretchChunkFrames];
+    if (!s->pushStream || !s->pcmBuffer) {
+        LV_ERRORV("Cannot create the output stream", lvaudio::LastError());
+        FreeSong();
+        return -3;
+    }
+    return 0;
+}
+
+bool CStretchPlayer::Close()
+{
+    if (!IsOpen()) return false;
+    const bool wasClosing = closing;
+    closing = true;  // Play is refused until the song is gone
+    Stop();          // reports the stopped state to the owner
+    EndProduction();
+    pollTimer->stop();
+    FreeSong();
+    closing = wasClosing;
+    return true;
+}
+
+bool CStretchPlayer::IsOpen() const
+{
+    const StretchPlayerStreamState* s = streamState;
+    return s->decodeStream && s->stretchInstance && s->pushStream;
+}
+
+int CStretchPlayer::PushState() const { return lvaudio::GetState(streamState->pushStream); }
+
+bool CStretchPlayer::IsPlaying() const { return IsOpen() && PushState() == lvaudio::Playing; }
+
+bool CStretchPlayer::IsActive() const
+{
+    if (!IsOpen()) return false;
+    const int state = PushState();
+    return state == lvaudio::Playing || state == lvaudio::Stalled;
+}
+
+bool CStretchPlayer::IsPaused() const { return IsOpen() && PushState() == lvaudio::Paused; }
+
+bool CStretchPlayer::IsStopped() const { return IsOpen() && PushState() == lvaudio::Stopped; }
+
+quint64 CStretchPlayer::GetLengthBytes() const
+{
+    if (!IsOpen()) return 0;
+    return totalFrames * quint64(streamState->channelInfo.chans) * 4;
+}
+
+double CStretchPlayer::GetLengthSeconds() const
+{
+    if (!IsOpen()) return 0.0;
+    return double(totalFrames) / streamState->channelInfo.freq;
+}
+
+quint64 CStretchPlayer::GetLengthFrames() const { return IsOpen() ? totalFrames : 0; }
+
+qint64 CStretchPlayer::SecondsToBytes(double seconds) const
+{
+    if (!IsOpen() || !std::isfinite(seconds)) return 0;
+    const qint64 frames = qint64(seconds * streamState->channelInfo.freq);
+    return frames * streamState->channelInfo.chans * 4;
+}
+
+double CStretchPlayer::BytesToSeconds(qint64 bytes) const
+{
+    if (!IsOpen()) return 0.0;
+    return double(bytes) / (4.0 * streamState->channelInfo.chans) / streamState->channelInfo.freq;
+}
+
+bool CStretchPlayer::SetPitch(double semitones, int cents)
+{
+    const double factor = PitchFactorFromSemitones(semitones, cents);
+    if (factor <= 0.0) return false;
+    pitchFactor = factor;
+    return true;
+}
+
+bool CStretchPlayer::SetTempo(double percent)
+{
+    if (!(percent >= 10.0 && percent <= 400.0)) return false;
+    timeFactor = TimeFactorFromTempo(percent);
+    return true;
+}
+
+void CStretchPlayer::SetStretchParameters(int quality, int lambda)
+{
+    qualityCode = quality;
+    lambdaCode = lambda;
+}
+
+void CStretchPlayer::SetVolume(float volume)
+{
+    if (IsOpen()) lvaudio::SetVolume(streamState->pushStream, volume);
+}
+
+void CStretchPlayer::SetChannelMute(bool leftMuted, bool rightMuted)
+{
+    if (!IsOpen() || (leftMuted && rightMuted)) return;
+    lvaudio::SetPan(streamState->pushStream, leftMuted ? 1.0f : rightMuted ? -1.0f : 0.0f);
+}
+
+bool CStretchPlayer::Play(qint64 position)
+{
+    restartPosition = NoPendingRestart;
+    if (!IsOpen() || playInProgress || closing) return false;
+    if (!restartInProgress && position == 0 && PushState() == lvaudio::Playing) return false;
+
+    StretchPlayerStreamState* s = streamState;
+    const int channels = s->channelInfo.chans;
+    playInProgress = true;
+    EngineBusy = true;
+    pollTimer->stop();
+    lastPostedPosition = 0;
+    EndProduction();
+
+    {
+        QMutexLocker lock(&instanceMutex);
+        if (recreateInstance) {
+            recreateInstance = false;
+            StretchInstance* fresh = StretchCreate(lambdaCode, qualityCode, channels, float(s->channelInfo.freq),
+                                                   BASSReadDataForPlayback, s);
+            if (fresh) {
+                StretchRelease(s->stretchInstance);
+                s->stretchInstance = fresh;
+            } else {
+                LV_ERROR("Cannot create the time-stretch instance; the previous one stays");
+            }
+        }
+        StretchInstance* instance = s->stretchInstance;
+        StretchResetState(1, instance);
+        if (StretchGetPropertyValue(kStretchPropertyPitchRatio, instance) != pitchFactor)
+            StretchSetPropertyValue(kStretchPropertyPitchRatio, pitchFactor, instance);
+        if (StretchGetPropertyValue(kStretchPropertyTimeRatio, instance) != timeFactor)
+            StretchSetPropertyValue(kStretchPropertyTimeRatio, timeFactor, instance);
+        if (formantOn) {
+            LV_DEBUGV("Formant Value", CurrentFormantValue);
+            StretchSetPropertyValue(kStretchPropertyFormantRatio, CurrentFormantValue, instance);
+        } else {
+            StretchSetPropertyValue(kStretchPropertyFormantRatio, 1.0, instance);
+        }
+        const double applied = StretchGetPropertyValue(kStretchPropertyAppliedTimeRatio, instance);
+        appliedTimeFactor = applied > 0.0 ? applied : timeFactor;
+    }
+
+    const qint64 frameBytes = qint64(channels) * 4;
+    const qint64 frame = std::clamp<qint64>(position / frameBytes, 0, qint64(totalFrames));
+    lvaudio::Stop(s->pushStream);
+    startPosition = frame * frameBytes;
+    lvaudio::Seek(s->decodeStream, frame);
+    s->framesProduced = 0;
+    s->framesToPush = totalFrames - quint64(frame);
+
+    producerThread->start(QThread::InheritPriority);
+    lvaudio::Play(s->pushStream, false);
+    EngineBusy = false;
+    lastPlayState = PushState();
+    pollTimer->start(60);
+    playInProgress = false;
+    return true;
+}
+
+bool CStretchPlayer::Pause()
+{
+    restartPosition = NoPendingRestart;
+    if (!IsOpen()) return false;
+    const int state = PushState();
+    if (state != lvaudio::Playing && state != lvaudio::Stalled) return true;
+    // A stalled stream is paused as it is: the producer goes on filling the
+    // queue, and Resume plays it from there.
+    EngineBusy = true;
+    lastPostedPosition = GetPositionBytes();
+    lvaudio::Pause(streamState->pushStream);
+    return true;
+}
+
+bool CStretchPlayer::Resume()
+{
+    restartPosition = NoPendingRestart;
+    if (!IsOpen()) return false;
+    EngineBusy = false;
+    if (PushState() == lvaudio::Paused) lvaudio::Play(streamState->pushStream, false);
+    return true;
+}
+
+bool CStretchPlayer::Stop()
+{
+    restartPosition = NoPendingRestart;
+    if (!IsOpen()) return false;
+    lastPostedPosition = 0;
+    EngineBusy = true;
+    pollTimer->stop();
+    EndProduction();
+    lvaudio::Seek(streamState->decodeStream, 0);
+    lvaudio::Stop(streamState->pushStream);
+    startPosition = 0;
+    EngineBusy = false;
+    on_timer_timeout();
+    return true;
+}
+
+void CStretchPlayer::PauseAndRestartLater(int delayMs, qint64 position)
+{
+    QTimer::singleShot(delayMs, this, &CStretchPlayer::on_restartPlaybackAfterDelay);
+    Pause();
+    restartPosition = position;
+}
+
+void CStretchPlayer::on_restartPlaybackAfterDelay()
+{
+    if (!IsOpen() || restartPosition == NoPendingRestart) return;
+    const int state = PushState();
+    if (state == lvaudio::Stopped || state == lvaudio::Playing) return;
+    const qint64 position = restartPosition;
+    restartInProgress = true;
+    Play(position);
+    restartInProgress = false;
+}
+
+qint64 CStretchPlayer::GetPositionBytes() const
+{
+    if (!IsOpen()) return 0;
+    const std::int64_t pushFrames = std::max<std::int64_t>(0, lvaudio::Position(streamState->pushStream));
+    const double pushBytes = double(pushFrames) * streamState->channelInfo.chans * 2;
+    return startPosition + qint64(pushBytes * 2.0 / appliedTimeFactor);
+}
+
+double CStretchPlayer::GetPositionSeconds() const
+{
+    if (!IsOpen()) return 0.0;
+    return BytesToSeconds(GetPositionBytes());
+}
+
+void CStretchPlayer::on_timer_timeout()
+{
+    if (EngineBusy) return;
+    const qint64 position = GetPositionBytes();
+    if (IsOpen() && PushState() == lvaudio::Playing && position > lastPostedPosition) {
+        if (ownerWindow) QCoreApplication::postEvent(ownerWindow, new QEvent(PlayPositionEvent));
+        lastPostedPosition = position;
+    }
+    if (streamState->pushStream && !restartInProgress) {
+        const int state = PushState();
+        if (state != lastPlayState) {
+            lastPlayState = state;
+            ReportState(state);
+        }
+    }
+}
+
+void CStretchPlayer::ReportState(int state)
+{
+    if (stateMethod.isValid()) stateMethod.invoke(ownerWindow, Qt::DirectConnection, Q_ARG(int, state));
+}
+
+void CStretchPlayer::ReportProgress(int percent)
+{
+    if (progressMethod.isValid()) progressMethod.invoke(ownerWindow, Qt::QueuedConnection, Q_ARG(int, percent));
+}

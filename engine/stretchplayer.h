@@ -1,0 +1,177 @@
+// The playback engine: one song as a 32-bit float decode stream, pulled through
+// a time-stretch instance by a producer thread and played through a 16-bit push
+// stream of the audio layer.
+//
+// Positions are byte offsets in the decode stream (4 bytes per sample,
+// `chans` samples per frame), 64-bit throughout.
+//
+// Reports to the owner (the QObject given to the constructor), all on the GUI
+// thread:
+//  * a posted QEvent of type PlayPositionEvent (2224) on every 60 ms tick in
+//    which the play position advanced while playing;
+//  * every change of the push stream's state (0 stopped, 1 playing, 2 stalled,
+//    3 paused) to the owner's slot or Q_INVOKABLE "playbackEnded(int)" (main
+//    window) or "onPlaybackStateChanged(int)" (detail editing window);
+//  * the production progress in percent (ending with 100) to
+//    "sendProcessingProgress(int)" or "setProgress(int)", queued.
+// An owner without such methods gets the position events only.
+#pragma once
+
+#include "audiofuncs.h"
+#include "lvaudio.h"
+
+#include <QEvent>
+#include <QMetaMethod>
+#include <QMutex>
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
+
+struct StretchInstance;
+class CStretchPlayer;
+class QTimer;
+
+// Posted to the owner when the play position has advanced; carries no data.
+constexpr QEvent::Type PlayPositionEvent = QEvent::Type(2224);
+
+// Shared by all engines of the process.
+extern bool EngineBusy;              // while set the poll timers do nothing (GUI thread only)
+extern double CurrentFormantValue;   // formant factor every Play applies while formant preservation is on
+
+// Frames per chunk of the producer and per read of the decode stream.
+constexpr int kStretchChunkFrames = 16384;
+
+struct StretchPlayerStreamState {
+    lvaudio::Handle decodeStream = 0;
+    StretchInstance* stretchInstance = nullptr;
+    lvaudio::Handle pushStream = 0;
+    float* inputBuffer = nullptr;        // interleaved, chans x kStretchChunkFrames
+    float** outputBuffers = nullptr;     // planar, kStretchChunkFrames per channel
+    qint16* pcmBuffer = nullptr;         // interleaved, chans x kStretchChunkFrames
+    quint64 framesProduced = 0;          // output frames since the last Play
+    quint64 framesToPush = 0;            // input frames from the last Play's start to the end
+    LvChannelInfo channelInfo;
+};
+
+// The read callback of the time-stretch instance during playback: reads the
+// song's decode stream (user data: the engine's StretchPlayerStreamState).
+// Returns the bytes delivered, 0 at the end of the song.
+int BASSReadDataForPlayback(float** channels, int frames, void* user);
+
+// User data of BASSReadDataForExport: one render's decode stream, an
+// interleaved float buffer of bufferFrames frames and the stream's channel
+// information.
+struct ExportReadContext {
+    lvaudio::Handle decodeStream = 0;
+    float* buffer = nullptr;
+    int bufferFrames = 0;
+    const LvChannelInfo* channelInfo = nullptr;
+};
+int BASSReadDataForExport(float** channels, int frames, void* user);
+
+class CStretchPlayerThread : public QThread {
+public:
+    explicit CStretchPlayerThread(CStretchPlayer* engine) : engine(engine) {}
+
+protected:
+    void run() override;
+
+private:
+    CStretchPlayer* engine;
+};
+
+class CStretchPlayer : public QObject {
+    Q_OBJECT
+    friend class CStretchPlayerThread;
+
+public:
+    static constexpr qint64 NoPendingRestart = -16777215;
+
+    explicit CStretchPlayer(QObject* owner);
+    ~CStretchPlayer() override;
+
+    // 0 opened; -2 a song is already open; -3 the file cannot be opened as a
+    // stream (or no output stream can be made); -4 not 1 or 2 channels; -5 the
+    // time-stretch instance (or its buffers) cannot be made. Every failure
+    // leaves the engine closed with nothing allocated.
+    int Open(const QString& path, int quality, int lambda);
+    bool Close();
+    bool IsOpen() const;
+
+    bool IsPlaying() const;  // push stream playing
+    bool IsActive() const;   // playing or stalled
+    bool IsPaused() const;
+    bool IsStopped() const;
+    int GetLastPlayState() const { return lastPlayState; }
+    bool HasPendingRestart() const { return restartPosition != NoPendingRestart; }
+
+    bool IsFormantOn() const { return formantOn; }
+    void SetFormantOn(bool on) { formantOn = on; }
+
+    quint64 GetLengthBytes() const;
+    double GetLengthSeconds() const;
+    quint64 GetLengthFrames() const;
+    qint64 SecondsToBytes(double seconds) const;
+    double BytesToSeconds(qint64 bytes) const;
+
+    bool SetPitch(double semitones, int cents);
+    bool SetTempo(double percent);
+    void SetStretchParameters(int quality, int lambda);
+    double GetPitchFactor() const { return pitchFactor; }
+    double GetTimeFactor() const { return timeFactor; }
+
+    void SetVolume(float volume);
+    void SetChannelMute(bool leftMuted, bool rightMuted);
+
+    bool Play(qint64 position);
+    bool Pause();
+    bool Resume();
+    bool Stop();
+    void PauseAndRestartLater(int delayMs, qint64 position);
+
+    qint64 GetPositionBytes() const;
+    double GetPositionSeconds() const;
+
+    // The push stream that sounds (0 while no song is open): vocal reduction
+    // and the equaliser put their procedures on it.
+    lvaudio::Handle GetPlaybackStream() const { return streamState->pushStream; }
+
+    bool restartInProgress = false;
+    bool recreateInstance = false;
+    StretchPlayerStreamState* streamState;
+
+private slots:
+    void on_timer_timeout();
+    void on_restartPlaybackAfterDelay();
+
+private:
+    void EndProduction();  // stops and joins the producer
+    void FreeSong();       // frees whatever the state record holds, then zeroes it
+    int PushState() const;
+    void ReportState(int state);
+    void ReportProgress(int percent);
+
+    std::atomic<bool> stopRequested{false};
+    CStretchPlayerThread* producerThread;
+    QTimer* pollTimer;
+    std::atomic<int> progressPercent{0};
+    std::atomic<int> lastProgressPercent{0};
+    QObject* ownerWindow;
+    QMutex instanceMutex;
+    bool playInProgress = false;
+    bool closing = false;
+    qint64 restartPosition = NoPendingRestart;
+    int qualityCode = 0;
+    int lambdaCode = 0;
+    int lastPlayState = 0;
+    qint64 startPosition = 0;
+    quint64 totalFrames = 0;
+    double pitchFactor = 1.0;
+    double timeFactor = 1.0;
+    double appliedTimeFactor = 1.0;  // the time ratio the instance applies (positions follow it)
+    bool formantOn = true;
+    qint64 lastPostedPosition = 0;
+    QMetaMethod stateMethod;
+    QMetaMethod progressMethod;
+};

@@ -1,0 +1,63 @@
+// Helpers of the engine's tests: WAV fixtures written sample by sample, a test
+// owner that records the engine's reports, and measurements of captured audio.
+#pragma once
+
+#include "audiotesthelpers.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace enginetest {
+
+// Writes interleaved samples as a WAV: 16-bit PCM, or 32-bit float.
+bool WriteWav(const QString& path, const std::vector<float>& interleaved, int channels, int rate = 44100,
+              bool asFloat = false);
+// A sine of `seconds` at `hz` and `amplitude`, the same in every channel.
+std::vector<float> Sine(double seconds, double hz, float amplitude, int channels = 2, int rate = 44100);
+
+// Processes Qt events until `done` holds or `ms` have passed.
+bool PumpUntil(const std::function<bool()>& done, int ms);
+void Pump(int ms);
+
+// Opens the disk device; delayMs is the pause the driver makes per device
+// buffer of 1024 frames (23 ms of audio): smaller values play faster than
+// real time, -1 keeps the driver's real-time pace.
+struct DiskDelay {
+    explicit DiskDelay(int delayMs);
+};
+class Device : private DiskDelay, public audiotest::DiskDevice {
+public:
+    explicit Device(int delayMs = -1) : DiskDelay(delayMs) {}
+    std::vector<float> heard();  // closes the device, returns the stereo capture
+};
+
+// The engine's owner: records play-position events, state reports and progress.
+class TestOwner : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void playbackEnded(int state);
+    Q_INVOKABLE void sendProcessingProgress(int percent);
+    bool event(QEvent* e) override;
+
+    std::vector<int> states;
+    std::vector<int> progress;
+    int positionEvents = 0;
+    std::function<void(int)> onState;  // runs inside the state report
+    std::function<void()> onPosition;  // runs for every position event
+};
+
+// Zero crossings per second / 2 over the frames [from, to) of one channel.
+double Frequency(const std::vector<float>& stereo, long from, long to, int channel = 0, int rate = 44100);
+// Root mean square of one channel over the frames [from, to).
+double Rms(const std::vector<float>& stereo, long from, long to, int channel = 0);
+// Frames whose left or right sample lies above the threshold.
+long SoundingFrames(const std::vector<float>& stereo, float threshold = 1e-3f);
+// Start frames of the bursts of sound: a frame above the threshold after at
+// least `gap` quiet frames.
+std::vector<long> Onsets(const std::vector<float>& stereo, float threshold, long gap);
+
+}  // namespace enginetest
