@@ -40,10 +40,13 @@ void CaptureChannel::SdlCallback(void* self, Uint8* stream, int bytes)
         peak[side] = std::max(peak[side], std::abs(int(samples[i])));
     }
     if (ch == 1) peak[1] = peak[0];
-    me->levelLeft = float(peak[0]) / 32768.0f;
-    me->levelRight = float(peak[1]) / 32768.0f;
+    Levels levels;
+    levels.left = float(peak[0]) / 32768.0f;
+    levels.right = float(peak[1]) / 32768.0f;
+    me->levelLeft = levels.left;
+    me->levelRight = levels.right;
     me->captured_ += frames;
-    if (me->proc_) me->proc_(samples, frames, ch);
+    if (me->proc_) me->proc_(samples, frames, ch, levels);
 }
 
 std::int64_t CaptureChannel::position(int*) { return captured_; }

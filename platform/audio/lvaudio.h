@@ -55,7 +55,8 @@
 //    effects.h holds ready-made procedures (volume, peaking equaliser, reverb).
 //
 //  * Capture.  StartCapture(rate, channels, proc) records 16-bit audio from
-//    the default input; proc gets every block on the capture thread.  Pause,
+//    the default input; proc gets every block, with the block's peak levels,
+//    on the capture thread.  Pause,
 //    Play (resume), Stop, GetState and GetLevels work on the capture handle;
 //    Free() (or Stop) releases the input device.
 #pragma once
@@ -204,7 +205,9 @@ DspHandle AddDsp(Handle stream, DspProc proc, int priority = 0);
 bool RemoveDsp(Handle stream, DspHandle dsp);
 
 // ---- Capture ---------------------------------------------------------------
-using CaptureProc = std::function<void(const std::int16_t* interleaved, int frames, int channels)>;
+// Levels are the block's peaks (0..1; a mono input gives both sides the same).
+using CaptureProc =
+    std::function<void(const std::int16_t* interleaved, int frames, int channels, const Levels& levels)>;
 Handle StartCapture(int rate, int channels, CaptureProc proc);
 
 }  // namespace lvaudio

@@ -276,9 +276,11 @@ TEST(Playback, CaptureDeliversTheInputWithLevels)
 
     std::mutex mutex;
     std::vector<std::int16_t> got;
-    Handle h = StartCapture(44100, 2, [&](const std::int16_t* data, int frames, int channels) {
+    Levels blockLevels;
+    Handle h = StartCapture(44100, 2, [&](const std::int16_t* data, int frames, int channels, const Levels& l) {
         std::lock_guard<std::mutex> lock(mutex);
         got.insert(got.end(), data, data + frames * channels);
+        blockLevels = l;
     });
     ASSERT_NE(h, 0u) << ErrorText(LastError());
     EXPECT_EQ(GetState(h), Playing);
@@ -287,6 +289,11 @@ TEST(Playback, CaptureDeliversTheInputWithLevels)
     GetLevels(h, &levels);
     EXPECT_NEAR(levels.left, 0.5f, 1e-3f);
     EXPECT_NEAR(levels.right, 0.25f, 1e-3f);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_NEAR(blockLevels.left, 0.5f, 1e-3f);
+        EXPECT_NEAR(blockLevels.right, 0.25f, 1e-3f);
+    }
     ASSERT_TRUE(Pause(h));
     EXPECT_EQ(GetState(h), Paused);
     std::size_t atPause;
