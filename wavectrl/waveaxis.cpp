@@ -70,6 +70,12 @@ void CWaveAxis::SetMinMax(double min, double max) {
     Redraw();
 }
 
+void CWaveAxis::SetCurrentRange(double min, double max) {
+    if (!std::isfinite(min) || !std::isfinite(max)) return;
+    m_min = min;
+    m_max = max;
+}
+
 void CWaveAxis::ResetRange() {
     m_min = m_defaultMin;
     m_max = m_defaultMax;

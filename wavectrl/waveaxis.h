@@ -66,6 +66,8 @@ public:
 
     // Range.
     void SetMinMax(double min, double max);
+    // Moves the current range, leaving the default range alone; no redraw.
+    void SetCurrentRange(double min, double max);
     void ResetRange();
     void RequestSeriesRecalc() { m_pendingRecalcs = m_channelMode; }
     int GetPendingRecalcs() const { return m_pendingRecalcs; }

@@ -1,0 +1,27 @@
+#include "chartoverlaylayout.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+QPainterPath ChartFlagPath(const QRect& flag) {
+    const int x1 = flag.left(), y1 = flag.top(), x2 = flag.right(), y2 = flag.bottom();
+    const int ym = y1 + (y2 - y1 + 1) / 2;
+    const int xm = x1 + (x2 - x1 + 1) / 2;
+    QPainterPath path;
+    path.moveTo(x1, y1);
+    path.lineTo(x1, ym);
+    path.lineTo(xm, y2);
+    path.lineTo(x2, ym);
+    path.lineTo(x2, y1);
+    path.closeSubpath();
+    return path;
+}
+
+void DrawChartFlag(QPainter* painter, const QRect& flag, QRgb top, QRgb bottom, QRgb outline) {
+    const QPainterPath path = ChartFlagPath(flag);
+    QLinearGradient gradient(flag.left(), flag.top(), flag.left(), flag.bottom());
+    gradient.setColorAt(0, QColor(top));
+    gradient.setColorAt(1, QColor(bottom));
+    painter->fillPath(path, gradient);
+    painter->strokePath(path, QPen(QColor(outline), 1));
+}

@@ -1,0 +1,82 @@
+// The geometry of everything the chart draws over its series, rebuilt on
+// every layout pass: play cursor, chord boxes, selection, loop and marker
+// band items, loop detail lines, marker tails and text boxes.
+#pragma once
+
+#include <QColor>
+#include <QLine>
+#include <QPainterPath>
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+#include <QVector>
+
+class QPainter;
+
+struct ChordBox {
+    bool active = false;    // the play position lies in this chord
+    bool textFits = false;
+    QRectF rect;
+    int radius = 0;
+    QString name;
+};
+
+struct ChartTextBox {
+    QRect rect{0, 0, 0, 0};
+    QString text;
+};
+
+struct ChartSelectionLayout {
+    QLine startEdge;
+    QLine endEdge;
+    QRect rect;
+    QString label;
+};
+
+struct LoopLayoutItem {
+    bool edgeUnset[2] = {true, true};
+    int penIndex[2] = {0, 0};
+    QLine edgeLine[2];
+    QRect flag[2];
+    bool startOfComplete[2] = {false, false};
+    QString numberText;
+    QString label;
+    QPoint numberPos;
+    QPoint labelPos;
+    bool greyed = false;
+    bool hasArea = false;
+    QRect area;
+};
+
+struct MarkerLayoutItem {
+    QRect flag;
+    QString numberText;
+    QString label;
+    QPoint numberPos;
+    QPoint labelPos;
+};
+
+struct LoopDetailLine {
+    QString text;
+    QPoint pos;
+    QRect box;
+};
+
+struct ChartOverlayLayout {
+    QLine cursorLine;
+    QPainterPath upperTriangle;
+    QPainterPath lowerTriangle;
+    QVector<ChordBox> chordBoxes;
+    ChartSelectionLayout selection;
+    QVector<LoopLayoutItem> loopItems;
+    QVector<MarkerLayoutItem> markerItems;
+    QVector<LoopDetailLine> detailLines;
+    QVector<QLine> tails;
+    QVector<ChartTextBox> textBoxes;
+};
+
+// The flag of a loop edge or a marker: a square whose lower half narrows to a
+// point at the bottom centre, filled with a vertical gradient and outlined.
+QPainterPath ChartFlagPath(const QRect& flag);
+void DrawChartFlag(QPainter* painter, const QRect& flag, QRgb top, QRgb bottom, QRgb outline);

@@ -1,0 +1,86 @@
+// The marker band: flags with numbers and labels, and the marker tails.
+#include <QFontMetrics>
+#include <QMutexLocker>
+#include <QPainter>
+
+#include "chartoverlaylayout.h"
+#include "peakspersecond.h"
+#include "waveaxis.h"
+#include "wavemarkerlist.h"
+
+int CWaveMarkerList::TimeToPixel(double seconds) const {
+    return m_axis->ValueToScreen(seconds * PeaksPerSecond + 0.5);
+}
+
+void CWaveMarkerList::Layout(const QRect& r, ChartOverlayLayout* layout, bool* layoutValid) {
+    *layoutValid = false;
+    layout->markerItems.clear();
+    QMutexLocker locker(&m_lock);
+    if (m_axis && !m_records.isEmpty()) {
+        const int dy = m_labelFont.pixelSize() == 16 ? 2 : 0;
+        const QFontMetrics fm(m_labelFont);
+        for (int i = 0; i < m_records.size(); ++i) {
+            const int x = TimeToPixel(m_records[i].position);
+            if (!(r.left() < x && x < r.right())) continue;
+            MarkerLayoutItem item;
+            item.flag = QRect(QPoint(x - 11, r.top() - 73), QPoint(x + 10, r.top() - 52));
+            item.numberText = QString::number(i + 1);
+            item.numberPos = QPoint(x - fm.horizontalAdvance(item.numberText) / 2, r.top() - 61 + dy);
+            item.label = m_records[i].label;
+            item.labelPos = QPoint(x + 13, r.top() - 61 + dy);
+            layout->markerItems.append(item);
+        }
+    }
+    *layoutValid = true;
+}
+
+void CWaveMarkerList::Draw(QPainter* painter, const QRect& r, const ChartOverlayLayout& layout,
+                           bool layoutValid) const {
+    if (!layoutValid) return;
+    const QPen savedPen = painter->pen();
+    const QBrush savedBrush = painter->brush();
+    const QFont savedFont = painter->font();
+    painter->setPen(m_flagPen);
+    painter->setBrush(m_flagBrush);
+    painter->setFont(m_labelFont);
+    const int size = m_labelFont.pixelSize();
+    painter->setClipRect(QRect(r.left(), r.top() - size - 62, r.right(), r.bottom()), Qt::ReplaceClip);
+    for (const MarkerLayoutItem& item : layout.markerItems) {
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        DrawChartFlag(painter, item.flag, 0x0173E8, 0x1B30C3, 0x27AAE1);
+        const QPen before = painter->pen();
+        painter->setPen(Qt::white);
+        painter->drawText(item.numberPos, item.numberText);
+        painter->setPen(QColor::fromRgba(0xFF0000FF));
+        painter->drawText(item.labelPos, item.label);
+        painter->setPen(before);
+    }
+    painter->setBrush(savedBrush);
+    painter->setPen(savedPen);
+    painter->setFont(savedFont);
+}
+
+void CWaveMarkerList::LayoutTails(const QRect& p, int markerIndex, ChartOverlayLayout* layout) {
+    layout->tails.clear();
+    QMutexLocker locker(&m_lock);
+    if (!m_axis) return;
+    auto tail = [&](int i) {
+        const int x = TimeToPixel(m_records[i].position);
+        layout->tails.append(QLine(x, p.top() - 55, x, p.bottom()));
+    };
+    if (ValidIndex(markerIndex)) {
+        tail(markerIndex);
+    } else {
+        for (int i = 0; i < m_records.size(); ++i) tail(i);
+    }
+}
+
+void CWaveMarkerList::DrawTails(QPainter* painter, const QRect& r, const ChartOverlayLayout& layout,
+                                bool layoutValid) const {
+    if (!layoutValid || layout.tails.isEmpty()) return;
+    painter->setClipRect(QRect(r.left(), r.top() - 55, r.right(), r.bottom()), Qt::ReplaceClip);
+    const QPen savedPen = painter->pen();
+    painter->setPen(QPen(Qt::white, 1, Qt::SolidLine));
+    painter->drawLines(layout.tails);
+    painter->setPen(savedPen);
+}
