@@ -30,6 +30,11 @@ add_library(lv_audioedit STATIC
 )
 target_include_directories(lv_audioedit PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(lv_audioedit PUBLIC lv_app PkgConfig::LV_SNDFILE Qt5::Core PRIVATE PkgConfig::LV_SAMPLERATE)
+# The conversions decode what libsndfile does not read through the audio layer.
+if(TARGET lv_audio)
+  target_link_libraries(lv_audioedit PRIVATE lv_audio)
+  target_compile_definitions(lv_audioedit PRIVATE LV_AUDIOEDIT_HAVE_AUDIO_LAYER)
+endif()
 lv_register_app_library(lv_audioedit)
 
 if(LV_BUILD_TESTS)

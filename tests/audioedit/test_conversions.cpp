@@ -121,4 +121,26 @@ TEST(Conversions, OtherFormatsOfTheSourceAreDecoded)
     EXPECT_EQ(MaxDiff(out, 0, MakePattern(30000, 2), 0, 30000), 0.0);
 }
 
+TEST(Conversions, MediaFilesComeThroughTheAudioLayer)
+{
+    const QString dir = lvtest::MakeTempDir("media");
+    const QString m4a = dir + "/in.m4a";
+    const lvtest::ProcessResult made =
+        lvtest::Run("ffmpeg", {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                               "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:a", "aac", m4a});
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    ASSERT_EQ(ConvertToSongFormat(m4a, dir + "/rate.wav", 48000), AudioEditOk);
+    const Audio rate = ReadAudio(dir + "/rate.wav");
+    EXPECT_EQ(rate.format, kWav | SF_FORMAT_PCM_16) << "a lossy source has no depth of its own";
+    EXPECT_EQ(rate.channels, 2);
+    EXPECT_NEAR(static_cast<double>(rate.frames()), 2 * 48000, 48000 * 0.05);
+    ASSERT_EQ(ConvertBitDepth(m4a, dir + "/bits.wav", 24), AudioEditOk);
+    const Audio bits = ReadAudio(dir + "/bits.wav");
+    EXPECT_EQ(bits.format, kWav | SF_FORMAT_PCM_24);
+    EXPECT_EQ(bits.rate, 44100);
+    double peak = 0;
+    for (double v : bits.s) peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.05);
+}
+
 }  // namespace
