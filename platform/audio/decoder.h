@@ -28,6 +28,8 @@ std::unique_ptr<Decoder> OpenSndfileDecoder(const QString& path, int* error);
 std::unique_ptr<Decoder> OpenMediaDecoder(const QString& path, int* error);
 std::unique_ptr<Decoder> OpenMidiDecoder(const QString& path, int rate, const QString& soundFont,
                                          int* error);
+std::unique_ptr<Decoder> OpenCdTrackDecoder(const QString& source, int track, int* error);
+bool ReadCdDiscInfo(const QString& source, CdDiscInfo* disc, int* error);
 // Tries MIDI (by content), libsndfile, then FFmpeg.
 std::unique_ptr<Decoder> OpenAnyDecoder(const QString& path, const OpenOptions& options, int* error);
 

@@ -117,13 +117,25 @@ Handle Register(std::shared_ptr<Channel> channel)
     return Done(handle);
 }
 
-Handle OpenFile(const QString& path, const OpenOptions& options, bool playable)
+// A decode stream or (playable) a player over the decoder that `open` makes.
+template <typename Open>
+Handle OpenStream(bool playable, Open open)
 {
     if (playable && !Output::instance().isOpen()) return Fail(ErrInit, Handle(0));
     int error = ErrOk;
-    std::unique_ptr<Decoder> decoder = OpenAnyDecoder(path, options, &error);
+    std::unique_ptr<Decoder> decoder = open(&error);
     if (!decoder) return Fail(error, Handle(0));
     return Register(std::make_shared<FileChannel>(std::move(decoder), playable));
+}
+
+Handle OpenFile(const QString& path, const OpenOptions& options, bool playable)
+{
+    return OpenStream(playable, [&](int* error) { return OpenAnyDecoder(path, options, error); });
+}
+
+Handle OpenTrack(const QString& source, int track, bool playable)
+{
+    return OpenStream(playable, [&](int* error) { return OpenCdTrackDecoder(source, track, error); });
 }
 
 // Runs `op` on the stream of `handle`; ErrHandle for a stale or unknown handle.
@@ -418,6 +430,18 @@ bool RemoveDsp(Handle stream, DspHandle dsp)
         return false;
     });
 }
+
+bool ReadCdDisc(const QString& source, CdDiscInfo* disc)
+{
+    if (!disc) return Fail(ErrIllegalParam, false);
+    int error = ErrOk;
+    if (!ReadCdDiscInfo(source, disc, &error)) return Fail(error, false);
+    return Done(true);
+}
+
+Handle OpenCdTrack(const QString& source, int track) { return OpenTrack(source, track, false); }
+
+Handle OpenCdTrackPlayer(const QString& source, int track) { return OpenTrack(source, track, true); }
 
 Handle StartCapture(int rate, int channels, CaptureProc proc)
 {

@@ -54,6 +54,11 @@
 //    audio thread (or the reading thread) and must not block.
 //    effects.h holds ready-made procedures (volume, peaking equaliser, reverb).
 //
+//  * Audio CDs.  CdDrives() lists the drives; ReadCdDisc(source) reads the
+//    table of contents, CD-Text and the disc's online-database identifier of
+//    a drive or a CUE/BIN image; OpenCdTrack(source, track) is a decode
+//    stream of one track (44100 Hz, 16-bit stereo as float, exact length).
+//
 //  * Capture.  StartCapture(rate, channels, proc) records 16-bit audio from
 //    the default input; proc gets every block, with the block's peak levels,
 //    on the capture thread.  Pause,
@@ -62,11 +67,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace lvaudio {
 
@@ -132,6 +139,7 @@ enum class SourceType {
     Push,
     Capture,
     Converter,
+    CdTrack,  // an audio CD track (drive or CUE/BIN image)
 };
 
 struct ChannelInfo {
@@ -209,5 +217,29 @@ bool RemoveDsp(Handle stream, DspHandle dsp);
 using CaptureProc =
     std::function<void(const std::int16_t* interleaved, int frames, int channels, const Levels& levels)>;
 Handle StartCapture(int rate, int channels, CaptureProc proc);
+
+// ---- Audio CDs (libcdio: drives and CUE/BIN images) ------------------------
+QStringList CdDrives();  // device paths, e.g. "/dev/sr0"
+struct CdTrackInfo {
+    int number = 0;             // 1-based, as printed on the disc
+    bool audio = false;         // false: a data track
+    std::int64_t firstSector = 0;  // logical sector address
+    std::int64_t frames = -1;   // length in 44100 Hz frames (588 per sector); -1 for data tracks
+    QString title;              // CD-Text, empty when the disc has none
+    QString performer;
+};
+struct CdDiscInfo {
+    QString title;      // CD-Text of the disc
+    QString performer;
+    std::uint32_t discId = 0;  // the online CD database's identifier of the disc
+    std::int64_t leadOutSector = 0;
+    std::vector<CdTrackInfo> tracks;
+};
+// False with ErrFileOpen when there is no readable disc (or image) at `source`.
+bool ReadCdDisc(const QString& source, CdDiscInfo* disc);
+// A decode stream of track `track` (1-based); ErrFileFormat for a data track.
+Handle OpenCdTrack(const QString& source, int track);
+// The same track as a player on the device (previews).
+Handle OpenCdTrackPlayer(const QString& source, int track);
 
 }  // namespace lvaudio

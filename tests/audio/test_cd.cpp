@@ -1,0 +1,101 @@
+// Audio CDs: a CUE/BIN image made by the test stands in for a disc in a drive.
+#include "audiotesthelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cstring>
+
+using namespace lvaudio;
+
+namespace {
+
+class Cd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = lvtest::MakeTempDir("cd");
+        // Two audio tracks, 1 s and 2 s, as raw little-endian 16-bit stereo.
+        const QString first = dir + "/one.raw", second = dir + "/two.raw";
+        for (const auto& [file, seconds, tone] :
+             {std::tuple{first, "1", "440"}, std::tuple{second, "2", "660"}})
+            ASSERT_EQ(lvtest::Run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed", "-L", "-t",
+                                          "raw", file, "synth", seconds, "sine", tone, "gain", "-6"})
+                          .exitCode,
+                      0);
+        QFile a(first), b(second), bin(dir + "/disc.bin");
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && bin.open(QIODevice::WriteOnly));
+        trackOne = a.readAll();
+        bin.write(trackOne);
+        bin.write(b.readAll());
+        bin.close();
+        cue = dir + "/disc.cue";
+        QFile cueFile(cue);
+        ASSERT_TRUE(cueFile.open(QIODevice::WriteOnly));
+        cueFile.write("PERFORMER \"The Ear Trainers\"\n"
+                      "TITLE \"Practice Disc\"\n"
+                      "FILE \"disc.bin\" BINARY\n"
+                      "  TRACK 01 AUDIO\n"
+                      "    TITLE \"First Song\"\n"
+                      "    PERFORMER \"Ann\"\n"
+                      "    INDEX 01 00:00:00\n"
+                      "  TRACK 02 AUDIO\n"
+                      "    TITLE \"Second Song\"\n"
+                      "    INDEX 01 00:01:00\n");
+    }
+    QString dir, cue;
+    QByteArray trackOne;
+};
+
+TEST_F(Cd, TableOfContentsCdTextAndDiscId)
+{
+    CdDiscInfo disc;
+    ASSERT_TRUE(ReadCdDisc(cue, &disc)) << ErrorText(LastError());
+    ASSERT_EQ(disc.tracks.size(), 2u);
+    EXPECT_EQ(disc.tracks[0].number, 1);
+    EXPECT_TRUE(disc.tracks[0].audio);
+    EXPECT_EQ(disc.tracks[0].frames, 44100);
+    EXPECT_EQ(disc.tracks[1].frames, 88200);
+    EXPECT_EQ(disc.tracks[1].firstSector, 75);
+    EXPECT_EQ(disc.title, "Practice Disc");
+    EXPECT_EQ(disc.performer, "The Ear Trainers");
+    EXPECT_EQ(disc.tracks[0].title, "First Song");
+    EXPECT_EQ(disc.tracks[0].performer, "Ann");
+    EXPECT_EQ(disc.tracks[1].title, "Second Song");
+    // Starts at 2 s and 3 s (with the 150-sector lead-in), 3 s of music, 2 tracks.
+    EXPECT_EQ(disc.discId, 0x05000302u);
+
+    EXPECT_FALSE(ReadCdDisc(dir + "/missing.cue", &disc));
+    EXPECT_EQ(LastError(), ErrFileOpen);
+}
+
+TEST_F(Cd, TrackStreamsDeliverTheTracksSamples)
+{
+    Handle h = OpenCdTrack(cue, 1);
+    ASSERT_NE(h, 0u) << ErrorText(LastError());
+    ChannelInfo info;
+    GetInfo(h, &info);
+    EXPECT_EQ(info.type, SourceType::CdTrack);
+    EXPECT_EQ(info.rate, 44100);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(Length(h), 44100);
+    const std::vector<float> all = audiotest::DecodeAll(h, 2);
+    ASSERT_EQ(all.size(), std::size_t(trackOne.size() / 2));
+    std::vector<std::int16_t> raw(all.size());
+    std::memcpy(raw.data(), trackOne.constData(), std::size_t(trackOne.size()));
+    for (std::size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i], float(raw[i]) / 32768.0f) << i;
+    ASSERT_TRUE(Seek(h, 1000));
+    float frame[2];
+    ASSERT_EQ(Read(h, frame, 1), 1);
+    EXPECT_EQ(frame[0], all[2000]);
+    Free(h);
+
+    Handle second = OpenCdTrack(cue, 2);
+    EXPECT_EQ(Length(second), 88200);
+    Free(second);
+    EXPECT_EQ(OpenCdTrack(cue, 3), 0u);
+    EXPECT_EQ(LastError(), ErrIllegalParam);
+}
+
+}  // namespace
