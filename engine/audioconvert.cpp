@@ -199,6 +199,7 @@ AudioEditResult ConvertBitDepth(const QString& sourcePath, const QString& destin
     LV_DEBUGV("Bits", bits);
     std::unique_ptr<ConversionSource> source = OpenConversionSource(sourcePath);
     if (!source) return AudioEditSourceNotOpened;
+    if (SameFile(sourcePath, destinationPath)) return AudioEditDestinationNotCreated;
     int subtype = 0;
     switch (bits) {
         case 8: subtype = SF_FORMAT_PCM_U8; break;
@@ -218,6 +219,7 @@ AudioEditResult ConvertToSongFormat(const QString& sourcePath, const QString& de
     LV_DEBUGV("Sample rate", sampleRate);
     std::unique_ptr<ConversionSource> source = OpenConversionSource(sourcePath);
     if (!source) return AudioEditSourceNotOpened;
+    if (SameFile(sourcePath, destinationPath)) return AudioEditDestinationNotCreated;
     CSoundFile destination;
     if (sampleRate <= 0 || !destination.openWrite(destinationPath, sampleRate, source->channels, source->wavFormat))
         return AudioEditDestinationNotCreated;

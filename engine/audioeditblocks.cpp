@@ -1,5 +1,7 @@
 #include "audioeditblocks.h"
 
+#include <QFileInfo>
+
 namespace audioedit {
 
 int SelectedChannel(int channelMode, int channels)
@@ -10,12 +12,22 @@ int SelectedChannel(int channelMode, int channels)
     return -1;
 }
 
+bool SameFile(const QString& a, const QString& b)
+{
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
 AudioEditResult OpenSourceAndDestination(CSoundFile& source, CSoundFile& destination,
                                          const QString& sourcePath, const QString& destinationPath,
                                          int channels)
 {
     if (!source.openRead(sourcePath)) return AudioEditSourceNotOpened;
     const int count = channels > 0 ? channels : source.channels();
+    if (SameFile(sourcePath, destinationPath)) {
+        source.close();
+        return AudioEditDestinationNotCreated;
+    }
     if (!destination.openWrite(destinationPath, source.sampleRate(), count, source.info().format)) {
         source.close();
         return AudioEditDestinationNotCreated;

@@ -20,6 +20,10 @@ constexpr qint64 kBlockFrames = 44100;
 // every mode on a mono file).
 int SelectedChannel(int channelMode, int channels);
 
+// True when both paths name the same existing file: an edit never writes
+// over what it reads.
+bool SameFile(const QString& a, const QString& b);
+
 // Opens the source (2) and creates the destination with the source's rate and
 // format and `channels` channels, 0 meaning the source's count (3).
 AudioEditResult OpenSourceAndDestination(CSoundFile& source, CSoundFile& destination,

@@ -25,6 +25,7 @@ AudioEditResult InsertRoad(const QString& sourcePath, const QString& destination
     if (!source.openRead(sourcePath)) return AudioEditSourceNotOpened;
     if (songChannels > 0 && source.channels() != songChannels) return AudioEditWrongLayout;
     if (!insertPath.isEmpty()) {
+        if (SameFile(insertPath, destinationPath)) return AudioEditDestinationNotCreated;
         if (!insert.openRead(insertPath)) return AudioEditInsertNotOpened;
         const int expected = insertChannels > 0 ? insertChannels : source.channels();
         if (insert.channels() != expected) {
@@ -156,6 +157,7 @@ AudioEditResult InsertMonoIntoOneChannel(const QString& sourcePath, const QStrin
     CSoundFile source, unshifted, insert, destination;
     if (!source.openRead(sourcePath) || !unshifted.openRead(sourcePath)) return AudioEditSourceNotOpened;
     if (source.channels() != 2) return AudioEditWrongLayout;
+    if (SameFile(monoFile, destinationPath)) return AudioEditDestinationNotCreated;
     if (!insert.openRead(monoFile)) return AudioEditInsertNotOpened;
     if (insert.channels() != 1) return AudioEditInsertNotOpened;
     AudioEditResult result = OpenSourceAndDestination(source, destination, sourcePath, destinationPath);

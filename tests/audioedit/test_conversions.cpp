@@ -58,6 +58,10 @@ TEST(Conversions, BitDepthRefusals)
     EXPECT_EQ(ConvertToSongFormat(dir + "/missing.wav", dir + "/out3.wav", 44100), AudioEditSourceNotOpened);
     EXPECT_FALSE(QFile::exists(dir + "/out3.wav"));
     EXPECT_EQ(ConvertToSongFormat(dir + "/in.wav", dir + "/out4.wav", 0), AudioEditDestinationNotCreated);
+    const QByteArray before = FileBytes(dir + "/in.wav");
+    EXPECT_EQ(ConvertBitDepth(dir + "/in.wav", dir + "/in.wav", 24), AudioEditDestinationNotCreated);
+    EXPECT_EQ(ConvertToSongFormat(dir + "/in.wav", dir + "/in.wav", 48000), AudioEditDestinationNotCreated);
+    EXPECT_EQ(FileBytes(dir + "/in.wav"), before);
 }
 
 // A sine written at `rate` for `frames` frames.

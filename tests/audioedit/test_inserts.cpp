@@ -149,6 +149,11 @@ TEST_F(Inserts, LayoutsTheEditCannotTakeAreRefused)
     EXPECT_EQ(InsertAudioFileAt(stereo, out(), dir + "/missing.wav", 10), AudioEditInsertNotOpened);
     EXPECT_EQ(InsertAudioFileAt(dir + "/missing.wav", out(), stereo, 10), AudioEditSourceNotOpened);
     EXPECT_EQ(InsertSilenceIntoFile(stereo, dir + "/no/folder/o.wav", 10, 10), AudioEditDestinationNotCreated);
+    // Nothing is ever written over the source or the file to insert.
+    const QByteArray before = FileBytes(stereo);
+    EXPECT_EQ(InsertSilenceIntoFile(stereo, stereo, 10, 10), AudioEditDestinationNotCreated);
+    EXPECT_EQ(InsertAudioFileAt(mono, stereo, stereo, 10), AudioEditDestinationNotCreated);
+    EXPECT_EQ(FileBytes(stereo), before);
     // None of the refusals left a file behind, and a 3-channel song takes silence.
     EXPECT_FALSE(QFile::exists(out()));
     ASSERT_EQ(InsertSilenceIntoFile(three, out(), 999, 44101), AudioEditOk);

@@ -201,10 +201,13 @@ TEST(RangeEdits, FailuresAreReportedAndLeaveNoSuccess)
     const QString src = dir + "/s.wav", missing = dir + "/missing.wav";
     const QString noFolder = dir + "/no/such/folder/out.wav";
     ASSERT_TRUE(WriteAudio(src, MakePattern(100, 2)));
+    const QByteArray before = FileBytes(src);
     for (const RangeCase& c : kCases) {
         EXPECT_EQ(RunEdit(c, missing, dir + "/o.wav"), AudioEditSourceNotOpened) << c.name;
         EXPECT_EQ(RunEdit(c, src, noFolder), AudioEditDestinationNotCreated) << c.name;
+        EXPECT_EQ(RunEdit(c, src, dir + "/./s.wav"), AudioEditDestinationNotCreated) << "never in place: " << c.name;
     }
+    EXPECT_EQ(FileBytes(src), before);
     ASSERT_TRUE(WriteAudio(dir + "/mono.wav", MakePattern(100, 1)));
     EXPECT_EQ(SwapLeftRight(dir + "/mono.wav", dir + "/o.wav"), AudioEditWrongLayout);
     QFile notAudio(dir + "/text.wav");
