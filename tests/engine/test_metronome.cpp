@@ -1,0 +1,98 @@
+// The metronome's clicks as the output device hears them.
+#include "enginetesthelpers.h"
+#include "metronome.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+using namespace enginetest;
+
+namespace {
+
+// A 33 ms click: a 1 kHz burst, 16-bit stereo at 44100 Hz.
+QString MakeClick()
+{
+    const QString path = lvtest::MakeTempDir("click") + "/Metronome_beat.wav";
+    EXPECT_TRUE(WriteWav(path, Sine(1437 / 44100.0, 1000, 0.8f), 2));
+    return path;
+}
+
+// Frames of audio the device has consumed so far (the capture's length).
+long CapturedFrames(const Device& device) { return long(QFileInfo(device.file).size() / 8); }
+
+}  // namespace
+
+TEST(Metronome, AMinuteAt120BpmClicksEvery500MsWithoutDrift)
+{
+    Device device(3);  // about eight times real time
+    ASSERT_TRUE(device.opened);
+    Metronome metronome(MakeClick());
+    EXPECT_EQ(metronome.clickFrames(), 1437);
+    metronome.setVolume(100);
+    metronome.setBpm(120);
+    metronome.startBeats();
+    const long start = CapturedFrames(device);
+    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) - start > 61 * 44100; }, 60000));
+    metronome.stopBeats();
+    const std::vector<long> onsets = Onsets(device.heard(), 1e-3f, 2000);
+    ASSERT_GE(onsets.size(), 120u);
+    for (std::size_t i = 1; i < onsets.size(); ++i) ASSERT_EQ(onsets[i] - onsets[i - 1], 22050) << "click " << i;
+}
+
+TEST(Metronome, TempoChangeRestartsWithAClickAndStopIsImmediate)
+{
+    Device device(3);
+    ASSERT_TRUE(device.opened);
+    Metronome metronome(MakeClick());
+    metronome.setVolume(100);
+    QElapsedTimer timer;
+    timer.start();
+    metronome.stopBeats();
+    EXPECT_LT(timer.elapsed(), 50) << "stopping a stopped metronome returns at once";
+
+    metronome.setBpm(59.9);  // counts as 59
+    metronome.startBeats();
+    long start = CapturedFrames(device);
+    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) - start > 3 * 44100; }, 20000));
+    metronome.setBpm(240);
+    EXPECT_TRUE(metronome.beatsRunning());
+    start = CapturedFrames(device);
+    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) - start > 44100; }, 20000));
+    metronome.stopBeats();
+    EXPECT_FALSE(metronome.beatsRunning());
+    const std::vector<long> onsets = Onsets(device.heard(), 1e-3f, 2000);
+    ASSERT_GE(onsets.size(), 6u);
+    // 59 bpm: 1016.95 ms = 44847.46 frames, rounded per click from the first.
+    EXPECT_NEAR(onsets[1] - onsets[0], 44847, 1);
+    EXPECT_NEAR(onsets[2] - onsets[0], 89695, 1);
+    // After the change: a click at once, then every 250 ms.
+    const std::size_t n = onsets.size();
+    EXPECT_EQ(onsets[n - 1] - onsets[n - 2], 11025);
+    EXPECT_EQ(onsets[n - 2] - onsets[n - 3], 11025);
+}
+
+TEST(Metronome, TempoRulesAndASilentClick)
+{
+    Metronome metronome(lvtest::MakeTempDir("none") + "/missing.wav");
+    EXPECT_EQ(metronome.clickFrames(), 0);
+    EXPECT_DOUBLE_EQ(metronome.getBpm(), 60.0);
+    metronome.setBpm(0.5);
+    metronome.setBpm(0.0);
+    metronome.setBpm(-3);
+    EXPECT_DOUBLE_EQ(metronome.getBpm(), 60.0) << "tempos below 1 bpm are refused";
+    EXPECT_NEAR(metronome.calculateBeatDuration(60), 1000.0, 1e-3);
+    EXPECT_NEAR(metronome.calculateBeatDuration(120), 500.0, 1e-3);
+    EXPECT_NEAR(metronome.calculateBeatDuration(59), 1016.949, 1e-3);
+    EXPECT_EQ(metronome.calculateBeatDuration(0), 0.0);
+
+    Device device(3);
+    ASSERT_TRUE(device.opened);
+    metronome.setVolume(100);
+    metronome.startBeats();
+    const long start = CapturedFrames(device);
+    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) - start > 44100; }, 20000));
+    metronome.stopBeats();
+    EXPECT_EQ(SoundingFrames(device.heard()), 0) << "without a click the metronome runs silently";
+}

@@ -1,0 +1,344 @@
+// The playback engine, heard through SDL's disk driver: every test opens the
+// device with its own capture file (most of them faster than real time) and
+// reads back what would have been heard.
+#include "enginetesthelpers.h"
+#include "stretch.h"
+#include "stretchplayer.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <cmath>
+
+using namespace enginetest;
+
+namespace {
+
+constexpr int kQuality = kStretchQualityBetter;
+constexpr int kLambda = kStretchLambdaP;
+
+class Engine : public testing::Test {
+protected:
+    void SetUp() override { dir = lvtest::MakeTempDir("engine ü"); }
+    QString Song(const QString& name, const std::vector<float>& samples, int channels = 2, int rate = 44100)
+    {
+        const QString path = dir + "/" + name;
+        EXPECT_TRUE(WriteWav(path, samples, channels, rate));
+        return path;
+    }
+    // Plays until the owner hears that the song has stopped.
+    static bool PlaysToEnd(const TestOwner& owner, int ms = 60000)
+    {
+        return PumpUntil([&] { return !owner.states.empty() && owner.states.back() == 0; }, ms);
+    }
+    QString dir;
+};
+
+// The frames of a capture that sound, in order (stalls of the producer leave
+// gaps of silence in a capture made faster than real time).
+std::vector<float> Sounding(const std::vector<float>& stereo)
+{
+    std::vector<float> out;
+    for (std::size_t i = 0; i + 1 < stereo.size(); i += 2)
+        if (std::fabs(stereo[i]) > 1e-3f || std::fabs(stereo[i + 1]) > 1e-3f) {
+            out.push_back(stereo[i]);
+            out.push_back(stereo[i + 1]);
+        }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Engine, OpenResultsAndQueriesOfAClosedEngine)
+{
+    Device device(0);
+    ASSERT_TRUE(device.opened);
+    TestOwner owner;
+    CStretchPlayer engine(&owner);
+    EXPECT_FALSE(engine.IsOpen());
+    EXPECT_EQ(engine.GetLengthBytes(), 0u);
+    EXPECT_EQ(engine.GetLengthSeconds(), 0.0);
+    EXPECT_EQ(engine.GetLengthFrames(), 0u);
+    EXPECT_EQ(engine.SecondsToBytes(1.0), 0);
+    EXPECT_EQ(engine.BytesToSeconds(1000), 0.0);
+    EXPECT_EQ(engine.GetPositionBytes(), 0);
+    EXPECT_FALSE(engine.Play(0));
+    EXPECT_FALSE(engine.Pause());
+    EXPECT_FALSE(engine.Resume());
+    EXPECT_FALSE(engine.Stop());
+    EXPECT_FALSE(engine.Close());
+    EXPECT_FALSE(engine.IsPlaying() || engine.IsActive() || engine.IsPaused() || engine.IsStopped());
+
+    EXPECT_EQ(engine.Open(dir + "/missing.wav", kQuality, kLambda), -3);
+    ASSERT_TRUE(lvtest::MakeSox(dir + "/three.wav", {"synth", "0.5", "sine", "440"}, 44100, 3));
+    EXPECT_EQ(engine.Open(dir + "/three.wav", kQuality, kLambda), -4);
+    EXPECT_EQ(engine.Open(Song("low.wav", Sine(0.5, 440, 0.5f), 2, 4000), kQuality, kLambda), -5)
+        << "the time-stretch library takes 8000 to 96000 Hz";
+    EXPECT_FALSE(engine.IsOpen());
+
+    ASSERT_EQ(engine.Open(Song("mono.wav", Sine(1.5, 440, 0.5f, 1), 1), kQuality, kLambda), 0);
+    EXPECT_EQ(engine.Open(Song("other.wav", Sine(0.5, 440, 0.5f)), kQuality, kLambda), -2);
+    EXPECT_EQ(engine.GetLengthFrames(), 66150u) << "the first song stays";
+    EXPECT_EQ(engine.GetLengthBytes(), 66150u * 4);
+    EXPECT_DOUBLE_EQ(engine.GetLengthSeconds(), 1.5);
+    EXPECT_TRUE(engine.IsStopped());
+    ASSERT_TRUE(engine.Close());
+
+    ASSERT_EQ(engine.Open(dir + "/other.wav", kQuality, kLambda), 0);
+    EXPECT_EQ(engine.GetLengthBytes(), 22050u * 8);
+    EXPECT_EQ(engine.streamState->channelInfo.freq, 44100);
+    EXPECT_EQ(engine.streamState->channelInfo.chans, 2);
+    // Positions beyond 2^31 bytes (songs longer than an hour) stay exact.
+    EXPECT_EQ(engine.SecondsToBytes(7000.0), qint64(7000) * 44100 * 8);
+    EXPECT_DOUBLE_EQ(engine.BytesToSeconds(qint64(7000) * 44100 * 8), 7000.0);
+}
+
+TEST_F(Engine, PitchAndTempoRanges)
+{
+    CStretchPlayer engine(nullptr);
+    EXPECT_TRUE(engine.SetPitch(24, 50));
+    EXPECT_NEAR(engine.GetPitchFactor(), std::pow(2.0, 24.5 / 12), 1e-12);
+    EXPECT_FALSE(engine.SetPitch(24.01, 0));
+    EXPECT_FALSE(engine.SetPitch(-25, 0));
+    EXPECT_NEAR(engine.GetPitchFactor(), std::pow(2.0, 24.5 / 12), 1e-12) << "a refused pitch keeps the factor";
+    EXPECT_TRUE(engine.SetTempo(10));
+    EXPECT_DOUBLE_EQ(engine.GetTimeFactor(), 10.0);
+    EXPECT_TRUE(engine.SetTempo(400));
+    EXPECT_DOUBLE_EQ(engine.GetTimeFactor(), 0.25);
+    EXPECT_FALSE(engine.SetTempo(9.9));
+    EXPECT_FALSE(engine.SetTempo(401));
+    EXPECT_DOUBLE_EQ(engine.GetTimeFactor(), 0.25);
+}
+
+TEST_F(Engine, HalfTempoAndAnOctaveUpGiveTwiceTheLengthAtTwiceTheFrequency)
+{
+    Device device(1);
+    ASSERT_TRUE(device.opened);
+    TestOwner owner;
+    {
+        CStretchPlayer engine(&owner);
+        ASSERT_EQ(engine.Open(Song("a440.wav", Sine(10.0, 440, 0.5f)), kStretchQualityBest, kLambda), 0);
+        ASSERT_TRUE(engine.SetTempo(50));
+        ASSERT_TRUE(engine.SetPitch(12, 0));
+        engine.SetFormantOn(false);
+        ASSERT_TRUE(engine.Play(0));
+        ASSERT_TRUE(PlaysToEnd(owner));
+        EXPECT_NEAR(engine.GetPositionSeconds(), 10.0, 0.05) << "positions count in the song's own seconds";
+        EXPECT_EQ(owner.progress.back(), 100);
+    }
+    const std::vector<float> heard = Sounding(device.heard());
+    const long frames = long(heard.size() / 2);
+    EXPECT_NEAR(frames / 44100.0, 20.0, 0.3);
+    EXPECT_NEAR(Frequency(heard, frames / 10, frames * 9 / 10, 0), 880.0, 880.0 * 0.01);
+    EXPECT_NEAR(Frequency(heard, frames / 10, frames * 9 / 10, 1), 880.0, 880.0 * 0.01);
+    EXPECT_NEAR(Rms(heard, frames / 10, frames * 9 / 10), 0.5 / std::sqrt(2.0), 0.1);
+}
+
+TEST_F(Engine, PlayFromAPositionAndRestartMidSong)
+{
+    // Three seconds of 440 Hz, then three of 660 Hz.
+    std::vector<float> samples = Sine(3.0, 440, 0.5f);
+    const std::vector<float> second = Sine(3.0, 660, 0.5f);
+    samples.insert(samples.end(), second.begin(), second.end());
+    Device device(5);
+    ASSERT_TRUE(device.opened);
+    TestOwner owner;
+    {
+        CStretchPlayer engine(&owner);
+        ASSERT_EQ(engine.Open(Song("two.wav", samples), kQuality, kLambda), 0);
+        const qint64 middle = engine.SecondsToBytes(3.0);
+        ASSERT_TRUE(engine.Play(middle));
+        ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 3.5; }, 10000));
+        EXPECT_FALSE(engine.Play(0)) << "Play(0) while playing is refused without a restart";
+        EXPECT_GT(engine.GetPositionSeconds(), 3.5);
+        engine.restartInProgress = true;
+        ASSERT_TRUE(engine.Play(0));
+        engine.restartInProgress = false;
+        EXPECT_LT(engine.GetPositionSeconds(), 0.1);
+        ASSERT_TRUE(PlaysToEnd(owner));
+        EXPECT_EQ(std::count(owner.states.begin(), owner.states.end(), 0), 1) << "a restart is no stop";
+    }
+    // Heard: 660 Hz from the middle, then the whole song from its start.
+    const std::vector<float> heard = Sounding(device.heard());
+    const long frames = long(heard.size() / 2);
+    ASSERT_GT(frames, 6 * 44100);
+    EXPECT_NEAR(Frequency(heard, 2000, 12000), 660.0, 10.0) << "the first sound is the second half";
+    const long restart = frames - 6 * 44100;
+    EXPECT_NEAR(Frequency(heard, restart + 4410, restart + 3 * 44100 - 4410), 440.0, 5.0);
+    EXPECT_NEAR(Frequency(heard, restart + 3 * 44100 + 4410, frames - 4410), 660.0, 5.0);
+    EXPECT_NEAR(frames - restart, 6 * 44100, 2000) << "nothing lost or repeated after the restart";
+}
+
+TEST_F(Engine, PauseAndResumeLoseNothing)
+{
+    Device device(5);
+    ASSERT_TRUE(device.opened);
+    TestOwner owner;
+    {
+        CStretchPlayer engine(&owner);
+        ASSERT_EQ(engine.Open(Song("a440.wav", Sine(6.0, 440, 0.5f)), kQuality, kLambda), 0);
+        ASSERT_TRUE(engine.Play(0));
+        ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 1.0; }, 10000));
+        ASSERT_TRUE(engine.Pause());
+        EXPECT_TRUE(engine.IsPaused());
+        const qint64 paused = engine.GetPositionBytes();
+        const int events = owner.positionEvents;
+        Pump(300);
+        EXPECT_EQ(engine.GetPositionBytes(), paused);
+        EXPECT_EQ(owner.positionEvents, events) << "no position reports while paused";
+        EXPECT_TRUE(engine.Pause()) << "pausing a paused engine changes nothing";
+        EXPECT_TRUE(engine.IsPaused());
+        ASSERT_TRUE(engine.Resume());
+        ASSERT_TRUE(PlaysToEnd(owner));
+        EXPECT_GT(owner.positionEvents, events);
+    }
+    EXPECT_NEAR(SoundingFrames(device.heard()), 6 * 44100, 2000);
+}
+
+TEST_F(Engine, PauseOnAStalledStreamReturnsAtOnce)
+{
+    Device device(5);
+    ASSERT_TRUE(device.opened);
+    CStretchPlayer engine(nullptr);
+    ASSERT_EQ(engine.Open(Song("a440.wav", Sine(3.0, 440, 0.5f)), kStretchQualityBest, kStretchLambdaL5), 0);
+    ASSERT_TRUE(engine.SetTempo(10));
+    for (int i = 0; i < 5; ++i) {
+        engine.restartInProgress = true;
+        ASSERT_TRUE(engine.Play(0));
+        engine.restartInProgress = false;
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(engine.Pause());  // right after Play the stream waits for its first chunk
+        EXPECT_LT(timer.elapsed(), 100);
+        EXPECT_TRUE(engine.IsPaused());
+    }
+}
+
+TEST_F(Engine, ReadAheadIsBoundedAndCloseEndsAProducerThatWaits)
+{
+    Device device;  // real time
+    ASSERT_TRUE(device.opened);
+    CStretchPlayer engine(nullptr);
+    ASSERT_EQ(engine.Open(Song("long.wav", Sine(60.0, 440, 0.5f)), kQuality, kLambda), 0);
+    ASSERT_TRUE(engine.SetTempo(10));  // ten minutes of output
+    ASSERT_TRUE(engine.Play(0));
+    Pump(1500);
+    const quint64 produced = engine.streamState->framesProduced;
+    const std::int64_t played = lvaudio::Position(engine.GetPlaybackStream());
+    EXPECT_LE(produced, quint64(played) + 2 * 44100 + 2 * kStretchChunkFrames)
+        << "the producer stays within the push stream's queue of the listener";
+    EXPECT_LE(lvaudio::QueuedFrames(engine.GetPlaybackStream()), 2 * 44100);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(engine.Close());
+    EXPECT_LT(timer.elapsed(), 500);
+}
+
+TEST_F(Engine, StateReportsProgressAndPositionEvents)
+{
+    Device device(5);
+    ASSERT_TRUE(device.opened);
+    TestOwner owner;
+    CStretchPlayer engine(&owner);
+    ASSERT_EQ(engine.Open(Song("a440.wav", Sine(2.0, 440, 0.5f)), kQuality, kLambda), 0);
+    qint64 lastPosition = -1;
+    owner.onPosition = [&] { lastPosition = engine.GetPositionBytes(); };
+    ASSERT_TRUE(engine.Play(0));
+    ASSERT_TRUE(PlaysToEnd(owner));
+    EXPECT_EQ(std::count(owner.states.begin(), owner.states.end(), 0), 1);
+    EXPECT_EQ(owner.states.front(), 1) << "the stalled stream starts playing";
+    EXPECT_GT(owner.positionEvents, 3);
+    EXPECT_GT(lastPosition, 0);
+    EXPECT_LE(lastPosition, qint64(engine.GetLengthBytes()));
+    EXPECT_EQ(owner.progress.back(), 100);
+    EXPECT_TRUE(std::is_sorted(owner.progress.begin(), owner.progress.end()));
+
+    // Stop tells the owner before it returns; a Play from an earlier position
+    // reports its first position although it went back.
+    ASSERT_TRUE(engine.Play(engine.SecondsToBytes(1.0)));
+    ASSERT_TRUE(PumpUntil([&] { return engine.IsPlaying(); }, 5000));
+    owner.states.clear();
+    ASSERT_TRUE(engine.Stop());
+    EXPECT_EQ(owner.states, std::vector<int>{0});
+    EXPECT_EQ(engine.GetPositionBytes(), 0);
+    const int events = owner.positionEvents;
+    ASSERT_TRUE(engine.Play(0));
+    ASSERT_TRUE(PumpUntil([&] { return owner.positionEvents > events; }, 5000));
+}
+
+TEST_F(Engine, ChannelMuteSilencesTheMutedSide)
+{
+    Device device(1);
+    ASSERT_TRUE(device.opened);
+    TestOwner owner;
+    {
+        CStretchPlayer engine(&owner);
+        ASSERT_EQ(engine.Open(Song("a440.wav", Sine(1.0, 440, 0.5f)), kQuality, kLambda), 0);
+        engine.SetChannelMute(true, false);
+        engine.SetChannelMute(true, true);  // both: the pan stays
+        ASSERT_TRUE(engine.Play(0));
+        ASSERT_TRUE(PlaysToEnd(owner));
+    }
+    const std::vector<float> heard = Sounding(device.heard());
+    const long frames = long(heard.size() / 2);
+    ASSERT_GT(frames, 40000);
+    EXPECT_LT(Rms(heard, 0, frames, 0), 1e-4);
+    EXPECT_GT(Rms(heard, 0, frames, 1), 0.2);
+}
+
+TEST_F(Engine, DelayedRestartAndItsCancellation)
+{
+    Device device(5);
+    ASSERT_TRUE(device.opened);
+    TestOwner owner;
+    CStretchPlayer engine(&owner);
+    ASSERT_EQ(engine.Open(Song("a440.wav", Sine(8.0, 440, 0.5f)), kQuality, kLambda), 0);
+    ASSERT_TRUE(engine.Play(0));
+    ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 2.0; }, 10000));
+    engine.PauseAndRestartLater(200, engine.SecondsToBytes(0.5));
+    EXPECT_TRUE(engine.IsPaused());
+    EXPECT_TRUE(engine.HasPendingRestart());
+    ASSERT_TRUE(PumpUntil([&] { return engine.IsActive(); }, 2000));
+    EXPECT_FALSE(engine.HasPendingRestart());
+    EXPECT_LT(engine.GetPositionSeconds(), 1.5) << "restarted from 0.5 s";
+
+    ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 2.0; }, 10000));
+    engine.PauseAndRestartLater(200, engine.SecondsToBytes(0.5));
+    ASSERT_TRUE(engine.Resume());
+    EXPECT_FALSE(engine.HasPendingRestart());
+    Pump(400);
+    EXPECT_GT(engine.GetPositionSeconds(), 2.0) << "Resume cancelled the restart";
+}
+
+TEST_F(Engine, CloseAndReopenWhilePlayingWithRepeatInTheStopReport)
+{
+    Device device(1);
+    ASSERT_TRUE(device.opened);
+    TestOwner owner;
+    auto engine = std::make_unique<CStretchPlayer>(&owner);
+    // The owner repeats the song whenever it stops, also from inside Close.
+    int repeats = 0;
+    owner.onState = [&](int state) {
+        if (state != 0 || !engine) return;
+        ++repeats;
+        engine->restartInProgress = true;
+        engine->Play(0);
+        engine->restartInProgress = false;
+    };
+    const QString first = Song("a440.wav", Sine(0.5, 440, 0.5f));
+    const QString second = Song("a660.wav", Sine(0.7, 660, 0.5f));
+    for (int round = 0; round < 4; ++round) {
+        ASSERT_EQ(engine->Open(round % 2 ? second : first, kQuality, kLambda), 0);
+        ASSERT_TRUE(engine->Play(0));
+        const int before = repeats;
+        ASSERT_TRUE(PumpUntil([&] { return repeats > before; }, 10000)) << "the song repeats";
+        EXPECT_TRUE(engine->Close());
+        EXPECT_FALSE(engine->IsOpen());
+        EXPECT_FALSE(engine->Play(0));
+    }
+    ASSERT_EQ(engine->Open(first, kQuality, kLambda), 0);
+    ASSERT_TRUE(engine->Play(0));
+    Pump(50);
+    engine.reset();  // destroyed while it plays
+}
