@@ -48,6 +48,8 @@ public:
     QWidget* GetChartWidget() override { return this; }
     const QPixmap& GetBackBuffer() const { return m_backBuffer; }
     int GetRedrawCount() const { return m_redrawCount; }
+    // Play-cursor moves drawn without a full redraw (nothing else had changed).
+    int GetCursorOnlyCount() const { return m_cursorOnlyCount; }
 
     // Axes and series.
     CWaveStandardAxis* CreateStandardAxis(int slot);
@@ -186,6 +188,11 @@ protected:
 private:
     CWaveAxis* TimeAxis() const { return m_axes[1]; }
     void Redraw(bool axisFlag);
+    // Moves the play cursor in the back buffer when nothing else that is
+    // drawn has changed since the last redraw; false when a redraw is needed.
+    bool MoveCursorOnly();
+    void SaveUnderCursor();
+    quint64 DrawnStateSignature();
     // Redraws when the condition holds; returns it.
     bool RefreshIf(bool condition);
     void MoveView(double min, double max);
@@ -249,4 +256,10 @@ private:
     bool m_hidden = false;
     bool m_playPositionGuard = false;
     int m_redrawCount = 0;
+    int m_cursorOnlyCount = 0;
+    // What the last redraw drew, for cursor-only updates.
+    bool m_cursorOnlyReady = false;
+    quint64 m_drawnSignature = 0;
+    QPixmap m_underCursor;
+    QRect m_underCursorRect;
 };

@@ -37,14 +37,100 @@ void CWaveCtrl::Redraw(bool axisFlag) {
         for (CWaveAxis* axis : m_axes)
             if (axis) axis->PlaceScrollBar();
     }
+    m_cursorOnlyReady = false;
     if (m_backBuffer.isNull()) return;
     ++m_redrawCount;
     QPainter painter(&m_backBuffer);
     DrawBackground(&painter);
     if (TimeAxis()) DrawOverlays(&painter);
+    painter.end();
+    if (TimeAxis() && m_layoutValid) {
+        SaveUnderCursor();
+        m_drawnSignature = DrawnStateSignature();
+        m_cursorOnlyReady = true;
+    }
+    painter.begin(&m_backBuffer);
     DrawPlayCursor(&painter);
     painter.end();
     update();
+}
+
+void CWaveCtrl::SaveUnderCursor() {
+    const QLine line = m_layout.cursorLine;
+    m_underCursorRect = QRect(QPoint(line.x1() - 5, line.y1() - 2), QPoint(line.x1() + 5, line.y2() + 3))
+                            .intersected(m_backBuffer.rect());
+    m_underCursor = m_backBuffer.copy(m_underCursorRect);
+}
+
+bool CWaveCtrl::MoveCursorOnly() {
+    if (!m_cursorOnlyReady || m_waveDisplayMode != 1 || m_refreshCounter <= 0 || isHidden() || !TimeAxis() ||
+        !m_layoutValid || m_backBuffer.isNull())
+        return false;
+    // A chord box that starts or stops holding the cursor changes colour.
+    const int x = TimeAxis()->ValueToScreen(m_playPosition);
+    for (const ChordBox& box : qAsConst(m_layout.chordBoxes)) {
+        const bool active = box.rect.left() <= x && x <= box.rect.left() + box.rect.width();
+        if (active != box.active) return false;
+    }
+    if (DrawnStateSignature() != m_drawnSignature) return false;
+    QPainter painter(&m_backBuffer);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(m_underCursorRect.topLeft(), m_underCursor);
+    painter.end();
+    const QRect old = m_underCursorRect;
+    LayoutPlayCursor();
+    SaveUnderCursor();
+    painter.begin(&m_backBuffer);
+    DrawPlayCursor(&painter);
+    painter.end();
+    ++m_cursorOnlyCount;
+    update(old.united(m_underCursorRect));
+    return true;
+}
+
+namespace {
+// Mixes values into a 64-bit signature (FNV-1a over their bytes).
+class Signature {
+public:
+    template <typename T>
+    Signature& operator<<(const T& value) {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&value);
+        for (size_t i = 0; i < sizeof(T); ++i) m_hash = (m_hash ^ bytes[i]) * 1099511628211ull;
+        return *this;
+    }
+    Signature& operator<<(const QString& text) { return *this << qHash(text); }
+    quint64 value() const { return m_hash; }
+
+private:
+    quint64 m_hash = 1469598103934665603ull;
+};
+}  // namespace
+
+// Everything a redraw draws, apart from the play cursor.
+quint64 CWaveCtrl::DrawnStateSignature() {
+    Signature sig;
+    sig << width() << height() << m_hidden << m_backgroundColor << m_songLength << m_selectionStart
+        << m_selectionEnd << m_selectionChannel << m_hoveredChord << m_overlayFontSize << m_chordFontSize
+        << m_loops.IsEnabled() << m_markers.m_showTails << m_waveDisplayMode;
+    if (m_hoverItem) sig << m_hoverItem->type << m_hoverItem->value << m_hoverItem->edge;
+    for (const CWaveAxis* axis : m_axes)
+        if (axis) sig << axis->GetMin() << axis->GetMax() << axis->IsVisible() << axis->GetChannelMode();
+    for (const CWaveSeries* series : qAsConst(m_series))
+        sig << series->GetPointCount() << series->GetColor() << series->IsVisible() << series->GetId();
+    for (const ChordEntry& chord : qAsConst(m_chords)) sig << chord.time() << chord.name();
+    const int loops = m_loops.Count();
+    for (int i = 0; i < loops; ++i) {
+        const LoopRecord* r = m_loops.GetLoop(i);
+        sig << r->start << r->end << r->bypass << r->showDetails << r->label << r->pitch << r->tempo << r->count
+            << r->delay << r->vocalReduction << r->preset.name << r->trainerStart << r->trainerEnd
+            << r->trainerChange << r->trainerBypass;
+    }
+    const int markers = m_markers.Count();
+    for (int i = 0; i < markers; ++i) {
+        const MarkerRecord* m = m_markers.GetMarker(i);
+        sig << m->position << m->label;
+    }
+    return sig.value();
 }
 
 void CWaveCtrl::RecalcLayout(bool axisFlag) {

@@ -71,7 +71,10 @@ void CWaveCtrl::SetPlayPosition(double seconds, int) {
     if (m_playPositionGuard) return;
     m_playPositionGuard = true;
     m_playPosition = seconds * PeaksPerSecond;
-    CenterOnPlayPosition(0, true);
+    CenterOnPlayPosition(0, false);
+    // The tick of a playing song: while the view stays and nothing else has
+    // changed, only the cursor moves in the picture.
+    if (!MoveCursorOnly()) RefreshCtrl(false);
     m_playPositionGuard = false;
 }
 

@@ -61,32 +61,44 @@ void CWaveLineSeries::RecalcScreenPoints() {
     Scale s;
     if (n == 0 || !CurrentScale(&s)) return;
     ++m_recalcCount;
+    // Screen y falls as the value rises, so a column's largest y is that of
+    // its smallest value: the values are tracked and turned into rows once per
+    // column. Peak points come in pairs with the same x, whose column is
+    // computed once.
+    auto rowOf = [&s](int y) {
+        return s.yMode == 2 ? s.vStart - ClampToInt(std::trunc(y * s.sy - s.vMin * s.sy))
+                            : s.vStart - ClampToInt(std::trunc((2.0 * y - s.vMin) * s.sy));
+    };
+    auto columnOf = [&s](int x) { return ClampToInt(std::trunc(x * s.sx)) + s.hStart; };
+    // Room for the columns the points' x range gives at this scale.
+    double xMin = 0, xMax = 0;
+    m_points->GetXMinMax(&xMin, &xMax);
+    const double expected = (xMax - xMin) * s.sx + 2;
     std::vector<QPoint> columns;
-    columns.reserve(std::min<size_t>(size_t(2) * n, size_t(1) << 22));
-    int runX = 0, runMin = 0, runMax = 0;
-    bool inRun = false;
-    for (int i = 0; i < n; ++i) {
-        const ChartPoint* p = m_points->At(i);
-        const int X = ClampToInt(std::trunc(p->x * s.sx)) + s.hStart;
-        const int Y = (s.yMode == 2) ? s.vStart - ClampToInt(std::trunc(p->y * s.sy - s.vMin * s.sy))
-                                     : s.vStart - ClampToInt(std::trunc((2.0 * p->y - s.vMin) * s.sy));
-        if (inRun && X == runX) {
-            runMin = std::min(runMin, Y);
-            runMax = std::max(runMax, Y);
-            continue;
+    columns.reserve(size_t(2) * size_t(std::min<double>(n, std::max(1.0, expected))));
+    const ChartPoint* p = m_points->At(0);
+    int lastX = p[0].x;
+    int runX = columnOf(lastX);
+    int runLow = p[0].y, runHigh = p[0].y;
+    for (int i = 1; i < n; ++i) {
+        const int x = p[i].x;
+        const int y = p[i].y;
+        if (x != lastX) {
+            lastX = x;
+            const int X = columnOf(x);
+            if (X != runX) {
+                columns.emplace_back(runX, rowOf(runLow));
+                columns.emplace_back(runX, rowOf(runHigh));
+                runX = X;
+                runLow = runHigh = y;
+                continue;
+            }
         }
-        if (inRun) {
-            columns.emplace_back(runX, runMax);
-            columns.emplace_back(runX, runMin);
-        }
-        inRun = true;
-        runX = X;
-        runMin = runMax = Y;
+        runLow = std::min(runLow, y);
+        runHigh = std::max(runHigh, y);
     }
-    if (inRun) {
-        columns.emplace_back(runX, runMax);
-        columns.emplace_back(runX, runMin);
-    }
+    columns.emplace_back(runX, rowOf(runLow));
+    columns.emplace_back(runX, rowOf(runHigh));
     m_columns.swap(columns);
     m_columnScale = s;
     m_hasColumns = true;
@@ -137,7 +149,12 @@ void CWaveLineSeries::DrawAll(QPainter* painter) {
     const QPen saved = painter->pen();
     painter->setPen(QPen(QColor::fromRgba(m_color), m_penWidth, Qt::SolidLine));
     painter->setBackgroundMode(Qt::TransparentMode);
+    // The columns are vertical strokes on whole pixels: drawn without
+    // antialiasing they stay sharp and cost half as much.
+    const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::Antialiasing, false);
     if (m_windowCount > 0) painter->drawPolyline(m_window.data(), m_windowCount);
+    painter->setRenderHint(QPainter::Antialiasing, antialiased);
     painter->setPen(saved);
 }
 

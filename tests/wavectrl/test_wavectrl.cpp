@@ -319,8 +319,6 @@ TEST(WaveCtrl, RedrawGate) {
     EXPECT_EQ(c.GetRedrawCount(), afterResize);  // still held
     c.EnableRefresh(true);
     EXPECT_EQ(c.GetRedrawCount(), afterResize + 1);
-    c.SetPlayPosition(3, 0);
-    EXPECT_EQ(c.GetRedrawCount(), afterResize + 2);
 
     // Collapsed: fixed height 102 and no waveform drawn.
     c.SetChartHidden(true);
@@ -331,6 +329,48 @@ TEST(WaveCtrl, RedrawGate) {
     EXPECT_EQ(img.height(), 102);
     c.SetChartHidden(false);
     EXPECT_EQ(c.maximumHeight(), 16000);
+}
+
+// A play-cursor tick that changes nothing else moves only the cursor; the
+// picture is the one a full redraw gives. Any other change since the last
+// redraw makes the tick a full redraw.
+TEST(WaveCtrl, CursorTickMatchesAFullRedraw) {
+    PeaksPerSecond = 5000;
+    ChartScene s;
+    s.chart.show();
+    s.LoadSynthetic(30);
+    CWaveCtrl& c = s.chart;
+    ASSERT_TRUE(MakeLoop(c, 2, 6));
+    c.AddMarker("", 8, false);
+    c.SetChordList({ChordEntry(0, "C"), ChordEntry(10, "G"), ChordEntry(20, "N")}, true);
+    c.SetPlayPosition(3, 0);
+    struct Tick {
+        double seconds;
+        bool cursorOnly;
+    } ticks[] = {{3.06, true}, {4.2, true}, {9.99, true}, {10.2, false} /* into the G box */, {12, true}};
+    for (const Tick& t : ticks) {
+        SCOPED_TRACE(t.seconds);
+        const int redraws = c.GetRedrawCount(), moves = c.GetCursorOnlyCount();
+        c.SetPlayPosition(t.seconds, 0);
+        EXPECT_EQ(c.GetCursorOnlyCount() - moves, t.cursorOnly ? 1 : 0);
+        EXPECT_EQ(c.GetRedrawCount() - redraws, t.cursorOnly ? 0 : 1);
+        const QImage quick = c.GetBackBuffer().toImage();
+        c.RefreshCtrl(false);
+        EXPECT_TRUE(quick == c.GetBackBuffer().toImage());
+    }
+    // Changes made without a redraw show on the next tick.
+    c.SetSelection(14, 16);
+    c.SetPlayPosition(12.06, 0);
+    EXPECT_EQ(Rgb(c.GetBackBuffer().toImage(), c.TimeToPixel(15), 220), 0x452DEDu);
+    c.GetLoop(0)->bypass = true;
+    const int redraws = c.GetRedrawCount();
+    c.SetPlayPosition(12.12, 0);
+    EXPECT_EQ(c.GetRedrawCount(), redraws + 1);
+    // A page flip redraws.
+    c.SetZoom(10, true, 25000, true);
+    const int beforeFlip = c.GetRedrawCount();
+    c.SetPlayPosition(10.5, 0);
+    EXPECT_EQ(c.GetRedrawCount(), beforeFlip + 1);
 }
 
 TEST(WaveCtrl, MasterValuesAndLoopForwarders) {

@@ -1,0 +1,76 @@
+// Costs of the waveform chart on one core: a full redraw of a 20-minute
+// stereo song at 1920 px (whole song and a 10 s view), the first redraw after
+// a zoom (columns recomputed), and one play-cursor update on the 60 ms tick.
+// Targets: a cursor tick under 2 ms, a full redraw under 20 ms. Prints the
+// median of each and its ratio to the target.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "chartscene.h"
+
+namespace {
+double MedianMs(int runs, const std::function<void(int)>& work) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work(i);
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+void Report(const char* what, double ms, double targetMs) {
+    std::printf("%-48s %8.3f ms   target %5.1f ms   ratio %.2f\n", what, ms, targetMs, ms / targetMs);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const double seconds = 1200;  // 20 minutes keep 5000 points per second
+    PeaksPerSecond = 5000;
+    ChartScene s(QSize(1920, 600));
+    s.chart.show();
+    QElapsedTimer load;
+    load.start();
+    s.LoadSynthetic(seconds);
+    std::printf("song: %.0f s stereo, %d points per series, load %.0f ms\n", seconds, s.upper->GetPointCount(),
+                load.nsecsElapsed() / 1e6);
+    CWaveCtrl& c = s.chart;
+    c.SetChordList({ChordEntry(0, "N"), ChordEntry(2, "C"), ChordEntry(30, "G"), ChordEntry(600, "Am"),
+                    ChordEntry(1190, "N")},
+                   false);
+    for (int i = 0; i < 20; ++i) c.AddMarker("", i * 55.0 + 3, false);
+    LV_PRESET_DATA flat;
+    int out = -1;
+    for (int i = 0; i < 20; ++i) {
+        c.SetLoopStart("", i * 55.0 + 10, 0, 10000, 0, flat, -1, 0, &out, false, 100, 100, 0, true, false, false);
+        c.SetLoopEnd("", i * 55.0 + 40, 0, 10000, 0, flat, -1, 0, &out, false, 100, 100, 0, true, false, false);
+    }
+    c.SetSelection(100, 130);
+
+    c.SetZoom(-1, false, 0, false);
+    Report("first redraw after zoom, whole song", MedianMs(5, [&](int) {
+               c.SetZoom(-1, false, 0, false);
+               c.RefreshCtrl(false);
+           }),
+           20);
+    Report("full redraw, whole song", MedianMs(30, [&](int) { c.RefreshCtrl(false); }), 20);
+    Report("play-cursor tick, whole song", MedianMs(100, [&](int i) { c.SetPlayPosition(300 + i * 0.06, 0); }), 2);
+
+    c.SetZoom(10, true, 300 * PeaksPerSecond, false);
+    Report("first redraw after zoom, 10 s view", MedianMs(5, [&](int) {
+               c.SetZoom(10, true, 300 * PeaksPerSecond, false);
+               c.RefreshCtrl(false);
+           }),
+           20);
+    Report("full redraw, 10 s view", MedianMs(30, [&](int) { c.RefreshCtrl(false); }), 20);
+    Report("play-cursor tick, 10 s view", MedianMs(100, [&](int i) { c.SetPlayPosition(296 + i * 0.06, 0); }), 2);
+    return 0;
+}
