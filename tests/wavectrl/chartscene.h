@@ -104,6 +104,14 @@ struct ChartScene {
         chart.SetSongLength(peaks.seconds, true);
     }
 
+    // Shown, with a synthetic song of the given length at 5000 points per second.
+    CWaveCtrl& ShowSynthetic(double seconds) {
+        PeaksPerSecond = 5000;
+        chart.show();
+        LoadSynthetic(seconds);
+        return chart;
+    }
+
     // Synthetic stereo peaks: a square of two levels, changing every second.
     void LoadSynthetic(double seconds) {
         PeakData p;

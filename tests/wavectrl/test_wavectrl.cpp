@@ -145,11 +145,8 @@ TEST(WaveCtrl, RenderedSceneColoursAndPositions) {
 }
 
 TEST(WaveCtrl, ZoomAndPageFlipTables) {
-    PeaksPerSecond = 5000;
     ChartScene s;
-    s.chart.show();
-    s.LoadSynthetic(100);
-    CWaveCtrl& c = s.chart;
+    CWaveCtrl& c = s.ShowSynthetic(100);
     CWaveAxis* t = c.GetAxis(1);
     EXPECT_DOUBLE_EQ(t->GetMax(), 500000);  // the song length gave the first view
     struct Zoom {
@@ -197,11 +194,8 @@ TEST(WaveCtrl, ZoomAndPageFlipTables) {
 }
 
 TEST(WaveCtrl, HitTestingAtBandBoundaries) {
-    PeaksPerSecond = 5000;
     ChartScene s;
-    s.chart.show();
-    s.LoadSynthetic(30);
-    CWaveCtrl& c = s.chart;
+    CWaveCtrl& c = s.ShowSynthetic(30);
     const QRect plot = c.GetPlotRect();
     const int h = c.height();
     struct Case {
@@ -257,11 +251,8 @@ TEST(WaveCtrl, HitTestingAtBandBoundaries) {
 }
 
 TEST(WaveCtrl, HoverNeverKeepsAStaleIndex) {
-    PeaksPerSecond = 5000;
     ChartScene s;
-    s.chart.show();
-    s.LoadSynthetic(30);
-    CWaveCtrl& c = s.chart;
+    CWaveCtrl& c = s.ShowSynthetic(30);
     for (double t : {5.0, 10.0, 15.0}) ASSERT_TRUE(c.AddMarker("", t, false));
     PointCursorAt(c, c.TimeToPixel(15), 10);
     ChartHoverItem* item = c.GetItemUnderCursor();
@@ -296,9 +287,7 @@ TEST(WaveCtrl, HoverNeverKeepsAStaleIndex) {
 
 TEST(WaveCtrl, RedrawGate) {
     ChartScene s;
-    s.chart.show();
-    s.LoadSynthetic(10);
-    CWaveCtrl& c = s.chart;
+    CWaveCtrl& c = s.ShowSynthetic(10);
     const int start = c.GetRedrawCount();
     c.EnableRefresh(false);
     c.EnableRefresh(false);
@@ -335,11 +324,8 @@ TEST(WaveCtrl, RedrawGate) {
 // picture is the one a full redraw gives. Any other change since the last
 // redraw makes the tick a full redraw.
 TEST(WaveCtrl, CursorTickMatchesAFullRedraw) {
-    PeaksPerSecond = 5000;
     ChartScene s;
-    s.chart.show();
-    s.LoadSynthetic(30);
-    CWaveCtrl& c = s.chart;
+    CWaveCtrl& c = s.ShowSynthetic(30);
     ASSERT_TRUE(MakeLoop(c, 2, 6));
     c.AddMarker("", 8, false);
     c.SetChordList({ChordEntry(0, "C"), ChordEntry(10, "G"), ChordEntry(20, "N")}, true);
