@@ -30,6 +30,7 @@ std::unique_ptr<Decoder> OpenMidiDecoder(const QString& path, int rate, const QS
                                          int* error);
 std::unique_ptr<Decoder> OpenCdTrackDecoder(const QString& source, int track, int* error);
 bool ReadCdDiscInfo(const QString& source, CdDiscInfo* disc, int* error);
+bool LookUpCdDiscInDatabase(const CdDiscInfo& disc, const CdDatabaseServer& server, QString* record, int* error);
 // Tries MIDI (by content), libsndfile, then FFmpeg.
 std::unique_ptr<Decoder> OpenAnyDecoder(const QString& path, const OpenOptions& options, int* error);
 

@@ -172,6 +172,8 @@ const char* ErrorText(int code)
     case ErrNotAvail: return "The operation is not available for this stream.";
     case ErrFileFormat: return "The file's format is not supported.";
     case ErrEnded: return "The stream has ended.";
+    case ErrNetwork: return "The online CD database could not be reached.";
+    case ErrNoMatch: return "The online CD database does not know the disc.";
     default: return "Unknown audio error.";
     }
 }
@@ -436,6 +438,14 @@ bool ReadCdDisc(const QString& source, CdDiscInfo* disc)
     if (!disc) return Fail(ErrIllegalParam, false);
     int error = ErrOk;
     if (!ReadCdDiscInfo(source, disc, &error)) return Fail(error, false);
+    return Done(true);
+}
+
+bool LookUpCdDisc(const CdDiscInfo& disc, const CdDatabaseServer& server, QString* record)
+{
+    if (!record || disc.tracks.empty()) return Fail(ErrIllegalParam, false);
+    int error = ErrOk;
+    if (!LookUpCdDiscInDatabase(disc, server, record, &error)) return Fail(error, false);
     return Done(true);
 }
 

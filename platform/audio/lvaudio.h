@@ -98,6 +98,8 @@ enum ErrorCode : int {
     ErrNotAvail = 37,      // the operation does not apply to this stream
     ErrFileFormat = 41,    // the file's format is not supported (or garbage)
     ErrEnded = 45,         // the stream has ended
+    ErrNetwork = 32,       // the online database could not be reached or answered with an error
+    ErrNoMatch = 46,       // the online database knows no such disc
     ErrUnknown = -1,       // anything else
 };
 
@@ -241,5 +243,20 @@ bool ReadCdDisc(const QString& source, CdDiscInfo* disc);
 Handle OpenCdTrack(const QString& source, int track);
 // The same track as a player on the device (previews).
 Handle OpenCdTrackPlayer(const QString& source, int track);
+
+// The online CD database (the freedb protocol: CDDBP, or HTTP).
+struct CdDatabaseServer {
+    QString host = QStringLiteral("gnudb.gnudb.org");
+    int port = 8880;     // CDDBP; 80 with http
+    bool http = false;   // query through HTTP instead of CDDBP
+    QString httpPath = QStringLiteral("/~cddb/cddb.cgi");
+    int timeoutSeconds = 10;
+};
+// Looks the disc up and returns the first match as the database's text
+// record, line by line as the server sent it ("# xmcd" comments, "DISCID=",
+// "DTITLE=artist / title", "DYEAR=", "DGENRE=", "TTITLE0=" ... "EXTD=", ...).
+// False with ErrNetwork (no answer within the time-out, or an error reply)
+// or ErrNoMatch.  Blocks while it waits for the server.
+bool LookUpCdDisc(const CdDiscInfo& disc, const CdDatabaseServer& server, QString* record);
 
 }  // namespace lvaudio
