@@ -69,30 +69,45 @@ void CWaveLineSeries::RecalcScreenPoints() {
         return s.yMode == 2 ? s.vStart - ClampToInt(std::trunc(y * s.sy - s.vMin * s.sy))
                             : s.vStart - ClampToInt(std::trunc((2.0 * y - s.vMin) * s.sy));
     };
-    auto columnOf = [&s](int x) { return ClampToInt(std::trunc(x * s.sx)) + s.hStart; };
+    auto columnOf = [&s](double x) { return ClampToInt(std::trunc(x * s.sx)) + s.hStart; };
     // Room for the columns the points' x range gives at this scale.
     double xMin = 0, xMax = 0;
     m_points->GetXMinMax(&xMin, &xMax);
     const double expected = (xMax - xMin) * s.sx + 2;
     std::vector<QPoint> columns;
     columns.reserve(size_t(2) * size_t(std::min<double>(n, std::max(1.0, expected))));
+    // Points with x in [lo, hi) fall on the current column. With a positive
+    // scale and no clamping, hi is the first x of the next column, so runs of
+    // ascending points need no multiplication; otherwise hi is x + 1.
+    const bool ranged = s.sx > 0 && std::fabs(xMin * s.sx) < 1e9 && std::fabs(xMax * s.sx) < 1e9;
+    auto nextColumnStart = [&](int x, int X) -> long long {
+        if (!ranged) return static_cast<long long>(x) + 1;
+        long long c = static_cast<long long>(std::ceil((X - s.hStart + 1) / s.sx));
+        if (c <= x) c = static_cast<long long>(x) + 1;
+        while (c > static_cast<long long>(x) + 1 && columnOf(double(c - 1)) != X) --c;
+        while (columnOf(double(c)) == X) ++c;
+        return c;
+    };
     const ChartPoint* p = m_points->At(0);
-    int lastX = p[0].x;
-    int runX = columnOf(lastX);
+    int runX = columnOf(p[0].x);
+    long long lo = p[0].x, hi = nextColumnStart(p[0].x, runX);
     int runLow = p[0].y, runHigh = p[0].y;
     for (int i = 1; i < n; ++i) {
         const int x = p[i].x;
         const int y = p[i].y;
-        if (x != lastX) {
-            lastX = x;
+        if (x < lo || x >= hi) {
             const int X = columnOf(x);
             if (X != runX) {
                 columns.emplace_back(runX, rowOf(runLow));
                 columns.emplace_back(runX, rowOf(runHigh));
                 runX = X;
                 runLow = runHigh = y;
+                lo = x;
+                hi = nextColumnStart(x, X);
                 continue;
             }
+            lo = std::min<long long>(lo, x);
+            if (x >= hi) hi = nextColumnStart(x, X);
         }
         runLow = std::min(runLow, y);
         runHigh = std::max(runHigh, y);
@@ -115,12 +130,15 @@ void CWaveLineSeries::UpdatePlotRect() {
     last = std::min(m_points->Count() - 1, last + 1);
     if (last - first < 1) return;
 
+    // A pending recalculation (after a change of view) is taken here. The
+    // columns are made again whenever they were made at another scale (axis
+    // length, span or amplitude range), requested or not; columns already at
+    // this scale are the same as new ones would be.
     const bool pending = h->TakePendingRecalc();
-    // Columns made at another scale (axis length, span or amplitude range)
-    // would be drawn at wrong places: they are made again in that case too.
     Scale now;
     const bool scaleKnown = CurrentScale(&now);
-    if (pending || (scaleKnown && (!m_hasColumns || !(now == m_columnScale)))) RecalcScreenPoints();
+    const bool current = m_hasColumns && scaleKnown && now == m_columnScale;
+    if ((pending || scaleKnown) && !current) RecalcScreenPoints();
 
     const int pMin = h->ValueToScreenLinear(h->GetMin());
     const int pMax = h->ValueToScreenLinear(h->GetMax());

@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
     c.SetSelection(100, 130);
 
     c.SetZoom(-1, false, 0, false);
-    Report("first redraw after zoom, whole song", MedianMs(5, [&](int) {
-               c.SetZoom(-1, false, 0, false);
+    // Each run changes the scale, so the columns are computed anew.
+    Report("first redraw after zoom, whole song", MedianMs(6, [&](int i) {
+               c.SetZoom(i % 2 ? 1100 : -1, false, 0, false);
                c.RefreshCtrl(false);
            }),
            20);
@@ -65,8 +66,8 @@ int main(int argc, char** argv) {
     Report("play-cursor tick, whole song", MedianMs(100, [&](int i) { c.SetPlayPosition(300 + i * 0.06, 0); }), 2);
 
     c.SetZoom(10, true, 300 * PeaksPerSecond, false);
-    Report("first redraw after zoom, 10 s view", MedianMs(5, [&](int) {
-               c.SetZoom(10, true, 300 * PeaksPerSecond, false);
+    Report("first redraw after zoom, 10 s view", MedianMs(6, [&](int i) {
+               c.SetZoom(i % 2 ? 12 : 10, true, 300 * PeaksPerSecond, false);
                c.RefreshCtrl(false);
            }),
            20);

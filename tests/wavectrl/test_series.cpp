@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QSet>
 #include <climits>
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "chartfixture.h"
@@ -192,6 +194,59 @@ TEST(ChartPointArray, SortFindAndRange) {
     EXPECT_FALSE(a.IndexRange(0, 1, &first, &last));
     EXPECT_FALSE(a.GetXMinMax(&lo, &hi));
     EXPECT_EQ(a.At(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The columns against a plain mapping of every point, run by run.
+TEST(WaveLineSeries, ColumnsMatchAPlainMappingOfEveryPoint) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const int width = 300 + round * 157;
+        const double span = (round % 3 == 0) ? 50.0 : (round % 3 == 1) ? 7777.0 : 250000.0;
+        SeriesSetup s(QRect(QPoint(0, 72), QPoint(width - 1, 471)), round * 10.0, round * 10.0 + span);
+        std::vector<int> x;
+        std::vector<short> y;
+        std::uniform_int_distribution<int> value(-32767, 32767);
+        int cx = 0;
+        for (int i = 0; i < 40000; ++i) {
+            // Mostly ascending, with steps back now and then (the series is not sorted).
+            cx += (i % 997 == 0) ? -std::min(cx, 500) : int(rng() % 3);
+            x.push_back(cx);
+            y.push_back(short(value(rng)));
+        }
+        const int yMode = round % 2 ? 2 : 1;
+        s.upper.SetPoints(x.data(), y.data(), int(x.size()), yMode);
+        const CWaveAxis& h = s.time;
+        const CWaveAxis& v = s.amp;
+        const double sx = h.GetAxisLength() / (h.GetMax() - h.GetMin());
+        const double sy = v.GetAxisLength() / (v.GetMax() - v.GetMin());
+        std::vector<QPoint> expected;
+        int runX = 0, yMin = 0, yMax = 0;
+        for (size_t i = 0; i < x.size(); ++i) {
+            const int X = int(std::trunc(x[i] * sx)) + h.GetStartPixel();
+            const int Y = yMode == 2 ? v.GetStartPixel() - int(std::trunc(y[i] * sy - v.GetMin() * sy))
+                                     : v.GetStartPixel() - int(std::trunc((2.0 * y[i] - v.GetMin()) * sy));
+            if (i > 0 && X == runX) {
+                yMin = std::min(yMin, Y);
+                yMax = std::max(yMax, Y);
+                continue;
+            }
+            if (i > 0) {
+                expected.emplace_back(runX, yMax);
+                expected.emplace_back(runX, yMin);
+            }
+            runX = X;
+            yMin = yMax = Y;
+        }
+        expected.emplace_back(runX, yMax);
+        expected.emplace_back(runX, yMin);
+        ASSERT_EQ(s.upper.GetColumnCount(), int(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(s.upper.GetColumns()[i], expected[i]) << i;
+    }
 }
 
 }  // namespace

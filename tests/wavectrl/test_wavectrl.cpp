@@ -359,6 +359,33 @@ TEST(WaveCtrl, CursorTickMatchesAFullRedraw) {
     EXPECT_EQ(c.GetRedrawCount(), beforeFlip + 1);
 }
 
+// Collapsed and tiny charts: plots of no or negative height, few ticks, the
+// bands and the chord row still drawn, the waveform left out when collapsed.
+TEST(WaveCtrl, CollapsedAndTinyCharts) {
+    ChartScene s;
+    CWaveCtrl& c = s.ShowSynthetic(30);
+    c.SetChordList({ChordEntry(0, "C"), ChordEntry(20, "N")}, false);
+    c.SetChartHidden(true);
+    QCoreApplication::processEvents();
+    c.RefreshCtrl(false);
+    QImage img = c.GetBackBuffer().toImage();
+    ASSERT_EQ(img.height(), 102);
+    EXPECT_EQ(Rgb(img, 950, 24), 0xA3A3A3u);                 // marker band
+    ASSERT_TRUE(img.save(lvtest::BinaryDir() + "/wavectrl_collapsed.png"));
+    // The chord row's C box holds the cursor (at 0 s): red.
+    const QColor box(img.pixel(c.TimeToPixel(5), c.GetPlotRect().bottom() + 15));
+    EXPECT_GT(box.red(), 2 * box.green()) << std::hex << box.rgb();
+    c.SetChartHidden(false);
+    for (QSize size : {QSize(1, 1), QSize(5, 40), QSize(30, 104), QSize(0, 0)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        c.resize(size);
+        QCoreApplication::processEvents();
+        c.RefreshCtrl(false);
+        c.SetPlayPosition(3, 0);
+        EXPECT_LE(c.GetAxis(1)->GetTicks().size(), 40);
+    }
+}
+
 TEST(WaveCtrl, MasterValuesAndLoopForwarders) {
     ChartScene s;
     s.LoadSynthetic(60);
