@@ -60,8 +60,9 @@ int CWaveLoopList::SetEdgeLocked(int edge, const EdgeValues& v, int* outIndex) {
 }
 
 int CWaveLoopList::MakeEdge(int edge, const EdgeValues& v) {
-    // A position that is no number, or a loop without a tempo, is never stored.
-    if (!std::isfinite(v.seconds) || v.tempo <= 0) return -1;
+    // A position that is no number, a loop without a tempo, or a loop in a
+    // song too short to hold one (no song: length 0) is never stored.
+    if (!std::isfinite(v.seconds) || v.tempo <= 0 || !(m_songLength > 0.02)) return -1;
     // The last record can always be completed; a new one only while there is
     // room for it.
     const bool needsNewRecord = m_records.isEmpty() || m_records.last().IsComplete();

@@ -87,6 +87,10 @@ TEST(LoopStore, MakingAndRefusals) {
         EXPECT_EQ(End(s.list, std::numeric_limits<double>::infinity()), -1);
         EXPECT_EQ(Start(s.list, 3, {}, nullptr, 0), -1);
         EXPECT_EQ(s.list.Count(), 0);
+        Store none(0);  // no song
+        EXPECT_EQ(Start(none.list, 3), -1);
+        EXPECT_EQ(End(none.list, 3), -1);
+        EXPECT_EQ(none.list.Count(), 0);
     }
 }
 
