@@ -51,7 +51,10 @@
 //    change is heard within one device buffer even when the producer is
 //    seconds ahead; volume and pan act at the same point.  On decode streams
 //    the chain runs inside Read() (offline renders).  Procedures run on the
-//    audio thread (or the reading thread) and must not block.
+//    audio thread (or the reading thread) and must not block, nor call
+//    Free() or RemoveDsp() themselves.  Once RemoveDsp() (or Free()) has
+//    returned, the procedure is never called again, so what it captured may
+//    be destroyed.
 //    effects.h holds ready-made procedures (volume, peaking equaliser, reverb).
 //
 //  * Audio CDs.  CdDrives() lists the drives; ReadCdDisc(source) reads the

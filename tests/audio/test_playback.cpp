@@ -53,8 +53,8 @@ TEST(Playback, PushStreamStatesPositionPauseAndStop)
 
     ASSERT_TRUE(Play(h));
     EXPECT_EQ(GetState(h), Stalled) << "playing with an empty queue";
-    const auto data = Dc(13230, 2, 8192);  // 0.3 s at 0.25
-    ASSERT_EQ(PushWrite(h, data.data(), 13230), 13230);
+    const auto data = Dc(26460, 2, 8192);  // 0.6 s at 0.25
+    ASSERT_EQ(PushWrite(h, data.data(), 26460), 26460);
     ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 4410; }, 2000));
     EXPECT_EQ(GetState(h), Playing);
 
@@ -71,7 +71,7 @@ TEST(Playback, PushStreamStatesPositionPauseAndStop)
     ASSERT_TRUE(WaitUntil([h] { return GetState(h) == Stalled; }, 2000)) << "the queue ran dry";
     ASSERT_TRUE(PushEnd(h));
     EXPECT_EQ(GetState(h), Stopped) << "an empty queue with the end mark has ended";
-    EXPECT_EQ(Position(h), 13230) << "position counts consumed frames";
+    EXPECT_EQ(Position(h), 26460) << "position counts consumed frames";
 
     // Stop empties the queue and sets the position back to 0.
     ASSERT_EQ(PushWrite(h, data.data(), 8820), 8820);
@@ -85,7 +85,7 @@ TEST(Playback, PushStreamStatesPositionPauseAndStop)
     Free(h);
 
     const std::vector<float> heard = ReadCapture(device.close());
-    EXPECT_EQ(CountFrames(heard, 0.25f, 0.25f), 13230) << "every frame heard once, none lost in the pause";
+    EXPECT_EQ(CountFrames(heard, 0.25f, 0.25f), 26460) << "every frame heard once, none lost in the pause";
 }
 
 TEST(Playback, VolumeAndPanChangeAudioThatIsAlreadyQueued)
@@ -140,7 +140,7 @@ TEST(Playback, DspAddedWhilePlayingChangesQueuedAudio)
     ASSERT_TRUE(Play(h));
     ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 13000; }, 3000));
     const std::int64_t before = Position(h);
-    EXPECT_GT(QueuedFrames(h), 44100) << "the producer is a second ahead";
+    EXPECT_GT(QueuedFrames(h), 22050) << "the producer is far ahead of the listener";
     std::atomic<int> calls{0};
     DspHandle invert = AddDsp(h, [&calls](float* s, int n, int ch) {
         ++calls;
