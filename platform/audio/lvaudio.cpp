@@ -276,9 +276,10 @@ std::int64_t ReadInt16(Handle stream, std::int16_t* interleaved, std::int64_t fr
             std::int64_t want = std::min<std::int64_t>(frames - done, 16384);
             std::int64_t got = c.read(buffer.data(), want, e);
             if (got < 0) return done > 0 ? done : -1;
+            // x / 32768 back to x: 16-bit sources come back unchanged.
             for (std::int64_t i = 0; i < got * ch; ++i) {
-                float v = std::max(-1.0f, std::min(1.0f, buffer[std::size_t(i)])) * 32767.0f;
-                interleaved[done * ch + i] = std::int16_t(std::lrint(v));
+                const float v = std::lrint(buffer[std::size_t(i)] * 32768.0f);
+                interleaved[done * ch + i] = std::int16_t(std::max(-32768.0f, std::min(32767.0f, v)));
             }
             done += got;
             if (got < want) break;

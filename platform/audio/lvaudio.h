@@ -180,6 +180,8 @@ bool Seek(Handle stream, std::int64_t frame);  // decode streams and players
 // Decode streams: reads up to `frames` frames; returns the frames read, 0 at
 // the end, -1 on error.  The stream's DSP chain has run on them.
 std::int64_t Read(Handle stream, float* interleaved, std::int64_t frames);
+// The same as 16-bit samples (x 32768, rounded, clipped): a 16-bit source
+// comes back sample for sample.
 std::int64_t ReadInt16(Handle stream, std::int16_t* interleaved, std::int64_t frames);
 bool Free(Handle stream);
 

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstring>
 
 using namespace lvaudio;
 using audiotest::DecodeAll;
@@ -130,6 +131,22 @@ TEST_F(Decoding, ChannelInfoOfTheFixtures)
     GetInfo(wma, &info);
     EXPECT_EQ(info.codec, "wmav2");
     Free(wma);
+}
+
+TEST_F(Decoding, SixteenBitReadsGiveBackSixteenBitSources)
+{
+    const QString path = g_dir + "/pcm16.wav";
+    lvtest::ProcessResult r =
+        lvtest::Run("ffmpeg", {"-nostdin", "-loglevel", "error", "-i", path, "-f", "s16le", "-"});
+    std::vector<std::int16_t> reference(std::size_t(r.out.size()) / 2);
+    std::memcpy(reference.data(), r.out.constData(), reference.size() * 2);
+    ASSERT_FALSE(reference.empty());
+    Handle h = OpenDecoder(path);
+    std::vector<std::int16_t> ours(reference.size() + 100);
+    ASSERT_EQ(ReadInt16(h, ours.data(), std::int64_t(ours.size() / 2)), std::int64_t(reference.size() / 2));
+    ours.resize(reference.size());
+    EXPECT_EQ(ours, reference);
+    Free(h);
 }
 
 TEST_F(Decoding, UnreadableFilesFailWithTheirCode)
