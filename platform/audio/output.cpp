@@ -15,6 +15,8 @@ Output& Output::instance()
     return output;
 }
 
+Output::~Output() { close(); }
+
 bool Output::isOpen()
 {
     std::lock_guard<std::mutex> lock(stateMutex_);

@@ -29,6 +29,7 @@ public:
 
 private:
     Output() = default;
+    ~Output();  // a program that ends without FreeDevice() stops cleanly
     static void SdlCallback(void* self, Uint8* stream, int bytes);
     void mix(float* out, int frames);  // the device's thread
     void render(Channel& channel, float* out, int frames);

@@ -40,3 +40,13 @@ TEST(NoDevice, NullOutputStandsInAndPlaybackGoesOn)
     EXPECT_EQ(GetState(h), -1) << "freeing the device freed its streams";
     EXPECT_FALSE(GetDeviceInfo().initialized);
 }
+
+TEST(NoDevice, AProgramMayEndWithoutFreeingTheDevice)
+{
+    InitDevice(44100);
+    Handle h = CreatePushStream(44100, 1);
+    std::vector<std::int16_t> data(44100, 1000);
+    ASSERT_EQ(PushWrite(h, data.data(), 44100), 44100);
+    ASSERT_TRUE(Play(h));
+    // The process ends with the null output still playing; it must end cleanly.
+}
