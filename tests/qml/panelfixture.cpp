@@ -62,6 +62,14 @@ void PanelTest::SetUp()
     ResetConfigurationForTests();
     ASSERT_TRUE(InitConfiguration());
     gsettings->remove("Lorvane 5/scaleFactor");
+    // A desktop large enough for the whole panel at scale 1 (tests of small screens set their own).
+    InteractionWithQML::setScreenInfoProvider([]() {
+        QmlScreenInfo info;
+        info.geometry = QRect(0, 0, 1920, 1080);
+        info.available = QRect(0, 0, 1920, 1040);
+        info.logicalDpiX = 96;
+        return info;
+    });
 }
 
 void PanelTest::TearDown()
@@ -94,6 +102,8 @@ QQuickItem* PanelTest::item(const QString& name)
 
 QPoint PanelTest::centerOf(const QString& name)
 {
+    // A frame brings every layout up to date before positions are read.
+    harness->host().surface()->grabFramebuffer();
     QQuickItem* it = item(name);
     if (!it) return {};
     const QPointF p = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
@@ -108,8 +118,12 @@ void PanelTest::click(const QString& name, Qt::MouseButton button, Qt::KeyboardM
 
 void PanelTest::doubleClick(const QString& name)
 {
+    // What a person does: press, release, press (the double click), release.
     const QPoint p = centerOf(name);
-    QTest::mouseDClick(harness->host().surface(), Qt::LeftButton, Qt::NoModifier, p);
+    QWidget* surface = harness->host().surface();
+    QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, p);
     settle();
 }
 
@@ -144,6 +158,11 @@ void PanelTest::typeInto(const QString& boxName, const QString& text, int commit
     QTest::keyClicks(harness->host().surface(), text);
     QTest::keyClick(harness->host().surface(), Qt::Key(commitKey));
     settle();
+    // Key releases pass on to the window (which ignores them); they are not what is looked at here.
+    QStringList kept;
+    for (const QString& line : lines)
+        if (!line.startsWith(QLatin1String("keyPressed "))) kept << line;
+    lines = kept;
 }
 
 void PanelTest::send(const QString& element, const QString& name, const QVariant& value, bool emitFlag)

@@ -16,6 +16,12 @@
 #include "configuration.h"
 #include "panelharness.h"
 
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace paneltest {
 
 // Warnings and errors written while a test runs.
