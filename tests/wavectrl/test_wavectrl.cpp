@@ -309,6 +309,17 @@ TEST(WaveCtrl, RedrawGate) {
     c.EnableRefresh(true);
     EXPECT_EQ(c.GetRedrawCount(), afterResize + 1);
 
+    // Changes made before the chart is first shown are drawn when it shows.
+    ChartScene later;
+    later.LoadSynthetic(10);
+    later.chart.resize(640, 300);
+    EXPECT_EQ(later.chart.GetRedrawCount(), 0);
+    later.chart.show();
+    QCoreApplication::processEvents();
+    later.chart.repaint();
+    EXPECT_GT(later.chart.GetRedrawCount(), 0);
+    EXPECT_EQ(Rgb(later.chart.GetBackBuffer().toImage(), 600, 24), 0xA3A3A3u);
+
     // Collapsed: fixed height 102 and no waveform drawn.
     c.SetChartHidden(true);
     EXPECT_EQ(c.height(), 102);
