@@ -108,6 +108,7 @@ bool FileChannel::seek(std::int64_t frame, int* error)
         *error = ErrPosition;
         return false;
     }
+    exhausted_ = false;
     return true;
 }
 
@@ -125,6 +126,7 @@ std::int64_t FileChannel::read(float* out, std::int64_t frames, int* error)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         got = decoder_->read(out, frames);
+        if (got == 0 && frames > 0) exhausted_ = true;
     }
     if (got < 0) {
         *error = ErrUnknown;
@@ -174,7 +176,7 @@ int FileChannel::state()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (playable_) return state_;
-    return decoder_->position < decoder_->length ? Playing : Stopped;
+    return decoder_->position < decoder_->length && !exhausted_ ? Playing : Stopped;
 }
 
 bool FileChannel::active()

@@ -85,6 +85,7 @@ private:
     std::mutex mutex_;
     std::unique_ptr<Decoder> decoder_;
     const bool playable_;
+    bool exhausted_ = false;  // the decoder gave out before its length (a damaged file)
     int state_ = Stopped;  // players: Stopped, Playing or Paused
 };
 

@@ -165,6 +165,34 @@ TEST_F(Decoding, UnreadableFilesFailWithTheirCode)
     }
 }
 
+TEST_F(Decoding, ATruncatedFileEndsItsStream)
+{
+    for (const char* name : {"song.mp3", "song.aac", "pcm16.wav"}) {
+        SCOPED_TRACE(name);
+        QFile whole(g_dir + "/" + name);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        const QString cut = g_dir + "/cut_" + name;
+        QFile half(cut);
+        ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+        half.write(bytes.left(bytes.size() / 2));
+        half.close();
+        Handle h = OpenDecoder(cut);
+        ASSERT_NE(h, 0u) << ErrorText(LastError());
+        ChannelInfo info;
+        GetInfo(h, &info);
+        std::vector<float> block(std::size_t(4096) * info.channels);
+        int reads = 0;
+        while (GetState(h) == Playing && reads < 1000) {
+            Read(h, block.data(), 4096);
+            ++reads;
+        }
+        EXPECT_EQ(GetState(h), Stopped) << "a loop that reads while the stream plays ends";
+        EXPECT_GT(Position(h), 0);
+        Free(h);
+    }
+}
+
 TEST_F(Decoding, SeekThenReadEqualsTheSameSliceOfAFullDecode)
 {
     for (const char* name : {"pcm16.wav", "song.flac", "song.ogg", "song.mp3", "song.m4a", "song.ac3", "song.wma"}) {
