@@ -244,6 +244,9 @@ TEST_F(Decoding, MidiIsRenderedWithTheSoundFont)
     Read(h, slice.data(), 100);
     EXPECT_TRUE(std::equal(slice.begin(), slice.end(), all.begin() + 44100));
     Free(h);
+    h = OpenDecoder(midi);
+    EXPECT_EQ(audiotest::DecodeAll(h, 2), all) << "every rendering is the same";
+    Free(h);
 
     OpenOptions options;
     options.midiRate = 22050;
