@@ -81,6 +81,13 @@ bool InteractionWithQML::load(const QmlSurfaceSettings& surface)
     layout = new QVBoxLayout(parentWidget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(quickWidget);
+    // The parent widget may go first and take both with it: never touch them after that.
+    connect(quickWidget, &QObject::destroyed, this, [this]() {
+        quickWidget = nullptr;
+        rootObject = nullptr;
+        paramObject = nullptr;
+    });
+    connect(layout, &QObject::destroyed, this, [this]() { layout = nullptr; });
 
     QQuickItem* root = quickWidget->status() == QQuickWidget::Ready ? quickWidget->rootObject() : nullptr;
     if (!root) {

@@ -226,7 +226,9 @@ QVariant PanelTest::ribbonRow(int key, const QString& field)
 
 QStringList PanelTest::take()
 {
-    QStringList out = lines;
+    QStringList out;
+    for (const QString& line : lines)
+        if (keepChartRect || !line.startsWith(QLatin1String("newValue chartrect "))) out << line;
     lines.clear();
     return out;
 }

@@ -56,8 +56,10 @@ protected:
     void setRow(const QString& rowName, const QString& field, const QVariant& value);
     QVariant ribbonRow(int key, const QString& field);
 
-    // Lines recorded since the last take().
+    // Lines recorded since the last take(). Chart rectangle reports follow
+    // every change of the window's height and are left out unless asked for.
     QStringList take();
+    bool keepChartRect = false;
     void settle(int ms = 0);
 
     std::unique_ptr<PanelHarness> harness;

@@ -133,11 +133,7 @@ TEST_F(PanelTest, EachClickSendsExactlyItsMessages)
             take();
         }
         click(c.target, c.button);
-        // Opening and closing tabs resizes the window; its chart rectangle reports are tested on their own.
-        QStringList got;
-        for (const QString& line : take())
-            if (!line.startsWith("newValue chartrect ")) got << line;
-        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(take(), c.expected);
     }
     EXPECT_EQ(row("algorithms").toInt(), 0);  // a quality other than "Best" was chosen
     EXPECT_EQ(paramValue("pitch_chord").toString(), "Em");
@@ -376,6 +372,7 @@ TEST_F(PanelTest, PlaylistTakesClicksKeysAndDrops)
 TEST_F(PanelTest, ChartRectangleIsDebouncedAndTheLastOneExact)
 {
     start();
+    keepChartRect = true;
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 20; ++i) {
@@ -454,4 +451,49 @@ TEST_F(PanelTest, ProgramValuesMoveTheControls)
     send("params", "info", "Done");
     EXPECT_FALSE(paramValue("info_progress").toBool());
     EXPECT_EQ(item("statusText")->property("text").toString(), "Done");
+}
+
+TEST_F(PanelTest, HoverChangesOnlyTheLookAndResetsReportOnce)
+{
+    start();
+    QWidget* surface = harness->host().surface();
+    for (const char* name : {"volume_mute", "metronome_lock", "pitch_lock", "switcher_play"}) {
+        QTest::mouseMove(surface, centerOf(name));
+        settle(50);
+        QTest::mouseMove(surface, QPoint(2, 2));
+        settle(50);
+    }
+    EXPECT_TRUE(take().isEmpty());
+    EXPECT_DOUBLE_EQ(row("volume").toDouble(), 50.0);
+    EXPECT_TRUE(item("metronome_lock")->property("on").toBool());
+
+    // Balance: the program's value is not echoed; the reset brings both sides back.
+    send("balanceL", "value", 40.0);
+    EXPECT_TRUE(take().isEmpty());
+    click("balance_reset");
+    EXPECT_EQ(take(), (QStringList{"newValue balanceL value 100.0", "newValue balance reset 100.0"}));
+
+    // The tempo mode names itself on the tempo tab.
+    setParam("tempo_calculatePRC", false);
+    EXPECT_EQ(ribbonRow(4, "suffix").toString(), "(BPM)");
+    EXPECT_EQ(take(), QStringList{"newValue tempo calculatePRC false"});
+    setParam("tempo_calculatePRC", true);
+    EXPECT_EQ(ribbonRow(4, "suffix").toString(), "(%)");
+
+    // A value set by the program moves the slider too.
+    send("tempo", "value", 75.0);
+    EXPECT_DOUBLE_EQ(item("tempo_slider")->property("value").toDouble(), 75.0);
+}
+
+TEST_F(PanelTest, HostOutlivedByNothingItShows)
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(1275, 666);
+    InteractionWithQML host;
+    ASSERT_TRUE(host.load({window.get(), window.get(), "LV", QUrl("qrc:/qml/main.qml")}));
+    window.reset();  // takes the quick widget and the layout with it
+    EXPECT_EQ(host.surface(), nullptr);
+    EXPECT_EQ(host.rootObject, nullptr);
+    host.sendValue("params", "info", "x", false);
+    host.fitToWindow();
 }
