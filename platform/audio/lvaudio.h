@@ -36,7 +36,8 @@
 //    queue, clears the end mark and sets the position back to 0.  Position()
 //    is the number of frames the device has consumed since the last Stop.
 //    SetVolume (1.0 = full), SetPan (-1 left .. +1 right; +1 silences the
-//    left channel), GetLevels (peaks of the last consumed block, 0..1).
+//    left channel), GetLevels (peaks of the last consumed block after the
+//    DSP chain, volume and pan, 0..1).
 //    Several streams play at once; the device mixes them.
 //
 //  * File players.  OpenPlayer(path) is a decode stream that plays on the
@@ -52,21 +53,23 @@
 //    seconds ahead; volume and pan act at the same point.  On decode streams
 //    the chain runs inside Read() (offline renders).  Procedures run on the
 //    audio thread (or the reading thread) and must not block, nor call
-//    Free() or RemoveDsp() themselves.  Once RemoveDsp() (or Free()) has
-//    returned, the procedure is never called again, so what it captured may
-//    be destroyed.
+//    Free() or RemoveDsp() themselves.  Once RemoveDsp() has returned (or
+//    Free() of a stream that no other thread is reading), the procedure is
+//    never called again, so what it captured may be destroyed.
 //    effects.h holds ready-made procedures (volume, peaking equaliser, reverb).
 //
 //  * Audio CDs.  CdDrives() lists the drives; ReadCdDisc(source) reads the
 //    table of contents, CD-Text and the disc's online-database identifier of
 //    a drive or a CUE/BIN image; OpenCdTrack(source, track) is a decode
-//    stream of one track (44100 Hz, 16-bit stereo as float, exact length).
+//    stream of one track (44100 Hz, 16-bit stereo as float, exact length),
+//    OpenCdTrackPlayer(source, track) plays it.  LookUpCdDisc() asks the
+//    online CD database for the disc and returns its text record.
 //
 //  * Capture.  StartCapture(rate, channels, proc) records 16-bit audio from
 //    the default input; proc gets every block, with the block's peak levels,
-//    on the capture thread.  Pause,
-//    Play (resume), Stop, GetState and GetLevels work on the capture handle;
-//    Free() (or Stop) releases the input device.
+//    on the capture thread.  Pause, Play (resume), Stop, GetState, Position
+//    (frames captured) and GetLevels work on the capture handle; Stop (or
+//    Free) releases the input device.
 #pragma once
 
 #include <QString>
