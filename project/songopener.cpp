@@ -1,0 +1,362 @@
+#include "songopener.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QWidget>
+
+#include <cstdlib>
+
+#include "audiofuncs.h"
+#include "configuration.h"
+#include "converter.h"
+#include "filepath.h"
+#include "generalfuncs.h"
+#include "logging.h"
+#include "songtags.h"
+#include "stretchplayer.h"
+#include "workfiles.h"
+
+namespace {
+const QString kSorry = QStringLiteral("\n\nSorry, can't continue.");
+// Sample rates the time-stretch processing accepts.
+constexpr int kMinEngineRate = 8000;
+constexpr int kMaxEngineRate = 96000;
+// The reduced analysis copy is one ffmpeg run over the working WAV.
+constexpr int kAnalysisCopyLimitMs = 300000;
+// A WMA or WMV conversion: a generous limit, since the converter runs without a dialog.
+constexpr int kConversionLimitMs = 1800000;
+}  // namespace
+
+void SongPeaks::Free()
+{
+    std::free(left);
+    std::free(right);
+    left = right = nullptr;
+    count = 0;
+    x.clear();
+}
+
+CSongOpener::CSongOpener(CSongHost& host) : host(host) {}
+
+CSongOpener::~CSongOpener() { songPeaks.Free(); }
+
+bool CSongOpener::fail(const QString& title, const QString& text)
+{
+    if (!text.isEmpty()) ShowMessageBox(host.hostWindow(), title, text);
+    host.setWindowEnabled(true);
+    host.changeStatusText(QString(), false, false);
+    return false;
+}
+
+void CSongOpener::processEvents(int times, bool excludeUserInput)
+{
+    for (int i = 0; i < times; ++i)
+        QCoreApplication::processEvents(excludeUserInput ? QEventLoop::ExcludeUserInputEvents
+                                                         : QEventLoop::AllEvents);
+}
+
+bool CSongOpener::isSongOpen() const { return host.workFiles().GetSourceBaseName() != "(unknown)"; }
+
+QString CSongOpener::getWorkFilePath() const { return host.workFiles().GetWorkFilePath(); }
+
+bool CSongOpener::readStats(const QString& statsPath, const QString& shownPath, SongStats& into,
+                            bool checkChannels)
+{
+    int bitrate = 0;
+    int error = 0;
+    const LvChannelInfo* info = GetAudioFileStats(statsPath, &bitrate, nullptr, &error);
+    if (!info) {
+        QString text;
+        if (error == 41)
+            text = "Can't open the file:\n\n\t" + shownPath + "\n\nMore Details:\n\nUnsupported File Format" + kSorry;
+        else if (error == 1000)
+            text = "Can't open the file:\n\n\t" + shownPath +
+                   "\n\nMore Details:\n\nThe file you are trying to open is encrypted with DRM technology.  To allow "
+                   "Lorvane to open this file, you must burn this file to a CD, and then rip it off again.  This "
+                   "procedure strips the encryption from the file, and this should allow you to open it." +
+                   kSorry;
+        else
+            text = "Unable to get the Audio File Stats from:\n\n\t" + shownPath + kSorry;
+        return fail(kProgramTitle, text);
+    }
+    if (checkChannels) {
+        if (info->chans <= 0 || info->chans > 2)
+            return fail(kProgramTitle,
+                        "Sorry, but the file you are trying to open has an unsupported Channel Count (" +
+                            QString::number(info->chans) + ").\n\nThe maximum Channel Count is 2.");
+        // The engine refuses these (the open fails without a message); refusing
+        // them here keeps the song that is open.
+        if (info->freq < kMinEngineRate || info->freq > kMaxEngineRate) {
+            LV_ERRORV("Sample rate the engine cannot play", info->freq);
+            return fail(QString(), QString());
+        }
+    }
+    into.sampleRate = info->freq;
+    into.bytesPerSample = info->origres > 0 ? info->origres / 8 : 2;
+    into.channels = info->chans;
+    into.bitrateKbps = bitrate;
+    return true;
+}
+
+QString CSongOpener::ChooseProjectAudioPath(const QString& source, const QString& projectFolder)
+{
+    const CFilePath file(source);
+    // A copy the program made itself: it lies in the Project folder and is
+    // named <base>-CopyNNNNNN.wav. Any other path that merely contains
+    // "-Copy0" is a source, and is never written over.
+    static const QRegularExpression copyName("^.+-Copy\\d{6}\\.wav$", QRegularExpression::CaseInsensitiveOption);
+    const QString folder = QFileInfo(file.GetPath()).absolutePath();
+    if (source.contains("-Copy0") && copyName.match(file.GetFileName()).hasMatch() &&
+        QDir(folder).canonicalPath() == QDir(projectFolder).canonicalPath() && !projectFolder.isEmpty())
+        return file.GetPath();
+    const QString base = file.GetBaseName();
+    for (int n = 1;; ++n) {
+        const QString candidate = projectFolder + "/" + base + QString::asprintf("-Copy%06d.wav", n);
+        if (!QFileInfo::exists(candidate)) return CFilePath(candidate).GetPath();
+    }
+}
+
+QString CSongOpener::AnalysisCopyPath(const QString& seriesBase, const QString& tempFolder, const QString& kind)
+{
+    QString stem = seriesBase.section('/', -1);  // yyyyMMdd_hhmmss.zzz
+    const int dot = stem.lastIndexOf('.');
+    if (dot >= 0) stem.truncate(dot);
+    return tempFolder + "/" + stem + "_" + kind + ".wav";
+}
+
+bool CSongOpener::makeWorkingCopy(const QString& path, const QString& wav, SongStats& stats)
+{
+    const CFilePath file(path);
+    const QString suffix = file.GetSuffix();
+    const QString couldNot = "Could not import the source file:\n\n\t" + path + kSorry;
+    if (suffix == "wma" || suffix == "wmv") {
+        const ConverterResult run = RunConverter({"-i", path, wav}, wav, kConversionLimitMs);
+        if (!run.ok) return fail("Could Not Import", couldNot);
+        return readStats(wav, path, stats, true);
+    }
+    if (file.IsWavFile()) {
+        DeleteWorkFile(wav);
+        if (!QFile::copy(path, wav)) {
+            DeleteWorkFile(wav);
+            return fail("Could Not Import", couldNot);
+        }
+        QFile::setPermissions(wav, QFile::permissions(wav) | QFileDevice::WriteOwner);
+        return true;
+    }
+    if (file.IsAudioFile()) {
+        if (!importAudioFileToWAV(path, wav)) {
+            DeleteWorkFile(wav);
+            return fail("Could Not Import", couldNot);
+        }
+        return true;
+    }
+    // A video: its soundtrack, always two channels.
+    importVideoFileToWAV(path, wav);
+    if (!QFileInfo(wav).isFile() || QFileInfo(wav).size() == 0) {
+        DeleteWorkFile(wav);
+        return fail("Read Error", "Unrecognized file format.");
+    }
+    if (!readStats(wav, path, stats, true)) return false;
+    stats.bitrateKbps = GetAudioBitrate(path);
+    return true;
+}
+
+bool CSongOpener::scanPeaks()
+{
+    songPeaks.Free();
+    if (!GetAudioPeakData(host.engine()->streamState->decodeStream, songStats.channels, songStats.sampleRate,
+                          &songPeaks.left, &songPeaks.right, &songPeaks.count, nullptr))
+        return false;
+    // The maximum and the minimum of one point share its x.
+    songPeaks.x.resize(std::size_t(songPeaks.count));
+    for (int i = 0; i < songPeaks.count; ++i) songPeaks.x[std::size_t(i)] = i / 2;
+    songPeaks.channels = songStats.channels;
+    songPeaks.lengthSeconds = songStats.lengthSeconds;
+    return true;
+}
+
+bool CSongOpener::openAudioFileUser(const QString& path, bool readTags)
+{
+    keptPrevious = true;
+    host.moveRecentFileToTop(path);
+    host.setWindowEnabled(false);
+    host.forgetAreaMemory();
+
+    if (!QFileInfo(path).isFile())
+        return fail("File Not Found", "The Source file was not found:\n\n\t" + path + kSorry);
+
+    // Everything that can refuse the file happens before the open song is touched.
+    const CFilePath file(path);
+    const QString suffix = file.GetSuffix();
+    const bool converted = suffix == "wma" || suffix == "wmv";
+    const bool audio = file.IsAudioFile();
+    if (!converted && !audio && !file.IsVideoFile())
+        return fail(kProgramTitle,
+                    "Can't open the file:\n\n\t" + path +
+                        "\n\nMore Details:\n\nThe file you are trying to open is is an unknown file type." + kSorry);
+
+    SongStats stats;
+    if (audio && !converted && !readStats(path, path, stats, true)) return false;
+
+    host.changeStatusText("Opening... ", false, true);
+    const QString tempFolder = GetFolderSetting("Temp");
+    QDir().mkpath(tempFolder);
+    CWorkFileVersions series;
+    const QString wav = series.Start(tempFolder);
+    if (!makeWorkingCopy(path, wav, stats)) {
+        series.Clear();
+        return false;
+    }
+    stats.fileSize = GetFileSize(path);
+
+    // The new song replaces the open one from here on.
+    keptPrevious = false;
+    CStretchPlayer* engine = host.engine();
+    if (engine->IsOpen()) {
+        host.stopChordRecognition();
+        engine->Close();
+    }
+    if (readTags) {
+        host.songTags().Reset();
+        host.songTags().ReadTags(path);
+    }
+    host.changeStatusText("Opening... ", false, true);
+    host.clearChartForOpen();
+    processEvents(10, false);
+
+    CWorkFiles& files = host.workFiles();
+    files.AdoptVersions(series);
+    const QString audioPath = ChooseProjectAudioPath(path, GetFolderSetting("Project"));
+
+    host.changeStatusText("Scanning Peaks...", false, true);
+    const int opened = engine->Open(wav, host.processingQuality(), host.processingAlgorithm());
+    if (opened != 0) {
+        LV_ERRORV("The engine refused the working copy", opened);
+        return fail(QString(), QString());
+    }
+    stats.lengthFrames = engine->GetLengthFrames();
+    files.SetWorkFilePath(wav);
+    files.SetSourceFilePath(path);
+    files.SetAudioFilePath(audioPath);
+    stats.lengthSeconds = std::max(0.0, engine->GetLengthSeconds());
+    PeaksPerSecond = stats.lengthSeconds > 1200.0 ? 1000 : 5000;
+    songStats = stats;
+
+    if (!scanPeaks()) return fail("Read Error", "Failed to Scan the Audio Peaks.");
+    host.showSongPeaks(songPeaks, true);
+    host.sendBackendSignalToQML("zoom", "min", 0, false);
+    host.sendBackendSignalToQML("params", "timeSecondsAll", stats.lengthSeconds, false);
+    host.resetSoundForNewSong();
+
+    host.markClean();
+    host.updateWindowTitle();
+    if (!host.isChordRecognitionRunning()) {
+        host.sendBackendSignalToQML("params", "info", QString(), false);
+        processEvents(1, true);
+    }
+    host.setWindowEnabled(true);
+
+    startAnalyses(wav);
+    return true;
+}
+
+void CSongOpener::startAnalyses(const QString& wav)
+{
+    if (host.isChordDetectionOn()) {
+        host.startChordRecognition(wav);
+        host.changeStatusText("Starting chords detection...  ", true, true);
+    }
+    const QString tempFolder = GetFolderSetting("Temp");
+    const QString base = host.workFiles().GetVersions().GetBase();
+    bpmCopy = AnalysisCopyPath(base, tempFolder, "BPM");
+    keyCopy = AnalysisCopyPath(base, tempFolder, "Key");
+    DeleteWorkFile(bpmCopy);
+    DeleteWorkFile(keyCopy);
+    MarkTempFileMade(bpmCopy);
+    MarkTempFileMade(keyCopy);
+    const ConverterResult run = RunConverter(
+        {"-i", wav, "-b:a", "16", "-ar", QString::number(songStats.sampleRate), bpmCopy}, bpmCopy,
+        kAnalysisCopyLimitMs);
+    if (run.ok) QFile::copy(bpmCopy, keyCopy);
+    // The analyses report their own failures; the song is open either way.
+    host.startKeyDetection(keyCopy);
+    host.detectBpm(bpmCopy);
+}
+
+bool CSongOpener::openAudioFileUndoRedo(const QString& wavPath)
+{
+    host.pauseIfPlaying();
+    if (!QFileInfo(wavPath).isFile())
+        return fail("File Not Found", "The Source file was not found:\n\n\t" + wavPath + kSorry);
+    CStretchPlayer* engine = host.engine();
+    if (engine->IsOpen()) engine->Close();
+    host.changeStatusText("Scanning Peaks...", false, true);
+    if (engine->Open(wavPath, host.processingQuality(), host.processingAlgorithm()) != 0)
+        return fail(QString(), QString());
+    songStats.lengthFrames = engine->GetLengthFrames();
+    songStats.lengthSeconds = std::max(0.0, engine->GetLengthSeconds());
+    SongStats stats = songStats;
+    if (!readStats(wavPath, wavPath, stats, false)) return false;
+    songStats = stats;
+
+    if (!scanPeaks()) return fail("Read Error", "Failed to Scan the Audio Peaks.");
+    host.setWindowEnabled(true);
+    host.showSongPeaks(songPeaks, false);
+
+    host.applySoundToReopenedSong();
+    host.updateWindowTitle();
+    host.sendBackendSignalToQML("zoom", "min", 0, false);
+    host.sendBackendSignalToQML("params", "timeSecondsAll", songStats.lengthSeconds, false);
+    host.changeStatusText(QString(), false, false);
+    return true;
+}
+
+bool CSongOpener::reopenAudioFileForUndo(const QString& wavPath)
+{
+    host.holdChartRedraw(true);
+    const bool ok = openAudioFileUndoRedo(wavPath);
+    if (!ok)
+        ShowMessageBox(host.hostWindow(), "Open File Error",
+                       "Was not able to open the Destination Undo/Redo file:\n\n\t" + wavPath + kSorry);
+    host.holdChartRedraw(false);
+    return ok;
+}
+
+void CSongOpener::resetSongSettings()
+{
+    host.resetLoopSwitches();
+    host.clearCompanionLines();
+    const int formant = gsettings ? gsettings->value("Lorvane 5/formantOnStatus", 0).toInt() : 0;
+    host.sendBackendSignalToQML("fp", "value", formant, false);
+    host.applyFormant(formant == 1);
+    host.sendBackendSignalToQML("params", "play_repeat", false, false);
+    host.sendBackendSignalToQML("loop", "value", 1, false);
+    host.setVocalReductionLevel(0);
+    const int choice = gsettings ? gsettings->value("Lorvane 5/performance_transcribe", 0).toInt() : 0;
+    int algorithm = host.processingAlgorithm();
+    if (choice == 0) algorithm = 200;
+    else if (choice == 1) algorithm = 206;
+    else if (choice == -1) algorithm = 201;
+    if (algorithm != host.processingAlgorithm())
+        host.algorithmsValueChanged(algorithm, host.processingQuality(), false);
+    host.volumeValueChanged(50);
+    host.metronomeValueChanged(0);
+    host.sendBackendSignalToQML("metronome", "value", 0, false);
+}
+
+QString CSongOpener::windowTitle(const QString& projectPath, bool clean) const
+{
+    const CStretchPlayer* engine = host.engine();
+    const QString name = engine && engine->IsOpen() ? host.workFiles().GetSourceFileName() : QString();
+    if (name.isEmpty()) return QStringLiteral("Lorvane 5: Ready");
+    QString rate = QString::asprintf("%.3f", songStats.sampleRate / 1000.0);
+    rate.replace('.', ',');
+    const QString shown = projectPath.isEmpty() ? name : CFilePath(projectPath).GetFileName();
+    return QString("Lorvane 5: %1%2").arg(shown, clean ? QString() : QString("*")) +
+           QString::asprintf(" | %d Kbps | %s Hz | %d Bit | %s | %.2f MB", songStats.bitrateKbps,
+                             rate.toUtf8().constData(), songStats.bytesPerSample * 8,
+                             songStats.channels == 1 ? "Mono" : "Stereo", songStats.fileSize / 1048576.0);
+}

@@ -1,0 +1,84 @@
+// Opening a chosen media file as the song of a window: the file is checked,
+// turned into file 0 of a new working series in the Temp folder (copied,
+// decoded, converted or extracted), opened in the engine, scanned for peaks
+// and shown; then the analyses start. Also reopens working files after edits,
+// undo and redo, and resets the per-song settings.
+//
+// A file that cannot be opened (missing, unknown type, unreadable, more than
+// two channels, a sample rate the engine refuses, a failed decode or
+// conversion) is refused before the open song is touched: that song stays
+// open with its working files (previousSongKept() is then true).
+#pragma once
+
+#include <QString>
+
+#include "songhost.h"
+
+struct SongStats {
+    int bitrateKbps = 0;
+    int sampleRate = 0;
+    int bytesPerSample = 2;
+    int channels = 0;
+    qint64 fileSize = 0;
+    quint64 lengthFrames = 0;
+    double lengthSeconds = 0.0;
+};
+
+class CSongOpener {
+public:
+    explicit CSongOpener(CSongHost& host);
+    ~CSongOpener();
+    CSongOpener(const CSongOpener&) = delete;
+    CSongOpener& operator=(const CSongOpener&) = delete;
+
+    bool openAudioFileUser(const QString& path, bool readTags);
+    bool openAudioFileUndoRedo(const QString& wavPath);
+    bool reopenAudioFileForUndo(const QString& wavPath);
+    void resetSongSettings();
+    bool isSongOpen() const;
+    QString getWorkFilePath() const;
+
+    // Decodes an audio file into a 16-bit PCM WAV, one second per block.
+    bool importAudioFileToWAV(const QString& sourcePath, const QString& wavPath);
+    // Extracts a video's soundtrack into a two-channel WAV with the converter
+    // progress dialog.
+    bool importVideoFileToWAV(const QString& videoPath, const QString& wavPath);
+
+    // After a failed openAudioFileUser: true when the song open before is
+    // still open (the failure came before it was closed).
+    bool previousSongKept() const { return keptPrevious; }
+
+    const SongStats& stats() const { return songStats; }
+    const SongPeaks& peaks() const { return songPeaks; }
+    QString bpmCopyPath() const { return bpmCopy; }
+    QString keyCopyPath() const { return keyCopy; }
+
+    // "Lorvane 5: Ready", or "Lorvane 5: <name>[*] | <kbps> Kbps | 44,100 Hz |
+    // 16 Bit | Stereo | 7.42 MB" while a song is open; the name is the
+    // project's file name when there is a project.
+    QString windowTitle(const QString& projectPath, bool clean) const;
+
+    // The name under which a saved project keeps the audio of source: source
+    // itself when it is such a copy already (in the Project folder and named
+    // <base>-CopyNNNNNN.wav), otherwise the first free
+    // <Project folder>/<base>-CopyNNNNNN.wav.
+    static QString ChooseProjectAudioPath(const QString& source, const QString& projectFolder);
+    // The reduced copies for BPM and key detection of a series whose base is
+    // <folder>/<yyyyMMdd_hhmmss.zzz>.
+    static QString AnalysisCopyPath(const QString& seriesBase, const QString& tempFolder, const QString& kind);
+
+private:
+    bool fail(const QString& title, const QString& text);
+    bool readStats(const QString& statsPath, const QString& shownPath, SongStats& into, bool checkChannels);
+    bool makeWorkingCopy(const QString& path, const QString& wav, SongStats& stats);
+    void startAnalyses(const QString& wav);
+    bool scanPeaks();  // the open engine's song into songPeaks
+    void processEvents(int times, bool excludeUserInput);
+
+    CSongHost& host;
+    SongStats songStats;
+    SongPeaks songPeaks;
+    QString bpmCopy;
+    QString keyCopy;
+    bool keptPrevious = false;
+};

@@ -1,0 +1,32 @@
+#include "workfiles.h"
+
+#include "generalfuncs.h"
+#include "runninginstances.h"
+
+CWorkFiles::~CWorkFiles() { versions.Clear(); }
+
+QString CWorkFiles::StartVersions(const QString& folder) { return versions.Start(folder); }
+
+void CWorkFiles::AdoptVersions(CWorkFileVersions& started)
+{
+    versions.Clear();
+    versions = started;
+    started = CWorkFileVersions();
+}
+
+QString CWorkFiles::NewVersionFilePath() { return versions.NewVersionFilePath(); }
+
+void CWorkFiles::Clear(bool purgeTempFolder)
+{
+    if (!purgeTempFolder || CountRunningInstances() > 1) {
+        sourcePath.SetPath(QString());
+        audioPath.SetPath(QString());
+        versions.Clear();
+        return;
+    }
+    // The last running window: this window's own series first, then whatever
+    // else the program recorded as made in the Temp folder (series of windows
+    // that crashed, analysis copies).
+    versions.Clear();
+    ClearTempFolder({"Untitled.wav", "temp.lpl"});
+}

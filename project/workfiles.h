@@ -1,0 +1,48 @@
+// The song's files: the file the user opened, the project's audio file, the
+// working WAV the engine plays and the numbered series of working files.
+#pragma once
+
+#include <QString>
+
+#include "filepath.h"
+#include "workfileversions.h"
+
+class CWorkFiles {
+public:
+    CWorkFiles() = default;
+    ~CWorkFiles();
+    CWorkFiles(const CWorkFiles&) = delete;
+    CWorkFiles& operator=(const CWorkFiles&) = delete;
+
+    // Starts a new series in folder (the old one's files are deleted) and
+    // returns the name of file 0.
+    QString StartVersions(const QString& folder);
+    // Takes over a series started elsewhere (the old one's files are deleted).
+    void AdoptVersions(CWorkFileVersions& started);
+    QString NewVersionFilePath();
+
+    QString GetWorkFilePath() const { return workFilePath; }
+    void SetWorkFilePath(const QString& path) { workFilePath = path; }
+    QString GetAudioFilePath() const { return audioPath.GetPath(); }
+    void SetAudioFilePath(const QString& path) { audioPath.SetPath(path); }
+    QString GetAudioBaseName() const { return audioPath.GetBaseName(); }
+    QString GetSourceFilePath() const { return sourcePath.GetPath(); }
+    void SetSourceFilePath(const QString& path) { sourcePath.SetPath(path); }
+    QString GetSourceBaseName() const { return sourcePath.GetBaseName(); }
+    QString GetSourceFileName() const { return sourcePath.GetFileName(); }
+    QString GetClipboardFilePath() const { return versions.GetClipboardPath(); }
+    const CWorkFileVersions& GetVersions() const { return versions; }
+    bool IsLoaded() const { return audioPath.GetLength() > 0; }
+
+    // Forgets the song and deletes this window's series. With purgeTempFolder,
+    // when this is the only running instance of the program, also removes
+    // every other file the program made in the Temp folder (never files it
+    // did not make, and never "Untitled.wav" or "temp.lpl").
+    void Clear(bool purgeTempFolder);
+
+private:
+    CFilePath sourcePath;
+    CFilePath audioPath;
+    CWorkFileVersions versions;
+    QString workFilePath;
+};

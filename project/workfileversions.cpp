@@ -1,0 +1,66 @@
+#include "workfileversions.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include "generalfuncs.h"
+
+void DeleteWorkFile(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    QFile::remove(path);
+}
+
+QString CWorkFileVersions::FormatNumber(int number) { return QString::asprintf("%06d", number); }
+
+QString CWorkFileVersions::Start(const QString& folder)
+{
+    Clear();
+    QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd_hhmmss.zzz");
+    base = folder + "/" + stamp;
+    // Two series started within the same millisecond (two windows, or a
+    // quick reopen) must never share names: step on to a free stamp.
+    while (QFileInfo::exists(FilePath(0)) || QFileInfo::exists(base + "-Clipboard.wav")) {
+        const QDateTime next = QDateTime::fromString(stamp, "yyyyMMdd_hhmmss.zzz").addMSecs(1);
+        stamp = next.toString("yyyyMMdd_hhmmss.zzz");
+        base = folder + "/" + stamp;
+    }
+    clipboardPath = base + "-Clipboard.wav";
+    current = 0;
+    highest = 0;
+    const QString first = FilePath(0);
+    MarkTempFileMade(first);
+    MarkTempFileMade(clipboardPath);
+    return first;
+}
+
+QString CWorkFileVersions::FilePath(int number) const
+{
+    if (base.isEmpty()) return QString();
+    return base + "-" + FormatNumber(number) + ".wav";
+}
+
+void CWorkFileVersions::Clear()
+{
+    if (!base.isEmpty()) {
+        for (int n = 0; n <= highest; ++n) DeleteWorkFile(FilePath(n));
+    }
+    if (!clipboardPath.isEmpty()) DeleteWorkFile(clipboardPath);
+    base.clear();
+    clipboardPath.clear();
+    current = 0;
+    highest = 0;
+}
+
+QString CWorkFileVersions::NewVersionFilePath()
+{
+    if (base.isEmpty()) return QString();
+    ++current;
+    if (current > highest) highest = current;
+    const QString path = FilePath(current);
+    DeleteWorkFile(path);
+    MarkTempFileMade(path);
+    return path;
+}

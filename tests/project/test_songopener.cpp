@@ -1,0 +1,365 @@
+// Opening media files into working copies through the open road, against a
+// test window with a real engine.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "configuration.h"
+#include "generalfuncs.h"
+#include "lorvaneimportprogressdlg.h"
+#include "lorvaneimportprogressdlgform.h"
+#include "mediafixtures.h"
+#include "songopener.h"
+#include "testhost.h"
+#include "testsupport.h"
+
+using projecttest::Media;
+
+namespace {
+
+class SongOpenerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        projecttest::InitProgramOnce();
+        SetFFmpegProgram("ffmpeg");
+        opener = std::make_unique<CSongOpener>(host);
+        host.titleMaker = [this] { return opener->windowTitle(QString(), true); };
+    }
+    void TearDown() override
+    {
+        opener.reset();
+        SetFFmpegProgram("ffmpeg");
+    }
+    QStringList TempFiles() const
+    {
+        return QDir(GetFolderSetting("Temp")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    TestSongHost host;
+    std::unique_ptr<CSongOpener> opener;
+};
+
+struct FormatCase {
+    const char* file;
+    int channels;  // of the working copy: a video's soundtrack is extracted as stereo, a WMV converted as it is
+};
+
+class OpenFormat : public SongOpenerTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(OpenFormat, WorkingCopyHoldsWhatFfmpegDecodes)
+{
+    const QString source = Media(GetParam().file);
+    lvtest::MessageRecorder messages;
+    ASSERT_TRUE(opener->openAudioFileUser(source, true)) << source;
+    EXPECT_TRUE(messages.requests().empty());
+
+    const QString wav = host.files.GetWorkFilePath();
+    EXPECT_TRUE(wav.startsWith(GetFolderSetting("Temp") + "/"));
+    EXPECT_TRUE(wav.endsWith("-000000.wav"));
+    EXPECT_EQ(host.files.GetSourceFilePath(), source);
+    EXPECT_TRUE(host.player->IsOpen());
+    EXPECT_TRUE(host.window.isEnabled());
+
+    int channels = 0;
+    const long long frames = projecttest::WavFrames(wav, &channels);
+    EXPECT_EQ(channels, GetParam().channels);
+    EXPECT_EQ(opener->stats().channels, GetParam().channels);
+    if (QString(GetParam().file).endsWith(".mid")) {
+        EXPECT_GT(frames, 44100);  // one beat at 120 BPM and its release
+    } else {
+        EXPECT_EQ(frames, projecttest::FfmpegFrames(source, channels));
+    }
+    EXPECT_EQ(quint64(frames), opener->stats().lengthFrames);
+    EXPECT_EQ(host.shownPeakValues, opener->peaks().count);
+    EXPECT_GT(opener->peaks().count, 0);
+
+    const QString title = host.window.windowTitle();
+    EXPECT_TRUE(title.startsWith("Lorvane 5: " + QFileInfo(source).fileName() + " | ")) << title.toStdString();
+    EXPECT_TRUE(title.contains(channels == 1 ? "| Mono |" : "| Stereo |")) << title.toStdString();
+    EXPECT_TRUE(host.calls.contains("resetSound"));
+    EXPECT_TRUE(host.calls.contains("clean"));
+    EXPECT_EQ(host.panel.value("params_info").toString(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OpenFormat,
+                         ::testing::Values(FormatCase{"song.wav", 2}, FormatCase{"song.mp3", 2},
+                                           FormatCase{"song.flac", 2}, FormatCase{"song.ogg", 2},
+                                           FormatCase{"song.aiff", 2}, FormatCase{"song.m4a", 2},
+                                           FormatCase{"song.aac", 2}, FormatCase{"song.ac3", 2},
+                                           FormatCase{"song.wma", 2}, FormatCase{"song.mid", 2},
+                                           FormatCase{"clip.mp4", 2}, FormatCase{"clip.mkv", 2},
+                                           FormatCase{"clip.avi", 2}, FormatCase{"clip.wmv", 1}));
+
+TEST_F(SongOpenerTest, WavIsCopiedUnchangedAndStatisticsReachTheTitle)
+{
+    const QString source = Media("Song ‘one’ \"two\" Ærø.wav");
+    ASSERT_TRUE(opener->openAudioFileUser(source, true));
+    QFile a(source), b(host.files.GetWorkFilePath());
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_EQ(host.window.windowTitle(),
+              QString("Lorvane 5: Song ‘one’ \"two\" Ærø.wav | 1411 Kbps | 44,100 Hz | 16 Bit | Stereo | 0.42 MB"));
+    EXPECT_TRUE(opener->isSongOpen());
+    EXPECT_EQ(opener->windowTitle(QString(), false).section(" | ", 0, 0), "Lorvane 5: Song ‘one’ \"two\" Ærø.wav*");
+    EXPECT_EQ(opener->windowTitle("/p/My Project.lvp", true).section(" | ", 0, 0), "Lorvane 5: My Project.lvp");
+}
+
+TEST_F(SongOpenerTest, TagsOfTheOpenedFileAreRead)
+{
+    host.tags.title = "left over";
+    ASSERT_TRUE(opener->openAudioFileUser(Media("song.mp3"), true));
+    EXPECT_FALSE(host.tags.noTags);
+    EXPECT_EQ(host.tags.title, QString("Grüße \"quoted\""));
+    EXPECT_EQ(host.tags.artist, QString("Ådne"));
+
+    host.tags.Reset();
+    ASSERT_TRUE(opener->openAudioFileUser(Media("song.mp3"), false));  // a project supplies its tags
+    EXPECT_TRUE(host.tags.noTags);
+    EXPECT_TRUE(host.tags.title.isEmpty());
+}
+
+struct RefusedCase {
+    const char* file;
+    const char* title;   // empty: no message
+    const char* reason;  // the text's distinctive part, %1 = path
+};
+
+class RefusedFile : public SongOpenerTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFile, GivesTheMessageAndKeepsThePreviousSong)
+{
+    ASSERT_TRUE(opener->openAudioFileUser(Media("song.flac"), true));
+    const QString previousWav = host.files.GetWorkFilePath();
+    host.tags.title = "previous";
+    const QStringList before = TempFiles();
+
+    const QString path = Media(GetParam().file);
+    lvtest::MessageRecorder messages;
+    EXPECT_FALSE(opener->openAudioFileUser(path, true));
+
+    const QString title = GetParam().title;
+    if (title.isEmpty()) {
+        EXPECT_TRUE(messages.requests().empty());
+    } else {
+        ASSERT_EQ(messages.requests().size(), 1u);
+        EXPECT_EQ(messages.requests()[0].title, title);
+        EXPECT_EQ(messages.requests()[0].text, QString(GetParam().reason).replace("%1", path));
+    }
+    EXPECT_TRUE(opener->previousSongKept());
+    EXPECT_TRUE(host.player->IsOpen());
+    EXPECT_EQ(host.files.GetWorkFilePath(), previousWav);
+    EXPECT_TRUE(QFileInfo::exists(previousWav));
+    EXPECT_EQ(host.files.GetSourceFilePath(), Media("song.flac"));
+    EXPECT_EQ(host.tags.title, QString("previous"));
+    EXPECT_EQ(TempFiles(), before);  // nothing new made, nothing of the open song removed
+    EXPECT_TRUE(host.window.isEnabled());
+    EXPECT_EQ(host.statusTexts.last(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, RefusedFile,
+    ::testing::Values(
+        RefusedCase{"missing.mp3", "File Not Found",
+                    "The Source file was not found:\n\n\t%1\n\nSorry, can't continue."},
+        RefusedCase{"notes.txt", "Lorvane 5",
+                    "Can't open the file:\n\n\t%1\n\nMore Details:\n\nThe file you are trying to open is is an "
+                    "unknown file type.\n\nSorry, can't continue."},
+        RefusedCase{"garbage.mp3", "Lorvane 5",
+                    "Can't open the file:\n\n\t%1\n\nMore Details:\n\nUnsupported File Format\n\nSorry, can't "
+                    "continue."},
+        RefusedCase{"three.wav", "Lorvane 5",
+                    "Sorry, but the file you are trying to open has an unsupported Channel Count (3).\n\nThe "
+                    "maximum Channel Count is 2."},
+        RefusedCase{"hirate.wav", "", ""}));
+
+TEST_F(SongOpenerTest, SecondOpenReplacesTheSeriesAndStartsAnalyses)
+{
+    host.chordsOn = true;
+    ASSERT_TRUE(opener->openAudioFileUser(Media("song.wav"), true));
+    const QString first = host.files.GetWorkFilePath();
+    const QString bpm = opener->bpmCopyPath();
+    const QString stem = QFileInfo(first).fileName().left(15);  // yyyyMMdd_hhmmss
+    EXPECT_EQ(QFileInfo(bpm).fileName(), stem + "_BPM.wav");
+    EXPECT_EQ(QFileInfo(opener->keyCopyPath()).fileName(), stem + "_Key.wav");
+    EXPECT_EQ(projecttest::WavFrames(bpm), projecttest::WavFrames(first));
+    EXPECT_TRUE(QFileInfo::exists(opener->keyCopyPath()));
+    EXPECT_TRUE(host.calls.contains("chords:" + first));
+    EXPECT_TRUE(host.calls.contains("key:" + opener->keyCopyPath()));
+    EXPECT_TRUE(host.calls.contains("bpm:" + bpm));
+    EXPECT_TRUE(host.statusTexts.contains("Starting chords detection...  "));
+
+    ASSERT_TRUE(opener->openAudioFileUser(Media("song.ogg"), true));
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_NE(host.files.GetWorkFilePath(), first);
+    EXPECT_TRUE(host.calls.contains("stopChords"));
+}
+
+TEST_F(SongOpenerTest, ReopenAfterAnEditKeepsTheSongState)
+{
+    ASSERT_TRUE(opener->openAudioFileUser(Media("song.wav"), true));
+    const QString source = host.files.GetSourceFilePath();
+    const QString edited = host.files.NewVersionFilePath();
+    ASSERT_TRUE(lvtest::MakeSox(edited, {"synth", "1", "sine", "300"}, 22050, 1));
+    host.calls.clear();
+    ASSERT_TRUE(opener->reopenAudioFileForUndo(edited));
+    EXPECT_EQ(opener->stats().channels, 1);
+    EXPECT_EQ(opener->stats().sampleRate, 22050);
+    EXPECT_EQ(opener->stats().lengthFrames, 22050u);
+    EXPECT_EQ(host.files.GetSourceFilePath(), source);
+    EXPECT_EQ(host.calls, QStringList({"hold", "pause", "peaks:reopen", "reopenSound", "title", "release"}));
+
+    lvtest::MessageRecorder messages;
+    EXPECT_FALSE(opener->reopenAudioFileForUndo(GetFolderSetting("Temp") + "/gone.wav"));
+    ASSERT_EQ(messages.requests().size(), 2u);
+    EXPECT_EQ(messages.requests()[0].title, "File Not Found");
+    EXPECT_EQ(messages.requests()[1].title, "Open File Error");
+    EXPECT_EQ(messages.requests()[1].text, "Was not able to open the Destination Undo/Redo file:\n\n\t" +
+                                               GetFolderSetting("Temp") + "/gone.wav\n\nSorry, can't continue.");
+}
+
+TEST_F(SongOpenerTest, DecodedWavHasTheCanonicalHeaderAndProgress)
+{
+    const QString wav = lvtest::MakeTempDir("dec") + "/out.wav";
+    ASSERT_TRUE(opener->importAudioFileToWAV(Media("song.flac"), wav));
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray h = f.read(44);
+    auto le = [&](int at, int n) {
+        quint32 v = 0;
+        for (int i = n - 1; i >= 0; --i) v = (v << 8) | quint8(h[at + i]);
+        return v;
+    };
+    EXPECT_EQ(h.left(4), "RIFF");
+    EXPECT_EQ(le(4, 4), quint32(f.size() - 8));
+    EXPECT_EQ(h.mid(8, 8), "WAVEfmt ");
+    EXPECT_EQ(le(16, 4), 16u);
+    EXPECT_EQ(le(20, 2), 1u);
+    EXPECT_EQ(le(22, 2), 2u);
+    EXPECT_EQ(le(24, 4), 44100u);
+    EXPECT_EQ(le(28, 4), 44100u * 4);
+    EXPECT_EQ(le(32, 2), 4u);
+    EXPECT_EQ(le(34, 2), 16u);
+    EXPECT_EQ(h.mid(36, 4), "data");
+    EXPECT_EQ(le(40, 4), quint32(f.size() - 44));
+    EXPECT_EQ(f.size() - 44, 110250 * 4);  // 2.5 s
+    // 2.5 s: the partial last block counts as a whole second.
+    EXPECT_EQ(host.statusTexts.last(), "Opening... 0:03");
+
+    lvtest::MessageRecorder messages;
+    const QString nowhere = lvtest::MakeTempDir("dec") + "/no/such/folder/out.wav";
+    EXPECT_FALSE(opener->importAudioFileToWAV(Media("song.flac"), nowhere));
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].text, "Can't create the output file:\n\n   " + nowhere);
+}
+
+// A converter that extracts nothing: it writes a little of the output and
+// waits, so the import can only end by Cancel. Other calls go to ffmpeg.
+QString SlowConverter()
+{
+    const QString path = lvtest::MakeTempDir("bin") + "/slowffmpeg";
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\n"
+            "for last; do :; done\n"
+            "case \" $* \" in *\" -ac \"*) printf 'RIFF' > \"$last\"; echo ' time=00:00:01.00'; exec sleep 30;; esac\n"
+            "exec ffmpeg \"$@\"\n");
+    f.close();
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+}
+
+TEST_F(SongOpenerTest, CancelledVideoImportLeavesNoWav)
+{
+    ASSERT_TRUE(opener->openAudioFileUser(Media("song.wav"), true));
+    const QStringList before = TempFiles();
+    SetFFmpegProgram(SlowConverter());
+
+    bool sawPartialOutput = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dlg = qobject_cast<LorvaneImportProgressDlg*>(w);
+            if (!dlg || !dlg->isVisible()) continue;
+            const QString out = dlg->arguments().last();
+            if (!QFileInfo::exists(out)) continue;  // the converter has not written yet
+            sawPartialOutput = true;
+            EXPECT_EQ(dlg->windowTitle(), "Extracting Audio");
+            EXPECT_EQ(dlg->form->lbType->text(), "Importing:");
+            dlg->form->pbCancel->click();
+        }
+    });
+    poll.start(20);
+    lvtest::MessageRecorder messages;
+    EXPECT_FALSE(opener->openAudioFileUser(Media("clip.mp4"), true));
+    poll.stop();
+    EXPECT_TRUE(sawPartialOutput);
+    ASSERT_EQ(messages.requests().size(), 2u);
+    EXPECT_EQ(messages.requests()[0].text, "Import canceled.");
+    EXPECT_EQ(messages.requests()[1].title, "Read Error");
+    EXPECT_EQ(messages.requests()[1].text, "Unrecognized file format.");
+    EXPECT_EQ(TempFiles(), before);
+    EXPECT_TRUE(host.player->IsOpen());
+}
+
+TEST_F(SongOpenerTest, VideoWithoutSoundtrackIsRefused)
+{
+    lvtest::MessageRecorder messages;
+    EXPECT_FALSE(opener->openAudioFileUser(Media("silent.mp4"), true));
+    ASSERT_FALSE(messages.requests().empty());
+    EXPECT_EQ(messages.requests().back().text, "Unrecognized file format.");
+}
+
+TEST_F(SongOpenerTest, FailedWmaConversionSaysSoAndLeavesNothing)
+{
+    const QString fake = lvtest::MakeTempDir("wma") + "/broken.wma";
+    QFile::copy(Media("garbage.mp3"), fake);
+    const QStringList before = TempFiles();
+    lvtest::MessageRecorder messages;
+    EXPECT_FALSE(opener->openAudioFileUser(fake, true));
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].title, "Could Not Import");
+    EXPECT_EQ(messages.requests()[0].text, "Could not import the source file:\n\n\t" + fake + "\n\nSorry, can't continue.");
+    EXPECT_EQ(TempFiles(), before);
+}
+
+TEST(ProjectAudioPath, NamesAFreeCopyAndNeverReusesASource)
+{
+    projecttest::InitProgramOnce();
+    const QString project = lvtest::MakeTempDir("proj");
+    const QString other = lvtest::MakeTempDir("music");
+    QFile(project + "/Track-Copy000001.wav").open(QIODevice::WriteOnly);
+    EXPECT_EQ(CSongOpener::ChooseProjectAudioPath(other + "/Track.mp3", project), project + "/Track-Copy000002.wav");
+    // A user's file that merely looks like a copy is a source.
+    EXPECT_EQ(CSongOpener::ChooseProjectAudioPath(other + "/Live-Copy000001.wav", project),
+              project + "/Live-Copy000001-Copy000001.wav");
+    EXPECT_EQ(CSongOpener::ChooseProjectAudioPath(project + "/Track-Copy0 demo.wav", project),
+              project + "/Track-Copy0 demo-Copy000001.wav");
+    // The program's own copy in the Project folder stays its own audio path.
+    EXPECT_EQ(CSongOpener::ChooseProjectAudioPath(project + "/Track-Copy000001.wav", project),
+              project + "/Track-Copy000001.wav");
+    EXPECT_EQ(CSongOpener::AnalysisCopyPath("/t.mp/20240131_142501.007", "/t.mp", "BPM"),
+              "/t.mp/20240131_142501_BPM.wav");
+}
+
+TEST_F(SongOpenerTest, ResetSongSettingsFollowsTheSettings)
+{
+    gsettings->setValue("Lorvane 5/formantOnStatus", 1);
+    gsettings->setValue("Lorvane 5/performance_transcribe", 1);
+    opener->resetSongSettings();
+    EXPECT_TRUE(host.calls.contains("formant:1"));
+    EXPECT_TRUE(host.calls.contains("algorithm:206:301"));
+    EXPECT_TRUE(host.calls.contains("volume:50"));
+    EXPECT_EQ(host.panel.value("fp_value").toInt(), 1);
+    host.calls.clear();
+    opener->resetSongSettings();  // the same algorithm is not applied again
+    EXPECT_FALSE(host.calls.join(",").contains("algorithm"));
+    gsettings->setValue("Lorvane 5/formantOnStatus", 0);
+    gsettings->setValue("Lorvane 5/performance_transcribe", 0);
+}
+
+}  // namespace
