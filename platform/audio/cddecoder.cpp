@@ -1,4 +1,4 @@
-// Audio CDs through libcdio: drives and CUE/BIN (or TOC, NRG) images, the
+// Audio CDs through libcdio and cdparanoia: drives and CUE/BIN (or TOC, NRG) images, the
 // table of contents, CD-Text, the online database's disc identifier, and
 // decode streams of single tracks.
 #include "decoder.h"
@@ -9,6 +9,8 @@
 #include <cdio/cdio.h>
 #include <cdio/cdtext.h>
 #include <cdio/logging.h>
+#include <cdio/paranoia/cdda.h>
+#include <cdio/paranoia/paranoia.h>
 
 #include <cstring>
 #include <mutex>
@@ -53,11 +55,22 @@ int DigitSum(long n)
     return sum;
 }
 
+// Reads a track through cdparanoia's verifying reader (which corrects the
+// jitter and read errors of real drives, and reads images just as well);
+// plain sector reads where paranoia cannot take the source.
 class CdDecoder : public Decoder {
 public:
     CdDecoder(CdioPtr cdio, lsn_t first, std::int64_t sectors) : cdio_(std::move(cdio)), first_(first)
     {
         length = sectors * kFramesPerSector;
+        drive_ = cdio_cddap_identify_cdio(cdio_.get(), CDDA_MESSAGE_FORGETIT, nullptr);
+        if (drive_ && cdio_cddap_open(drive_) == 0) paranoia_ = cdio_paranoia_init(drive_);
+        if (paranoia_) cdio_paranoia_modeset(paranoia_, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+    }
+    ~CdDecoder() override
+    {
+        if (paranoia_) cdio_paranoia_free(paranoia_);
+        if (drive_) cdio_cddap_close_no_free_cdio(drive_);
     }
 
     std::int64_t read(float* out, std::int64_t frames) override
@@ -67,17 +80,9 @@ public:
         while (done < frames) {
             const std::int64_t sector = position / kFramesPerSector;
             const int offset = int(position % kFramesPerSector);
-            if (sector != bufferedSector_) {
-                if (cdio_read_audio_sectors(cdio_.get(), buffer_, lsn_t(first_ + sector), 1) != DRIVER_OP_SUCCESS)
-                    return done > 0 ? done : -1;
-                bufferedSector_ = sector;
-            }
+            if (sector != bufferedSector_ && !readSector(sector)) return done > 0 ? done : -1;
             const int n = int(std::min<std::int64_t>(kFramesPerSector - offset, frames - done));
-            for (int i = 0; i < n * 2; ++i) {
-                const unsigned char* b = buffer_ + (offset * 2 + i) * 2;
-                const std::int16_t v = std::int16_t(b[0] | (b[1] << 8));  // little-endian samples
-                out[(done * 2) + i] = float(v) * (1.0f / 32768.0f);
-            }
+            for (int i = 0; i < n * 2; ++i) out[done * 2 + i] = float(samples_[offset * 2 + i]) * (1.0f / 32768.0f);
             done += n;
             position += n;
         }
@@ -92,10 +97,32 @@ public:
     }
 
 private:
+    bool readSector(std::int64_t sector)
+    {
+        if (paranoia_) {
+            if (sector != nextSector_) cdio_paranoia_seek(paranoia_, int32_t(first_ + sector), SEEK_SET);
+            const std::int16_t* data = cdio_paranoia_read(paranoia_, nullptr);
+            if (!data) return false;
+            std::memcpy(samples_, data, sizeof samples_);  // host byte order
+        } else {
+            unsigned char raw[CDIO_CD_FRAMESIZE_RAW];
+            if (cdio_read_audio_sectors(cdio_.get(), raw, lsn_t(first_ + sector), 1) != DRIVER_OP_SUCCESS)
+                return false;
+            for (int i = 0; i < kFramesPerSector * 2; ++i)
+                samples_[i] = std::int16_t(raw[2 * i] | (raw[2 * i + 1] << 8));  // little-endian on the disc
+        }
+        bufferedSector_ = sector;
+        nextSector_ = sector + 1;
+        return true;
+    }
+
     CdioPtr cdio_;
     lsn_t first_;
-    unsigned char buffer_[CDIO_CD_FRAMESIZE_RAW];
+    cdrom_drive_t* drive_ = nullptr;
+    cdrom_paranoia_t* paranoia_ = nullptr;
+    std::int16_t samples_[kFramesPerSector * 2];
     std::int64_t bufferedSector_ = -1;
+    std::int64_t nextSector_ = -1;
 };
 
 }  // namespace

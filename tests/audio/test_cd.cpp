@@ -37,8 +37,9 @@ protected:
         QFile a(first), b(second), bin(dir + "/disc.bin");
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && bin.open(QIODevice::WriteOnly));
         trackOne = a.readAll();
+        trackTwo = b.readAll();
         bin.write(trackOne);
-        bin.write(b.readAll());
+        bin.write(trackTwo);
         bin.close();
         cue = dir + "/disc.cue";
         QFile cueFile(cue);
@@ -55,8 +56,19 @@ protected:
                       "    INDEX 01 00:01:00\n");
     }
     QString dir, cue;
-    QByteArray trackOne;
+    QByteArray trackOne, trackTwo;
 };
+
+// The raw little-endian samples as the floats a stream delivers.
+std::vector<float> Floats(const QByteArray& raw)
+{
+    std::vector<float> samples(std::size_t(raw.size() / 2));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto* b = reinterpret_cast<const unsigned char*>(raw.constData()) + 2 * i;
+        samples[i] = float(std::int16_t(b[0] | (b[1] << 8))) / 32768.0f;
+    }
+    return samples;
+}
 
 TEST_F(Cd, TableOfContentsCdTextAndDiscId)
 {
@@ -91,18 +103,17 @@ TEST_F(Cd, TrackStreamsDeliverTheTracksSamples)
     EXPECT_EQ(info.channels, 2);
     EXPECT_EQ(Length(h), 44100);
     const std::vector<float> all = audiotest::DecodeAll(h, 2);
-    ASSERT_EQ(all.size(), std::size_t(trackOne.size() / 2));
-    std::vector<std::int16_t> raw(all.size());
-    std::memcpy(raw.data(), trackOne.constData(), std::size_t(trackOne.size()));
-    for (std::size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i], float(raw[i]) / 32768.0f) << i;
-    ASSERT_TRUE(Seek(h, 1000));
-    float frame[2];
-    ASSERT_EQ(Read(h, frame, 1), 1);
+    EXPECT_EQ(all, Floats(trackOne));
+    ASSERT_TRUE(Seek(h, 1000));  // back to the second sector
+    float frame[4];
+    ASSERT_EQ(Read(h, frame, 2), 2);
     EXPECT_EQ(frame[0], all[2000]);
+    EXPECT_EQ(frame[3], all[2003]);
     Free(h);
 
     Handle second = OpenCdTrack(cue, 2);
     EXPECT_EQ(Length(second), 88200);
+    EXPECT_EQ(audiotest::DecodeAll(second, 2), Floats(trackTwo)) << "the last track reads to the end of the disc";
     Free(second);
     EXPECT_EQ(OpenCdTrack(cue, 3), 0u);
     EXPECT_EQ(LastError(), ErrIllegalParam);
