@@ -44,5 +44,8 @@ Slider {
     style: SliderStyleItem {
         fill: slider.fill
         handleImage: slider.handleImage
+        // "ProgressBarHandle" is 8 pixels high, "volume-pointer" 19 wide (at scale 1).
+        handleHeight: slider.handleImage === "ProgressBarHandle" ? Math.round(8 * root.defScale) : 0
+        handleWidth: slider.handleImage === "volume-pointer" ? Math.round(19 * root.defScale) : 0
     }
 }

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QInputDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -310,4 +311,28 @@ TEST(PanelResources, EveryQmlFilePassesQmllint)
         ++count;
     }
     EXPECT_GT(count, 40);
+}
+
+TEST(PanelHarnessProgram, PrintsSignalsAndSendsValuesFromStandardInput)
+{
+    const QString program = lvtest::BinaryDir() + "/tools/panelharness/panelharness";
+    if (!QFile::exists(program)) GTEST_SKIP() << "panelharness not built";
+    QProcess harness;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", lvtest::MakeTempDir("harnesshome"));
+    harness.setProcessEnvironment(env);
+    harness.start(program, QStringList());
+    ASSERT_TRUE(harness.waitForStarted(10000));
+    harness.write("params disableQML false\n"
+                  "tempo value 75 emit\n"
+                  "pitch value 2.5\n"
+                  "params info \"Ready\"\n"
+                  "this line is not understood\n"
+                  "quit\n");
+    harness.closeWriteChannel();
+    ASSERT_TRUE(harness.waitForFinished(20000));
+    EXPECT_EQ(harness.exitCode(), 0);
+    const QString out = QString::fromUtf8(harness.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("newValue tempo value 75.0\n")) << out.toStdString();
+    EXPECT_FALSE(out.contains("newValue pitch")) << out.toStdString();
 }
