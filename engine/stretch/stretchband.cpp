@@ -1,0 +1,235 @@
+#include "stretchband.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "stretchfilters.h"
+#include "stretchtables.h"
+
+StretchBand::~StretchBand()
+{
+    StretchFftFree(&transform_);
+}
+
+int StretchBand::Init()
+{
+    if (initialised_) return -1;
+    const int N = size_;
+    const double twoPi = 6.283185307179586;
+    try {
+        analysisWindow_.assign(N, 0.0f);
+        synthesisWindow_.assign(N, 0.0f);
+        crossfadeWindow_.assign(N, 0.0f);
+        accumulator_.assign(2 * N, 0.0f);
+        const size_t arr = 2 * static_cast<size_t>(N) + 16;
+        magnitude_.assign(arr, 0.0f);
+        smoothedMagnitude_.assign(arr, 0.0f);
+        frequency_.assign(arr, 0.0f);
+        frame_.assign(arr, 0.0f);
+        previousPhase_.assign(arr, 0.0f);
+        phase_.assign(arr, 0.0f);
+        synthesisPhase_.assign(arr, 0.0f);
+        regionStart_.assign(arr, 0);
+        peaks_.assign(arr, 0);
+    } catch (const std::bad_alloc&) {
+        return -108;
+    }
+    double sumA = 0, sumS = 0;
+    std::vector<double> a(N), s(N);
+    for (int i = 0; i < N; ++i) {
+        double x = twoPi * i / N;
+        a[i] = (1.0 - std::cos(x)) / 2.0;
+        s[i] = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+        sumA += std::fabs(a[i]);
+        sumS += std::fabs(s[i]);
+        crossfadeWindow_[i] = static_cast<float>(0.5 - 0.5 * std::cos(x));
+    }
+    for (int i = 0; i < N; ++i) {
+        analysisWindow_[i] = static_cast<float>(a[i] / (sumA / N));
+        synthesisWindow_[i] = static_cast<float>(s[i] / (sumS / N));
+    }
+    if (!StretchFftResize(&transform_, N)) return -108;
+    initialised_ = true;
+    firstFrame_ = true;
+    return 0;
+}
+
+void StretchBand::Reset(bool full, bool clearAnalysis)
+{
+    if (!initialised_ || !full) return;
+    std::fill(accumulator_.begin(), accumulator_.end(), 0.0f);
+    firstFrame_ = true;
+    if (clearAnalysis) {
+        for (auto* v : {&magnitude_, &smoothedMagnitude_, &frequency_, &frame_, &previousPhase_, &phase_,
+                        &synthesisPhase_})
+            std::fill(v->begin(), v->end(), 0.0f);
+        std::fill(regionStart_.begin(), regionStart_.end(), 0);
+        std::fill(peaks_.begin(), peaks_.end(), 0);
+        peakCount_ = 0;
+        meanMagnitude_ = 0.0f;
+    }
+}
+
+float StretchBand::Analyze(const float* block, int advance)
+{
+    if (!initialised_) return 0.0f;
+    const int N = size_, half = N / 2;
+    float* f = frame_.data();
+    std::fill(frame_.begin(), frame_.begin() + 2 * N, 0.0f);
+    const float* aw = analysisWindow_.data();
+    if (firstFrame_) {
+        const float peak = aw[half];
+        for (int i = 0; i < half; ++i) f[i] = block[i] * peak;
+        for (int i = half; i < N; ++i) f[i] = block[i] * aw[i];
+    } else {
+        for (int i = 0; i < N; ++i) f[i] = block[i] * aw[i];
+    }
+    if (timeDomainMode_) return 1.0f;
+
+    // Zero-phase arrangement, spread to complex, forward transform.
+    for (int i = 0; i < half; ++i) std::swap(f[i], f[i + half]);
+    for (int i = N - 1; i >= 0; --i) {
+        f[2 * i] = f[i];
+        f[2 * i + 1] = 0.0f;
+    }
+    StretchFftForward(f, transform_.log2Size, 1, transform_.cosineTable);
+    f[2 * half] = f[1];
+    f[1] = 0.0f;
+    f[2 * half + 1] = 0.0f;
+
+    float* mag = magnitude_.data();
+    float* ph = phase_.data();
+    float* sm = smoothedMagnitude_.data();
+    const float inv = 1.0f / static_cast<float>(half);
+    float mean = 0.0f;
+    for (int j = 0; j < half; ++j) {
+        float re = f[2 * j], im = f[2 * j + 1];
+        mag[j] = 2.0f * std::sqrt(re * re + im * im);
+        ph[j] = StretchFastAtan2(im, re);
+        mean += mag[j] * inv;
+        sm[j] = (2.0f * sm[j] + mag[j]) * 0.33333334f;
+    }
+    meanMagnitude_ = mean;
+
+    // Peaks between bin 1 and N/4, led by bin 0 and closed by the sentinel N/2,
+    // each with its region.
+    int* pk = peaks_.data();
+    const int count = StretchFindPeaks(mag, half, pk, regionStart_.data());
+    peakCount_ = count;
+
+    // Instantaneous frequency of each peak.
+    const int t = advance == 0 ? 1 : advance;
+    const float twoPi = 6.2831855f;
+    const float binStep = twoPi * static_cast<float>(t) / static_cast<float>(N);
+    float best = 0.0f, v = 0.0f;
+    int bestBin = 0;
+    float* fr = frequency_.data();
+    const float* prev = previousPhase_.data();
+    for (int e = 0; e < count; ++e) {
+        int p = pk[e];
+        float d = ph[p] - prev[p] - p * binStep;
+        float q = std::floor(d * 0.15915494f + 0.5f);
+        fr[p] = (rate_ / N) * (p + (static_cast<float>(N) / t) * 0.15915494f * (d - q * 6.2831855f));
+        // The phase difference only knows the frequency modulo rate / t; after a
+        // long advance pick the alias nearest to the peak's interpolated position.
+        if (p > 0 && p + 1 < half && mag[p] > 0.0f) {
+            const float l0 = std::log(mag[p - 1] + 1e-20f), l1 = std::log(mag[p]), l2 = std::log(mag[p + 1] + 1e-20f);
+            const float den = l0 - 2.0f * l1 + l2;
+            const float delta = den < 0.0f ? std::min(std::max(0.5f * (l0 - l2) / den, -0.5f), 0.5f) : 0.0f;
+            const float coarse = (rate_ / N) * (p + delta);
+            const float spacing = rate_ / static_cast<float>(t);
+            fr[p] += spacing * std::round((coarse - fr[p]) / spacing);
+        }
+        if (mag[p] > best) {
+            best = mag[p];
+            bestBin = p;
+            v = fr[p];
+        }
+    }
+    if (firstFrame_) std::copy(phase_.begin(), phase_.begin() + half, synthesisPhase_.begin());
+    std::copy(phase_.begin(), phase_.begin() + half, previousPhase_.begin());
+    if (bestBin != 0 && v >= 1.0f) return rate_ / v;
+    return 1.0f;
+}
+
+void StretchBand::Synthesize(double time, double pitch, float* out, int hop, const StretchBand* reference)
+{
+    if (!initialised_) return;
+    const int N = size_, half = N / 2;
+    float* f = frame_.data();
+    if (!timeDomainMode_) {
+        const float e = rate_ / N;
+        const float fac = 6.2831855f / (static_cast<float>(N) / hop) * (1.0f / e);
+        const float g = hop * 6.2831855f / N;
+        float* sp = synthesisPhase_.data();
+        const float* ph = phase_.data();
+        const float* mag = magnitude_.data();
+        const float* sm = smoothedMagnitude_.data();
+        const float* fr = frequency_.data();
+        const int* pk = peaks_.data();
+        const int* rs = regionStart_.data();
+        const float u = static_cast<float>(time * pitch);
+        for (int i = 0; i < peakCount_; ++i) {
+            const int p = pk[i];
+            sp[p] += fac * (fr[p] - e * p) + g * p;
+            if (mag[p] < meanMagnitude_) sp[p] = ph[p];
+            const int r0 = rs[i], r1 = std::min(rs[i + 1], half);
+            if (mag[p] > 1.5f * sm[p]) {
+                sp[p] = ph[p];
+                for (int x = r0; x < r1; ++x) sp[x] = sp[p] + StretchWrapPhase(ph[x] - ph[p]);
+            } else {
+                const float base = sp[p];
+                for (int x = r0; x < r1; ++x)
+                    if (x != p) sp[x] = base + u * StretchWrapPhase(ph[x] - ph[p]);
+            }
+        }
+        int cutoff = static_cast<int>(rate_ * 0.5 / pitch / e);
+        const float twoPi = 6.2831855f;
+        const float* rsp = reference ? reference->synthesisPhase_.data() : nullptr;
+        const float* rph = reference ? reference->phase_.data() : nullptr;
+        for (int i = 0; i < half; ++i) {
+            float c = i < cutoff ? mag[i] : 0.0f;
+            if (rsp) {
+                float y = rsp[i] - rph[i];
+                sp[i] = y - std::trunc(y / twoPi) * twoPi + ph[i];
+            }
+            float s = StretchFoldPhase(sp[i]);
+            sp[i] = s;
+            float m = StretchFoldPhase(1.5707964f - s);
+            f[2 * i] = c * StretchParabolicSine(m);
+            f[2 * i + 1] = c * StretchParabolicSine(s);
+        }
+        f[0] *= 0.5f;
+        f[1] = 0.0f;  // the Nyquist bin carries nothing into the real output
+        std::fill(f + 2 * half, f + 2 * N, 0.0f);
+        StretchFftInverse(f, transform_.log2Size, 1, transform_.cosineTable);
+        for (int i = 0; i < N; ++i) f[i] = 2.0f * f[2 * i];
+        for (int i = 0; i < half; ++i) std::swap(f[i], f[i + half]);
+    }
+    float* acc = accumulator_.data();
+    if (!lambda200Mode_) {
+        const float* sw = synthesisWindow_.data();
+        if (firstFrame_) {
+            const float peak = sw[half];
+            for (int i = 0; i < half; ++i) f[i] *= peak;
+            for (int i = half; i < N; ++i) f[i] *= sw[i];
+        } else {
+            for (int i = 0; i < N; ++i) f[i] *= sw[i];
+        }
+        const float w = timeDomainMode_ ? 1.0f : 0.25f;
+        for (int i = 0; i < N; ++i) acc[i] += w * f[i];
+    } else {
+        const float* cw = crossfadeWindow_.data();
+        for (int i = 0; i < N; ++i) {
+            float d = (firstFrame_ && i < half) ? 1.0f : cw[i];
+            acc[i] = d * f[i] + (1.0f - d) * acc[i];
+        }
+    }
+    const int h = std::min(hop, N);
+    std::copy(acc, acc + h, out);
+    for (int i = h; i < hop; ++i) out[i] = 0.0f;
+    std::copy(acc + h, acc + 2 * N, acc);
+    std::fill(acc + 2 * N - h, acc + 2 * N, 0.0f);
+    firstFrame_ = false;
+}

@@ -1,0 +1,60 @@
+// One channel of one band of the time-stretch library: turns one input block per
+// sub-hop into one hop of output, by windowed overlap-add of grains (time-domain
+// mode) or by phase-vocoder resynthesis with phases locked to spectral peaks.
+#pragma once
+
+#include <vector>
+
+#include "stretchfft.h"
+
+class StretchBand {
+public:
+    StretchBand(float rate, int size) : rate_(rate), size_(size) {}
+    ~StretchBand();
+    StretchBand(const StretchBand&) = delete;
+    StretchBand& operator=(const StretchBand&) = delete;
+
+    // Builds the windows and arrays: 0, -1 when already initialised, -108 on
+    // allocation failure (then Analyze returns 0 and Synthesize does nothing).
+    int Init();
+
+    // full: clears the overlap-add accumulator and marks the first frame; with
+    // clearAnalysis also the analysis and synthesis phases and magnitudes, so the
+    // processor behaves as a new one.
+    void Reset(bool full, bool clearAnalysis = false);
+
+    // Analyses `size` samples of block; advance = input frames since the previous
+    // block (0 counts as 1). Returns a period in samples (rate / strongest peak).
+    float Analyze(const float* block, int advance);
+
+    // Writes `hop` output samples to out. `reference` is channel 0's processor of
+    // the same band (itself for channel 0).
+    void Synthesize(double time, double pitch, float* out, int hop, const StretchBand* reference);
+
+    void SetTimeDomainMode(bool on) { timeDomainMode_ = on; }
+    void SetLambda200Mode(bool on) { lambda200Mode_ = on; }
+    bool IsInitialised() const { return initialised_; }
+    int Size() const { return size_; }
+
+    // Inspection (tests).
+    int PeakCount() const { return peakCount_; }
+    const int* Peaks() const { return peaks_.data(); }
+    const int* RegionStarts() const { return regionStart_.data(); }
+    const float* Frequencies() const { return frequency_.data(); }
+
+private:
+    float rate_;
+    int size_;
+    StretchFftContext transform_;
+    std::vector<float> analysisWindow_, synthesisWindow_, crossfadeWindow_;
+    std::vector<float> accumulator_;
+    std::vector<float> magnitude_, smoothedMagnitude_, frequency_, frame_;
+    std::vector<float> previousPhase_, phase_, synthesisPhase_;
+    float meanMagnitude_ = 0.0f;
+    std::vector<int> regionStart_, peaks_;
+    int peakCount_ = 0;
+    bool initialised_ = false;
+    bool firstFrame_ = true;
+    bool timeDomainMode_ = false;
+    bool lambda200Mode_ = false;
+};

@@ -1,0 +1,872 @@
+#include "stretchcore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "stretchfilters.h"
+#include "stretchtransientprocessor.h"
+
+namespace {
+
+int RoundedPowerOfTwo(int x)
+{
+    if (x < 1) x = 1;
+    int lg = static_cast<int>(std::log(static_cast<double>(x)) / std::log(2.0) + 0.5);
+    return 1 << lg;
+}
+
+double ClampRatio(double v)
+{
+    if (std::isnan(v)) return 0.1;
+    return std::min(std::max(v, 0.1), 10.0);
+}
+
+// The read-offset curve over pitch x time.
+float OffsetCurve(float m)
+{
+    static const float xs[13] = {0.5f, 0.7f, 0.85f, 0.9f, 0.95f, 1.0f, 1.05f, 1.15f, 1.2f, 1.33f, 1.5f, 1.75f, 2.0f};
+    static const float ys[13] = {1.1f, 0.65f, 0.33f, 0.19f, 0.15f, 0.0f, 0.15f, 0.27f, 0.32f, 0.41f, 0.49f, 0.7f, 0.71f};
+    if (m < xs[0]) return ys[0];
+    if (m >= xs[12]) return ys[12];
+    for (int i = 1; i < 13; ++i) {
+        if (m < xs[i]) {
+            float f = (m - xs[i - 1]) / (xs[i] - xs[i - 1]);
+            return ys[i - 1] + f * (ys[i] - ys[i - 1]);
+        }
+    }
+    return ys[12];
+}
+
+// sums[l] += |x[p] - x[p + from + l]| over the positions p, for lags l < lags.
+__attribute__((target_clones("avx2", "default"))) void AccumulateDifferences(const float* x, const int* positions, int count, int from, int lags, float* sums)
+{
+    int i = 0;
+    // Four positions per pass over the sums.
+    for (; i + 4 <= count; i += 4) {
+        const float v0 = x[positions[i]], v1 = x[positions[i + 1]];
+        const float v2 = x[positions[i + 2]], v3 = x[positions[i + 3]];
+        const float* r0 = x + positions[i] + from;
+        const float* r1 = x + positions[i + 1] + from;
+        const float* r2 = x + positions[i + 2] + from;
+        const float* r3 = x + positions[i + 3] + from;
+#pragma GCC ivdep
+        for (int l = 0; l < lags; ++l)
+            sums[l] += (std::fabs(v0 - r0[l]) + std::fabs(v1 - r1[l])) + (std::fabs(v2 - r2[l]) + std::fabs(v3 - r3[l]));
+    }
+    for (; i < count; ++i) {
+        const float v = x[positions[i]];
+        const float* row = x + positions[i] + from;
+#pragma GCC ivdep
+        for (int l = 0; l < lags; ++l) sums[l] += std::fabs(v - row[l]);
+    }
+}
+
+}  // namespace
+
+StretchCore::StretchCore(int channels, float rate, int quality)
+    : channels_(channels), rate_(rate), rs_(rate * (1.0 / 44100.0)), quality_(quality)
+{
+    wf_ = quality == kStretchQualityPreview ? 4.0f : 6.0f;
+}
+
+StretchCore::~StretchCore()
+{
+    StretchFftFree(&splitTransform_);
+}
+
+void StretchCore::Configure(int lambda, int quality)
+{
+    lambda_ = lambda;
+    quality_ = quality;
+    struct Layout {
+        std::vector<int> sizes;
+        std::vector<double> edges;
+    };
+    const Layout l203{{4096, 4096, 2048, 1024}, {0, 300, 1300, 2700, 22050}};
+    Layout layout = l203;
+    bandGain_ = 0.6f;
+    switch (lambda) {
+    case kStretchLambdaP:
+        layout = {{4096}, {0, 22050}};
+        bandGain_ = (quality == kStretchQualityBetter || quality == kStretchQualityBest) ? 0.29f : 0.2175f;
+        break;
+    case kStretchLambdaV:
+        layout = {{2048}, {0, 22050}};
+        bandGain_ = 0.58f;
+        break;
+    case kStretchLambdaL2:
+        layout = {{4096, 2048, 1024}, {0, 700, 2500, 22050}};
+        break;
+    case kStretchLambdaL4:
+        layout = {{4096, 4096, 2048, 2048, 1024, 512}, {0, 300, 700, 1300, 2700, 5500, 22050}};
+        break;
+    case kStretchLambdaL5:
+        layout = {{4096, 4096, 4096, 2048, 2048, 2048, 2048, 1024, 1024, 512, 512},
+                  {0, 350, 600, 720, 864, 1036, 1791, 2579, 3715, 6419, 9244, 22050}};
+        break;
+    default:
+        break;  // 203, 206 and any other code
+    }
+    bandCount_ = static_cast<int>(layout.sizes.size());
+    baseSize_ = layout.sizes;
+    edge_ = layout.edges;
+    timeDomainMode_ = lambda != kStretchLambdaP;
+    switch (quality) {
+    case kStretchQualityPreview:
+        sharedHop_ = false, trackedSearch_ = true, decimatedSearch_ = true, transientOversampling_ = 1;
+        break;
+    case kStretchQualityGood:
+        sharedHop_ = false, trackedSearch_ = false, decimatedSearch_ = true, transientOversampling_ = 2;
+        break;
+    case kStretchQualityBetter:
+        sharedHop_ = true, trackedSearch_ = true, decimatedSearch_ = false, transientOversampling_ = 2;
+        break;
+    case kStretchQualityBest:
+        sharedHop_ = true, trackedSearch_ = false, decimatedSearch_ = false, transientOversampling_ = 4;
+        break;
+    default:
+        sharedHop_ = false, trackedSearch_ = false, decimatedSearch_ = true, transientOversampling_ = 4;
+        break;
+    }
+}
+
+int StretchCore::Init(StretchInputCallback callback)
+{
+    if (initialised_) return kStretchErrorAlreadyInitialised;
+    if (!callback) {
+        std::printf("\nCan't set channel callback\n");
+        return kStretchErrorNoCallback;
+    }
+    tuning_ = 440.0;
+    smoothing_ = 0.0f;
+    targetFrequency_ = -1.0f;
+    correctionRatio_ = 1.0f;
+    pitchCorrection_ = false;
+    correctionFormants_ = false;
+
+    size_.resize(bandCount_);
+    scaledEdge_.resize(bandCount_ + 1);
+    for (int j = 0; j < bandCount_; ++j) size_[j] = RoundedPowerOfTwo(static_cast<int>(baseSize_[j] * rs_));
+    for (int j = 0; j <= bandCount_; ++j) scaledEdge_[j] = edge_[j] * rs_;
+    N0_ = size_[0];
+    nLast_ = size_[bandCount_ - 1];
+    L_ = std::max(N0_, static_cast<int>(10.0 * N0_ + 0.5)) + 128;
+    Q_ = static_cast<int>(std::floor(nLast_ / wf_ + 0.5));
+    if (Q_ < 1) Q_ = 1;
+    hopFrames_ = (N0_ / nLast_) * Q_;
+    if (N0_ < 16) return kStretchErrorNoMemory;
+
+    try {
+        block_.assign(channels_, std::vector<float>(L_, 0.0f));
+        fade_.assign(channels_, std::vector<float>(L_, 0.0f));
+        hopOut_.assign(channels_, std::vector<float>(L_, 0.0f));
+        blockPtr_.resize(channels_);
+        fadePtr_.resize(channels_);
+        hopOutPtr_.resize(channels_);
+        for (int c = 0; c < channels_; ++c) {
+            blockPtr_[c] = block_[c].data();
+            fadePtr_[c] = fade_[c].data();
+            hopOutPtr_[c] = hopOut_[c].data();
+        }
+        mix_.assign(L_, 0.0f);
+        // Large enough for every decimated search (up to N0 samples) and for the
+        // zero-padded autocorrelation input of pitch correction.
+        decimation_.assign(std::max(static_cast<int>(2 * N0_ * rs_), N0_) + 16, 0.0f);
+        correlation_.assign(N0_ / 8 + 16, 0.0f);
+        searchPositions_.assign(N0_ + 16, 0);
+        lagSums_.assign(N0_ + 16, 0.0f);
+        spectrum_.assign(2 * static_cast<size_t>(N0_) + 2, 0.0f);
+        formantScratch_.assign(4 * static_cast<size_t>(N0_), 0.0f);
+        mask_.assign(bandCount_, std::vector<float>(N0_ / 2, 0.0f));
+        permutedMask_.assign(bandCount_, std::vector<float>(N0_, 0.0f));
+        splitRe_.assign(N0_, 0.0f);
+        splitIm_.assign(N0_, 0.0f);
+        if (!StretchFftResize(&splitTransform_, N0_)) return kStretchErrorNoMemory;
+
+        bands_.resize(channels_);
+        for (int c = 0; c < channels_; ++c) {
+            for (int j = 0; j < bandCount_; ++j) {
+                bands_[c].push_back(std::make_unique<StretchBand>(rate_, size_[j]));
+                StretchBand& b = *bands_[c].back();
+                if (b.Init() != 0) return kStretchErrorNoMemory;
+                b.SetTimeDomainMode(timeDomainMode_);
+                b.SetLambda200Mode(lambda_ == kStretchLambdaP);
+            }
+        }
+        period_.assign(bandCount_, -1.0f);
+        lastPeriod_.assign(bandCount_, -1.0f);
+        readPos_.assign(bandCount_, 0.0);
+        idealPos_.assign(bandCount_, 0.0);
+        intReadPos_.assign(bandCount_, 0);
+        lastAnalysed_.assign(bandCount_, 0);
+        offset_.assign(bandCount_, 0);
+
+        if (cache_.Init(channels_, rate_) != 0) return kStretchErrorNoMemory;
+        cache_.SetCallback(callback);
+
+        const int resamplerQuality = quality_ == kStretchQualityPreview ? 300 : 303;
+        pitchResampler_.assign(channels_, StretchResampler(resamplerQuality));
+        cpuResampler_.assign(channels_, StretchResampler(300));
+        for (auto& r : pitchResampler_) r.SetRatio(1.0, 1.0);
+        for (auto& r : cpuResampler_) r.SetRatio(1.0, 1.0);
+        cpuIn_.assign(channels_, std::vector<float>());
+        cpuOut_.assign(channels_, std::vector<float>());
+        cpuInPtr_.assign(channels_, nullptr);
+        cpuOutPtr_.assign(channels_, nullptr);
+
+        if (lambda_ == kStretchLambdaT) {
+            transient_ = std::make_unique<StretchTransientProcessor>(rate_, channels_, transientOversampling_);
+            if (transient_->Init() != 0) return kStretchErrorNoMemory;
+        }
+    } catch (const std::bad_alloc&) {
+        return kStretchErrorNoMemory;
+    }
+    StretchMakeNoiseTable(noise_);
+    StretchMakeSemitoneTable(semitone_);
+    initialised_ = true;
+    UpdateMasks();
+    return 0;
+}
+
+// ----------------------------------------------------------------------------
+// Properties
+
+int StretchCore::SetProperty(int id, double value)
+{
+    const bool multiBand = bandCount_ > 1;
+    switch (id) {
+    case kStretchPropertyPitchRatio:
+    case kStretchPropertyTimeRatio: {
+        double v = ClampRatio(value);
+        double& target = id == kStretchPropertyPitchRatio ? pitch_ : time_;
+        if (v != target && !idle_) changedWhileRunning_ = true;
+        target = v;
+        return 0;
+    }
+    case kStretchPropertyFormantRatio:
+        formant_ = ClampRatio(value);
+        return 0;
+    case kStretchPropertyTimeDomainMode: {
+        if (lambda_ == kStretchLambdaP) return 0;
+        bool on = std::isfinite(value) && std::trunc(value) != 0.0;
+        if (on != timeDomainMode_) bandGain_ *= on ? 0.5f : 2.0f;
+        timeDomainMode_ = on;
+        for (auto& ch : bands_)
+            for (auto& b : ch) b->SetTimeDomainMode(on);
+        return 0;
+    }
+    case kStretchPropertyCacheReadAhead: {
+        double t = std::isfinite(value) ? std::trunc(value) : 0.0;
+        int n = static_cast<int>(std::min(std::max(t, 0.0), 4096.0));
+        cache_.SetReadAhead(static_cast<int>(n * cache_.Scale()));
+        return 0;
+    }
+    case kStretchPropertyCacheSize:
+    case kStretchPropertyCacheFramesAhead:
+    case kStretchPropertyAppliedTimeRatio:
+    case kStretchPropertyAppliedPitchRatio:
+        return kStretchErrorNotApplicable;
+    case kStretchPropertyUseConstantCpuPitchShift: {
+        if (!idle_)
+            std::printf("!!! STRETCH WARNING: Property kStretchPropertyUseConstantCpuPitchShift should only be set "
+                        "before starting processing. Setting this during processing might cause drop-outs in the "
+                        "audio stream.\n");
+        constantCpu_ = std::isfinite(value) && std::trunc(value) != 0.0;
+        if (transient_) transient_->SetConstantCpu(constantCpu_);
+        return 0;
+    }
+    case kStretchPropertyPitchCorrection:
+        pitchCorrection_ = std::isfinite(value) && std::trunc(value) != 0.0;
+        return multiBand ? kStretchErrorNotApplicable : 0;
+    case kStretchPropertyOutputGainDb: {
+        double db = std::isnan(value) ? 0.0 : std::min(std::max(value, -90.0), 24.0);
+        outputGain_ = static_cast<float>(std::pow(10.0, db * 0.05));
+        return 0;
+    }
+    case kStretchPropertyPitchCorrectionTuning:
+        tuning_ = std::isnan(value) ? 440.0 : std::min(std::max(value, 400.0), 500.0);
+        return (pitchCorrection_ && !multiBand) ? 0 : kStretchErrorNotApplicable;
+    case kStretchPropertyPitchCorrectionSmoothing: {
+        double v = std::isnan(value) ? 0.0 : std::min(std::max(value, 0.0), 20.0);
+        smoothing_ = static_cast<float>(v * rs_);
+        return (pitchCorrection_ && !multiBand) ? 0 : kStretchErrorNotApplicable;
+    }
+    case kStretchPropertyPitchCorrectionFormants:
+        correctionFormants_ = std::isfinite(value) && std::trunc(value) != 0.0;
+        return multiBand ? kStretchErrorNotApplicable : 0;
+    case kStretchPropertyPitchCorrectionFrequency:
+        targetFrequency_ = static_cast<float>(value);
+        return (pitchCorrection_ && !multiBand) ? 0 : kStretchErrorNotApplicable;
+    default:
+        return kStretchErrorInvalid;
+    }
+}
+
+double StretchCore::GetProperty(int id) const
+{
+    switch (id) {
+    case kStretchPropertyPitchRatio:
+        return pitch_;
+    case kStretchPropertyTimeRatio:
+        return time_;
+    case kStretchPropertyFormantRatio:
+        return formant_;
+    case kStretchPropertyTimeDomainMode:
+        return timeDomainMode_ ? 1.0 : 0.0;
+    case kStretchPropertyCacheReadAhead:
+        return std::trunc(cache_.ReadAhead() / cache_.Scale());
+    case kStretchPropertyCacheSize:
+        return cache_.IsInitialised() ? cache_.Length() : 0;
+    case kStretchPropertyCacheFramesAhead:
+        return cache_.IsInitialised() ? cache_.FramesAhead() : 0;
+    case kStretchPropertyUseConstantCpuPitchShift:
+        return constantCpu_ ? 1.0 : 0.0;
+    case kStretchPropertyPitchCorrection:
+        return pitchCorrection_ ? 1.0 : 0.0;
+    case kStretchPropertyOutputGainDb:
+        return 20.0 * std::log10(static_cast<double>(outputGain_));
+    case kStretchPropertyAppliedTimeRatio:
+        return transient_ ? StretchTransientProcessor::ClampTime(time_) : time_;
+    case kStretchPropertyAppliedPitchRatio: {
+        if (transient_) return StretchTransientProcessor::ClampPitch(pitch_);
+        return pitch_;
+    }
+    case kStretchPropertyPitchCorrectionTuning:
+        return tuning_;
+    case kStretchPropertyPitchCorrectionSmoothing:
+        return smoothing_;
+    case kStretchPropertyPitchCorrectionFormants:
+        return correctionFormants_ ? 1.0 : 0.0;
+    case kStretchPropertyPitchCorrectionFrequency:
+        if (bandCount_ == 1 && lastPeriod_.size() == 1 && lastPeriod_[0] > 0.0f) return rate_ / lastPeriod_[0];
+        return 0.0;
+    default:
+        return 0.0;
+    }
+}
+
+void StretchCore::ComputeReadOffsets()
+{
+    if (offset_.size() != static_cast<size_t>(bandCount_)) return;
+    double m = pitch_ * time_;
+    if (m < 0.03) m = 0.03;
+    const float c = OffsetCurve(static_cast<float>(m));
+    int mn = 999999, mx = 0;
+    for (int i = 0; i < bandCount_; ++i) {
+        int d = 0;
+        if (bandCount_ > 1) {
+            if (m >= 1.0) d = static_cast<int>(c * (N0_ / 2 - size_[i] / 2));
+            else d = static_cast<int>(c * (size_[i] / 2 - N0_ / 2));
+        }
+        offset_[i] = d;
+        mn = std::min(mn, d);
+        mx = std::max(mx, d);
+    }
+    const int shift = (m >= 1.0 ? static_cast<int>(c * 512.0f) : static_cast<int>(c * -512.0f)) + mx + mn;
+    for (int i = 0; i < bandCount_; ++i) offset_[i] -= shift;
+}
+
+// ----------------------------------------------------------------------------
+// Reset
+
+void StretchCore::Reset(bool full)
+{
+    if (!initialised_) return;
+    std::fill(period_.begin(), period_.end(), -1.0f);
+    hopCount_ = hopReadPos_ = 0;
+    std::fill(readPos_.begin(), readPos_.end(), 0.0);
+    std::fill(idealPos_.begin(), idealPos_.end(), 0.0);
+    std::fill(intReadPos_.begin(), intReadPos_.end(), 0);
+    std::fill(lastAnalysed_.begin(), lastAnalysed_.end(), 0);
+    totalOutput_ = 0;
+    inputClock_ = 0.0;
+    finished_ = false;
+    if (transient_) transient_->Reset(full);
+    cache_.Rewind();
+    if (full) {
+        // Everything that shapes the output goes back to its state at creation,
+        // so the output after a full reset equals that of a new instance.
+        for (auto& ch : bands_)
+            for (auto& b : ch) b->Reset(true, true);
+        std::fill(lastPeriod_.begin(), lastPeriod_.end(), -1.0f);
+        for (auto& r : pitchResampler_) r.Reset();
+        for (auto& r : cpuResampler_) r.Reset();
+        fractional_ = 0.0;
+        hopCounter_ = 0;
+        idle_ = true;
+        correctionRatio_ = 1.0f;
+        for (auto& v : hopOut_) std::fill(v.begin(), v.end(), 0.0f);
+    }
+}
+
+// ----------------------------------------------------------------------------
+// Input
+
+int StretchCore::ReadInput(float** dst, int frames, int64_t position, void* userData)
+{
+    if (!constantCpu_) return cache_.Read(dst, frames, position, userData);
+    const double p = std::min(std::max(pitch_, 0.5), 2.0);
+    const int n2 = std::max(1, static_cast<int>(frames * p));
+    const int64_t from = static_cast<int64_t>(std::floor(position * p));
+    for (int c = 0; c < channels_; ++c) {
+        if (static_cast<int>(cpuIn_[c].size()) < n2 + 16) cpuIn_[c].resize(static_cast<size_t>(n2) + 16, 0.0f);
+        cpuInPtr_[c] = cpuIn_[c].data();
+    }
+    int r = cache_.Read(cpuInPtr_.data(), n2, from, userData);
+    const double step = static_cast<double>(n2) / frames;
+    for (int c = 0; c < channels_; ++c) {
+        const float* s = cpuInPtr_[c];
+        float* d = dst[c];
+        for (int j = 0; j < frames; ++j) {
+            double x = j * step;
+            int i = static_cast<int>(x);
+            float f = static_cast<float>(x - i);
+            d[j] = (1.0f - f) * s[std::min(i, n2 - 1)] + f * s[std::min(i + 1, n2 - 1)];
+        }
+    }
+    return r;
+}
+
+// ----------------------------------------------------------------------------
+// Band split: band-pass (and formant warp) in the frequency domain.
+
+void StretchCore::UpdateMasks()
+{
+    const int half = N0_ / 2;
+    const float b = rate_ / N0_;
+    // Upward pitch shifts band-limit to what the pitch resampling keeps below
+    // the output's Nyquist frequency.
+    const double limitHz = pitch_ > 1.0 ? 0.5 * rate_ / pitch_ : 1e30;
+    for (int j = 0; j < bandCount_; ++j) {
+        float* m = mask_[j].data();
+        std::fill(m, m + half, 1.0f);
+        int hi = static_cast<int>(scaledEdge_[j + 1] / b);
+        int lo = static_cast<int>(scaledEdge_[j] / b);
+        int r = hi / 16;
+        for (int p = 0; p < r; ++p) {
+            int k = hi - r + p;
+            if (k >= 0 && k < half) m[k] *= 1.0f - static_cast<float>(p) / r;
+        }
+        hi = std::min(hi, half);
+        for (int k = std::max(hi, 0); k < half; ++k) m[k] = 0.0f;
+        r = lo / 16;
+        for (int p = 0; p < r; ++p) {
+            int k = lo - r + p;
+            if (k >= 0 && k < half) m[k] *= static_cast<float>(p) / r;
+        }
+        for (int k = 0; k < std::min(lo - r, half); ++k) m[k] = 0.0f;
+        if (limitHz < 1e29) {
+            int hl = static_cast<int>(limitHz / b);
+            int rl = hl / 16;
+            for (int p = 0; p < rl; ++p) {
+                int k = hl - rl + p;
+                if (k >= 0 && k < half) m[k] *= 1.0f - static_cast<float>(p) / rl;
+            }
+            for (int k = std::max(std::min(hl, half), 0); k < half; ++k) m[k] = 0.0f;
+        }
+        StretchFftPermuteMask(&splitTransform_, m, permutedMask_[j].data());
+    }
+    maskPitch_ = pitch_;
+}
+
+void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
+{
+    const int N = N0_, half = N / 2, Nj = size_[band];
+    const float* welch = StretchWelchTable();
+    const float* mask = mask_[band].data();
+    float* s = spectrum_.data();
+    auto window = [&](int i) {
+        if (idle_ && i < Nj / 2) return 1.0f;
+        return welch[static_cast<int>(static_cast<int64_t>(i) * kStretchWelchSize / Nj)];
+    };
+    if (!formantActive) {
+        // Both channels at once: channel 0 in the real part, channel 1 in the
+        // imaginary part; the real, even band mask filters each of them alike.
+        const float* x0 = blockPtr_[0];
+        const float* x1 = channelsInBlock > 1 ? blockPtr_[1] : nullptr;
+        float* re = splitRe_.data();
+        float* im = splitIm_.data();
+        for (int i = 0; i < Nj; ++i) {
+            const float w = window(i);
+            re[i] = x0[i] * w;
+            im[i] = x1 ? x1[i] * w : 0.0f;
+        }
+        std::fill(re + Nj, re + N, 0.0f);
+        std::fill(im + Nj, im + N, 0.0f);
+        StretchFftFilterPair(&splitTransform_, permutedMask_[band].data(), re, im);
+        std::copy(re, re + Nj, blockPtr_[0]);
+        if (x1) std::copy(im, im + Nj, blockPtr_[1]);
+        return;
+    }
+    const StretchFormantScratch scratch{formantScratch_.data(), formantScratch_.data() + N,
+                                        formantScratch_.data() + 2 * N, formantScratch_.data() + 3 * N};
+    for (int c = 0; c < channelsInBlock; ++c) {
+        float* x = blockPtr_[c];
+        for (int i = 0; i < Nj; ++i) {
+            s[2 * i] = x[i] * window(i);
+            s[2 * i + 1] = 0.0f;
+        }
+        std::fill(s + 2 * Nj, s + 2 * N, 0.0f);
+        StretchFftForward(s, splitTransform_.log2Size, 1, splitTransform_.cosineTable);
+        s[2 * half] = s[1];
+        s[1] = 0.0f;
+        s[2 * half + 1] = 0.0f;
+        StretchFormantShift(s, N, static_cast<float>(formant_), static_cast<float>(rs_), scratch);
+        for (int k = 0; k < half; ++k) {
+            s[2 * k] *= mask[k];
+            s[2 * k + 1] *= mask[k];
+        }
+        s[0] *= 0.5f;
+        s[1] = 0.0f;
+        std::fill(s + 2 * half, s + 2 * N, 0.0f);
+        StretchFftInverse(s, splitTransform_.log2Size, 1, splitTransform_.cosineTable);
+        for (int i = 0; i < Nj; ++i) x[i] = 2.0f * s[2 * i];
+    }
+}
+
+// ----------------------------------------------------------------------------
+// Period estimate of the band mix
+
+float StretchCore::EstimatePeriod(int band)
+{
+    const int M = size_[band];
+    const float* mix = mix_.data();
+    float* q = decimation_.data();
+    if (bandCount_ == 1 && pitchCorrection_) {
+        std::copy(mix, mix + M, q);
+        StretchLowpass(q, M, std::max(std::min(800.0f, rate_ / 2 - 10), 10.0f), 0.5f, rate_, 1);
+        const int P = std::max(M / 4, 1);
+        // Decimate in place is unsafe; go through the mix buffer's tail.
+        float* tmp = mix_.data() + M;
+        std::copy(q, q + M, tmp);
+        StretchDecimate(tmp, q, M, P);
+        std::fill(q + P, q + std::min<int>(decimation_.size(), 2 * P + 2), 0.0f);
+        float J = StretchPitchEstimate(2 * P, q, correlation_.data()) * (static_cast<float>(M) / P);
+        return J == 0.0f ? 1.0f : J;
+    }
+    int o = 1;
+    if (decimatedSearch_) o = std::max(1, 2 * (M / nLast_ - 1) + 1);
+    const int P = M / o;
+    StretchDecimate(mix, q, M, P);
+    const int lmin = P / 8, lmax = P / 2, span = lmax - lmin;
+    int from = lmin, to = lmax;
+    if (trackedSearch_ && period_[band] > 0.0f) {
+        int centre = static_cast<int>(period_[band] / o);
+        from = std::max(centre - P / 32, lmin);
+        to = std::min(centre + P / 32, lmax);
+    }
+    // Sample positions of the difference function: pseudo-random strides of 0..16
+    // from the noise table. Every lag is measured at the same positions, which
+    // lets the sums of all lags run side by side.
+    int* positions = searchPositions_.data();
+    int count = 0;
+    for (int x = 0, idx = 0;; ++idx) {
+        const int step = noise_[idx & (kStretchNoiseSize - 1)];
+        if (x + step >= span) break;
+        positions[count++] = x;
+        x += step;
+    }
+    const int lags = to - from;
+    float* sums = lagSums_.data();
+    std::fill(sums, sums + std::max(lags, 0), 0.0f);
+    AccumulateDifferences(q + lmin, positions, count, from, lags, sums);
+    float best = std::numeric_limits<float>::max();
+    int bestLag = 0;
+    for (int l = 0; l < lags; ++l) {
+        if (sums[l] < best) {
+            best = sums[l];
+            bestLag = from + l;
+        }
+    }
+    // Sub-sample position of the minimum (a V through the three sums around it),
+    // so that jumps across many periods do not pile up the rounding of the lag.
+    float frac = 0.0f;
+    const int bi = bestLag - from;
+    if (bi > 0 && bi + 1 < lags) {
+        const float sl = sums[bi - 1], sc = sums[bi], sr = sums[bi + 1];
+        const float rise = std::max(sl, sr) - sc;
+        if (rise > 0.0f) frac = std::min(std::max((sl - sr) / (2.0f * rise), -0.5f), 0.5f);
+    }
+    float J = (static_cast<float>(bestLag) + frac) * o;
+    if (o > 1 && bestLag > 0) J = RefinePeriod(band, bestLag * o, o);
+    return J < 1.0f ? 1.0f : J;
+}
+
+// A decimated search finds the lag to within the decimation factor; the
+// difference function of the full band mix around it places it to a fraction of
+// a sample.
+float StretchCore::RefinePeriod(int band, int lag, int o)
+{
+    const int M = size_[band];
+    const float* mix = mix_.data();
+    const int from = std::max(lag - o - 1, 1), to = lag + o + 2;  // lags [from, to)
+    const int lags = to - from;
+    const int limit = M - to;  // positions p with p + lag < M
+    if (limit <= 0 || lags > static_cast<int>(lagSums_.size())) return static_cast<float>(lag);
+    int* positions = searchPositions_.data();
+    int count = 0;
+    for (int x = 0, idx = 0; count < static_cast<int>(searchPositions_.size()); ++idx) {
+        const int step = noise_[idx & (kStretchNoiseSize - 1)];
+        if (x + step >= limit) break;
+        positions[count++] = x;
+        x += step;
+    }
+    float* sums = lagSums_.data();
+    std::fill(sums, sums + lags, 0.0f);
+    AccumulateDifferences(mix, positions, count, from, lags, sums);
+    int bi = 0;
+    for (int l = 1; l < lags; ++l)
+        if (sums[l] < sums[bi]) bi = l;
+    float frac = 0.0f;
+    if (bi > 0 && bi + 1 < lags) {
+        const float sl = sums[bi - 1], sc = sums[bi], sr = sums[bi + 1];
+        const float rise = std::max(sl, sr) - sc;
+        if (rise > 0.0f) frac = std::min(std::max((sl - sr) / (2.0f * rise), -0.5f), 0.5f);
+    }
+    return static_cast<float>(from + bi) + frac;
+}
+
+// ----------------------------------------------------------------------------
+// Pitch correction
+
+void StretchCore::ApplyPitchCorrection()
+{
+    const double T0 = tuning_ * (1.0 / 440.0);
+    const float P0 = lastPeriod_[0];
+    const float f = P0 > 0.0f ? rate_ / P0 : 0.0f;
+    float r = 1.0f;
+    if (targetFrequency_ > 0.0f && targetFrequency_ <= rate_ / 2) {
+        float num = static_cast<float>(targetFrequency_ * T0);
+        r = (num > 0.0f && f > 0.0f) ? num / f : 1.0f;
+    } else {
+        float bestDist = 99999.0f;
+        int best = 0;
+        for (int i = 0; i < kStretchSemitoneCount; ++i) {
+            float d = std::fabs(semitone_[i] - f);
+            if (d < bestDist) {
+                bestDist = d;
+                best = i;
+            } else {
+                break;
+            }
+        }
+        if (best > 0) {
+            float num = static_cast<float>(semitone_[best] * T0);
+            r = (num > 0.0f && f > 0.0f) ? num / f : 1.0f;
+        }
+    }
+    if (P0 <= 1.0f) r = 1.0f;
+    correctionRatio_ = (r + correctionRatio_ * smoothing_) / (smoothing_ + 1.0f);
+    SetProperty(kStretchPropertyPitchRatio, correctionRatio_);
+    if (correctionFormants_) SetProperty(kStretchPropertyFormantRatio, 1.0 / correctionRatio_);
+    ComputeReadOffsets();
+}
+
+// ----------------------------------------------------------------------------
+// Hop
+
+// Ends the output where the input ends: the hop covers `inputSpan` input frames
+// with `count` output frames; a hop that reaches past the input's end is cut.
+int StretchCore::EndOfHop(int count, double inputSpan)
+{
+    const double before = inputClock_;
+    inputClock_ += inputSpan;
+    if (!cache_.Ended()) return count;
+    double end = static_cast<double>(cache_.EndFrame());
+    if (constantCpu_) end /= std::min(std::max(pitch_, 0.5), 2.0);
+    if (before >= end) return 0;
+    if (inputClock_ > end && inputSpan > 0.0) {
+        int cut = static_cast<int>(std::ceil(count * (end - before) / inputSpan));
+        return std::max(1, std::min(cut, count));
+    }
+    return count;
+}
+
+int StretchCore::ProcessHop(float** hopOut, void* userData)
+{
+    if (!initialised_) return 0;
+    hopRunning_ = true;
+    if (pitch_ != maskPitch_) UpdateMasks();
+    const int H = hopFrames_;
+    const double m = std::max(time_ * pitch_, 0.03);
+    const bool formantActive = std::fabs(1.0f - static_cast<float>(formant_)) > 0.001f;
+    const bool lambda200 = lambda_ == kStretchLambdaP;
+    const bool split = bandCount_ > 1 || formantActive || (!lambda200 && pitch_ > 1.0);
+    for (int c = 0; c < channels_; ++c) std::fill(hopOut[c], hopOut[c] + H, 0.0f);
+    if (idle_) ReadInput(fadePtr_.data(), N0_, static_cast<int64_t>(hopCounter_ * N0_ / wf_), userData);
+
+    for (int j = 0; j < bandCount_; ++j) {
+        const int Nj = size_[j];
+        int count = N0_ / Nj;
+        int hop = (Nj / nLast_) * Q_;
+        float w = 1.0f / wf_;
+        if (sharedHop_) {
+            hop = Q_;
+            count = H / Q_;
+            w = 1.0f / static_cast<float>(Nj / Q_);
+        }
+        if (lambda200) w = sharedHop_ ? static_cast<float>(Nj / Q_) * 0.25f : 1.5f;
+        float J = 1.0f;
+        period_[j] = -1.0f;
+        int s = 0;
+        for (int sub = 0; sub < count; ++sub) {
+            ReadInput(blockPtr_.data(), Nj, intReadPos_[j] + offset_[j], userData);
+            std::fill(mix_.begin(), mix_.begin() + Nj, 0.0f);
+            if (split) BandSplit(j, channels_, formantActive);
+            if (!lambda200) {
+                for (int c = 0; c < channels_; ++c) {
+                    const float* b = blockPtr_[c];
+                    for (int i = 0; i < Nj; ++i) mix_[i] += b[i];
+                }
+                J = EstimatePeriod(j);
+            }
+            if (J <= 0.0f) J = 1.0f;
+            period_[j] = J;
+            if (J > 0.0f) lastPeriod_[j] = J;
+            const int advance = static_cast<int>(intReadPos_[j] - lastAnalysed_[j]);
+            for (int c = 0; c < channels_; ++c) {
+                StretchBand& band = *bands_[c][j];
+                float res = band.Analyze(blockPtr_[c], advance);
+                if (lambda200) {
+                    J = std::fabs(res);
+                    while (J > 300.0 * rs_) J *= 0.5f;
+                    if (J < 1.0f) J = 1.0f;
+                }
+                band.Synthesize(time_, pitch_, blockPtr_[c], hop, bands_[0][j].get());
+                const float g = bandGain_ * w;
+                float* out = hopOut[c] + s;
+                const float* b = blockPtr_[c];
+                const int lim = std::min(hop, H - s);
+                for (int i = 0; i < lim; ++i) out[i] += b[i] * g;
+            }
+            lastAnalysed_[j] = intReadPos_[j];
+            s += hop;
+            double& A = readPos_[j];
+            double& B = idealPos_[j];
+            A += hop;
+            B += hop / m;
+            A -= J * std::trunc((A - B) / J);
+            intReadPos_[j] = static_cast<int64_t>(std::floor(A));
+        }
+    }
+
+    if (pitchCorrection_) ApplyPitchCorrection();
+    if (!changedWhileRunning_) {
+        totalOutput_ += H;
+        for (int j = 0; j < bandCount_; ++j) idealPos_[j] = totalOutput_ / m;
+    }
+    if (idle_) {
+        const float r = correctionRatio_;
+        const float start = hopCounter_ * N0_ / wf_;
+        for (int c = 0; c < channels_; ++c) {
+            float* h = hopOut[c];
+            const float* f = fadePtr_[c];
+            for (int l = 0; l < H; ++l) {
+                float K = (start + l) / (N0_ * r);
+                h[l] = (1.0f - K) * f[l] + K * h[l];
+            }
+        }
+    }
+
+    // Pitch resampling.
+    int produced = H;
+    if (lambda200) {
+        double x = H / pitch_;
+        int q = static_cast<int>(x);
+        fractional_ += x - q;
+        int n = static_cast<int>(q + fractional_);
+        fractional_ -= std::trunc(fractional_);
+        n = std::min(std::max(n, 1), L_);
+        if (n != H) {
+            const float step = static_cast<float>(H) / n;
+            for (int c = 0; c < channels_; ++c) {
+                float* b = blockPtr_[c];
+                const float* h = hopOut[c];
+                for (int l = 0; l < n; ++l) {
+                    float xp = l * step;
+                    int i = std::min(static_cast<int>(xp), H - 1);
+                    float f = xp - i;
+                    b[l] = (1.0f - f) * h[i] + f * h[std::min(i + 1, H - 1)];
+                }
+                std::copy(b, b + n, hopOut[c]);
+            }
+        }
+        produced = n;
+    } else {
+        for (int c = 0; c < channels_; ++c) {
+            pitchResampler_[c].SetRatio(H, H / pitch_);
+            int n = 0;
+            pitchResampler_[c].Process(hopOut[c], blockPtr_[c], H, &n, 0);
+            std::copy(blockPtr_[c], blockPtr_[c] + n, hopOut[c]);
+            produced = n;
+        }
+    }
+    ++hopCounter_;
+    idle_ = correctionRatio_ * wf_ > hopCounter_;
+    hopRunning_ = false;
+    return EndOfHop(produced, H / m);
+}
+
+// ----------------------------------------------------------------------------
+// Process
+
+int StretchCore::FillFrames(float** out, int n, int offset, void* userData)
+{
+    int i = 0;
+    while (i < n) {
+        if (hopReadPos_ >= hopCount_) {
+            if (finished_) break;
+            hopReadPos_ = 0;
+            int count;
+            if (transient_) {
+                double p = constantCpu_ ? std::min(std::max(pitch_, 0.5), 2.0) : pitch_;
+                count = transient_->Hop(hopOutPtr_.data(), userData, time_, p, this);
+            } else {
+                count = ProcessHop(hopOutPtr_.data(), userData);
+            }
+            if (count <= 0) {
+                hopCount_ = 0;
+                finished_ = true;
+                break;
+            }
+            hopCount_ = count;
+        }
+        const int take = std::min(n - i, hopCount_ - hopReadPos_);
+        for (int c = 0; c < channels_; ++c) {
+            const float* h = hopOutPtr_[c] + hopReadPos_;
+            float* o = out[c] + offset + i;
+            for (int t = 0; t < take; ++t) o[t] = h[t] * outputGain_;
+        }
+        hopReadPos_ += take;
+        i += take;
+    }
+    return i;
+}
+
+int StretchCore::Process(float** out, int n, void* userData)
+{
+    if (n < 1 || !out) return -1;
+    for (int c = 0; c < channels_; ++c)
+        if (!out[c]) return -1;
+    for (int c = 0; c < channels_; ++c) std::fill(out[c], out[c] + n, 0.0f);
+    if (!initialised_) return 0;
+    if (!constantCpu_) return FillFrames(out, n, 0, userData);
+
+    const double p = std::min(std::max(pitch_, 0.5), 2.0);
+    const int u = std::max(1, static_cast<int>(n / p));
+    for (int c = 0; c < channels_; ++c) {
+        if (static_cast<int>(cpuOut_[c].size()) < u + 16) cpuOut_[c].resize(static_cast<size_t>(u) + 16, 0.0f);
+        cpuOutPtr_[c] = cpuOut_[c].data();
+        std::fill(cpuOutPtr_[c], cpuOutPtr_[c] + u, 0.0f);
+        cpuResampler_[c].SetRatio(u, n);
+    }
+    const int got = FillFrames(cpuOutPtr_.data(), u, 0, userData);
+    if (got == 0) return 0;
+    int produced = 0;
+    for (int c = 0; c < channels_; ++c) cpuResampler_[c].Process(cpuOutPtr_[c], out[c], got, &produced, n);
+    return std::min(n, produced);
+}

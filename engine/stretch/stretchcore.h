@@ -1,0 +1,139 @@
+// The state and processing behind one time-stretch instance.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "stretch.h"
+#include "stretchband.h"
+#include "stretchfft.h"
+#include "stretchinputcache.h"
+#include "stretchresampler.h"
+#include "stretchtables.h"
+
+class StretchTransientProcessor;
+
+class StretchCore {
+public:
+    StretchCore(int channels, float rate, int quality);
+    ~StretchCore();
+    StretchCore(const StretchCore&) = delete;
+    StretchCore& operator=(const StretchCore&) = delete;
+
+    // Fills the band table and the quality flags.
+    void Configure(int lambda, int quality);
+    // Sizes and allocates everything; 0, -6 when already initialised, -108 when
+    // memory is short, -3 without a read callback.
+    int Init(StretchInputCallback callback);
+    bool IsInitialised() const { return initialised_; }
+
+    int Process(float** out, int n, void* userData);
+    int ProcessHop(float** hopOut, void* userData);
+    // Copies `frames` frames from absolute input frame `position` (frames before
+    // the start are zeros). Positive while input lasts, 0 past its end.
+    int ReadInput(float** dst, int frames, int64_t position, void* userData);
+
+    int SetProperty(int id, double value);
+    double GetProperty(int id) const;
+    void ComputeReadOffsets();
+    void Reset(bool full);
+    // Ends the output where the input ends: a hop of `count` output frames that
+    // stands for `inputSpan` input frames is cut where it passes the input's end;
+    // 0 once the output has reached it.
+    int EndOfHop(int count, double inputSpan);
+
+    // Inspection (tests and the transient processor).
+    int BandCount() const { return bandCount_; }
+    int BandSize(int j) const { return size_[j]; }
+    int BandOffset(int j) const { return offset_[j]; }
+    int HopFrames() const { return hopFrames_; }
+    float BandGain() const { return bandGain_; }
+    int Channels() const { return channels_; }
+    float Rate() const { return rate_; }
+    double PitchRatio() const { return pitch_; }
+    double TimeRatio() const { return time_; }
+    bool ConstantCpu() const { return constantCpu_; }
+    StretchInputCache& Cache() { return cache_; }
+
+private:
+    int FillFrames(float** out, int n, int offset, void* userData);
+    void BandSplit(int band, int channelsInBlock, bool formantActive);
+    void UpdateMasks();
+    float EstimatePeriod(int band);
+    float RefinePeriod(int band, int lag, int o);
+    void ApplyPitchCorrection();
+
+    // Format and codes.
+    int channels_;
+    float rate_;
+    double rs_;
+    int lambda_ = 0;
+    int quality_;
+    double pitch_ = 1.0, time_ = 1.0, formant_ = 1.0;
+
+    // Band table.
+    int bandCount_ = 0;
+    std::vector<int> baseSize_;
+    std::vector<double> edge_;  // bandCount_ + 1 edges at 44100 Hz
+    std::vector<int> size_;
+    std::vector<double> scaledEdge_;
+    float bandGain_ = 1.0f;
+    float wf_ = 6.0f;
+    bool sharedHop_ = false, trackedSearch_ = false, decimatedSearch_ = true;
+    int transientOversampling_ = 4;
+    std::vector<int> offset_;
+
+    // Properties.
+    bool timeDomainMode_ = true;
+    bool constantCpu_ = false;
+    bool pitchCorrection_ = false;
+    float outputGain_ = 1.0f;
+    double tuning_ = 440.0;
+    float smoothing_ = 0.0f;
+    bool correctionFormants_ = false;
+    float targetFrequency_ = -1.0f;
+
+    // Lifecycle.
+    bool initialised_ = false;
+    bool idle_ = true;
+    bool changedWhileRunning_ = false;
+    bool hopRunning_ = false;
+
+    // Work buffers.
+    int N0_ = 0, L_ = 0, Q_ = 0, hopFrames_ = 0, nLast_ = 0;
+    std::vector<std::vector<float>> block_, fade_, hopOut_;
+    std::vector<float*> blockPtr_, fadePtr_, hopOutPtr_;
+    std::vector<float> mix_, decimation_, spectrum_, correlation_, lagSums_;
+    std::vector<int> searchPositions_;
+    std::vector<float> formantScratch_;
+    StretchFftContext splitTransform_;
+    std::vector<std::vector<float>> mask_;  // per band, N0/2 weights
+    std::vector<std::vector<float>> permutedMask_;
+    std::vector<float> splitRe_, splitIm_;
+    double maskPitch_ = -1.0;
+
+    std::vector<std::vector<std::unique_ptr<StretchBand>>> bands_;  // [channel][band]
+    std::vector<float> period_, lastPeriod_;
+    std::vector<double> readPos_, idealPos_;
+    std::vector<int64_t> intReadPos_, lastAnalysed_;
+    int hopCounter_ = 0;
+    int64_t totalOutput_ = 0;
+    double fractional_ = 0.0;
+    int hopCount_ = 0, hopReadPos_ = 0;
+    double inputClock_ = 0.0;  // input frames represented by the output so far
+    bool finished_ = false;
+
+    // Pitch correction.
+    float correctionRatio_ = 1.0f;
+    float semitone_[kStretchSemitoneCount];
+    int8_t noise_[kStretchNoiseSize];
+
+    // Resamplers and constant-CPU scratch.
+    std::vector<StretchResampler> pitchResampler_, cpuResampler_;
+    std::vector<std::vector<float>> cpuIn_, cpuOut_;
+    std::vector<float*> cpuInPtr_, cpuOutPtr_;
+
+    StretchInputCache cache_;
+    std::unique_ptr<StretchTransientProcessor> transient_;
+};

@@ -1,0 +1,266 @@
+#include "stretchfft.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+int StretchMakeCosineTable(StretchFftContext* ctx, int N, float* table)
+{
+    int log2Size = N > 0 ? static_cast<int>(std::log(static_cast<double>(N)) / std::log(2.0) + 0.5) : 0;
+    ctx->log2Size = log2Size;
+    if (log2Size < 4 || log2Size > 20 || N != (1 << log2Size)) return 1;
+    const double twoPi = 6.283185307179586;
+    for (int i = 0; i <= N / 4; ++i) table[i] = static_cast<float>(std::cos(twoPi * i / N));
+    return 0;
+}
+
+bool StretchFftResize(StretchFftContext* ctx, int N)
+{
+    if (ctx->size == N && ctx->cosineTable) return true;
+    std::free(ctx->cosineTable);
+    ctx->cosineTable = nullptr;
+    ctx->size = 0;
+    if (N < 16) return false;
+    float* table = static_cast<float*>(std::calloc(static_cast<size_t>(N), sizeof(float)));
+    if (!table) return false;
+    if (StretchMakeCosineTable(ctx, N, table) != 0) {
+        std::free(table);
+        return false;
+    }
+    ctx->cosineTable = table;
+    ctx->size = N;
+    return true;
+}
+
+void StretchFftFree(StretchFftContext* ctx)
+{
+    std::free(ctx->cosineTable);
+    ctx->cosineTable = nullptr;
+    ctx->size = 0;
+    ctx->log2Size = 0;
+}
+
+namespace {
+
+// Per-size data of the split-format kernel: the bit-reversal permutation and
+// the twiddles of every stage laid out contiguously, built once per thread and size.
+struct FftPlan {
+    std::vector<int> reverse;
+    std::vector<float> twr, twi;  // stage of length len starts at len/2 - 1 ... (see Build)
+    std::vector<float> re, im;    // work arrays
+};
+
+void BuildPlan(FftPlan& plan, int log2Size, const float* cosTab)
+{
+    const int N = 1 << log2Size, quarter = N / 4;
+    plan.reverse.resize(N);
+    for (int i = 0, j = 0; i < N; ++i) {
+        plan.reverse[i] = j;
+        int bit = N >> 1;
+        while (bit && (j & bit)) {
+            j ^= bit;
+            bit >>= 1;
+        }
+        j |= bit;
+    }
+    // Stage `len` uses twiddles e^(-2 pi i k/len), k < len/2, stored at offset len/2.
+    plan.twr.assign(N, 0.0f);
+    plan.twi.assign(N, 0.0f);
+    for (int len = 2; len <= N; len <<= 1) {
+        const int half = len / 2, step = N / len;
+        for (int k = 0; k < half; ++k) {
+            const int t = k * step;  // 0 <= t < N/2
+            float c, s;
+            if (t <= quarter) {
+                c = cosTab[t];
+                s = cosTab[quarter - t];
+            } else {
+                c = -cosTab[N / 2 - t];
+                s = cosTab[t - quarter];
+            }
+            plan.twr[half + k] = c;
+            plan.twi[half + k] = -s;
+        }
+    }
+    plan.re.assign(N, 0.0f);
+    plan.im.assign(N, 0.0f);
+}
+
+FftPlan& GetPlan(int log2Size, const float* cosTab)
+{
+    thread_local std::unique_ptr<FftPlan> plans[21];
+    std::unique_ptr<FftPlan>& p = plans[log2Size];
+    if (!p) {
+        p = std::make_unique<FftPlan>();
+        BuildPlan(*p, log2Size, cosTab);
+    }
+    return *p;
+}
+
+// The length-2 butterflies, the same in both directions.
+inline void PairPass(float* re, float* im, int N)
+{
+    for (int i = 0; i < N; i += 2) {
+        float r0 = re[i], i0 = im[i], r1 = re[i + 1], i1 = im[i + 1];
+        re[i] = r0 + r1;
+        im[i] = i0 + i1;
+        re[i + 1] = r0 - r1;
+        im[i + 1] = i0 - i1;
+    }
+}
+
+// Forward radix-2 transform on split arrays already in bit-reversed order.
+// The inverse runs the same kernel with re and im exchanged. Built twice: for
+// processors with AVX2 and for the baseline.
+__attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict re, float* __restrict im, int N, const float* __restrict twr,
+            const float* __restrict twi)
+{
+    PairPass(re, im, N);
+    for (int i = 0; i < N; i += 4) {
+        // element 3 times -i
+        float r0 = re[i], i0 = im[i], r1 = re[i + 1], i1 = im[i + 1];
+        float r2 = re[i + 2], i2 = im[i + 2], r3 = re[i + 3], i3 = im[i + 3];
+        float t3r = i3, t3i = -r3;
+        re[i] = r0 + r2;
+        im[i] = i0 + i2;
+        re[i + 2] = r0 - r2;
+        im[i + 2] = i0 - i2;
+        re[i + 1] = r1 + t3r;
+        im[i + 1] = i1 + t3i;
+        re[i + 3] = r1 - t3r;
+        im[i + 3] = i1 - t3i;
+    }
+    for (int len = 8; len <= N; len <<= 1) {
+        const int half = len >> 1;
+        const float* wr = twr + half;
+        const float* wi = twi + half;
+        for (int b = 0; b < N; b += len) {
+            float* pr = re + b;
+            float* pi = im + b;
+            float* qr = pr + half;
+            float* qi = pi + half;
+            for (int k = 0; k < half; ++k) {
+                const float xr = qr[k], xi = qi[k];
+                const float tr = xr * wr[k] - xi * wi[k];
+                const float ti = xr * wi[k] + xi * wr[k];
+                const float ur = pr[k], ui = pi[k];
+                pr[k] = ur + tr;
+                pi[k] = ui + ti;
+                qr[k] = ur - tr;
+                qi[k] = ui - ti;
+            }
+        }
+    }
+}
+
+// Forward radix-2 decimation in frequency on split arrays: natural order in,
+// bit-reversed order out.
+__attribute__((target_clones("avx2", "default"))) void KernelDif(float* __restrict re, float* __restrict im, int N, const float* __restrict twr,
+               const float* __restrict twi)
+{
+    for (int len = N; len >= 8; len >>= 1) {
+        const int half = len >> 1;
+        const float* wr = twr + half;
+        const float* wi = twi + half;
+        for (int b = 0; b < N; b += len) {
+            float* pr = re + b;
+            float* pi = im + b;
+            float* qr = pr + half;
+            float* qi = pi + half;
+            for (int k = 0; k < half; ++k) {
+                const float ur = pr[k], ui = pi[k], vr = qr[k], vi = qi[k];
+                pr[k] = ur + vr;
+                pi[k] = ui + vi;
+                const float dr = ur - vr, di = ui - vi;
+                qr[k] = dr * wr[k] - di * wi[k];
+                qi[k] = dr * wi[k] + di * wr[k];
+            }
+        }
+    }
+    for (int i = 0; i < N; i += 4) {
+        float r0 = re[i], i0 = im[i], r1 = re[i + 1], i1 = im[i + 1];
+        float r2 = re[i + 2], i2 = im[i + 2], r3 = re[i + 3], i3 = im[i + 3];
+        re[i] = r0 + r2;
+        im[i] = i0 + i2;
+        re[i + 1] = r1 + r3;
+        im[i + 1] = i1 + i3;
+        re[i + 2] = r0 - r2;
+        im[i + 2] = i0 - i2;
+        // (x1 - x3) times -i
+        re[i + 3] = i1 - i3;
+        im[i + 3] = r3 - r1;
+    }
+    PairPass(re, im, N);
+}
+
+void Transform(float* d, int log2Size, const float* cosTab, bool inverse)
+{
+    const int N = 1 << log2Size;
+    FftPlan& plan = GetPlan(log2Size, cosTab);
+    float* re = plan.re.data();
+    float* im = plan.im.data();
+    const int* rev = plan.reverse.data();
+    for (int i = 0; i < N; ++i) {
+        const int j = rev[i];
+        re[i] = d[2 * j];
+        im[i] = d[2 * j + 1];
+    }
+    if (inverse) {
+        Kernel(im, re, N, plan.twr.data(), plan.twi.data());
+        const float scale = 1.0f / static_cast<float>(N);
+        for (int i = 0; i < N; ++i) {
+            d[2 * i] = re[i] * scale;
+            d[2 * i + 1] = im[i] * scale;
+        }
+    } else {
+        Kernel(re, im, N, plan.twr.data(), plan.twi.data());
+        for (int i = 0; i < N; ++i) {
+            d[2 * i] = re[i];
+            d[2 * i + 1] = im[i];
+        }
+    }
+}
+
+}  // namespace
+
+void StretchFftForward(float* data, int log2Size, int count, const float* cosineTable)
+{
+    const int N = 1 << log2Size;
+    for (int c = 0; c < count; ++c) Transform(data + 2 * N * c, log2Size, cosineTable, false);
+}
+
+void StretchFftInverse(float* data, int log2Size, int count, const float* cosineTable)
+{
+    const int N = 1 << log2Size;
+    for (int c = 0; c < count; ++c) Transform(data + 2 * N * c, log2Size, cosineTable, true);
+}
+
+void StretchFftPermuteMask(const StretchFftContext* ctx, const float* halfMask, float* permuted)
+{
+    const int N = ctx->size;
+    FftPlan& plan = GetPlan(ctx->log2Size, ctx->cosineTable);
+    for (int i = 0; i < N; ++i) {
+        const int k = plan.reverse[i];
+        float g;
+        if (k < N / 2) g = halfMask[k];
+        else if (k == N / 2) g = 0.0f;
+        else g = halfMask[N - k];
+        permuted[i] = g;
+    }
+}
+
+void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMask, float* re, float* im)
+{
+    const int N = ctx->size;
+    FftPlan& plan = GetPlan(ctx->log2Size, ctx->cosineTable);
+    KernelDif(re, im, N, plan.twr.data(), plan.twi.data());
+    const float scale = 1.0f / static_cast<float>(N);
+    for (int i = 0; i < N; ++i) {
+        const float g = permutedMask[i] * scale;
+        re[i] *= g;
+        im[i] *= g;
+    }
+    Kernel(im, re, N, plan.twr.data(), plan.twi.data());
+}

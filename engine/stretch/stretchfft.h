@@ -1,0 +1,31 @@
+// Complex transform pair on interleaved data (re, im per bin), sizes 2^4..2^20.
+#pragma once
+
+struct StretchFftContext {
+    int log2Size = 0;
+    int size = 0;
+    float* cosineTable = nullptr;  // N/4 + 1 entries of cos(2 pi i / N)
+};
+
+// Sets ctx->log2Size from N; returns 1 (table untouched) when N is not a power of
+// two in 2^4..2^20, else fills N/4 + 1 entries of `table` and returns 0.
+int StretchMakeCosineTable(StretchFftContext* ctx, int N, float* table);
+
+// Makes the context ready for size N (no work when it already is). Returns false
+// when N is not a supported size or memory is short.
+bool StretchFftResize(StretchFftContext* ctx, int N);
+void StretchFftFree(StretchFftContext* ctx);
+
+// `count` consecutive in-place transforms of size 2^log2Size, natural order in
+// and out. Forward: X[k] = sum x[n] e^(-2 pi i kn/N), unscaled. Inverse: scaled
+// by 1/N.
+void StretchFftForward(float* data, int log2Size, int count, const float* cosineTable);
+void StretchFftInverse(float* data, int log2Size, int count, const float* cosineTable);
+
+// Filters two real signals at once with a real, even frequency response: re
+// and im (N floats each, the context's size) hold the two signals and receive
+// the results. The response comes as N/2 weights for bins 0..N/2-1 (mirrored to
+// the negative frequencies; the Nyquist bin is dropped), prepared once by
+// StretchFftPermuteMask into N floats.
+void StretchFftPermuteMask(const StretchFftContext* ctx, const float* halfMask, float* permuted);
+void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMask, float* re, float* im);

@@ -1,0 +1,325 @@
+#include "stretchtransientprocessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "stretchcore.h"
+#include "stretchfilters.h"
+#include "stretchtables.h"
+
+StretchTransientProcessor::StretchTransientProcessor(float rate, int channels, int oversampling)
+    : rate_(rate), channels_(channels), m_(oversampling < 1 ? 1 : oversampling)
+{
+}
+
+StretchTransientProcessor::~StretchTransientProcessor()
+{
+    StretchFftFree(&lookTransform_);
+    StretchFftFree(&transform_);
+}
+
+int StretchTransientProcessor::Init()
+{
+    int scaled = static_cast<int>(rate_ * (1.0f / 44100.0f) * 4096.0f);
+    int lg = static_cast<int>(std::log(static_cast<double>(std::max(scaled, 1))) / std::log(2.0) + 0.5);
+    N_ = 1 << lg;
+    F_ = m_ * N_;
+    const size_t F = static_cast<size_t>(F_);
+    try {
+        auto perChannel = [&](std::vector<std::vector<float>>& v, size_t n) { v.assign(channels_, std::vector<float>(n, 0.0f)); };
+        perChannel(cur_, F + 4);
+        perChannel(look_, F + 4);
+        perChannel(spec_, 2 * F + 8);
+        perChannel(prevPhase_, F / 2 + 4);
+        perChannel(synPhase_, F / 2 + 4);
+        perChannel(freq_, F / 2 + 4);
+        perChannel(phase_, F / 2 + 4);
+        perChannel(mag_, F + 4);
+        perChannel(acc_, 2 * F + 8);
+        curPtr_.resize(channels_);
+        lookPtr_.resize(channels_);
+        for (int c = 0; c < channels_; ++c) {
+            curPtr_[c] = cur_[c].data();
+            lookPtr_[c] = look_[c].data();
+        }
+        monoFrame_.assign(F + 4, 0.0f);
+        monoSpec_.assign(2 * F + 8, 0.0f);
+        monoPrevPhase_.assign(F / 2 + 4, 0.0f);
+        monoSynPhase_.assign(F / 2 + 4, 0.0f);
+        monoFreq_.assign(F / 2 + 4, 0.0f);
+        monoPhase_.assign(F / 2 + 4, 0.0f);
+        monoMag_.assign(F / 2 + 4, 0.0f);
+        peaks_.assign(F + 4, 0);
+        regions_.assign(F + 4, 0);
+        bh_.assign(N_, 0.0f);
+        hann_.assign(N_, 0.0f);
+    } catch (const std::bad_alloc&) {
+        return -108;
+    }
+    if (!StretchFftResize(&lookTransform_, N_) || !StretchFftResize(&transform_, F_)) return -108;
+    const double twoPi = 6.283185307179586;
+    double sb = 0, sh = 0;
+    for (int i = 0; i < N_; ++i) {
+        double x = twoPi * i / N_;
+        bh_[i] = static_cast<float>(0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x));
+        hann_[i] = static_cast<float>(0.5 - 0.5 * std::cos(x));
+        sb += bh_[i];
+        sh += hann_[i];
+    }
+    meanBH_ = static_cast<float>(sb / N_);
+    meanHann_ = static_cast<float>(sh / N_);
+    initialised_ = true;
+    Reset(true);
+    return 0;
+}
+
+void StretchTransientProcessor::Reset(bool full)
+{
+    readPos_ = 1;
+    prevReadPos_ = 0;
+    idealPos_ = 1.0;
+    firstHop_ = true;
+    if (!full || !initialised_) return;
+    for (auto& v : acc_) std::fill(v.begin(), v.end(), 0.0f);
+    // A full reset also forgets the analysis, so the output equals a new instance's.
+    processed_ = false;
+    smoothed_ = prevSmoothed_ = 0.0f;
+    prevSign_ = 1.0f;
+    onsets_ = 0;
+    for (auto* set : {&prevPhase_, &synPhase_})
+        for (auto& v : *set) std::fill(v.begin(), v.end(), 0.0f);
+    std::fill(monoPrevPhase_.begin(), monoPrevPhase_.end(), 0.0f);
+    std::fill(monoSynPhase_.begin(), monoSynPhase_.end(), 0.0f);
+}
+
+void StretchTransientProcessor::ArrangeZeroPhase(const float* in, float* out) const
+{
+    const int half = N_ / 2;
+    if (m_ == 1) {
+        for (int i = 0; i < half; ++i) {
+            out[i] = in[i + half];
+            out[i + half] = in[i];
+        }
+        return;
+    }
+    std::fill(out, out + F_, 0.0f);
+    for (int i = 0; i < half; ++i) {
+        out[F_ - half + i] = in[i];
+        out[i] = in[half + i];
+    }
+}
+
+void StretchTransientProcessor::Analyse(const float* s, float* mag, float* prev, float* ph, float* freq, int d)
+{
+    const float b = rate_ / F_;
+    const float binStep = 6.2831855f * d / F_;
+    const float scale = static_cast<float>(N_) / d * 0.15915494f;
+    for (int k = 0; k < F_ / 2; ++k) {
+        float re = s[2 * k], im = s[2 * k + 1];
+        mag[k] = std::sqrt(re * re + im * im);
+        float phi = StretchFastAtan2(im, re);
+        if (!processed_) prev[k] = phi;
+        float dev = phi - prev[k] - k * binStep;
+        prev[k] = phi;
+        ph[k] = phi;
+        freq[k] = b * (k + scale * StretchWrapPhase(dev));
+    }
+}
+
+int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, double pitch, StretchCore* core)
+{
+    if (!initialised_) return -1;
+    h_ = static_cast<float>(ClampTime(time));
+    w_ = static_cast<float>(ClampPitch(pitch));
+    const int N = N_, F = F_, half = N / 2, fh = F / 2;
+    const int H = static_cast<int>(N * 0.25);
+    const int A = static_cast<int>(H / w_ + 0.5f);
+    const float a = H / (w_ * h_);
+    const float twoPi = 6.2831855f;
+
+    core->ReadInput(lookPtr_.data(), N, static_cast<int64_t>(a * 2.5 + static_cast<double>(readPos_)), userData);
+    const int r = core->ReadInput(curPtr_.data(), N, readPos_, userData);
+
+    // Onset measure: spectral entropy of the look-ahead mix.
+    float* ls = monoSpec_.data();
+    for (int i = 0; i < N; ++i) {
+        float v = 0.0f;
+        for (int c = 0; c < channels_; ++c) v += hann_[i] * lookPtr_[c][i];
+        ls[2 * i] = v;
+        ls[2 * i + 1] = 0.0f;
+    }
+    StretchFftForward(ls, lookTransform_.log2Size, 1, lookTransform_.cosineTable);
+    double ent = 0.0;
+    for (int k = 0; k < half; ++k) {
+        float mg = std::sqrt(ls[2 * k] * ls[2 * k] + ls[2 * k + 1] * ls[2 * k + 1]);
+        if (mg > 0.0f) ent += mg * std::log(mg);
+    }
+    const float E = static_cast<float>(std::fabs(-ent) / std::log(2.0));
+
+    bool onset = false;
+    double inputSpan = 0.0;
+    if (firstHop_) {
+        const float g = 0.6f / (meanBH_ * 1.68f);
+        for (int c = 0; c < channels_; ++c) {
+            float* acc = acc_[c].data();
+            const float* blk = curPtr_[c];
+            for (int i = 0; i < N; ++i) acc[i] += g * (i < half ? 1.0f : bh_[i]) * blk[i];
+        }
+    } else {
+        // Windowed frames, zero-phase in F samples, forward transforms.
+        float* mono = monoFrame_.data();
+        for (int i = 0; i < N; ++i) {
+            float sum = 0.0f;
+            for (int c = 0; c < channels_; ++c) {
+                float v = hann_[i] * curPtr_[c][i];
+                curPtr_[c][i] = v;
+                sum += v;
+            }
+            mono[i] = sum / channels_;
+        }
+        auto transform = [&](const float* frame, float* spec, float gain) {
+            // spec holds the arranged frame in its upper half first, then spreads.
+            float* tmp = spec + F;
+            ArrangeZeroPhase(frame, tmp);
+            for (int i = 0; i < F; ++i) {
+                spec[2 * i] = tmp[i] * gain;
+                spec[2 * i + 1] = 0.0f;
+            }
+            StretchFftForward(spec, transform_.log2Size, 1, transform_.cosineTable);
+            spec[2 * fh] = spec[1];
+            spec[1] = 0.0f;
+            spec[2 * fh + 1] = 0.0f;
+        };
+        // The spread writes index 2i while reading tmp[i] = spec[F + i]; 2i < F + i
+        // for i < F, so the read is always ahead of the write.
+        transform(mono, monoSpec_.data(), 1.0f);
+        for (int c = 0; c < channels_; ++c) transform(curPtr_[c], spec_[c].data(), 1.0f / meanHann_);
+
+        const int64_t advance = readPos_ - prevReadPos_;
+        const int d = static_cast<int>(std::max<int64_t>(1, advance));
+        Analyse(monoSpec_.data(), monoMag_.data(), monoPrevPhase_.data(), monoPhase_.data(), monoFreq_.data(), d);
+        for (int c = 0; c < channels_; ++c)
+            Analyse(spec_[c].data(), mag_[c].data(), prevPhase_[c].data(), phase_[c].data(), freq_[c].data(), d);
+
+        // Onset decision.
+        smoothed_ = E > smoothed_ ? E : (4.0f * smoothed_ + E) * 0.2f;
+        const float slope = smoothed_ - prevSmoothed_;
+        const float sign = slope < 0.0f ? -1.0f : 1.0f;
+        onset = sign < prevSign_ && std::fabs(slope) > 1.0f;
+        prevSign_ = sign;
+        prevSmoothed_ = smoothed_;
+        if (onset) ++onsets_;
+
+        // Positions.
+        const float g = static_cast<float>(H) / static_cast<float>(std::max<int64_t>(1, advance));
+        prevReadPos_ = readPos_;
+        readPos_ = static_cast<int64_t>(static_cast<double>(readPos_) + (onset ? static_cast<double>(H) : a));
+        idealPos_ += a;
+        inputSpan = a;
+        if (!onset) {
+            double err = static_cast<double>(readPos_) - idealPos_;
+            if (std::fabs(err) > a / 2) err = err > 0 ? a / 2 : -a / 2;
+            readPos_ = static_cast<int64_t>(static_cast<double>(readPos_) - err);
+        }
+
+        // Peaks and regions of the mono spectrum.
+        const float* mm = monoMag_.data();
+        int* pk = peaks_.data();
+        int* rg = regions_.data();
+        const int count = StretchFindPeaks(mm, fh, pk, rg);
+
+        // Phase advance of every bin.
+        const float b = rate_ / F;
+        const float fac = (twoPi / (static_cast<float>(N) / H)) * (1.0f / b);
+        const float binAdv = twoPi * H / F;
+        auto advancePhases = [&](float* syn, const float* fr) {
+            for (int k = 0; k < fh; ++k) syn[k] = StretchWrapPhase(syn[k] + (fr[k] - b * k) * fac + k * binAdv);
+        };
+        advancePhases(monoSynPhase_.data(), monoFreq_.data());
+        for (int c = 0; c < channels_; ++c) advancePhases(synPhase_[c].data(), freq_[c].data());
+
+        // Lock each region to its peak.
+        auto lock = [&](float* syn, const float* ph) {
+            for (int e = 0; e < count; ++e) {
+                const int q = pk[e];
+                const int r0 = rg[e], r1 = std::min(rg[e + 1], fh);
+                const float base = syn[q];
+                for (int x = r0; x < r1; ++x)
+                    if (x != q) syn[x] = base + g * StretchWrapPhase(ph[x] - ph[q]);
+            }
+        };
+        lock(monoSynPhase_.data(), monoPhase_.data());
+        for (int c = 0; c < channels_; ++c) lock(synPhase_[c].data(), phase_[c].data());
+
+        if (onset) {
+            int f = 0;
+            float best = 0.0f;
+            for (int k = 0; k < fh; ++k)
+                if (mm[k] > best) {
+                    best = mm[k];
+                    f = k;
+                }
+            float* ms = monoSynPhase_.data();
+            const float* mp = monoPhase_.data();
+            const float msf = ms[f], mpf = mp[f];
+            for (int k = 0; k < fh; ++k)
+                if (monoFreq_[k] >= 900.0f) ms[k] = StretchWrapPhase(mp[k] - mpf) + msf;
+            for (int c = 0; c < channels_; ++c) {
+                float* cs = synPhase_[c].data();
+                const float* cp = phase_[c].data();
+                const float csf = cs[f], cpf = cp[f];
+                for (int k = 0; k < fh; ++k) cs[k] = StretchWrapPhase(cp[k] - cpf) + csf;
+            }
+        }
+
+        // Channel spectra coherent with the mono phases; bins that would fold
+        // over the output's Nyquist frequency after an upward pitch shift stay silent.
+        const int cutoff = w_ > 1.0f ? static_cast<int>(rate_ * 0.5f / w_ / b) : fh;
+        const float gain = 0.5f / (meanBH_ * 1.68f);
+        for (int c = 0; c < channels_; ++c) {
+            float* cs = synPhase_[c].data();
+            const float* cp = phase_[c].data();
+            const float* cm = mag_[c].data();
+            float* sp = spec_[c].data();
+            for (int k = 0; k < fh; ++k) {
+                float ph = StretchWrapPhase(monoSynPhase_[k] - StretchWrapPhase(monoPhase_[k] - cp[k]));
+                ph = StretchFoldPhase(ph);
+                cs[k] = ph;
+                const float amp = k < cutoff ? 0.5f * cm[k] : 0.0f;
+                sp[2 * k] = amp * StretchParabolicSine(StretchFoldPhase(1.5707964f - ph));
+                sp[2 * k + 1] = amp * StretchParabolicSine(ph);
+            }
+            sp[1] = 0.0f;
+            std::fill(sp + 2 * fh, sp + 2 * F, 0.0f);
+            StretchFftInverse(sp, transform_.log2Size, 1, transform_.cosineTable);
+            // 2 x real part x 0.5, back from the zero-phase arrangement.
+            float* acc = acc_[c].data();
+            for (int i = 0; i < N; ++i) {
+                int src;
+                if (m_ == 1) src = i < half ? i + half : i - half;
+                else src = i < half ? F - half + i : i - half;
+                acc[i] += bh_[i] * sp[2 * src] * gain * 2.0f;
+            }
+        }
+    }
+
+    // Output: the first H accumulated samples, resampled to A frames.
+    const float step = static_cast<float>(H) / A;
+    for (int c = 0; c < channels_; ++c) {
+        float* acc = acc_[c].data();
+        float* out = hopOut[c];
+        for (int j = 0; j < A; ++j) {
+            float x = j * step;
+            int i = static_cast<int>(x);
+            float fr = x - i;
+            out[j] = (1.0f - fr) * acc[i] + fr * acc[std::min(i + 1, H - 1)];
+        }
+        std::copy(acc + H, acc + N, acc);
+        std::fill(acc + N - H, acc + 2 * F + 8, 0.0f);
+    }
+    processed_ = processed_ || !firstHop_;
+    firstHop_ = false;
+    if (r < 1) return 0;
+    return core->EndOfHop(A, inputSpan);
+}
