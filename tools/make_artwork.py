@@ -13,6 +13,7 @@ LOOKS = {  # look: (top colour, bottom colour, border, glyph colour)
     "P": ("#1e1e20", "#3c3c3e", "#0a0a0a", "#ffffff"),
     "H": ("#6e6e72", "#3e3e42", "#9a9b9c", "#ffffff"),
     "X": ("#48484a", "#3a3a3c", "#2a2a2a", "#6a6a6a"),
+    "A": ("#3f8f5c", "#1d5a35", "#0d2c19", "#ffffff"),  # active: a switch that is on
 }
 
 # Glyphs drawn in a 24 x 24 box (path data, filled).
@@ -100,9 +101,10 @@ def label_image(w, h, text, colour):
 def artwork():
     files = {}
 
-    def button(name, w, h, glyph=None, label=None, looks="DPHX"):
+    def button(name, w, h, glyph=None, label=None, looks="DPHX", active=False):
         for look in looks:
-            files["%s-%s.svg" % (name, look)] = rect_button(w, h, look, glyph, label)
+            drawn = "A" if active and look in "DH" else look
+            files["%s-%s.svg" % (name, look)] = rect_button(w, h, drawn, glyph, label)
 
     # Shared controls.
     button("ProgressBarHandle", 12, 12, "handle", looks="DH")
@@ -115,7 +117,7 @@ def artwork():
     button("H-plus", 24, 24, "plus")
     button("H-minus", 24, 24, "minus")
     for state in ("on", "off"):
-        button("switch-" + state, 40, 22, label=state.upper())
+        button("switch-" + state, 40, 22, label=state.upper(), active=(state == "on"))
         button("lock-" + state, 22, 22, "lock" if state == "on" else "unlock")
     # Menu and waveform frame.
     files["ml-m.svg"] = label_image(16, 16, "m", "#e0e0e0")
@@ -136,11 +138,11 @@ def artwork():
     files["digital-screen-background.svg"] = background(327, 36, "#0b1a14", "#12291f", "#000")
     files["main-tool-panel.svg"] = background(327, 73, "#444446", "#2a2a2c", "#1a1a1b")
     button("reset", 44, 44, "repeat")
-    button("reset-a", 44, 44, "repeat")
+    button("reset-a", 44, 44, "repeat", active=True)
     for name in ("fastrewind", "play", "pause", "fastforward", "stop"):
         button(name, 52, 52, name)
     for code in ("P", "T", "V"):
-        button("alg-%s-on" % code, 28, 24, label=code)
+        button("alg-%s-on" % code, 28, 24, label=code, active=True)
         button("alg-%s-off" % code, 28, 24, label=code)
     for name in ("T", "C", "B"):
         button(name + "-Deselected", 40, 18)
@@ -161,18 +163,18 @@ def artwork():
     button("TP-minusS", 36, 22, "minus")
     button("TP-minusB", 36, 30, "minus")
     for which in ("PRC", "BPM"):
-        files["TP-title%s-on.svg" % which] = rect_button(80, 26, "P")
+        files["TP-title%s-on.svg" % which] = rect_button(80, 26, "A")
         files["TP-title%s-off.svg" % which] = rect_button(80, 26, "D")
-    files["FP-on.svg"] = rect_button(44, 22, "H", label="ON")
+    files["FP-on.svg"] = rect_button(44, 22, "A", label="ON")
     files["FP-off.svg"] = rect_button(44, 22, "X", label="OFF")
-    files["loop-bypass-on.svg"] = rect_button(44, 22, "H", label="ON")
+    files["loop-bypass-on.svg"] = rect_button(44, 22, "A", label="ON")
     files["loop-bypass-off.svg"] = rect_button(44, 22, "X", label="OFF")
     for name, glyph in (("start", "start"), ("end", "end"), ("fastforward-left", "fastrewind"),
                         ("fastforward-right", "fastforward"), ("forward-left", "left"),
                         ("forward-right", "right"), ("delete", "delete"), ("edit", "edit")):
         button("loop-" + name, 40, 30, glyph)
     for code in ("P", "T", "V"):
-        files[code + "Selected.svg"] = rect_button(90, 26, "P", label=code)
+        files[code + "Selected.svg"] = rect_button(90, 26, "A", label=code)
         files[code + "Unselected.svg"] = rect_button(90, 26, "D", label=code)
     return files
 
