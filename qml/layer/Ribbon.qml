@@ -77,7 +77,7 @@ Rectangle {
     }
 
     function closePanel(key) {
-        if (!ribbonsModel.get(key).visible)
+        if (param.disableQML || !ribbonsModel.get(key).visible)
             return
         setPanelVisible(key, false)
         incrementShowedWidgets(-1)
@@ -109,12 +109,27 @@ Rectangle {
         function onPlaylist_showPanelChanged() {
             if (!param.playlist_showPanel)
                 return
-            // Every request is answered, so the next one is a change again.
+            // Every request is answered, so the next one is a change again; a
+            // request while the panel is disabled waits until it is enabled.
             param.playlist_showPanel = false
-            if (!ribbonsModel.get(1).visible) {
-                ribbon.setPanelVisible(1, true)
-                ribbon.incrementShowedWidgets(1)
+            if (param.disableQML)
+                ribbon.playlistRequested = true
+            else
+                ribbon.openPlaylist()
+        }
+        function onDisableQMLChanged() {
+            if (!param.disableQML && ribbon.playlistRequested) {
+                ribbon.playlistRequested = false
+                ribbon.openPlaylist()
             }
+        }
+    }
+
+    property bool playlistRequested: false
+    function openPlaylist() {
+        if (!ribbonsModel.get(1).visible) {
+            setPanelVisible(1, true)
+            incrementShowedWidgets(1)
         }
     }
 

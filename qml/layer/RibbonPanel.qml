@@ -60,6 +60,8 @@ Item {
         height: mainLayer.defS11
         base: "organizer"
         onButtonClicked: {
+            if (param.disableQML)
+                return
             overlay.visible = true
             overlayTimer.restart()
         }

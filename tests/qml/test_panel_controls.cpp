@@ -350,7 +350,18 @@ TEST_F(PanelTest, PlaylistTakesClicksKeysAndDrops)
     click("panel_close_1");
     setParam("playlist_showPanel", true);
     EXPECT_TRUE(ribbonRow(1, "visible").toBool());
+    // A request while the panel is disabled is carried out once it is enabled.
+    click("panel_close_1");
     take();
+    setParam("disableQML", true);
+    setParam("playlist_showPanel", true);
+    EXPECT_FALSE(ribbonRow(1, "visible").toBool());
+    EXPECT_TRUE(take().isEmpty());
+    setParam("disableQML", false);
+    EXPECT_TRUE(ribbonRow(1, "visible").toBool());
+    got = take();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(got[0].startsWith("newValue widgets_show"));
 
     // Files dropped on the list.
     QMimeData mime;
