@@ -16,7 +16,7 @@ sox song.wav song.flac
 ff -i song.wav -c:a libvorbis -q:a 3 song.ogg
 ff -i song.wav -c:a libmp3lame -b:a 128k \
    -metadata title="Grüße \"quoted\"" -metadata artist="Ådne" -metadata album="Album" \
-   -metadata genre="Folk" -metadata comment="made by the test" song.mp3
+   -metadata genre="Folk" song.mp3
 ff -i song.wav -c:a aac -b:a 128k song.m4a
 ff -i song.wav -c:a aac -b:a 128k -f adts song.aac
 ff -i song.wav -c:a ac3 -b:a 192k song.ac3
