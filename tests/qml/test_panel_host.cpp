@@ -195,6 +195,9 @@ TEST_F(PanelTest, ScaleDialogClampsAndCancelGivesOne)
     host.scaleFactorResizeWindow();
     EXPECT_DOUBLE_EQ(host.scaleFactor, 1.2);
     EXPECT_EQ(harness->root()->property("fontSizeDEF").toInt(), 12);
+    // The whole layer follows the scale: the controls bar is defS115 high.
+    EXPECT_EQ(qRound(item("controlsBar")->height()), qRound(6.66 * 1.2 * 17.267));
+    EXPECT_EQ(harness->size(), QSize(int(1275 * 1.2), int(666 * 1.2)));
     answer("1.1", false);
     host.scaleFactorResizeWindow();
     EXPECT_DOUBLE_EQ(host.scaleFactor, 1.0);
