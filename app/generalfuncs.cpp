@@ -20,6 +20,9 @@
 const char* const kProgramTitle = "Lorvane 5";
 const char* const kProgramVersion = "5.0.0.25";
 
+int gargc = 0;
+char** gargv = nullptr;
+
 int ShowMessageBox(QWidget* parent, const QString& title, const QString& text,
                    QMessageBox::StandardButtons buttons)
 {

@@ -12,6 +12,10 @@ class QWidget;
 extern const char* const kProgramTitle;   // "Lorvane 5"
 extern const char* const kProgramVersion; // "5.0.0.25"
 
+// The copy of the command line that main keeps for the start-up continuation.
+extern int gargc;
+extern char** gargv;
+
 // Modal message box (through MessageService). Returns the button pressed.
 int ShowMessageBox(QWidget* parent, const QString& title, const QString& text,
                    QMessageBox::StandardButtons buttons = QMessageBox::Ok);

@@ -7,15 +7,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QTimer>
+
 #include "configuration.h"
 #include "generalfuncs.h"
 #include "logging.h"
-
-int gargc = 0;
-char** gargv = nullptr;
+#ifdef LV_HAVE_MAINWINDOW
+#include "mainwindow.h"
+#endif
 
 namespace {
-// Stands in for the main window until it is part of the build.
+#ifndef LV_HAVE_MAINWINDOW
+// Stands in for the main window in builds without it.
 class StartWindow : public QMainWindow {
 public:
     StartWindow()
@@ -28,6 +31,7 @@ public:
         show();
     }
 };
+#endif
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -61,7 +65,24 @@ int main(int argc, char* argv[])
     SetLoggingEnabled(gsettings ? gsettings->value("Lorvane 5/logEnabled", true).toBool() : false);
     LV_DEBUGV("Program version", QString(kProgramVersion));
 
+#ifdef LV_HAVE_MAINWINDOW
+    int result = 0;
+    {
+        MainWindow window;
+        if (window.constructionFailed()) return 1;
+        // The start-up continuation runs once, from the running event loop,
+        // before any user input is handled.
+        QTimer::singleShot(0, &window, [&window] { window.finishStartup(); });
+        if (qEnvironmentVariableIsSet("LORVANE_QUIT_AFTER_START"))
+            QTimer::singleShot(qEnvironmentVariableIntValue("LORVANE_QUIT_AFTER_START") * 1, &app,
+                               &QCoreApplication::quit);
+        result = app.exec();
+    }
+    return result;
+#else
     StartWindow window;
-    if (qEnvironmentVariableIsSet("LORVANE_QUIT_AFTER_START")) QMetaObject::invokeMethod(&app, "quit", Qt::QueuedConnection);
+    if (qEnvironmentVariableIsSet("LORVANE_QUIT_AFTER_START"))
+        QMetaObject::invokeMethod(&app, "quit", Qt::QueuedConnection);
     return app.exec();
+#endif
 }

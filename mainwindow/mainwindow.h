@@ -1,0 +1,313 @@
+// The main window: the hub of the program. It owns the playback engine, the
+// waveform chart and position slider, the control panel host and the per-song
+// practice state, and turns the panel's messages, keys and the engine's
+// reports into actions.
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUndoStack>
+#include <QVariant>
+
+#include "audiofuncs.h"
+#include "chordentry.h"
+#include "eqpresetdata.h"
+#include "infinityfootcontroller.h"
+#include "workfiles.h"
+
+class CStretchPlayer;
+class CWaveCtrl;
+class CWaveStandardAxis;
+class CWaveLineSeries;
+class PositionSlider;
+class InteractionWithQML;
+class Metronome;
+class VocalReductionController;
+class QAction;
+class QMenu;
+class QGraphicsView;
+class QGridLayout;
+struct ChartHoverItem;
+
+// Widget set of the main window.
+class Ui_MainWindow {
+public:
+    QWidget* centralwidget = nullptr;
+    QGridLayout* gridLayout = nullptr;
+    QGraphicsView* graphicsView = nullptr;
+    void setupUi(QMainWindow* window);
+    void retranslateUi(QMainWindow* window);
+};
+
+// One undoable change as the main window records it: the project text and
+// the audio file before and after.
+struct ProjectChange {
+    QString beforeText;
+    QString afterText;
+    QString beforeAudio;
+    QString afterAudio;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Start-up continuation: runs once from the event loop after construction.
+    void finishStartup();
+    // False when the constructor's environment check failed (the process must end with -1).
+    bool constructionFailed() const { return constructionFailedFlag; }
+
+    // ---- start-up, settings and menus
+    bool checkIniFile();
+    void registerFonts();
+    int initAudioDevice();
+    bool loadStartupSettings();
+    void loadSettings(bool recordUndo);
+    void initMenus();
+    void showOptionsDialog();
+    void enableEditingActions(bool enabled);
+    QMenu* getFileMenu() const { return fileMenu; }
+    QList<QAction*> getEditActions() const { return editActions; }
+
+    // ---- opening a song (a WAV through the engine; the full open road lands with the media files)
+    bool openFileByType(const QString& path);
+    bool openSongFile(const QString& path);
+    void closeSong();
+
+    // ---- transport
+    void playSong();
+    void pauseSong();
+    void togglePlaySwitch(bool play);
+    void clickedInStopButton();
+    void stopSong(bool moveTo, double seconds);
+    void stopSongFromRecord();
+    void pauseIfPlaying();
+    void toggleResetSwitch(bool on);
+    Q_INVOKABLE void playbackEnded(int playState);
+    void restartPlayback(qint64 bytePosition);
+    void changePlayPosition(double seconds, int cursorMode = 0, int unused = 0);
+    void sliderPositionChanged(double ignored, bool updateDisplays);
+    void refreshPositionDisplay(bool updateSlider, qint64 bytePosition);
+    void updateSliderRange();
+    void seekBackward(double seconds);
+    void seekForward(double seconds);
+    void pressedFastForward();
+    void pressedFastRewind();
+    void releasedFastForward();
+    void releasedFastRewind();
+
+    // ---- sound parameters
+    void tempoValueChanged(double percent, bool recordUndo, bool restart);
+    void bpmValueChanged(double bpm, bool recordUndo, bool restart);
+    void pitchValueChanged(double semitones, bool recordUndo, bool restart);
+    void tuningValueChanged(int hertz);
+    void formantStateChanged(bool on, bool recordUndo);
+    void toggleFormantControls(bool on);
+    void formantUnitsChanged();
+    void algorithmsValueChanged(int lambda, int quality, bool recordUndo);
+    void setStretchProperties(int quality, int lambda);
+    void vocalReductionValueChanged(int level, bool recordUndo, bool unused = false);
+    void volumeValueChanged(int value);
+    void zoomValueChanged(double seconds);
+    void zoomPlus();
+    void zoomMinus();
+    void metronomeValueChanged(int value);
+    void clickedInMetronomeLock(bool locked);
+    void toggleTempoSwitch(bool percent);
+    void toggleFloatSwitch(bool on);
+    void toggleLoopSwitch(bool on);
+
+    // ---- playback tick and areas
+    void resetLoopTracking();
+    void loadAreaAt(double seconds);
+    void updateAreaValuesAtPosition(double seconds);
+
+    // ---- displays
+    Q_INVOKABLE void sendProcessingProgress(int percent);
+    void sendTime1ToQML(double seconds);
+    void sendTime2ToQML(double seconds);
+    static QString formatTime(double seconds);
+    void updateChordDisplay(int semitones);
+    void setGUIStates();
+    void updateWindowTitle();
+    void adjustQMLHeights();
+    void placeChartWidgets(const QString& json);
+    void setQMLEnabled(bool enabled);
+    void sendBackendSignalToQML(const QString& element, const QString& name, const QVariant& value,
+                                bool emitFlag = false);
+
+    // ---- project snapshots (the full project text lands with the projects)
+    QString getProjectData();
+    void takeProjectSnapshot(bool force);
+    void pushProjectChange(bool audioChanged, const QString& audioBefore, const QString& audioAfter);
+    const QList<ProjectChange>& recordedChanges() const { return changes; }
+    QList<ChordEntry> transposeChords(const QList<ChordEntry>& chords, int semitones) const;
+
+    // Read access for tests and other parts of the program.
+    CStretchPlayer* getEngine() const { return engine; }
+    CWaveCtrl* getChart() const { return chart; }
+    PositionSlider* getPositionSlider() const { return positionSlider; }
+    InteractionWithQML* getQmlHost() const { return qmlHost; }
+    Metronome* getMetronome() const { return metronome; }
+    double getTempoPercent() const { return tempoPercent; }
+    double getPitchSemitones() const { return pitchSemitones; }
+    int getTuningCents() const { return tuningCents; }
+    int getLambdaCode() const { return lambdaCode; }
+    int getQualityCode() const { return qualityCode; }
+    bool isReapplyPending() const { return reapplyPending; }
+    bool isRepeatAtEnd() const { return repeatAtEnd; }
+    double getSongLength() const { return songLength; }
+    double getBaseBpm() const { return baseBpm; }
+    bool isFormantOn() const { return formantOn; }
+    bool isTempoInPercent() const { return tempoInPercent; }
+    int getVolume() const { return volume; }
+    double getZoomSpan() const { return zoomSpan; }
+    const CWorkFiles& getWorkFiles() const { return workFiles; }
+
+signals:
+    void sendBackendSignal(QString element, QString name, QVariant value, bool emitFlag);
+    void sendBackendSignal(QString element, QString name, QVariant value);
+    void updatePlayPosition(double seconds, int mode);
+
+public slots:
+    void on_periodicEvent();
+    void changeStatusText(const QString& text, bool force = false, bool progress = false);
+
+    void onMenu_openNewWindow();
+    void onMenu_openFile();
+    void onMenu_closeFile();
+    void onMenu_exit();
+    void onMenu_helpAbout();
+    void onMenu_helpSwitchLogging();
+    void onMenu_helpShowLogs();
+
+    void onPedal_buttonClicked(int button);
+    void onPedal_connected();
+    void onPedal_disconnected();
+
+    void on_sliderPosition_valueChanged(double value);
+    void on_timer_scrubBack();
+    void on_timer_scrubForward();
+
+    void showMessageBox(QString type, QString title, QString text);
+    void clickedInQML(QString element);
+    void newValueInQML(QString element, QString name, QVariant value);
+    void mousePressedInQML(int x, int y);
+    void keyPressedInQML(bool pressed, int key, int modifiers);
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void initVariables();
+    void initQML();
+    void initMetronome();
+    void initStretchPlayer();
+    void initChart();
+    void initVocalReduction();
+    void buildEditActions();
+    void handleCommandLine();
+    void applyRestartOrReapply(qint64 bytePosition);
+    void recordPracticeValue(double seconds, int* pitch, int* tempo, int* vr);
+    double sliderSeconds() const;
+    qint64 sliderBytes() const;
+    void loadSongIntoChart(const QString& path);
+
+    Ui_MainWindow* ui;
+    bool constructionFailedFlag = false;
+    bool scrubTicked = false;
+    bool autoplayOnOpen = false;
+    InteractionWithQML* qmlHost = nullptr;
+    QObject* qmlRoot = nullptr;
+    CWorkFiles workFiles;
+    QList<ChordEntry> chordList;
+    bool chordListValid = false;
+    bool chordDetectionOn = false;
+    bool chordRecognizerEnabled = true;
+    CInfinityFootController footPedal;
+    PedalClickTracker pedalClicks;
+    bool windowActive = true;
+    QMenu* fileMenu = nullptr;
+    QMenu* recentFilesMenu = nullptr;
+    QMenu* companionMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QList<QAction*> fileActions;
+    QList<QAction*> editActions;
+    QList<QMenu*> editSubmenus;
+    QAction* actionSave = nullptr;
+    QAction* actionSaveAs = nullptr;
+    QAction* actionClose = nullptr;
+    Metronome* metronome = nullptr;
+    CStretchPlayer* engine = nullptr;
+    CWaveCtrl* chart = nullptr;
+    CWaveStandardAxis* timeAxis = nullptr;
+    CWaveStandardAxis* amplitudeAxis = nullptr;
+    CWaveLineSeries* leftSeries = nullptr;
+    CWaveLineSeries* rightSeries = nullptr;
+    PositionSlider* positionSlider = nullptr;
+    VocalReductionController* vocalReduction = nullptr;
+    bool closing = false;
+    QUndoStack* undoStack = nullptr;
+    bool undoSuppressed = false;
+    double baseBpm = 116.0;
+    QString projectPath;
+    bool startupDone = false;
+    LvChannelInfo fileInfo;
+    int fileBitrate = 0;
+    qint64 sourceFileSize = 0;
+    double songLength = 0.0;
+    int qualityCode = 303;
+    int lambdaCode = 200;
+    qint16* peakLeft = nullptr;
+    qint16* peakRight = nullptr;
+    bool sliderChangeInProgress = false;
+    bool sliderChangeFromSlider = false;  // the slider's own signal is being handled
+    bool reapplyPending = false;
+    double zoomSpan = -1.0;
+    int currentLoop = -1;
+    int areaPitch = -99999;
+    int areaTempo = -99999;
+    int areaVocalReduction = -99999;
+    bool areaTrainerBypass = true;
+    LV_PRESET_DATA areaEq;
+    int areaIndex = -99999;
+    int tuningCents = 0;
+    ChartHoverItem* hoverItem = nullptr;
+    QString beforeSnapshot;
+    QString committedSnapshot;
+    bool clean = false;
+    QString songKey = "C#m";
+    QString shownKey = "C#m";
+    double tempoPercent = 100.0;
+    double pitchSemitones = 0.0;
+    int vocalReductionLevel = 0;
+    bool tempoInPercent = true;
+    bool formantOn = true;
+    bool loopsOn = true;
+    bool metronomeFollowsPlayback = true;
+    int volume = 50;
+    QTimer scrubTimer;
+    bool repeatAtEnd = false;
+    bool stopRequested = false;
+    QStringList customTempoValues;
+    QStringList customZoomValues;
+    QList<ProjectChange> changes;
+    QString emptySongPath;
+    double lastShownPosition = -1.0;
+    double lastShownLength = -1.0;
+    QString lastTime1Text;
+    QString lastTime2Text;
+};
+
+extern QStringList MajorKeyNames;
+extern QStringList MinorKeyNames;

@@ -1,0 +1,433 @@
+// Start-up continuation, settings, menus and the command line.
+#include "mainwindow.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QPushButton>
+#include <QUrl>
+
+#include "configuration.h"
+#include "defaultfilelocationsdlg.h"
+#include "generalfuncs.h"
+#include "interactionwithqml.h"
+#include "logging.h"
+#include "messageservice.h"
+#include "lorvaneaboutdlg.h"
+#include "lvaudio.h"
+#include "stretchplayer.h"
+#include "wavectrl.h"
+#include "wavelineseries.h"
+#include "wavestandardaxis.h"
+
+namespace {
+QString audioOptions;
+
+void criticalBox(QWidget* parent, const QString& text)
+{
+    MessageRequest request;
+    request.title = "Lorvane 5";
+    request.text = text;
+    request.icon = QMessageBox::Critical;
+    MessageService::ask(parent, request);
+}
+
+// A preset list from the settings: numbers separated by single blanks. A text
+// that does not hold the expected count of numbers is ignored (logged) and the
+// defaults stay.
+QStringList presetList(const QString& key, const QString& missing, int expected)
+{
+    const QString text = gsettings->value(key, missing).toString();
+    const QStringList parts = text.split(' ');
+    bool allNumbers = parts.size() == expected;
+    for (const QString& p : parts) {
+        bool ok = false;
+        const double v = p.toDouble(&ok);
+        allNumbers = allNumbers && ok && v > 0;
+    }
+    if (!allNumbers) {
+        LV_DEBUGV("Preset list ignored", key + "=" + text);
+        return missing.split(' ');
+    }
+    return parts;
+}
+}  // namespace
+
+bool MainWindow::checkIniFile()
+{
+    if (!gsettings) {
+        if (ginipath.isEmpty()) {
+            criticalBox(this, "Error has occured during reading the .ini file. Can't continue.");
+            return false;
+        }
+        gsettings = new CSettings(ginipath);
+    }
+    if (gsettings->status() != QSettings::NoError) {
+        criticalBox(this, "Error has occured during reading the .ini file. Can't continue.");
+        return false;
+    }
+    SetFFmpegProgram("ffmpeg");
+    if (FFmpegProgramPath().isEmpty()) {
+        criticalBox(this, QStringLiteral("Can't find the ffmpeg executable, specified in:\n\n   %1\n\n%2\n\n"
+                                         "Sorry, can't continue.")
+                              .arg(ginipath, FFmpegProgram()));
+        return false;
+    }
+    audioOptions = gsettings->value("Lorvane 5/FFMpegAud").toString();
+    if (audioOptions.isEmpty()) {
+        criticalBox(this, QStringLiteral("Can't initialize the ffmpeg audio options from:\n\n   %1\n\n"
+                                         "Sorry, can't continue.")
+                              .arg(ginipath));
+        return false;
+    }
+    gsettings->value("Lorvane 5/FAACExe").toString();  // read, then the converter is used regardless
+    return true;
+}
+
+void MainWindow::registerFonts()
+{
+    // The interface fonts are compiled into the panel's resources; the panel
+    // host registers them under the families the panel asks for.
+    LvInitPanelResources();
+}
+
+void MainWindow::finishStartup()
+{
+    if (startupDone) return;
+    GetStandardFolder(kDocumentsFolder);
+    startupDone = true;
+    if (initAudioDevice() == -1) {
+        QCoreApplication::exit(1);
+        return;
+    }
+    if (!loadStartupSettings()) {
+        QCoreApplication::exit(1);
+        return;
+    }
+    show();
+    raise();
+    initMenus();
+
+    connect(&footPedal, &CInfinityFootController::buttonClicked, this, &MainWindow::onPedal_buttonClicked);
+    connect(&footPedal, &CInfinityFootController::PedalConnected, this, &MainWindow::onPedal_connected);
+    connect(&footPedal, &CInfinityFootController::PedalDisconnected, this, &MainWindow::onPedal_disconnected);
+    footPedal.StartController();
+
+    buildEditActions();
+    handleCommandLine();
+    setGUIStates();
+    clean = true;
+    updateWindowTitle();
+}
+
+int MainWindow::initAudioDevice()
+{
+    if ((lvaudio::Version() >> 16) != (lvaudio::kVersion >> 16)) {
+        ShowMessageBox(this, kProgramTitle, "An incorrect version of BASS was loaded");
+        return -1;
+    }
+    if (!lvaudio::InitDevice(44100)) {
+        const int code = lvaudio::LastError();
+        QString line;
+        switch (code) {
+        case 1: line = QStringLiteral("%1 - There is insufficient memory."); break;
+        case 3: line = QStringLiteral("%1 - There is no available device driver - the device may already be in use."); break;
+        case 6: line = QStringLiteral("%1 - The specified format is not supported by the device."); break;
+        case 14: line = QStringLiteral("%1 - The device has already been initialized."); break;
+        case 21: line = QStringLiteral("%1 - The device has no 3D support."); break;
+        case 23:
+            line = QStringLiteral("%1 - The device number specified is invalid (is there a sound card on this "
+                                  "system, and are its drivers installed?)");
+            break;
+        case -1: line = QStringLiteral("%1 - General audio initialization problem."); break;
+        default: break;
+        }
+        if (!line.isEmpty()) line = line.arg(code);
+        // The layer plays into a null output; the program goes on silently.
+        ShowMessageBox(this, kProgramTitle,
+                       "Sorry, but the audio device could not be initialized.  Error was: " + line);
+    }
+
+    chart->EnableRefresh(false);
+    chart->SetBackgroundColor(0xffbad2ed);
+    timeAxis = chart->CreateStandardAxis(1);
+    timeAxis->SetTimeLabels(true);
+    timeAxis->m_minSpan = PeaksPerSecond / 2;
+    chart->SetLoopListAxis(timeAxis);
+    chart->SetMarkerListAxis(timeAxis);
+    amplitudeAxis = chart->CreateStandardAxis(0);
+    amplitudeAxis->m_zoomEnabled = false;
+    amplitudeAxis->SetMinMax(-65536, 65536);
+    amplitudeAxis->SetTickIncrement(false, 16384);
+    amplitudeAxis->SetAmplitudeLabelMode(2);
+    amplitudeAxis->SetVisible(false);
+    leftSeries = chart->CreateLineSeries(-1, false, false);
+    rightSeries = chart->CreateLineSeries(1, false, false);
+    leftSeries->SetOrdering(0);
+    rightSeries->SetOrdering(0);
+    leftSeries->SetColor(0xff8000ff);
+    rightSeries->SetColor(0xff4000ff);
+    chart->SetPlayPosition(0, 0);
+    chart->EnableRefresh(true);
+    int pitch = 0, tempo = 10000, vr = 0;
+    chart->UpdateLoopValuesAtPosition(0, &pitch, &tempo, &vr, nullptr);
+    return 0;
+}
+
+bool MainWindow::loadStartupSettings()
+{
+    CurrentFormantValue = 1.0;
+    chordRecognizerEnabled = gsettings->value("Lorvane 5/chord_recognizer_enabled", true).toBool();
+
+    if (gsettings->value("proxy/on", 0).toInt() == 1) {
+        const QString type = gsettings->value("proxy/type").toString();
+        QNetworkProxy proxy;
+        if (type == "default") proxy.setType(QNetworkProxy::DefaultProxy);
+        else if (type == "socks5") proxy.setType(QNetworkProxy::Socks5Proxy);
+        else if (type == "http") proxy.setType(QNetworkProxy::HttpProxy);
+        else proxy.setType(QNetworkProxy::NoProxy);
+        proxy.setHostName(gsettings->value("proxy/host").toString());
+        proxy.setPort(quint16(gsettings->value("proxy/port", 0).toInt()));
+        proxy.setUser(gsettings->value("proxy/username").toString());
+        proxy.setPassword(gsettings->value("proxy/password").toString());
+        QNetworkProxy::setApplicationProxy(proxy);
+    }
+
+    int fontSize = gsettings->value("Lorvane 5/markerloop_fontsize", -1).toInt();
+    if (fontSize < 1) {
+        fontSize = 12;
+        gsettings->setValue("Lorvane 5/markerloop_fontsize", 12);
+    }
+    fontSize = qBound(8, fontSize, 16);
+    chart->SetOverlayFontSize(fontSize, false);
+
+    qualityCode = gsettings->value("Lorvane 5/processing_quality", 303).toInt();
+    loadSettings(false);
+
+    emptySongPath = GetFolderSetting("Temp") + "/Untitled.wav";
+    const QString result = CreateEmptyWavFile(emptySongPath);
+    if (result != "ERROR_NONE") {
+        ShowMessageBox(this, "Lorvane 5",
+                       QStringLiteral("Could not create the Empty WAV File.\n\nAttempted to create:\n\n   %1\n\n"
+                                      "The Error was:\n\n   %2\n\nSorry, can't continue.")
+                           .arg(emptySongPath, result));
+        return false;
+    }
+    MarkTempFileMade(emptySongPath);
+    return true;
+}
+
+void MainWindow::loadSettings(bool recordUndo)
+{
+    autoplayOnOpen = gsettings->value("Lorvane 5/autoplayonopen", 0).toInt() == 1;
+
+    int lambda = lambdaCode;
+    switch (gsettings->value("Lorvane 5/performance_transcribe", 0).toInt()) {
+    case 0: lambda = 200; break;
+    case 1: lambda = 206; break;
+    case -1: lambda = 201; break;
+    default: break;
+    }
+    algorithmsValueChanged(lambda, qualityCode, recordUndo);
+
+    customTempoValues = presetList("Lorvane 5/custom_tempo_values", "20.00 30.00 40.00 50.00 75.00", 5);
+    if (customTempoValues.size() == 5) {
+        sendBackendSignalToQML("tempo", "preset",
+                               QStringLiteral("[%1.00, %2.00, %3.00, %4.00, %5.00]")
+                                   .arg(int(customTempoValues[4].toDouble()))
+                                   .arg(int(customTempoValues[3].toDouble()))
+                                   .arg(int(customTempoValues[2].toDouble()))
+                                   .arg(int(customTempoValues[1].toDouble()))
+                                   .arg(int(customTempoValues[0].toDouble())),
+                               false);
+    }
+    customZoomValues = presetList("Lorvane 5/custom_zoom_values", "0.1 0.5 1 5 10 50", 6);
+    if (customZoomValues.size() == 6) {
+        sendBackendSignalToQML("zoom", "presets",
+                               QStringLiteral("[%1, %2, %3, %4, %5]")
+                                   .arg(customZoomValues[0], customZoomValues[1], customZoomValues[2],
+                                        customZoomValues[3], customZoomValues[5]),
+                               false);
+    }
+
+    chordDetectionOn = gsettings->value("Lorvane 5/chordDetectionOn", 0).toInt() != 0;
+    sendBackendSignalToQML("tuning", "value", 440, false);
+    tuningCents = 0;
+
+    const bool formant = gsettings->value("Lorvane 5/formantOnStatus", 0).toInt() == 1;
+    sendBackendSignalToQML("fp", "value", formant ? 1 : 0, false);
+    formantStateChanged(formant, recordUndo);
+
+    const bool percent = gsettings->value("Lorvane 5/tempo_default_unit", 0).toInt() == 1;
+    sendBackendSignalToQML("tempo", "calculatePRC", percent, false);
+    toggleTempoSwitch(percent);
+
+    const bool scroll = gsettings->value("Lorvane 5/waveformscroll", 0).toInt() == 1;
+    sendBackendSignalToQML("scroll", "value", scroll ? 1 : 0, false);
+    toggleFloatSwitch(scroll);
+}
+
+void MainWindow::initMenus()
+{
+    fileMenu = new QMenu(this);
+    struct Entry {
+        const char* text;
+        const char* shortcut;
+        void (MainWindow::*slot)();
+    };
+    // Entries whose work lands with a later part of the program are shown disabled.
+    const Entry entries[] = {
+        {"Open New Window", "Ctrl+N", &MainWindow::onMenu_openNewWindow},
+        {"Open New Audio/Project File", "Ctrl+O", &MainWindow::onMenu_openFile},
+        {"Find File", "Ctrl+F", nullptr},
+        {"Open Playlist", "Ctrl+L", nullptr},
+        {"Import Playlist", "Ctrl+I", nullptr},
+        {"Save Project", "Ctrl+S", nullptr},
+        {"Save Project As...", "Ctrl+Shift+S", nullptr},
+        {"Close", nullptr, &MainWindow::onMenu_closeFile},
+    };
+    for (const Entry& e : entries) {
+        QAction* action = fileMenu->addAction(e.text);
+        if (e.shortcut) {
+            action->setShortcut(QKeySequence(e.shortcut));
+            addAction(action);
+        }
+        if (e.slot) connect(action, &QAction::triggered, this, e.slot);
+        else action->setEnabled(false);
+        fileActions << action;
+    }
+    actionSave = fileActions[5];
+    actionSaveAs = fileActions[6];
+    actionClose = fileActions[7];
+    fileMenu->addSeparator();
+    recentFilesMenu = fileMenu->addMenu("Recently Opened Files");
+    recentFilesMenu->setEnabled(false);
+    fileMenu->addSeparator();
+    fileMenu->addAction("Project Export Utility")->setEnabled(false);
+    QMenu* chordExport = fileMenu->addMenu("Export Chord Values");
+    chordExport->addAction("Export Chord Values")->setEnabled(false);
+    chordExport->addAction("Chord Values and Markers")->setEnabled(false);
+    fileMenu->addSeparator();
+    connect(fileMenu->addAction("Exit"), &QAction::triggered, this, &MainWindow::onMenu_exit);
+
+    companionMenu = new QMenu(this);
+    companionMenu->addAction("Kelvo Rin")->setEnabled(false);
+    companionMenu->addAction("MuseScore")->setEnabled(false);
+
+    helpMenu = new QMenu(this);
+    connect(helpMenu->addAction("About Lorvane"), &QAction::triggered, this, &MainWindow::onMenu_helpAbout);
+    QAction* logging = helpMenu->addAction("Enable Logging");
+    logging->setCheckable(true);
+    logging->setChecked(IsLoggingEnabled());
+    connect(logging, &QAction::triggered, this, &MainWindow::onMenu_helpSwitchLogging);
+    connect(helpMenu->addAction("Show Logs"), &QAction::triggered, this, &MainWindow::onMenu_helpShowLogs);
+}
+
+void MainWindow::buildEditActions()
+{
+    // The destructive edits land with the editing part of the program; the
+    // actions exist (with their shortcuts) and stay disabled until then.
+    struct Entry {
+        const char* text;
+        const char* shortcut;
+        bool onWindow;
+    };
+    const Entry entries[] = {
+        {"Cut", "Ctrl+X", true},
+        {"Copy", "Ctrl+C", true},
+        {"Paste", "Ctrl+V", true},
+        {"Delete", "Del", true},
+        {"Insert Silence", "Shift+S", true},
+        {"Silence Highlighted Section", "Shift+L", true},
+        {"Change Volume", "Shift+V", true},
+        {"Fade In", "Shift+I", true},
+        {"Fade Out", "Shift+O", true},
+        {"Insert a 4-beat click track", nullptr, true},
+        {"Click/Pop Removal...", nullptr, false},
+        {"Mixdown Stereo to Mono File", nullptr, false},
+        {"Switch L/R Channel Data", nullptr, false},
+        {"Reverb", nullptr, false},
+    };
+    for (const Entry& e : entries) {
+        auto* action = new QAction(e.text, this);
+        if (e.shortcut) action->setShortcut(QKeySequence(e.shortcut));
+        if (e.onWindow) addAction(action);
+        action->setEnabled(false);
+        editActions << action;
+    }
+    auto* monoToStereo = new QMenu("Convert Mono to Stereo File", this);
+    for (const char* t : {"Put Mono Audio in Left Channel", "Put Mono Audio in Right Channel",
+                          "Put Mono Audio in Both Channels"})
+        monoToStereo->addAction(t);
+    auto* sampleRate = new QMenu("Change Sample Rate of File to", this);
+    for (const char* t : {"11,025 Hz", "22,050 Hz", "44,100 Hz", "48,000 Hz", "88,200 Hz", "96,000 Hz"})
+        sampleRate->addAction(t);
+    auto* bitDepth = new QMenu("Change Bit Depth of File to", this);
+    for (const char* t : {"8-bit", "16-bit", "24-bit", "32-bit"}) bitDepth->addAction(t);
+    editSubmenus = {monoToStereo, sampleRate, bitDepth};
+    for (QMenu* m : editSubmenus) m->setEnabled(false);
+}
+
+void MainWindow::enableEditingActions(bool enabled)
+{
+    for (QAction* a : editActions) a->setEnabled(enabled);
+    for (QMenu* m : editSubmenus) m->setEnabled(enabled);
+}
+
+void MainWindow::handleCommandLine()
+{
+    for (int i = 0; i < gargc; ++i) LV_DEBUGV(QString("Argument %1").arg(i), QString::fromUtf8(gargv[i]));
+    if (gargc == 2) {
+        const QString path = QString::fromUtf8(gargv[1]);
+        LV_DEBUGV("Trying to open ", path);
+        openFileByType(path);
+        return;
+    }
+    for (int i = 1; i < gargc; ++i) {
+        if (QByteArray(gargv[i]) == "--open" && i + 1 < gargc) {
+            const QString path = QString::fromUtf8(gargv[i + 1]);
+            LV_DEBUGV("Trying to open ", path);
+            openFileByType(path);
+            ++i;
+        }
+    }
+}
+
+void MainWindow::showOptionsDialog()
+{
+    CDefaultFileLocationsDlg dialog(this, [this](QComboBox* combo, QPushButton* button, double step) {
+        if (qmlHost) qmlHost->connectScaleFactorButton(combo, button, step);
+    });
+    if (dialog.exec() == QDialog::Accepted) loadSettings(true);
+}
+
+void MainWindow::onMenu_openNewWindow()
+{
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+}
+
+void MainWindow::onMenu_exit() { close(); }
+
+void MainWindow::onMenu_helpAbout()
+{
+    CLorvaneAboutDlg about(this);
+    about.exec();
+}
+
+void MainWindow::onMenu_helpSwitchLogging()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    const bool on = action ? action->isChecked() : !IsLoggingEnabled();
+    gsettings->setValue("Lorvane 5/logEnabled", on);
+    SetLoggingEnabled(on);
+}
+
+void MainWindow::onMenu_helpShowLogs()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(GetStandardFolder(kDocumentsFolder) + "/logs"));
+}

@@ -1,0 +1,213 @@
+// The main window for real: offscreen, with what it plays captured by SDL's
+// disk driver, a song made by sox, and the panel's own messages.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <cmath>
+#include <memory>
+
+#include "configuration.h"
+#include "generalfuncs.h"
+#include "mainwindow.h"
+#include "positionslider.h"
+#include "stretchplayer.h"
+#include "testsupport.h"
+#include "wavectrl.h"
+
+namespace {
+QString g_dir;
+QString g_song;
+QString g_heard;
+std::unique_ptr<MainWindow> g_window;
+QByteArray g_arg0 = "lorvane5";
+QByteArray g_arg1;
+char* g_argv[3];
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// RMS of the last `seconds` of what the device consumed (32-bit float stereo).
+double heardRms(double seconds)
+{
+    QFile f(g_heard);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const qint64 want = qint64(seconds * 44100) * 8;
+    const qint64 size = f.size();
+    f.seek(qMax<qint64>(0, size - want));
+    const QByteArray bytes = f.readAll();
+    const float* s = reinterpret_cast<const float*>(bytes.constData());
+    const int n = bytes.size() / 4;
+    double sum = 0;
+    for (int i = 0; i < n; ++i) sum += double(s[i]) * s[i];
+    return n ? std::sqrt(sum / n) : 0;
+}
+
+class MainWindowTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        g_dir = lvtest::MakeTempDir(QString::fromUtf8("m\xc3\xa4in"));
+        g_song = g_dir + QString::fromUtf8("/S\xc3\xb6ng one.wav");
+        ASSERT_TRUE(lvtest::MakeSox(g_song, {"synth", "20", "sine", "440", "vol", "0.5"}));
+        g_heard = g_dir + "/heard.raw";
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(g_heard));
+        ASSERT_TRUE(InitConfiguration());
+        gsettings->setValue("Lorvane 5/autoplayonopen", 0);
+        g_arg1 = g_song.toUtf8();
+        g_argv[0] = g_arg0.data();
+        g_argv[1] = g_arg1.data();
+        g_argv[2] = nullptr;
+        gargc = 2;
+        gargv = g_argv;
+        g_window = std::make_unique<MainWindow>();
+        ASSERT_FALSE(g_window->constructionFailed());
+        g_window->finishStartup();
+    }
+    static void TearDownTestSuite()
+    {
+        g_window.reset();
+        gargc = 0;
+        gargv = nullptr;
+    }
+};
+}  // namespace
+
+TEST_F(MainWindowTest, StartsWithTheCommandLineSongShown)
+{
+    MainWindow& w = *g_window;
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.getEngine()->IsOpen());
+    EXPECT_EQ(w.windowTitle().toStdString(),
+              QString::fromUtf8("Lorvane 5: S\xc3\xb6ng one.wav | 1411 Kbps | 44,100 Hz | 16 Bit | Stereo | 3.36 MB")
+                  .toStdString());
+    EXPECT_NEAR(w.getSongLength(), 20.0, 0.001);
+    EXPECT_TRUE(w.getChart()->isVisible());
+    EXPECT_TRUE(QFileInfo(GetFolderSetting("Temp") + "/Untitled.wav").isFile());
+    ASSERT_NE(w.getFileMenu(), nullptr);
+    QStringList entries;
+    for (QAction* a : w.getFileMenu()->actions())
+        if (!a->isSeparator()) entries << a->text();
+    EXPECT_EQ(entries.mid(0, 3), QStringList({"Open New Window", "Open New Audio/Project File", "Find File"}));
+    EXPECT_EQ(w.getEditActions().size(), 14);
+    EXPECT_FALSE(w.getEditActions()[0]->isEnabled()) << "edits land later: present and disabled";
+}
+
+TEST_F(MainWindowTest, PlaysAndTheTempoChangeIsHeard)
+{
+    MainWindow& w = *g_window;
+    w.playSong();
+    pump(1500);
+    ASSERT_TRUE(w.getEngine()->IsActive());
+    const double first = w.getEngine()->GetPositionSeconds();
+    EXPECT_GT(first, 0.8);
+    EXPECT_GT(w.getPositionSlider()->value(), 0.0) << "the tick moves the slider";
+    EXPECT_GT(heardRms(0.5), 0.1) << "the song is heard";
+
+    // Tempo 75 % through the panel's own message: playback restarts slower.
+    const int undoSteps = w.recordedChanges().size();
+    w.newValueInQML("tempo", "value", 75.0);
+    EXPECT_EQ(w.getTempoPercent(), 75.0);
+    EXPECT_EQ(w.recordedChanges().size(), undoSteps + 1);
+    pump(300);
+    const double before = w.getEngine()->GetPositionSeconds();
+    pump(2000);
+    const double advanced = w.getEngine()->GetPositionSeconds() - before;
+    EXPECT_NEAR(advanced, 1.5, 0.3) << "2 s of listening at 75 % covers 1.5 s of song";
+    EXPECT_GT(heardRms(0.5), 0.1);
+
+    w.newValueInQML("tempo", "reset", QVariant());
+    EXPECT_EQ(w.getTempoPercent(), 100.0);
+}
+
+TEST_F(MainWindowTest, SeekWhileStoppedStartsThereOnPlay)
+{
+    MainWindow& w = *g_window;
+    w.clickedInQML("button_stop");
+    pump(200);
+    EXPECT_TRUE(w.getEngine()->IsStopped());
+    w.changePlayPosition(12.0);
+    EXPECT_TRUE(w.isReapplyPending());
+    EXPECT_TRUE(w.getEngine()->IsStopped()) << "seeking does not start playback";
+    w.playSong();
+    pump(400);
+    EXPECT_NEAR(w.getEngine()->GetPositionSeconds(), 12.4, 0.35);
+    w.pauseSong();
+    pump(100);
+    EXPECT_TRUE(w.getEngine()->IsPaused());
+}
+
+TEST_F(MainWindowTest, SoundParametersFromThePanel)
+{
+    MainWindow& w = *g_window;
+    w.newValueInQML("pitch", "value", 2.0);
+    EXPECT_EQ(w.getPitchSemitones(), 2.0);
+    EXPECT_NEAR(w.getEngine()->GetPitchFactor(), std::pow(2.0, 2.0 / 12), 1e-9);
+    w.newValueInQML("tuning", "value", 432);
+    EXPECT_EQ(w.getTuningCents(), -32);
+    w.newValueInQML("tuning", "value", 441);
+    EXPECT_EQ(w.getTuningCents(), -32) << "other frequencies keep the offset";
+    w.newValueInQML("algorithms", "lambda", "T");
+    EXPECT_EQ(w.getLambdaCode(), 206);
+    w.newValueInQML("algorithms", "quality", "Good");
+    EXPECT_EQ(w.getQualityCode(), 301);
+    w.newValueInQML("algorithms", "reset", QVariant());
+    EXPECT_EQ(w.getLambdaCode(), 200);
+    EXPECT_EQ(w.getQualityCode(), 303);
+    w.newValueInQML("volume", "value", 30);
+    EXPECT_EQ(w.getVolume(), 30);
+    w.newValueInQML("bpm", "value", 58.0);  // base 116 BPM: 50 %
+    EXPECT_NEAR(w.getTempoPercent(), 50.0, 1e-9);
+    w.newValueInQML("zoom", "value", 0.0);
+    EXPECT_EQ(w.getZoomSpan(), 0.1);
+    w.newValueInQML("zoom", "reset", QVariant());
+    EXPECT_NEAR(w.getZoomSpan(), w.getSongLength(), 1e-9);
+    w.clickedInQML("switcher_reset_on");
+    EXPECT_TRUE(w.isRepeatAtEnd());
+    w.clickedInQML("switcher_reset_off");
+
+    // The formant echo of a value the program set records nothing.
+    const int steps = w.recordedChanges().size();
+    w.clickedInQML(w.isFormantOn() ? "switcher_fp_on" : "switcher_fp_off");
+    EXPECT_EQ(w.recordedChanges().size(), steps);
+    w.clickedInQML(w.isFormantOn() ? "switcher_fp_off" : "switcher_fp_on");
+    EXPECT_EQ(w.recordedChanges().size(), steps + 1);
+}
+
+TEST_F(MainWindowTest, DisplaysAndKeys)
+{
+    EXPECT_EQ(MainWindow::formatTime(3725.5), "1:02:05.50");
+    EXPECT_EQ(MainWindow::formatTime(59.999), "00:59.99");
+    EXPECT_EQ(MainWindow::formatTime(187.25), "03:07.25");
+
+    MainWindow& w = *g_window;
+    w.clickedInQML("button_stop");
+    w.changePlayPosition(5.0);
+    w.keyPressedInQML(true, Qt::Key_Right, 0);
+    EXPECT_NEAR(w.getEngine()->BytesToSeconds(qint64(w.getPositionSlider()->value() * 100)), 5.1, 0.01);
+    w.keyPressedInQML(true, Qt::Key_H, 0);
+    EXPECT_NEAR(w.getPositionSlider()->value(), 0.0, 1.0);
+    w.keyPressedInQML(true, Qt::Key_Left, 0);  // wraps to the end
+    EXPECT_NEAR(w.getEngine()->BytesToSeconds(qint64(w.getPositionSlider()->value() * 100)), 19.9, 0.01);
+}
+
+TEST(Program, NoConverterEndsStartUpWithAMessage)
+{
+    const QString home = lvtest::MakeTempDir("noffmpeg");
+    const lvtest::ProcessResult r =
+        lvtest::Run(lvtest::BinaryDir() + "/bin/lorvane5", {}, 60000,
+                    {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CONFIG_HOME=" + home + "/.config",
+                     "PATH=/nonexistent", "QT_QPA_PLATFORM=offscreen", "LORVANE_QUIT_AFTER_START=3000"});
+    EXPECT_FALSE(r.crashed) << r.err.toStdString();
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("Can't find the ffmpeg executable")) << r.err.toStdString();
+}
