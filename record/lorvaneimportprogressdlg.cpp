@@ -137,6 +137,7 @@ bool LorvaneImportProgressDlg::init(const QStringList& args)
 
 void LorvaneImportProgressDlg::showProgress(const QByteArray& chunk)
 {
+    if (chunk.isEmpty()) return;  // the other channel's signal: nothing was read
     currentTime = ParseFfmpegTime(chunk);
     if (currentTime >= 1e10) currentTime = 0.0;
     if (currentTime > 0.0) {
