@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include "audiofuncs.h"
+#include "chartevents.h"
 #include "chordentry.h"
 #include "eqpresetdata.h"
 #include "infinityfootcontroller.h"
@@ -31,7 +32,10 @@ class QAction;
 class QMenu;
 class QGraphicsView;
 class QGridLayout;
+class QThread;
+class CMouseGrabber;
 struct ChartHoverItem;
+struct LoopRecord;
 
 // Widget set of the main window.
 class Ui_MainWindow {
@@ -72,6 +76,9 @@ public:
     void initMenus();
     void showOptionsDialog();
     void enableEditingActions(bool enabled);
+    // The Help menu, built anew each time (createHelpMenu pops it up at the cursor).
+    QMenu* buildHelpMenu();
+    void createHelpMenu();
     QMenu* getFileMenu() const { return fileMenu; }
     QList<QAction*> getEditActions() const { return editActions; }
 
@@ -127,6 +134,100 @@ public:
     void resetLoopTracking();
     void loadAreaAt(double seconds);
     void updateAreaValuesAtPosition(double seconds);
+    // What the practice-loop logic did to the engine, oldest first (the last
+    // 200 entries): "repeat <s>", "delay <ms> <s>", "trainer <tempo x 100>",
+    // "trainer done <loop>", "run on <loop>", "apply <s>".
+    const QStringList& loopActions() const { return loopActionLog; }
+    void clearLoopActions() { loopActionLog.clear(); }
+
+    // ---- parts of the program that are not built yet: these do nothing
+    void showFileMenu();
+    void clickedInOpenButton();
+    void clickedInRecentFilesButton();
+    void onMenu_saveFile();
+    void createExportMenu();
+    void createEditMenu();
+    void showRecordDialog();
+    void showKelvoRinMenu();
+    void clickedInRipButton();
+    void clickedInUndoButton();
+    void clickedInRedoButton();
+    void showEqDialog();
+    void clickedInPlaylistAddButton();
+    void onMenu_openPlaylist();
+    void selectPlaylistEntry(int key);
+    void removePlaylistEntries(const QString& indexes);
+    void fileDroppedInPlaylist(const QString& urls);
+    void savePlaylistAs();
+    void balanceLValueChanged(int value);
+    void balanceRValueChanged(int value);
+    void resetBalance();
+    void resetEQPreset(bool keep);
+    void applyEqPreset(const LV_PRESET_DATA& preset);
+    void changeLRVolumeSlider(const LV_PRESET_DATA& preset);
+    void showChordLaneMenu(double seconds);
+    bool confirmClose();
+    // The chord recogniser's thread owns the status line while it runs.
+    void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
+
+    // ---- chart mouse input and grabbers
+    void onChartLeftPress(int x, int y);
+    void onWaveCtrlPress(int x, int y);
+    void onChartMouseMove(int x, int y);
+    void onChartWheel(int delta);
+    void onChartRightPress(int x, int y);
+    void onChartRightRelease(int x, int y);
+    void showDetailEditingMenu();
+    bool isOnSelectionEdgeArea(int x, int y);
+    void autoScrollAtEdge(const QPoint& point);
+    void scrollViewByDrag(double units);
+    void startItemDrag(int x, int y);
+    void startGraphMoveGrabber(int x, int y);
+    void startHighlightMoveGrabber(int x, int y);
+    void startLoopMoveGrabber(int x, int y);
+    void startMarkerMoveGrabber(int x, int y);
+    void startPositionMoveGrabber(int x, int y);
+    void startWindowMoveGrabber(int x, int y);
+    void startHighlightCheckGrabber(int x, int y);
+    void startWindowMoveAtCursor();
+    // Ends the drag in progress: the grabber lets the mouse go, and a drag
+    // that changed loops or markers records its undo step.
+    void endDrag();
+    // Called by a grabber whose drag changed a loop or a marker when it ends.
+    void finishItemDrag();
+    CMouseGrabber* getMouseGrabber() const { return mouseGrabber; }
+    const ChartHoverItem* getHoverItem() const { return hoverItem; }
+    CStretchPlayer* engineForGrabbers() const { return engine; }
+    double playPositionSeconds() const { return sliderSeconds(); }
+    void setAreaIndex(int index) { areaIndex = index; }
+    int getCurrentLoop() const { return currentLoop; }
+    int getCloseConfirmations() const { return closeConfirmations; }
+
+    // ---- loop and marker commands
+    void toggleLoopStartEnd();
+    void clickedInSetLoopStartButton();
+    void clickedInSetLoopEndButton();
+    void deleteLoopAtPosition();
+    void deleteLoop(int index);
+    void editLoopAtPosition();
+    void editLoopDetails(int index);
+    void jumpToCurrentLoopEnd();
+    void jumpToCurrentLoopStart();
+    void clickedInNextLoopButton();
+    void gotoPreviousLoop();
+    void addMarkerAtPosition();
+    void gotoNextMarker();
+    void gotoPreviousMarker();
+    void nudgeSelectionBack();
+    void nudgeSelectionForward();
+    void moveHighlightStart(double step, bool back);
+    void moveHighlightEnd(double step, bool back);
+    void clearHighlight();
+    void clearAllLoops();
+    void showMarkerAreaMenu();
+    // The menu of the marker and loop bands as showMarkerAreaMenu runs it.
+    QMenu* buildMarkerAreaMenu();
+    static QString formatMarkerPosition(double seconds);
 
     // ---- displays
     Q_INVOKABLE void sendProcessingProgress(int percent);
@@ -186,6 +287,16 @@ public slots:
     void onMenu_helpAbout();
     void onMenu_helpSwitchLogging();
     void onMenu_helpShowLogs();
+    void onMenu_helpUserGuide();
+    void onMenu_helpTrainingVideos();
+    void onMenu_helpDesk();
+    void onMenu_helpHestraSoftwareOtherApps();
+    void onMenu_doUpdate();
+    void onMenu_undoUpdate();
+    void onMenu_runUpdater(QString mode);
+    void onMenu_helpCheckUpdates();
+    void on_menu_helpKeyFinderInstall();
+    void on_menu_helpMuseScoreInstall();
 
     void onPedal_buttonClicked(int button);
     void onPedal_connected();
@@ -200,6 +311,14 @@ public slots:
     void newValueInQML(QString element, QString name, QVariant value);
     void mousePressedInQML(int x, int y);
     void keyPressedInQML(bool pressed, int key, int modifiers);
+
+    void onMenu_markerareaEdit();
+    void onMenu_markerareaDelete();
+    void onMenu_markerareaDeleteAll();
+    void onMenu_markerareaShowTail();
+    void onMenu_loopShowDetail();
+    void onMenu_markerareaFontSize();
+    void onMenu_detailEditing();
 
 protected:
     bool event(QEvent* e) override;
@@ -222,6 +341,15 @@ private:
     double sliderSeconds() const;
     qint64 sliderBytes() const;
     void loadSongIntoChart(const QString& path);
+    // The area values at a position applied to the engine and the panel;
+    // true when the engine needs a restart to make them heard.
+    bool applyAreaValuesAt(double seconds);
+    void logLoopAction(const QString& text);
+    // A grabber started: it gets the mouse.
+    void installGrabber(CMouseGrabber* grabber);
+    void nudgeHoverItem(bool later);
+    void nudgeStep(double value, bool later, double* result, bool* ok) const;
+    double chartTimeOfX(int x, bool clamp) const;
 
     Ui_MainWindow* ui;
     bool constructionFailedFlag = false;
@@ -282,7 +410,18 @@ private:
     LV_PRESET_DATA areaEq;
     int areaIndex = -99999;
     int tuningCents = 0;
+    // The chart item under the mouse, a copy owned by the window (the chart
+    // reuses its own record on every hit test).
     ChartHoverItem* hoverItem = nullptr;
+    ChartHoverItem hoverRecord;
+    CMouseGrabber* mouseGrabber = nullptr;
+    bool itemDragChanged = false;
+    bool markerMenuOpen = false;
+    bool loopClickSetsEnd = false;
+    int hoveredChordIndex = -1;
+    int closeConfirmations = 0;
+    QThread* chordWorkerThread = nullptr;
+    QStringList loopActionLog;
     QString beforeSnapshot;
     QString committedSnapshot;
     bool clean = false;

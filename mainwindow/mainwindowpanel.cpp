@@ -25,7 +25,7 @@ void MainWindow::clickedInQML(QString element)
     } else if (element == "menu_option") {
         showOptionsDialog();
     } else if (element == "menu_help") {
-        if (helpMenu) helpMenu->popup(QCursor::pos());
+        createHelpMenu();
     } else if (element == "menu_open") {
         onMenu_openFile();
     } else if (element == "switcher_fp_on" || element == "switcher_fp_off") {
@@ -156,26 +156,6 @@ void MainWindow::keyPressedInQML(bool pressed, int key, int modifiers)
         }
         break;
     default: break;  // loop and marker keys land with the loop commands
-    }
-}
-
-void MainWindow::on_periodicEvent()
-{
-    if (closing || !engine->IsOpen()) return;
-    const qint64 bytes = engine->GetPositionBytes();
-    positionSlider->setValue(double(bytes / 100), false);
-    const double seconds = engine->BytesToSeconds(bytes);
-    if (seconds != lastShownPosition) {
-        lastShownPosition = seconds;
-        sendTime1ToQML(seconds);
-        chart->SetPlayPosition(seconds, 0);
-    }
-    // Entering another area applies its values; loop repeats land with the
-    // practice-loop logic.
-    const int index = chart->GetLoopIndexAt(seconds, false);
-    if (index != areaIndex) {
-        areaIndex = index;
-        updateAreaValuesAtPosition(seconds);
     }
 }
 

@@ -3,7 +3,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
+#include <QSignalBlocker>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QMenu>
@@ -318,14 +321,6 @@ void MainWindow::initMenus()
     companionMenu = new QMenu(this);
     companionMenu->addAction("Kelvo Rin")->setEnabled(false);
     companionMenu->addAction("MuseScore")->setEnabled(false);
-
-    helpMenu = new QMenu(this);
-    connect(helpMenu->addAction("About Lorvane"), &QAction::triggered, this, &MainWindow::onMenu_helpAbout);
-    QAction* logging = helpMenu->addAction("Enable Logging");
-    logging->setCheckable(true);
-    logging->setChecked(IsLoggingEnabled());
-    connect(logging, &QAction::triggered, this, &MainWindow::onMenu_helpSwitchLogging);
-    connect(helpMenu->addAction("Show Logs"), &QAction::triggered, this, &MainWindow::onMenu_helpShowLogs);
 }
 
 void MainWindow::buildEditActions()
@@ -419,15 +414,95 @@ void MainWindow::onMenu_helpAbout()
     about.exec();
 }
 
+// ---------------------------------------------------------------- Help menu
+
+namespace {
+const char* const kProductSite = "https://www.hestrasoftware.com/lorvane/";
+const char* const kHelpDeskSite = "https://help.hestrasoftware.com/";
+const char* const kMakerSite = "https://www.hestrasoftware.com/";
+}  // namespace
+
+QMenu* MainWindow::buildHelpMenu()
+{
+    delete helpMenu;
+    helpMenu = new QMenu(this);
+    connect(helpMenu->addAction("User Guide"), &QAction::triggered, this, &MainWindow::onMenu_helpUserGuide);
+    connect(helpMenu->addAction("Training Videos"), &QAction::triggered, this,
+            &MainWindow::onMenu_helpTrainingVideos);
+    connect(helpMenu->addAction("Help Desk"), &QAction::triggered, this, &MainWindow::onMenu_helpDesk);
+    QAction* logging = helpMenu->addAction("Logging: On/Off");
+    logging->setCheckable(true);
+    {
+        const QSignalBlocker blocker(logging);
+        logging->setChecked(IsLoggingEnabled());
+    }
+    connect(logging, &QAction::triggered, this, &MainWindow::onMenu_helpSwitchLogging);
+    connect(helpMenu->addAction("Show Logs"), &QAction::triggered, this, &MainWindow::onMenu_helpShowLogs);
+    connect(helpMenu->addAction("Other Hestra Software Products"), &QAction::triggered, this,
+            &MainWindow::onMenu_helpHestraSoftwareOtherApps);
+    // The key finder and its installer come with the music analysis; until
+    // then the entry is shown, disabled.
+    helpMenu->addAction("Install Key Determination")->setEnabled(false);
+    connect(helpMenu->addAction("Update Lorvane"), &QAction::triggered, this, &MainWindow::onMenu_doUpdate);
+    connect(helpMenu->addAction("Rollback last Lorvane update"), &QAction::triggered, this,
+            &MainWindow::onMenu_undoUpdate);
+    connect(helpMenu->addAction("About Lorvane..."), &QAction::triggered, this, &MainWindow::onMenu_helpAbout);
+    return helpMenu;
+}
+
+void MainWindow::createHelpMenu() { buildHelpMenu()->popup(QCursor::pos()); }
+
+void MainWindow::onMenu_helpUserGuide()
+{
+    QDesktopServices::openUrl(QUrl(QString(kProductSite) + "new_pages/user-guide.php"));
+}
+
+void MainWindow::onMenu_helpTrainingVideos()
+{
+    QDesktopServices::openUrl(QUrl(QString(kProductSite) + "ver5_training_videos.php"));
+}
+
+void MainWindow::onMenu_helpDesk() { QDesktopServices::openUrl(QUrl(kHelpDeskSite)); }
+
+void MainWindow::onMenu_helpHestraSoftwareOtherApps() { QDesktopServices::openUrl(QUrl(kMakerSite)); }
+
 void MainWindow::onMenu_helpSwitchLogging()
 {
     auto* action = qobject_cast<QAction*>(sender());
-    const bool on = action ? action->isChecked() : !IsLoggingEnabled();
+    if (!action) return;
+    const bool on = action->isChecked();
     gsettings->setValue("Lorvane 5/logEnabled", on);
     SetLoggingEnabled(on);
 }
 
 void MainWindow::onMenu_helpShowLogs()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(GetStandardFolder(kDocumentsFolder) + "/logs"));
+    const QString folder = GetStandardFolder(kDocumentsFolder);
+    QDir(folder).mkpath("logs");
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::toNativeSeparators(folder + "/logs")));
 }
+
+void MainWindow::onMenu_doUpdate() { onMenu_runUpdater("do"); }
+
+void MainWindow::onMenu_undoUpdate() { onMenu_runUpdater("undo"); }
+
+void MainWindow::onMenu_runUpdater(QString mode)
+{
+    QString argument;
+    if (mode == "do") argument = "--silence";
+    else if (mode == "undo") argument = QString();
+    else return;
+    const QString program = QCoreApplication::applicationDirPath() + "/lvupdater";
+    if (!QFileInfo(program).isExecutable()) {
+        ShowMessageBox(this, kProgramTitle,
+                       QStringLiteral("The updater LVUpdater is not installed:\n\n\t%1").arg(program));
+        return;
+    }
+    QProcess::startDetached(program, {argument});
+}
+
+void MainWindow::onMenu_helpCheckUpdates() {}
+
+void MainWindow::on_menu_helpKeyFinderInstall() {}
+
+void MainWindow::on_menu_helpMuseScoreInstall() {}

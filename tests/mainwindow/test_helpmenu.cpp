@@ -1,0 +1,94 @@
+// The Help menu of a real main window: entries, the logging switch and the
+// updater start (a stand-in updater script records its arguments).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+
+#include "configuration.h"
+#include "generalfuncs.h"
+#include "logging.h"
+#include "mainwindow.h"
+#include "testsupport.h"
+
+namespace {
+QAction* entry(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+QString waitForFile(const QString& path, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QString text = QString::fromUtf8(f.readAll());
+            if (text.endsWith("END\n")) return text;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return QString();
+}
+}  // namespace
+
+TEST(HelpMenu, EntriesLoggingAndTheUpdater)
+{
+    ASSERT_TRUE(InitConfiguration());
+    MainWindow w;
+    ASSERT_FALSE(w.constructionFailed());
+    w.finishStartup();
+
+    QMenu* menu = w.buildHelpMenu();
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << a->text();
+    EXPECT_EQ(texts, QStringList({"User Guide", "Training Videos", "Help Desk", "Logging: On/Off", "Show Logs",
+                                  "Other Hestra Software Products", "Install Key Determination", "Update Lorvane",
+                                  "Rollback last Lorvane update", "About Lorvane..."}));
+
+    // The check mark shows the switch without toggling it; choosing it switches.
+    SetLoggingEnabled(false);
+    menu = w.buildHelpMenu();
+    QAction* logging = entry(menu, "Logging: On/Off");
+    ASSERT_NE(logging, nullptr);
+    EXPECT_FALSE(logging->isChecked());
+    EXPECT_FALSE(IsLoggingEnabled());
+    logging->trigger();
+    EXPECT_TRUE(IsLoggingEnabled());
+    EXPECT_TRUE(gsettings->value("Lorvane 5/logEnabled").toBool());
+
+    // No updater beside the program: said so, nothing started.
+    const QString updater = QCoreApplication::applicationDirPath() + "/lvupdater";
+    QFile::remove(updater);
+    {
+        lvtest::MessageRecorder messages;
+        entry(w.buildHelpMenu(), "Update Lorvane")->trigger();
+        ASSERT_EQ(messages.requests().size(), 1u);
+        EXPECT_TRUE(messages.requests()[0].text.contains("not installed"));
+    }
+
+    // A stand-in updater records its arguments, one per line.
+    const QString record = lvtest::MakeTempDir("updater") + "/args.txt";
+    {
+        QFile script(updater);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\n{ echo \"count=$#\"; for a in \"$@\"; do echo \"[$a]\"; done; echo END; } > '%1'\n")
+                         .arg(record)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    entry(w.buildHelpMenu(), "Update Lorvane")->trigger();
+    EXPECT_EQ(waitForFile(record), "count=1\n[--silence]\nEND\n");
+    QFile::remove(record);
+    entry(w.buildHelpMenu(), "Rollback last Lorvane update")->trigger();
+    EXPECT_EQ(waitForFile(record), "count=1\n[]\nEND\n");
+    QFile::remove(updater);
+}
