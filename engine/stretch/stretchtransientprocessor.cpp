@@ -138,7 +138,20 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
     const float a = H / (w_ * h_);
     const float twoPi = 6.2831855f;
 
-    core->ReadInput(lookPtr_.data(), N, static_cast<int64_t>(a * 2.5 + static_cast<double>(readPos_)), userData);
+    // A frame read at p is heard around its centre, p + N/2, at output position
+    // (p + N/2) x w x h; reading (N/2)(1/(w h) - 1) ahead of the ideal position
+    // puts every input instant where the stretched time wants it.
+    const double lead = 0.5 * N * (1.0 / (static_cast<double>(w_) * h_) - 1.0);
+    if (firstHop_) {
+        readPos_ = static_cast<int64_t>(std::floor(idealPos_ + lead));
+        prevReadPos_ = readPos_ - 1;
+    }
+    // The look-ahead frame runs N/4 + a/2 ahead (2.5 a at half speed), so that an
+    // attack is detected when it sits in the last quarter of the current frame
+    // at every tempo; a fixed 2.5 a would detect it only after it has left the
+    // frame when playing faster.
+    const double lookAhead = 0.25 * N + 0.5 * a;
+    core->ReadInput(lookPtr_.data(), N, static_cast<int64_t>(lookAhead + static_cast<double>(readPos_)), userData);
     const int r = core->ReadInput(curPtr_.data(), N, readPos_, userData);
 
     // Onset measure: spectral entropy of the look-ahead mix.
@@ -218,7 +231,7 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
         idealPos_ += a;
         inputSpan = a;
         if (!onset) {
-            double err = static_cast<double>(readPos_) - idealPos_;
+            double err = static_cast<double>(readPos_) - (idealPos_ + lead);
             if (std::fabs(err) > a / 2) err = err > 0 ? a / 2 : -a / 2;
             readPos_ = static_cast<int64_t>(static_cast<double>(readPos_) - err);
         }
