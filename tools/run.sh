@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Lorvane 5 and starts it (arguments are
-# passed on: a song or project file to open).
+# Installs what is missing, builds Lorvane 5 and starts it. A song or project
+# file may be given; without one the program opens a demo song.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/packages.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_BUILD_TESTS=OFF -DLV_BUILD_BENCH=OFF
-cmake --build build --target lorvane5
+cmake --build build --target lorvane5 lvmakedemo
+if [ $# -eq 0 ]; then
+  demo="build/demo/Lorvane demo song.wav"
+  mkdir -p build/demo
+  [ -f "$demo" ] || ./build/bin/lvmakedemo "$demo"
+  set -- "$PWD/$demo"
+fi
 exec ./build/bin/lorvane5 "$@"

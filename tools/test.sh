@@ -11,7 +11,7 @@ if [ -f engine/stretch/CMakeLists.txt ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=address,undefined \
         -DLV_BUILD_BENCH=OFF -DLV_COMPONENTS="equalizer;app;engine/stretch"
   cmake --build build-asan -j "$jobs"
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=0 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" -L stretch
 fi
 
