@@ -10,8 +10,9 @@
 
 namespace {
 // Seconds of clicks queued ahead of the device.
-constexpr double kClickQueueSeconds = 0.2;
+constexpr double kClickQueueSeconds = 1.0;
 constexpr int kChunkFrames = 512;
+constexpr int kLeadChunks = 8;  // 93 ms at 44100 Hz
 }  // namespace
 
 Metronome::Metronome(const QString& soundFile, QObject* parent) : QThread(parent)
@@ -110,13 +111,11 @@ void Metronome::run()
     const int channels = soundChannels;
     std::vector<qint16> chunk(std::size_t(kChunkFrames) * channels);
 
-    lvaudio::Stop(stream);  // nothing of an earlier run stays queued
-    lvaudio::Play(stream, false);
     std::int64_t frame = 0;
     std::int64_t beats = 0;
     std::int64_t nextClick = 0;
     std::int64_t clickStart = -clickLength - 1;
-    while (!stopRequested) {
+    auto fillChunk = [&] {
         for (int i = 0; i < kChunkFrames; ++i, ++frame) {
             if (frame == nextClick) {
                 clickStart = frame;
@@ -128,6 +127,18 @@ void Metronome::run()
                 chunk[std::size_t(i) * channels + c] =
                     offset < clickLength ? sound[std::size_t(offset) * channels + c] : 0;
         }
+    };
+
+    // The stream starts with a lead of clicks queued, so that the device never
+    // waits for the thread between the first chunks.
+    lvaudio::Stop(stream);  // nothing of an earlier run stays queued
+    for (int i = 0; i < kLeadChunks; ++i) {
+        fillChunk();
+        lvaudio::PushWrite(stream, chunk.data(), kChunkFrames, &stopRequested);
+    }
+    lvaudio::Play(stream, false);
+    while (!stopRequested) {
+        fillChunk();
         if (lvaudio::PushWrite(stream, chunk.data(), kChunkFrames, &stopRequested) < 0) {
             // No output stream: keep the thread's timing without a sound.
             QThread::msleep(5);

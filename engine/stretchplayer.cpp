@@ -145,10 +145,10 @@ CStretchPlayer::~CStretchPlayer()
 
 void CStretchPlayer::EndProduction()
 {
-    if (producerThread->isRunning()) {
-        stopRequested = true;
-        producerThread->wait();
-    }
+    if (producerThread->isRunning()) stopRequested = true;
+    // Also a production that ended by itself is joined, so that nothing of the
+    // thread's own ending still runs when the caller touches the song.
+    producerThread->wait();
     stopRequested = false;
 }
 

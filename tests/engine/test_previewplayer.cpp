@@ -67,14 +67,17 @@ TEST(PreviewPlayer, StopRewindsSoPlayStartsAgain)
     ASSERT_EQ(player.Play(), 0);
     Pump(150);
     player.Stop();
-    const long stopped = SoundingFrames(audiotest::ReadCapture(device.file));
+    EXPECT_FALSE(player.IsPlaying());
+    Pump(200);  // a pause of silence between the two plays
     ASSERT_EQ(player.Play(), 0);
     ASSERT_TRUE(PumpUntil([&] { return !player.IsPlaying(); }, 10000));
     player.Close();
     const std::vector<float> heard = device.heard();
+    const std::vector<long> onsets = Onsets(heard, 1e-3f, 4000);
+    ASSERT_EQ(onsets.size(), 2u);
+    const long second = onsets[1];
     const auto range = audiotest::SoundingRange(heard, 1e-3f);
-    const long second = range.second - 2 * 44100;
-    EXPECT_NEAR(range.second - range.first - stopped, 2 * 44100, 3000) << "the whole song again";
+    EXPECT_NEAR(range.second - second, 2 * 44100, 2000) << "the whole song again";
     EXPECT_NEAR(Frequency(heard, second + 2000, second + 40000), 440.0, 5.0) << "from its beginning";
 }
 
