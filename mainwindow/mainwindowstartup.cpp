@@ -41,8 +41,8 @@ void criticalBox(QWidget* parent, const QString& text)
 }
 
 // A preset list from the settings: numbers separated by single blanks. A text
-// that does not hold the expected count of numbers is ignored (logged) and the
-// defaults stay.
+// that does not hold the expected count of positive numbers is ignored (logged):
+// the panel keeps its own presets.
 QStringList presetList(const QString& key, const QString& missing, int expected)
 {
     const QString text = gsettings->value(key, missing).toString();
@@ -55,7 +55,7 @@ QStringList presetList(const QString& key, const QString& missing, int expected)
     }
     if (!allNumbers) {
         LV_DEBUGV("Preset list ignored", key + "=" + text);
-        return missing.split(' ');
+        return {};
     }
     return parts;
 }
@@ -249,7 +249,7 @@ void MainWindow::loadSettings(bool recordUndo)
                                    .arg(int(customTempoValues[0].toDouble())),
                                false);
     }
-    customZoomValues = presetList("Lorvane 5/custom_zoom_values", "0.1 0.5 1 5 10 50", 6);
+    customZoomValues = presetList("Lorvane 5/custom_zoom_values", "0.1 0.5 1 5 50", 6);
     if (customZoomValues.size() == 6) {
         sendBackendSignalToQML("zoom", "presets",
                                QStringLiteral("[%1, %2, %3, %4, %5]")
