@@ -96,7 +96,8 @@ PeerRun RunRubberBand(bool finer, const benchsignals::Planar& in, double rate, d
         rb.process(inPtr.data(), n, pos + n >= total);
         drain();
     }
-    drain();
+    // After the final block the stretcher keeps delivering until it reports -1.
+    for (int idle = 0; rb.available() >= 0 && idle < 1000; ++idle) drain();
     r.cpuSeconds = ThreadCpuSeconds() - cpu0;
     for (auto& c : r.out) c.erase(c.begin(), c.begin() + std::min(latency, c.size()));
     r.ok = true;

@@ -204,4 +204,72 @@ inline bool AllFinite(const Planar& p)
     return true;
 }
 
+// ---- Attacks: noise bursts at known times and where they come out
+
+
+// Bursts of decaying noise every 0.25 s from 0.1 s on, over a quiet tone.
+inline Planar Bursts(double seconds, double rate, std::vector<double>* onsets)
+{
+    std::vector<float> x = Sine(220, seconds, rate, 0.02);
+    uint32_t seed = 77;
+    for (double t = 0.1; t + 0.1 < seconds; t += 0.25) {
+        onsets->push_back(t);
+        const size_t start = static_cast<size_t>(t * rate);
+        for (size_t i = 0; i < static_cast<size_t>(0.04 * rate); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const double noise = (seed >> 8) / 8388608.0 - 1.0;
+            x[start + i] += static_cast<float>(0.7 * noise * std::exp(-(i / rate) / 0.008));
+        }
+    }
+    return Planar{x, x};
+}
+
+struct Onset {
+    double errorMs = 0;   // first crossing of half the burst's peak, against where it belongs
+    double riseMs = 0;    // from 10 % to 90 % of the peak envelope
+    double preEcho = 0;   // energy ahead of the onset relative to the burst's energy
+    double peakMs = 0;    // the envelope's peak, against where the burst's start belongs
+};
+
+// Envelope in 0.5 ms blocks (peak absolute value).
+inline std::vector<float> Envelope(const std::vector<float>& x, size_t block)
+{
+    std::vector<float> env(x.size() / block);
+    for (size_t b = 0; b < env.size(); ++b) {
+        float m = 0;
+        for (size_t i = 0; i < block; ++i) m = std::max(m, std::fabs(x[b * block + i]));
+        env[b] = m;
+    }
+    return env;
+}
+
+inline Onset MeasureOnset(const std::vector<float>& x, double rate, double expected)
+{
+    const size_t block = static_cast<size_t>(rate * 0.0005);
+    const std::vector<float> env = Envelope(x, block);
+    auto idx = [&](double t) { return static_cast<long>(std::max(0.0, t) * rate / block); };
+    const long lo = idx(expected - 0.06), hi = std::min<long>(idx(expected + 0.08), static_cast<long>(env.size()) - 1);
+    float peak = 0;
+    for (long b = lo; b <= hi; ++b) peak = std::max(peak, env[b]);
+    long first10 = -1, first50 = -1, first90 = -1, at = lo;
+    for (long b = lo; b <= hi; ++b)
+        if (env[b] > env[at]) at = b;
+    for (long b = lo; b <= hi; ++b) {
+        if (first10 < 0 && env[b] >= 0.1f * peak) first10 = b;
+        if (first50 < 0 && env[b] >= 0.5f * peak) first50 = b;
+        if (first90 < 0 && env[b] >= 0.9f * peak) first90 = b;
+    }
+    Onset o;
+    o.errorMs = (first50 * block / rate - expected) * 1000.0;
+    o.riseMs = (first90 - first10) * block / rate * 1000.0;
+    o.peakMs = (at * block / rate - expected) * 1000.0;
+    const size_t e0 = static_cast<size_t>(std::max(0.0, expected - 0.06) * rate), e1 = static_cast<size_t>((expected - 0.005) * rate);
+    const size_t b1 = static_cast<size_t>((expected + 0.03) * rate);
+    double pre = 0, burst = 0;
+    for (size_t i = e0; i < e1 && i < x.size(); ++i) pre += double(x[i]) * x[i];
+    for (size_t i = e1; i < b1 && i < x.size(); ++i) burst += double(x[i]) * x[i];
+    o.preEcho = burst > 0 ? pre / burst : 1.0;
+    return o;
+}
+
 }  // namespace stretchtest

@@ -16,72 +16,6 @@ namespace {
 
 const double kRate = 44100;
 
-// Bursts of decaying noise every 0.25 s from 0.1 s on, over a quiet tone.
-Planar Bursts(double seconds, std::vector<double>* onsets)
-{
-    std::vector<float> x = Sine(220, seconds, kRate, 0.02);
-    uint32_t seed = 77;
-    for (double t = 0.1; t + 0.1 < seconds; t += 0.25) {
-        onsets->push_back(t);
-        const size_t start = static_cast<size_t>(t * kRate);
-        for (size_t i = 0; i < static_cast<size_t>(0.04 * kRate); ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            const double noise = (seed >> 8) / 8388608.0 - 1.0;
-            x[start + i] += static_cast<float>(0.7 * noise * std::exp(-(i / kRate) / 0.008));
-        }
-    }
-    return Planar{x, x};
-}
-
-struct Onset {
-    double errorMs = 0;   // first crossing of half the burst's peak, against where it belongs
-    double riseMs = 0;    // from 10 % to 90 % of the peak envelope
-    double preEcho = 0;   // energy ahead of the onset relative to the burst's energy
-    double peakMs = 0;    // the envelope's peak, against where the burst's start belongs
-};
-
-// Envelope in 0.5 ms blocks (peak absolute value).
-std::vector<float> Envelope(const std::vector<float>& x, size_t block)
-{
-    std::vector<float> env(x.size() / block);
-    for (size_t b = 0; b < env.size(); ++b) {
-        float m = 0;
-        for (size_t i = 0; i < block; ++i) m = std::max(m, std::fabs(x[b * block + i]));
-        env[b] = m;
-    }
-    return env;
-}
-
-Onset Measure(const std::vector<float>& x, double expected)
-{
-    const size_t block = static_cast<size_t>(kRate * 0.0005);
-    static thread_local std::vector<float> env;
-    env = Envelope(x, block);
-    auto idx = [&](double t) { return static_cast<long>(std::max(0.0, t) * kRate / block); };
-    const long lo = idx(expected - 0.06), hi = std::min<long>(idx(expected + 0.08), static_cast<long>(env.size()) - 1);
-    float peak = 0;
-    for (long b = lo; b <= hi; ++b) peak = std::max(peak, env[b]);
-    long first10 = -1, first50 = -1, first90 = -1, at = lo;
-    for (long b = lo; b <= hi; ++b)
-        if (env[b] > env[at]) at = b;
-    for (long b = lo; b <= hi; ++b) {
-        if (first10 < 0 && env[b] >= 0.1f * peak) first10 = b;
-        if (first50 < 0 && env[b] >= 0.5f * peak) first50 = b;
-        if (first90 < 0 && env[b] >= 0.9f * peak) first90 = b;
-    }
-    Onset o;
-    o.errorMs = (first50 * block / kRate - expected) * 1000.0;
-    o.riseMs = (first90 - first10) * block / kRate * 1000.0;
-    o.peakMs = (at * block / kRate - expected) * 1000.0;
-    const size_t e0 = static_cast<size_t>(std::max(0.0, expected - 0.06) * kRate), e1 = static_cast<size_t>((expected - 0.005) * kRate);
-    const size_t b1 = static_cast<size_t>((expected + 0.03) * kRate);
-    double pre = 0, burst = 0;
-    for (size_t i = e0; i < e1 && i < x.size(); ++i) pre += double(x[i]) * x[i];
-    for (size_t i = e1; i < b1 && i < x.size(); ++i) burst += double(x[i]) * x[i];
-    o.preEcho = burst > 0 ? pre / burst : 1.0;
-    return o;
-}
-
 struct Summary {
     double worstErrorMs = 0, meanRiseMs = 0, meanPreEcho = 0;
 };
@@ -98,7 +32,7 @@ Summary Stretch(int lambda, double time, const Planar& in, const std::vector<dou
     for (double t : onsets) {
         const double expected = t * time;
         if ((expected + 0.1) * kRate > r.out[0].size()) break;
-        Onset on = Measure(r.out[0], expected);
+        Onset on = MeasureOnset(r.out[0], kRate, expected);
         if (getenv("LV_DEBUG_ONSETS")) std::printf("  %d t=%.3f peak %.2f err %.2f rise %.2f pre %.4f\n", lambda, expected, on.peakMs, on.errorMs, on.riseMs, on.preEcho);
         s.worstErrorMs = std::max(s.worstErrorMs, std::fabs(on.errorMs));
         s.meanRiseMs += on.riseMs;
@@ -122,7 +56,7 @@ Summary Stretch(int lambda, double time, const Planar& in, const std::vector<dou
 TEST(StretchTransient, BurstOnsetsStayInPlaceAndSharp)
 {
     std::vector<double> onsets;
-    const Planar in = Bursts(2.0, &onsets);
+    const Planar in = Bursts(2.0, kRate, &onsets);
     for (double time : {2.0, 0.5}) {
         const Summary t = Stretch(kStretchLambdaT, time, in, onsets);
         const Summary p = Stretch(kStretchLambdaP, time, in, onsets);
