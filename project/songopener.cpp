@@ -235,6 +235,7 @@ bool CSongOpener::openAudioFileUser(const QString& path, bool readTags)
     const int opened = engine->Open(wav, host.processingQuality(), host.processingAlgorithm());
     if (opened != 0) {
         LV_ERRORV("The engine refused the working copy", opened);
+        files.Clear(false);  // no song: the record names none
         return fail(QString(), QString());
     }
     stats.lengthFrames = engine->GetLengthFrames();
@@ -245,7 +246,11 @@ bool CSongOpener::openAudioFileUser(const QString& path, bool readTags)
     PeaksPerSecond = stats.lengthSeconds > 1200.0 ? 1000 : 5000;
     songStats = stats;
 
-    if (!scanPeaks()) return fail("Read Error", "Failed to Scan the Audio Peaks.");
+    if (!scanPeaks()) {
+        engine->Close();
+        files.Clear(false);  // no song: the record names none
+        return fail("Read Error", "Failed to Scan the Audio Peaks.");
+    }
     host.showSongPeaks(songPeaks, true);
     host.sendBackendSignalToQML("zoom", "min", 0, false);
     host.sendBackendSignalToQML("params", "timeSecondsAll", stats.lengthSeconds, false);
