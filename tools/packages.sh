@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config python3
   libgtest-dev libgmock-dev
   # Qt 5 and the QML modules of the control panel
   qtbase5-dev qtdeclarative5-dev libqt5svg5-dev qtbase5-dev-tools qtdeclarative5-dev-tools
