@@ -80,6 +80,9 @@ void StretchTransientProcessor::Reset(bool full)
     prevReadPos_ = 0;
     idealPos_ = 1.0;
     firstHop_ = true;
+    outClock_ = 0.0;
+    attackPending_ = false;
+    pendingAttack_ = 0;
     if (!full || !initialised_) return;
     for (auto& v : acc_) std::fill(v.begin(), v.end(), 0.0f);
     // A full reset also forgets the analysis, so the output equals a new instance's.
@@ -91,6 +94,31 @@ void StretchTransientProcessor::Reset(bool full)
         for (auto& v : *set) std::fill(v.begin(), v.end(), 0.0f);
     std::fill(monoPrevPhase_.begin(), monoPrevPhase_.end(), 0.0f);
     std::fill(monoSynPhase_.begin(), monoSynPhase_.end(), 0.0f);
+}
+
+int StretchTransientProcessor::LocateAttack() const
+{
+    // The 128-sample block of the look-ahead mix whose energy rises most over
+    // the two blocks before it.
+    const int block = 128, blocks = N_ / block;
+    float e1 = 0.0f, e2 = 0.0f, bestRise = -1.0f;
+    int best = 0;
+    for (int b = 0; b < blocks; ++b) {
+        float e = 0.0f;
+        for (int i = b * block; i < (b + 1) * block; ++i) {
+            float v = 0.0f;
+            for (int c = 0; c < channels_; ++c) v += lookPtr_[c][i];
+            e += v * v;
+        }
+        const float rise = e - std::max(e1, e2);
+        if (b >= 2 && rise > bestRise) {
+            bestRise = rise;
+            best = b;
+        }
+        e2 = e1;
+        e1 = e;
+    }
+    return best * block;
 }
 
 void StretchTransientProcessor::ArrangeZeroPhase(const float* in, float* out) const
@@ -151,8 +179,8 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
     // at every tempo; a fixed 2.5 a would detect it only after it has left the
     // frame when playing faster.
     const double lookAhead = 0.25 * N + 0.5 * a;
-    core->ReadInput(lookPtr_.data(), N, static_cast<int64_t>(lookAhead + static_cast<double>(readPos_)), userData);
-    const int r = core->ReadInput(curPtr_.data(), N, readPos_, userData);
+    const int64_t lookPos = static_cast<int64_t>(lookAhead + static_cast<double>(readPos_));
+    core->ReadInput(lookPtr_.data(), N, lookPos, userData);
 
     // Onset measure: spectral entropy of the look-ahead mix.
     float* ls = monoSpec_.data();
@@ -172,6 +200,36 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
 
     bool onset = false;
     double inputSpan = 0.0;
+    const double m = static_cast<double>(w_) * h_;
+    if (!firstHop_) {
+        // Onset decision from E: the smoothed entropy turns from rising to falling.
+        smoothed_ = E > smoothed_ ? E : (4.0f * smoothed_ + E) * 0.2f;
+        const float slope = smoothed_ - prevSmoothed_;
+        const float sign = slope < 0.0f ? -1.0f : 1.0f;
+        const bool detected = sign < prevSign_ && std::fabs(slope) > 1.0f;
+        prevSign_ = sign;
+        prevSmoothed_ = smoothed_;
+        if (detected) {
+            pendingAttack_ = lookPos + LocateAttack();
+            attackPending_ = true;
+        }
+        // The attack is handled by the frame that places it exactly where the
+        // stretched time wants it (input b at output b x w x h) in that frame's
+        // first half: read that frame so, reset its phases there, and go on at
+        // unit speed across the attack.
+        if (attackPending_) {
+            const double x = static_cast<double>(pendingAttack_) * m - outClock_;
+            if (x < 0.0) {
+                attackPending_ = false;  // passed: too late to place it
+            } else if (x <= 0.75 * N) {
+                readPos_ = pendingAttack_ - static_cast<int64_t>(x);
+                onset = true;
+                attackPending_ = false;
+                ++onsets_;
+            }
+        }
+    }
+    const int r = core->ReadInput(curPtr_.data(), N, readPos_, userData);
     if (firstHop_) {
         const float g = 0.6f / (meanBH_ * 1.68f);
         for (int c = 0; c < channels_; ++c) {
@@ -179,6 +237,12 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
             const float* blk = curPtr_[c];
             for (int i = 0; i < N; ++i) acc[i] += g * (i < half ? 1.0f : bh_[i]) * blk[i];
         }
+        // The primed output stands for one analysis hop of input: the next frame
+        // is read one hop on, so that frames keep their place in time.
+        idealPos_ += a;
+        prevReadPos_ = readPos_;
+        readPos_ = static_cast<int64_t>(std::floor(idealPos_ + lead));
+        inputSpan = a;
     } else {
         // Windowed frames, zero-phase in F samples, forward transforms.
         float* mono = monoFrame_.data();
@@ -215,17 +279,9 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
         for (int c = 0; c < channels_; ++c)
             Analyse(spec_[c].data(), mag_[c].data(), prevPhase_[c].data(), phase_[c].data(), freq_[c].data(), d);
 
-        // Onset decision.
-        smoothed_ = E > smoothed_ ? E : (4.0f * smoothed_ + E) * 0.2f;
-        const float slope = smoothed_ - prevSmoothed_;
-        const float sign = slope < 0.0f ? -1.0f : 1.0f;
-        onset = sign < prevSign_ && std::fabs(slope) > 1.0f;
-        prevSign_ = sign;
-        prevSmoothed_ = smoothed_;
-        if (onset) ++onsets_;
-
         // Positions.
-        const float g = static_cast<float>(H) / static_cast<float>(std::max<int64_t>(1, advance));
+        // (A frame placed at an attack jumps; its phases are reset below anyway.)
+        const float g = onset ? 1.0f : static_cast<float>(H) / static_cast<float>(std::max<int64_t>(1, advance));
         prevReadPos_ = readPos_;
         readPos_ = static_cast<int64_t>(static_cast<double>(readPos_) + (onset ? static_cast<double>(H) : a));
         idealPos_ += a;
@@ -331,6 +387,7 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
         std::copy(acc + H, acc + N, acc);
         std::fill(acc + N - H, acc + 2 * F + 8, 0.0f);
     }
+    outClock_ += H;
     processed_ = processed_ || !firstHop_;
     firstHop_ = false;
     if (r < 1) return 0;

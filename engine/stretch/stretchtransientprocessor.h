@@ -40,6 +40,8 @@ public:
 private:
     void Analyse(const float* spectrum, float* magnitude, float* prevPhase, float* phase, float* frequency, int d);
     void ArrangeZeroPhase(const float* in, float* out) const;
+    // Offset of the strongest energy rise in the look-ahead frame.
+    int LocateAttack() const;
 
     float rate_;
     int channels_;
@@ -50,6 +52,9 @@ private:
     float smoothed_ = 0.0f, prevSmoothed_ = 0.0f, prevSign_ = 1.0f;
     bool initialised_ = false, processed_ = false, firstHop_ = true, constantCpu_ = false;
     int onsets_ = 0;
+    double outClock_ = 0.0;       // output (before pitch resampling) at the accumulator's start
+    bool attackPending_ = false;  // an attack was detected and waits for its frame
+    int64_t pendingAttack_ = 0;   // its input position
 
     std::vector<float> bh_, hann_;
     float meanBH_ = 0.0f, meanHann_ = 0.0f;

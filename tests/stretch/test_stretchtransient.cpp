@@ -49,10 +49,10 @@ Summary Stretch(int lambda, double time, const Planar& in, const std::vector<dou
 
 }  // namespace
 
-// Tempo 50 %: every burst starts within 15 ms of where it belongs, rises
-// faster and is smeared less ahead of its start than with the phase vocoder.
-// Tempo 200 %: bursts stay within 35 ms (attacks land up to one output hop late
-// when playing faster).
+// Tempo 50 %: every burst starts within a few milliseconds of where it belongs,
+// rises faster and is smeared less ahead of its start than with the phase
+// vocoder. Tempo 200 %: bursts stay within 25 ms (frames then step 46 ms through
+// the input, and a frame next to the attack's own adds a weaker copy).
 TEST(StretchTransient, BurstOnsetsStayInPlaceAndSharp)
 {
     std::vector<double> onsets;
@@ -64,11 +64,11 @@ TEST(StretchTransient, BurstOnsetsStayInPlaceAndSharp)
                     "rise %.2f ms pre-echo %.4f\n",
                     time, t.worstErrorMs, t.meanRiseMs, t.meanPreEcho, p.worstErrorMs, p.meanRiseMs, p.meanPreEcho);
         if (time > 1.0) {
-            EXPECT_LT(t.worstErrorMs, 15.0);
+            EXPECT_LT(t.worstErrorMs, 6.0);
             EXPECT_LT(t.meanRiseMs * 4, p.meanRiseMs);
             EXPECT_LT(t.meanPreEcho * 4, p.meanPreEcho);
         } else {
-            EXPECT_LT(t.worstErrorMs, 35.0);
+            EXPECT_LT(t.worstErrorMs, 25.0);
         }
     }
 }
