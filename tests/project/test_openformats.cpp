@@ -53,13 +53,18 @@ TEST_P(OpenFormat, WorkingCopyHoldsWhatFfmpegDecodes)
     EXPECT_EQ(host.panel.value("params_info").toString(), QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, OpenFormat,
+// Built twice, so that the audio and the video formats run side by side.
+#ifdef LV_VIDEO_FORMATS
+INSTANTIATE_TEST_SUITE_P(Video, OpenFormat,
+                         ::testing::Values(FormatCase{"clip.mp4", 2}, FormatCase{"clip.mkv", 2},
+                                           FormatCase{"clip.avi", 2}, FormatCase{"clip.wmv", 1}));
+#else
+INSTANTIATE_TEST_SUITE_P(Audio, OpenFormat,
                          ::testing::Values(FormatCase{"song.wav", 2}, FormatCase{"song.mp3", 2},
                                            FormatCase{"song.flac", 2}, FormatCase{"song.ogg", 2},
                                            FormatCase{"song.aiff", 2}, FormatCase{"song.m4a", 2},
                                            FormatCase{"song.aac", 2}, FormatCase{"song.ac3", 2},
-                                           FormatCase{"song.wma", 2}, FormatCase{"song.mid", 2},
-                                           FormatCase{"clip.mp4", 2}, FormatCase{"clip.mkv", 2},
-                                           FormatCase{"clip.avi", 2}, FormatCase{"clip.wmv", 1}));
+                                           FormatCase{"song.wma", 2}, FormatCase{"song.mid", 2}));
+#endif
 
 }  // namespace
