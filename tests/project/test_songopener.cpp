@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "configuration.h"
 #include "generalfuncs.h"
 #include "lorvaneimportprogressdlg.h"
@@ -182,6 +185,27 @@ TEST_F(SongOpenerTest, DecodedWavHasTheCanonicalHeaderAndProgress)
     EXPECT_FALSE(opener->importAudioFileToWAV(Media("song.flac"), nowhere));
     ASSERT_EQ(messages.requests().size(), 1u);
     EXPECT_EQ(messages.requests()[0].text, "Can't create the output file:\n\n   " + nowhere);
+}
+
+// A disk that fills up part-way: a file size limit makes the writes beyond it fail.
+TEST_F(SongOpenerTest, FullDiskEndsTheDecodeWithoutAHalfWrittenWav)
+{
+    const QString wav = lvtest::MakeTempDir("full") + "/out.wav";
+    const QString source = Media("song.flac");  // the fixtures are made before the limit
+    lvtest::MessageRecorder messages;
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 200000;  // less than the 2.5 s song
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool ok = opener->importAudioFileToWAV(source, wav);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].text, "Unable to write to the output file:\n\n   " + wav + "\n\nDisk full.");
+    EXPECT_FALSE(QFileInfo::exists(wav));
 }
 
 // A converter that extracts nothing: it writes a little of the output and
