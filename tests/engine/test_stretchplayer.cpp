@@ -342,3 +342,44 @@ TEST_F(Engine, CloseAndReopenWhilePlayingWithRepeatInTheStopReport)
     Pump(50);
     engine.reset();  // destroyed while it plays
 }
+
+TEST_F(Engine, ReadCallbacksDeliverPlanarFramesInPiecesAndThenTheEnd)
+{
+    // 20000 frames of a ramp, inverted in the right channel.
+    std::vector<float> samples(40000);
+    for (std::size_t i = 0; i < 20000; ++i) {
+        samples[2 * i] = 0.5f * float(i) / 20000.0f;
+        samples[2 * i + 1] = -samples[2 * i];
+    }
+    const QString path = dir + "/ramp.wav";
+    ASSERT_TRUE(WriteWav(path, samples, 2, 44100, true));
+    Device device(0);
+    ASSERT_TRUE(device.opened);
+    CStretchPlayer engine(nullptr);
+    ASSERT_EQ(engine.Open(path, kQuality, kLambda), 0);
+
+    // A request beyond the engine's read buffer of 16384 frames.
+    std::vector<float> left(30000, 0.0f), right(30000, 0.0f);
+    float* planar[2] = {left.data(), right.data()};
+    EXPECT_EQ(BASSReadDataForPlayback(planar, 30000, engine.streamState), 20000 * 2 * 4);
+    for (std::size_t i = 0; i < 20000; ++i) {
+        ASSERT_FLOAT_EQ(left[i], samples[2 * i]) << i;
+        ASSERT_FLOAT_EQ(right[i], samples[2 * i + 1]) << i;
+    }
+    EXPECT_EQ(left[20000], 0.0f) << "the frames beyond the end stay as handed over";
+    EXPECT_EQ(BASSReadDataForPlayback(planar, 30000, engine.streamState), 0);
+    EXPECT_EQ(BASSReadDataForPlayback(nullptr, 100, engine.streamState), 0);
+
+    // The export twin reads through its own, smaller buffer.
+    const lvaudio::Handle render = lvaudio::OpenDecoder(path);
+    ASSERT_NE(render, 0u);
+    std::vector<float> buffer(1000 * 2);
+    ExportReadContext context{render, buffer.data(), 1000, &engine.streamState->channelInfo};
+    EXPECT_EQ(BASSReadDataForExport(planar, 2500, &context), 2500 * 2 * 4);
+    EXPECT_FLOAT_EQ(left[2499], samples[2 * 2499]);
+    EXPECT_FLOAT_EQ(right[1234], samples[2 * 1234 + 1]);
+    ASSERT_TRUE(lvaudio::Seek(render, 19990));
+    EXPECT_EQ(BASSReadDataForExport(planar, 2500, &context), 10 * 2 * 4) << "the final, partial request";
+    EXPECT_EQ(BASSReadDataForExport(planar, 2500, &context), 0);
+    lvaudio::Free(render);
+}
