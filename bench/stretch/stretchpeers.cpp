@@ -47,11 +47,13 @@ PeerRun RunLibrary(const PeerSpec& spec, const benchsignals::Planar& in, double 
     StretchSetPropertyValue(kStretchPropertyTimeRatio, time, st);
     StretchSetPropertyValue(kStretchPropertyFormantRatio, formant, st);
     auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpuSeconds();
     bool first = true;
     for (;;) {
         int n = StretchProcess(ptr.data(), block, st);
         if (first) {
             r.firstBlockMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            r.firstBlockCpuMs = (ThreadCpuSeconds() - c0) * 1000.0;
             first = false;
         }
         if (n <= 0) break;
