@@ -39,11 +39,11 @@ public:
     virtual void sendBackendSignalToQML(const QString& element, const QString& name, const QVariant& value,
                                         bool echo) = 0;
 
-    virtual CStretchPlayer* engine() = 0;
+    virtual CStretchPlayer* hostEngine() = 0;
     virtual int processingQuality() = 0;
     virtual int processingAlgorithm() = 0;
-    virtual CWorkFiles& workFiles() = 0;
-    virtual CSongTags& songTags() = 0;
+    virtual CWorkFiles& hostWorkFiles() = 0;
+    virtual CSongTags& hostSongTags() = 0;
     virtual void moveRecentFileToTop(const QString& path) = 0;
     // Forgets the practice-area memory (pitch, tempo, vocal reduction, area
     // index and equaliser back to "unset").

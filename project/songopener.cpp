@@ -58,9 +58,9 @@ void CSongOpener::processEvents(int times, bool excludeUserInput)
                                                          : QEventLoop::AllEvents);
 }
 
-bool CSongOpener::isSongOpen() const { return host.workFiles().GetSourceBaseName() != "(unknown)"; }
+bool CSongOpener::isSongOpen() const { return host.hostWorkFiles().GetSourceBaseName() != "(unknown)"; }
 
-QString CSongOpener::getWorkFilePath() const { return host.workFiles().GetWorkFilePath(); }
+QString CSongOpener::getWorkFilePath() const { return host.hostWorkFiles().GetWorkFilePath(); }
 
 bool CSongOpener::readStats(const QString& statsPath, const QString& shownPath, SongStats& into,
                             bool checkChannels)
@@ -167,7 +167,7 @@ bool CSongOpener::makeWorkingCopy(const QString& path, const QString& wav, SongS
 bool CSongOpener::scanPeaks()
 {
     songPeaks.Free();
-    if (!GetAudioPeakData(host.engine()->streamState->decodeStream, songStats.channels, songStats.sampleRate,
+    if (!GetAudioPeakData(host.hostEngine()->streamState->decodeStream, songStats.channels, songStats.sampleRate,
                           &songPeaks.left, &songPeaks.right, &songPeaks.count, nullptr))
         return false;
     // The maximum and the minimum of one point share its x.
@@ -214,20 +214,20 @@ bool CSongOpener::openAudioFileUser(const QString& path, bool readTags)
 
     // The new song replaces the open one from here on.
     keptPrevious = false;
-    CStretchPlayer* engine = host.engine();
+    CStretchPlayer* engine = host.hostEngine();
     if (engine->IsOpen()) {
         host.stopChordRecognition();
         engine->Close();
     }
     if (readTags) {
-        host.songTags().Reset();
-        host.songTags().ReadTags(path);
+        host.hostSongTags().Reset();
+        host.hostSongTags().ReadTags(path);
     }
     host.changeStatusText("Opening... ", false, true);
     host.clearChartForOpen();
     processEvents(10, false);
 
-    CWorkFiles& files = host.workFiles();
+    CWorkFiles& files = host.hostWorkFiles();
     files.AdoptVersions(series);
     const QString audioPath = ChooseProjectAudioPath(path, GetFolderSetting("Project"));
 
@@ -275,7 +275,7 @@ void CSongOpener::startAnalyses(const QString& wav)
         host.changeStatusText("Starting chords detection...  ", true, true);
     }
     const QString tempFolder = GetFolderSetting("Temp");
-    const QString base = host.workFiles().GetVersions().GetBase();
+    const QString base = host.hostWorkFiles().GetVersions().GetBase();
     bpmCopy = AnalysisCopyPath(base, tempFolder, "BPM");
     keyCopy = AnalysisCopyPath(base, tempFolder, "Key");
     DeleteWorkFile(bpmCopy);
@@ -296,7 +296,7 @@ bool CSongOpener::openAudioFileUndoRedo(const QString& wavPath)
     host.pauseIfPlaying();
     if (!QFileInfo(wavPath).isFile())
         return fail("File Not Found", "The Source file was not found:\n\n\t" + wavPath + kSorry);
-    CStretchPlayer* engine = host.engine();
+    CStretchPlayer* engine = host.hostEngine();
     if (engine->IsOpen()) engine->Close();
     host.changeStatusText("Scanning Peaks...", false, true);
     if (engine->Open(wavPath, host.processingQuality(), host.processingAlgorithm()) != 0)
@@ -354,8 +354,8 @@ void CSongOpener::resetSongSettings()
 
 QString CSongOpener::windowTitle(const QString& projectPath, bool clean) const
 {
-    const CStretchPlayer* engine = host.engine();
-    const QString name = engine && engine->IsOpen() ? host.workFiles().GetSourceFileName() : QString();
+    const CStretchPlayer* engine = host.hostEngine();
+    const QString name = engine && engine->IsOpen() ? host.hostWorkFiles().GetSourceFileName() : QString();
     if (name.isEmpty()) return QStringLiteral("Lorvane 5: Ready");
     QString rate = QString::asprintf("%.3f", songStats.sampleRate / 1000.0);
     rate.replace('.', ',');

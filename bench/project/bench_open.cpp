@@ -40,11 +40,11 @@ public:
     void setWindowEnabled(bool) override {}
     void changeStatusText(const QString&, bool, bool) override {}
     void sendBackendSignalToQML(const QString&, const QString&, const QVariant&, bool) override {}
-    CStretchPlayer* engine() override { return &player; }
+    CStretchPlayer* hostEngine() override { return &player; }
     int processingQuality() override { return 301; }
     int processingAlgorithm() override { return 200; }
-    CWorkFiles& workFiles() override { return files; }
-    CSongTags& songTags() override { return tags; }
+    CWorkFiles& hostWorkFiles() override { return files; }
+    CSongTags& hostSongTags() override { return tags; }
     void moveRecentFileToTop(const QString&) override {}
     void forgetAreaMemory() override {}
     void clearChartForOpen() override {}

@@ -24,11 +24,11 @@ public:
     void changeStatusText(const QString& text, bool force, bool progress) override;
     void sendBackendSignalToQML(const QString& element, const QString& name, const QVariant& value,
                                 bool echo) override;
-    CStretchPlayer* engine() override { return player.get(); }
+    CStretchPlayer* hostEngine() override { return player.get(); }
     int processingQuality() override { return 301; }
     int processingAlgorithm() override { return algorithm; }
-    CWorkFiles& workFiles() override { return files; }
-    CSongTags& songTags() override { return tags; }
+    CWorkFiles& hostWorkFiles() override { return files; }
+    CSongTags& hostSongTags() override { return tags; }
     void moveRecentFileToTop(const QString& path) override { calls << "recent:" + path; }
     void forgetAreaMemory() override { calls << "forgetArea"; }
     void clearChartForOpen() override { calls << "clearChart"; }

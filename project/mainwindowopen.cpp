@@ -1,0 +1,181 @@
+// The main window's side of opening a song: the open commands, and what the
+// song opener needs of the window (engine, chart, slider, panel, sound).
+#include "mainwindow.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "configuration.h"
+#include "filepath.h"
+#include "generalfuncs.h"
+#include "interactionwithqml.h"
+#include "logging.h"
+#include "metronome.h"
+#include "positionslider.h"
+#include "songopener.h"
+#include "stretchplayer.h"
+#include "vocalreductioncontroller.h"
+#include "wavectrl.h"
+#include "wavelineseries.h"
+#include "wavestandardaxis.h"
+
+bool MainWindow::openFileByType(const QString& path)
+{
+    if (!songOpener) songOpener = new CSongOpener(*this);
+    return openSongFile(path);
+}
+
+void MainWindow::onMenu_openFile()
+{
+    const QString folder = GetFolderSetting("Audio");
+    const QString path = QFileDialog::getOpenFileName(
+        this, "Open Audio File", folder,
+        "Audio and video files (*.wav *.mp3 *.flac *.ogg *.aif *.aiff *.m4a *.aac *.ac3 *.wma *.mid *.midi *.mp4 "
+        "*.mkv *.avi *.wmv *.mov *.m4v);;All files (*)");
+    if (!path.isEmpty()) openFileByType(path);
+}
+
+void MainWindow::onMenu_closeFile() { closeSong(); }
+
+bool MainWindow::openSongFile(const QString& path)
+{
+    if (!songOpener) songOpener = new CSongOpener(*this);
+    const bool opened = songOpener->openAudioFileUser(path, true);
+    if (!opened) {
+        // A refused file leaves the song that was open before as it was.
+        if (!songOpener->previousSongKept()) {
+            workFiles.Clear(false);
+            setGUIStates();
+            updateWindowTitle();
+        }
+        return false;
+    }
+    hoverItem = nullptr;
+    currentLoop = -1;
+    loopClickSetsEnd = false;
+    const SongStats& stats = songOpener->stats();
+    fileInfo.freq = stats.sampleRate;
+    fileInfo.chans = stats.channels;
+    fileInfo.origres = stats.bytesPerSample * 8;
+    fileBitrate = stats.bitrateKbps;
+    sourceFileSize = stats.fileSize;
+    songLength = engine->GetLengthSeconds();
+    lastShownPosition = lastShownLength = -1;
+    lastTime1Text.clear();
+    lastTime2Text.clear();
+    refreshPositionDisplay(true, 0);
+    setGUIStates();
+    updateWindowTitle();
+    if (autoplayOnOpen) {
+        playSong();
+        sendBackendSignalToQML("params", "play", 0, false);
+    }
+    return true;
+}
+
+void MainWindow::closeSong()
+{
+    if (!engine->IsOpen() && !workFiles.IsLoaded()) return;
+    engine->Stop();
+    engine->Close();
+    metronome->stopBeats();
+    workFiles.Clear(false);
+    hoverItem = nullptr;
+    currentLoop = -1;
+    clearChartForOpen();
+    positionSlider->ClearOverview();
+    chart->hide();
+    positionSlider->hide();
+    songLength = 0;
+    fileInfo = LvChannelInfo();
+    projectPath.clear();
+    setGUIStates();
+    updateWindowTitle();
+}
+
+// ---------------------------------------------------------------- song host
+
+void MainWindow::setWindowEnabled(bool enabled) { setEnabled(enabled); }
+
+void MainWindow::moveRecentFileToTop(const QString&)
+{
+    // The recent-file list comes with the projects.
+}
+
+void MainWindow::clearChartForOpen()
+{
+    chart->SetSelection(-1, -1);
+    chart->EnableRefresh(false);
+    leftSeries->SetPoints(nullptr, nullptr, 0, 1);
+    rightSeries->SetPoints(nullptr, nullptr, 0, 1);
+    chart->ResetOverlays(false, true, true);
+    chart->ResetAllLoopPasses();
+    chart->EnableRefresh(true);
+    chart->RefreshCtrl(true);
+}
+
+void MainWindow::showSongPeaks(const SongPeaks& peaks, bool newSong)
+{
+    chart->EnableRefresh(false);
+    timeAxis->m_minSpan = PeaksPerSecond / 2;
+    timeAxis->SetChannelMode(peaks.channels);
+    leftSeries->SetPoints(peaks.x.data(), peaks.left, peaks.count, peaks.channels);
+    if (peaks.channels == 2) rightSeries->SetPoints(peaks.x.data(), peaks.right, peaks.count, 2);
+    else rightSeries->SetPoints(nullptr, nullptr, 0, 1);
+    songLength = peaks.lengthSeconds;
+    if (newSong) {
+        chart->SetSongLength(songLength, false);
+        chart->ResetOverlays(false, true, true);
+        zoomSpan = -1;
+    }
+    chart->EnableRefresh(true);
+    positionSlider->setRange(0, double(engine->GetLengthBytes() / 100));
+    positionSlider->SetPeaks(peaks.left, peaks.channels == 2 ? peaks.right : nullptr, peaks.count);
+    chart->show();
+    positionSlider->show();
+    chart->RefreshCtrl(true);
+}
+
+void MainWindow::holdChartRedraw(bool hold)
+{
+    if (hold) {
+        chart->EnableRefresh(false);
+        chart->ResetAllLoopPasses();
+    } else {
+        chart->EnableRefresh(true);
+        chart->RefreshCtrl(true);
+    }
+}
+
+void MainWindow::resetSoundForNewSong()
+{
+    tempoPercent = -1;  // makes the reset below apply
+    tempoValueChanged(100.0, false, false);
+    pitchValueChanged(0.0, false, false);
+    vocalReductionLevel = 0;
+    vocalReduction->ApplyVRValue(engine->GetPlaybackStream(), 0);
+    areaVocalReduction = 0;
+    sendBackendSignalToQML("tempo", "value", 100.0, false);
+    sendBackendSignalToQML("pitch", "value", 0, false);
+    sendBackendSignalToQML("vr", "value", 0, false);
+    engine->SetVolume(float(volume) / 100.0f);
+}
+
+void MainWindow::applySoundToReopenedSong()
+{
+    vocalReduction->ApplyVRValue(engine->GetPlaybackStream(), vocalReductionLevel);
+    engine->SetVolume(float(volume) / 100.0f);
+}
+
+void MainWindow::resetLoopSwitches()
+{
+    loopsOn = true;
+    repeatAtEnd = false;
+    chart->SetLoopsEnabled(true, false);
+}
+
+void MainWindow::stopChordRecognition()
+{
+    chordListValid = false;
+    chart->ClearChords();
+}
