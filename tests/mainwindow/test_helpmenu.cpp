@@ -13,6 +13,8 @@
 #include "generalfuncs.h"
 #include "logging.h"
 #include "mainwindow.h"
+#include "stretchplayer.h"
+#include <QFileInfo>
 #include "testsupport.h"
 
 namespace {
@@ -91,4 +93,38 @@ TEST(HelpMenu, EntriesLoggingAndTheUpdater)
     entry(w.buildHelpMenu(), "Rollback last Lorvane update")->trigger();
     EXPECT_EQ(waitForFile(record), "count=1\n[]\nEND\n");
     QFile::remove(updater);
+}
+
+TEST(OpenMedia, AMediaFileBecomesAWorkingCopyAndARefusalKeepsTheSong)
+{
+    if (!gsettings) ASSERT_TRUE(InitConfiguration());
+    MainWindow w;
+    ASSERT_FALSE(w.constructionFailed());
+    w.finishStartup();
+    const QString dir = lvtest::MakeTempDir(QString::fromUtf8("m\xc3\xa9" "dia"));
+    const QString wav = dir + "/src.wav";
+    ASSERT_TRUE(lvtest::MakeSox(wav, {"synth", "6", "sine", "330"}));
+    const QString flac = dir + QString::fromUtf8("/My \"s\xc3\xb6ng\".flac");
+    ASSERT_EQ(lvtest::Run("ffmpeg", {"-nostdin", "-y", "-v", "error", "-i", wav, flac}).exitCode, 0);
+
+    ASSERT_TRUE(w.openFileByType(flac));
+    const QString work = w.getWorkFiles().GetWorkFilePath();
+    EXPECT_TRUE(work.startsWith(GetFolderSetting("Temp") + "/")) << work.toStdString();
+    EXPECT_TRUE(work.endsWith(".wav"));
+    EXPECT_TRUE(w.getEngine()->IsOpen());
+    EXPECT_NEAR(w.getSongLength(), 6.0, 0.01);
+    EXPECT_TRUE(w.windowTitle().startsWith(QString::fromUtf8("Lorvane 5: My \"s\xc3\xb6ng\".flac | ")))
+        << w.windowTitle().toStdString();
+
+    lvtest::MessageRecorder messages;
+    EXPECT_FALSE(w.openFileByType(dir + "/missing.mp3"));
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].title, "File Not Found");
+    EXPECT_EQ(w.getWorkFiles().GetWorkFilePath(), work) << "the open song stays";
+    EXPECT_TRUE(w.getEngine()->IsOpen());
+
+    w.closeSong();
+    EXPECT_FALSE(w.getEngine()->IsOpen());
+    EXPECT_FALSE(QFileInfo::exists(work)) << "closing removes the window's working files";
+    EXPECT_EQ(w.windowTitle(), "Lorvane 5: Ready");
 }
