@@ -123,6 +123,15 @@ TEST(OpenMedia, AMediaFileBecomesAWorkingCopyAndARefusalKeepsTheSong)
     EXPECT_EQ(w.getWorkFiles().GetWorkFilePath(), work) << "the open song stays";
     EXPECT_TRUE(w.getEngine()->IsOpen());
 
+    // A picture of the window with the song open, for a look.
+    w.resize(1600, 900);
+    QElapsedTimer settle;  // the panel places the chart after its resize debounce
+    settle.start();
+    while (settle.elapsed() < 800) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QString shots = lvtest::BinaryDir() + "/screenshots";
+    QDir().mkpath(shots);
+    EXPECT_TRUE(w.grab().save(shots + "/mainwindow_song.png"));
+
     w.closeSong();
     EXPECT_FALSE(w.getEngine()->IsOpen());
     EXPECT_FALSE(QFileInfo::exists(work)) << "closing removes the window's working files";
