@@ -383,3 +383,28 @@ TEST_F(Engine, ReadCallbacksDeliverPlanarFramesInPiecesAndThenTheEnd)
     EXPECT_EQ(BASSReadDataForExport(planar, 2500, &context), 0);
     lvaudio::Free(render);
 }
+
+TEST_F(Engine, NextSongOpensAndPlaysFromInsideTheStopReport)
+{
+    Device device(1);
+    ASSERT_TRUE(device.opened);
+    TestOwner owner;
+    CStretchPlayer engine(&owner);
+    const QString songs[] = {Song("one.wav", Sine(0.4, 440, 0.5f)), Song("two.wav", Sine(0.6, 660, 0.5f)),
+                             Song("three.wav", Sine(0.8, 880, 0.5f))};
+    int next = 1;
+    // Like a playlist: when a song has played out, the owner closes it and
+    // opens and plays the next one, all inside the report.
+    owner.onState = [&](int state) {
+        if (state != 0 || next > 2) return;
+        EXPECT_TRUE(engine.Close());
+        EXPECT_EQ(engine.Open(songs[next++], kQuality, kLambda), 0);
+        EXPECT_TRUE(engine.Play(0));
+    };
+    ASSERT_EQ(engine.Open(songs[0], kQuality, kLambda), 0);
+    ASSERT_TRUE(engine.Play(0));
+    ASSERT_TRUE(PumpUntil([&] { return next > 2 && engine.IsStopped(); }, 20000));
+    ASSERT_TRUE(engine.Close());
+    const std::vector<float> heard = Sounding(device.heard());
+    EXPECT_NEAR(heard.size() / 2 / 44100.0, 1.8, 0.05) << "all three songs, each once";
+}
