@@ -408,3 +408,32 @@ TEST_F(Engine, NextSongOpensAndPlaysFromInsideTheStopReport)
     const std::vector<float> heard = Sounding(device.heard());
     EXPECT_NEAR(heard.size() / 2 / 44100.0, 1.8, 0.05) << "all three songs, each once";
 }
+
+TEST_F(Engine, PlayHandsTheFactorsToTheLibraryAndRebuildsItOnRequest)
+{
+    Device device(1);
+    ASSERT_TRUE(device.opened);
+    CStretchPlayer engine(nullptr);
+    ASSERT_EQ(engine.Open(Song("a440.wav", Sine(2.0, 440, 0.5f)), kQuality, kLambda), 0);
+    ASSERT_TRUE(engine.SetPitch(12, 0));
+    ASSERT_TRUE(engine.SetTempo(200));
+    CurrentFormantValue = FormantFactorFromPitch(12, 0);
+    StretchInstance* first = engine.streamState->stretchInstance;
+    ASSERT_TRUE(engine.Play(0));
+    ASSERT_TRUE(engine.Stop());  // the instance is read without a producer running
+    EXPECT_DOUBLE_EQ(StretchGetPropertyValue(kStretchPropertyPitchRatio, first), 2.0);
+    EXPECT_DOUBLE_EQ(StretchGetPropertyValue(kStretchPropertyTimeRatio, first), 0.5);
+    EXPECT_DOUBLE_EQ(StretchGetPropertyValue(kStretchPropertyFormantRatio, first), 0.5);
+
+    engine.SetFormantOn(false);
+    engine.SetStretchParameters(kStretchQualityBest, kStretchLambdaT);
+    engine.recreateInstance = true;
+    ASSERT_TRUE(engine.Play(0));
+    ASSERT_TRUE(engine.Stop());
+    EXPECT_FALSE(engine.recreateInstance);
+    StretchInstance* second = engine.streamState->stretchInstance;
+    ASSERT_NE(second, nullptr);
+    EXPECT_DOUBLE_EQ(StretchGetPropertyValue(kStretchPropertyFormantRatio, second), 1.0) << "formant preservation off";
+    EXPECT_DOUBLE_EQ(StretchGetPropertyValue(kStretchPropertyPitchRatio, second), 2.0);
+    CurrentFormantValue = 1.0;
+}
