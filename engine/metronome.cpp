@@ -10,7 +10,7 @@
 
 namespace {
 // Seconds of clicks queued ahead of the device.
-constexpr double kClickQueueSeconds = 1.0;
+constexpr double kClickQueueSeconds = 2.0;
 constexpr int kChunkFrames = 512;
 constexpr int kLeadChunks = 8;  // 93 ms at 44100 Hz
 }  // namespace

@@ -241,7 +241,7 @@ TEST_F(Engine, StateReportsProgressAndPositionEvents)
     ASSERT_TRUE(device.opened);
     TestOwner owner;
     CStretchPlayer engine(&owner);
-    ASSERT_EQ(engine.Open(Song("a440.wav", Sine(2.0, 440, 0.5f)), kQuality, kLambda), 0);
+    ASSERT_EQ(engine.Open(Song("a440.wav", Sine(4.0, 440, 0.5f)), kQuality, kLambda), 0);
     qint64 lastPosition = -1;
     owner.onPosition = [&] { lastPosition = engine.GetPositionBytes(); };
     ASSERT_TRUE(engine.Play(0));
