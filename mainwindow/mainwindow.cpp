@@ -21,8 +21,10 @@
 #include "interactionwithqml.h"
 #include "logging.h"
 #include "messageservice.h"
+#include "mousegrabbers.h"
 #include "metronome.h"
 #include "positionslider.h"
+#include "songopener.h"
 #include "stretchplayer.h"
 #include "vocalreductioncontroller.h"
 #include "wavectrl.h"
@@ -92,6 +94,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
 MainWindow::~MainWindow()
 {
     closing = true;
+    delete songOpener;
+    songOpener = nullptr;
+    delete mouseGrabber;
+    mouseGrabber = nullptr;
     if (engine) {
         engine->Stop();
         QCoreApplication::processEvents();
@@ -206,24 +212,6 @@ void MainWindow::sendBackendSignalToQML(const QString& element, const QString& n
     if (qmlHost) qmlHost->sendValue(element, name, value, emitFlag);
 }
 
-bool MainWindow::event(QEvent* e)
-{
-    switch (int(e->type())) {
-    case PlayPositionEvent:
-        on_periodicEvent();
-        return true;
-    case QEvent::WindowActivate:
-        windowActive = true;
-        break;
-    case QEvent::WindowDeactivate:
-        windowActive = false;
-        break;
-    default:
-        break;
-    }
-    return QMainWindow::event(e);
-}
-
 void MainWindow::keyPressEvent(QKeyEvent* e)
 {
     if (!qmlHost || !qmlHost->rootObject) return;
@@ -268,8 +256,6 @@ void MainWindow::showMessageBox(QString type, QString title, QString text)
     else return;
     MessageService::ask(this, request);
 }
-
-void MainWindow::mousePressedInQML(int, int) {}
 
 void MainWindow::onPedal_buttonClicked(int button)
 {

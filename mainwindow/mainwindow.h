@@ -18,6 +18,8 @@
 #include "chordentry.h"
 #include "eqpresetdata.h"
 #include "infinityfootcontroller.h"
+#include "songhost.h"
+#include "songtags.h"
 #include "workfiles.h"
 
 class CStretchPlayer;
@@ -56,8 +58,19 @@ struct ProjectChange {
     QString afterAudio;
 };
 
-class MainWindow : public QMainWindow {
+class CSongOpener;
+
+class MainWindow : public QMainWindow, public CSongHost {
     Q_OBJECT
+    friend class CMouseGrabber;
+    friend class CGraphMoveGrabber;
+    friend class CHighlightMoveGrabber;
+    friend class CLoopMoveGrabber;
+    friend class CMarkerMoveGrabber;
+    friend class CPositionMoveGrabber;
+    friend class CWindowMoveGrabber;
+    friend class CMouseMoveHighlightCheckGrabber;
+
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -82,10 +95,38 @@ public:
     QMenu* getFileMenu() const { return fileMenu; }
     QList<QAction*> getEditActions() const { return editActions; }
 
-    // ---- opening a song (a WAV through the engine; the full open road lands with the media files)
+    // ---- opening a song: media files become working copies (the song opener)
     bool openFileByType(const QString& path);
     bool openSongFile(const QString& path);
     void closeSong();
+    CSongOpener* getSongOpener() const { return songOpener; }
+
+    // ---- what the song opener needs of the window
+    QWidget* hostWindow() override { return this; }
+    void setWindowEnabled(bool enabled) override;
+    CStretchPlayer* hostEngine() override { return engine; }
+    int processingQuality() override { return qualityCode; }
+    int processingAlgorithm() override { return lambdaCode; }
+    CWorkFiles& hostWorkFiles() override { return workFiles; }
+    CSongTags& hostSongTags() override { return songTags; }
+    void moveRecentFileToTop(const QString& path) override;
+    void forgetAreaMemory() override { resetLoopTracking(); }
+    void clearChartForOpen() override;
+    void showSongPeaks(const SongPeaks& peaks, bool newSong) override;
+    void holdChartRedraw(bool hold) override;
+    void resetSoundForNewSong() override;
+    void applySoundToReopenedSong() override;
+    void markClean() override { clean = true; }
+    void resetLoopSwitches() override;
+    void clearCompanionLines() override {}
+    void applyFormant(bool on) override { formantStateChanged(on, false); }
+    void setVocalReductionLevel(int level) override { vocalReductionLevel = level; }
+    bool isChordDetectionOn() override { return chordDetectionOn; }
+    bool isChordRecognitionRunning() override { return false; }
+    void stopChordRecognition() override;
+    void startChordRecognition(const QString&) override {}
+    void startKeyDetection(const QString&) override {}
+    void detectBpm(const QString&) override {}
 
     // ---- transport
     void playSong();
@@ -167,6 +208,10 @@ public:
     void changeLRVolumeSlider(const LV_PRESET_DATA& preset);
     void showChordLaneMenu(double seconds);
     bool confirmClose();
+    // The equaliser's preset names and the copy of a named preset (built-in
+    // presets until the equaliser dialog lands).
+    QStringList eqPresetNames() const;
+    bool copyEqPresetByName(const QString& name, LV_PRESET_DATA* target) const;
     // The chord recogniser's thread owns the status line while it runs.
     void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
 
@@ -340,7 +385,6 @@ private:
     void recordPracticeValue(double seconds, int* pitch, int* tempo, int* vr);
     double sliderSeconds() const;
     qint64 sliderBytes() const;
-    void loadSongIntoChart(const QString& path);
     // The area values at a position applied to the engine and the panel;
     // true when the engine needs a restart to make them heard.
     bool applyAreaValuesAt(double seconds);
@@ -358,6 +402,8 @@ private:
     InteractionWithQML* qmlHost = nullptr;
     QObject* qmlRoot = nullptr;
     CWorkFiles workFiles;
+    CSongTags songTags;
+    CSongOpener* songOpener = nullptr;
     QList<ChordEntry> chordList;
     bool chordListValid = false;
     bool chordDetectionOn = false;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 #include <QVariantMap>
 #include <cmath>
 
@@ -16,9 +17,10 @@
 #include "vocalreductioncontroller.h"
 #include "wavectrl.h"
 
-void MainWindow::changeStatusText(const QString& text, bool, bool progress)
+void MainWindow::changeStatusText(const QString& text, bool force, bool progress)
 {
-    // Chord recognition, once part of the program, owns the status line while it runs.
+    // Chord recognition owns the status line while its thread runs.
+    if (!force && chordWorkerThread && chordWorkerThread->isRunning()) return;
     sendBackendSignalToQML("params", "info", text, false);
     if (progress) sendBackendSignalToQML("params", "info_progress", true, false);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -106,6 +108,7 @@ void MainWindow::setGUIStates()
     sendBackendSignalToQML("params", "time2", "00:00.0", false);
     sendBackendSignalToQML("vr", "value", 0, false);
     if (qmlHost) qmlHost->sendValue("pitch", "chord", "N/A", false);
+    resetEQPreset(false);
 }
 
 void MainWindow::updateWindowTitle()

@@ -20,28 +20,60 @@
 
 void MainWindow::clickedInQML(QString element)
 {
-    if (element == "menu_file") {
-        if (fileMenu) fileMenu->popup(QCursor::pos());
-    } else if (element == "menu_option") {
-        showOptionsDialog();
-    } else if (element == "menu_help") {
-        createHelpMenu();
-    } else if (element == "menu_open") {
-        onMenu_openFile();
-    } else if (element == "switcher_fp_on" || element == "switcher_fp_off") {
-        toggleFormantControls(element == "switcher_fp_on");
-    } else if (element == "switcher_play" || element == "switcher_pause") {
-        togglePlaySwitch(element == "switcher_play");
-    } else if (element == "switcher_reset_on" || element == "switcher_reset_off") {
-        toggleResetSwitch(element == "switcher_reset_on");
-    } else if (element == "switcher_scroll_on" || element == "switcher_scroll_off") {
-        toggleFloatSwitch(element == "switcher_scroll_on");
-    } else if (element == "switcher_loop_on" || element == "switcher_loop_off") {
-        toggleLoopSwitch(element == "switcher_loop_on");
-    } else if (element == "button_stop") {
-        clickedInStopButton();
+    using Handler = void (MainWindow::*)();
+    static const QMap<QString, Handler> plain{
+        {"menu_file", &MainWindow::showFileMenu},
+        {"menu_open", &MainWindow::clickedInOpenButton},
+        {"r_menu_open", &MainWindow::clickedInRecentFilesButton},
+        {"menu_save", &MainWindow::onMenu_saveFile},
+        {"menu_export", &MainWindow::createExportMenu},
+        {"menu_edit", &MainWindow::createEditMenu},
+        {"menu_record", &MainWindow::showRecordDialog},
+        {"menu_kr", &MainWindow::showKelvoRinMenu},
+        {"menu_rip", &MainWindow::clickedInRipButton},
+        {"menu_option", &MainWindow::showOptionsDialog},
+        {"menu_help", &MainWindow::createHelpMenu},
+        {"button_undo", &MainWindow::clickedInUndoButton},
+        {"button_redo", &MainWindow::clickedInRedoButton},
+        {"button_stop", &MainWindow::clickedInStopButton},
+        {"button_marker", &MainWindow::addMarkerAtPosition},
+        {"button_loop", &MainWindow::toggleLoopStartEnd},
+        {"loop_start", &MainWindow::clickedInSetLoopStartButton},
+        {"loop_end", &MainWindow::clickedInSetLoopEndButton},
+        {"loop_edit", &MainWindow::editLoopAtPosition},
+        {"loop_delete", &MainWindow::deleteLoopAtPosition},
+        {"loop_fastforward-left", &MainWindow::gotoPreviousLoop},
+        {"loop_back", &MainWindow::gotoPreviousLoop},
+        {"loop_fastforward-right", &MainWindow::clickedInNextLoopButton},
+        {"loop_next", &MainWindow::clickedInNextLoopButton},
+        {"loop_forward-left", &MainWindow::jumpToCurrentLoopStart},
+        {"loop_forward-right", &MainWindow::jumpToCurrentLoopEnd},
+        {"mark_back", &MainWindow::gotoPreviousMarker},
+        {"mark_next", &MainWindow::gotoNextMarker},
+        {"ribbon_equalizer_show", &MainWindow::showEqDialog},
+        {"ribbon_equalizer_hide", &MainWindow::showEqDialog},
+        {"playlist_add", &MainWindow::clickedInPlaylistAddButton},
+        {"playlist_open", &MainWindow::onMenu_openPlaylist},
+    };
+    using Switch = void (MainWindow::*)(bool);
+    static const QMap<QString, QPair<Switch, bool>> switches{
+        {"switcher_fp_on", {&MainWindow::toggleFormantControls, true}},
+        {"switcher_fp_off", {&MainWindow::toggleFormantControls, false}},
+        {"switcher_play", {&MainWindow::togglePlaySwitch, true}},
+        {"switcher_pause", {&MainWindow::togglePlaySwitch, false}},
+        {"switcher_reset_on", {&MainWindow::toggleResetSwitch, true}},
+        {"switcher_reset_off", {&MainWindow::toggleResetSwitch, false}},
+        {"switcher_scroll_on", {&MainWindow::toggleFloatSwitch, true}},
+        {"switcher_scroll_off", {&MainWindow::toggleFloatSwitch, false}},
+        {"switcher_loop_on", {&MainWindow::toggleLoopSwitch, true}},
+        {"switcher_loop_off", {&MainWindow::toggleLoopSwitch, false}},
+    };
+    if (const auto h = plain.constFind(element); h != plain.constEnd()) {
+        (this->*h.value())();
+    } else if (const auto w = switches.constFind(element); w != switches.constEnd()) {
+        (this->*w.value().first)(w.value().second);
     }
-    // The other elements lead to parts of the program that land later.
+    // Anything else (the other ribbon tabs, right clicks) is ignored.
 }
 
 void MainWindow::newValueInQML(QString element, QString name, QVariant value)
@@ -54,7 +86,8 @@ void MainWindow::newValueInQML(QString element, QString name, QVariant value)
     } else if (element == "chartrect" && name == "size") {
         placeChartWidgets(value.toString());
     } else if (element == "vr" && (name == "reset" || name == "value")) {
-        vocalReductionValueChanged(name == "reset" ? 0 : value.toInt(), true, true);
+        const int level = name == "reset" ? 0 : value.toInt();
+        if (level != vocalReductionLevel) vocalReductionValueChanged(level, true, true);
     } else if (element == "tempo" && name == "value") {
         tempoValueChanged(value.toDouble(), true, true);
     } else if (element == "tempo" && name == "calculatePRC") {
@@ -62,7 +95,9 @@ void MainWindow::newValueInQML(QString element, QString name, QVariant value)
     } else if ((element == "tempo" || element == "bpm") && name == "reset") {
         tempoValueChanged(100.0, true, true);
     } else if (element == "pitch" && (name == "value" || name == "reset")) {
-        pitchValueChanged(name == "reset" ? 0.0 : value.toDouble(), true, true);
+        // The panel's echo of a pitch the program set is no new change.
+        const double semitones = name == "reset" ? 0.0 : value.toDouble();
+        if (semitones != pitchSemitones) pitchValueChanged(semitones, true, true);
     } else if (element == "fp" && name == "units") {
         if (formantOn) {
             CurrentFormantValue = value.toDouble();
@@ -74,6 +109,20 @@ void MainWindow::newValueInQML(QString element, QString name, QVariant value)
         formantUnitsChanged();
     } else if (element == "zoom" && (name == "value" || name == "reset")) {
         zoomValueChanged(name == "reset" ? -1.0 : value.toDouble());
+    } else if (element == "balanceR" && name == "value") {
+        balanceRValueChanged(value.toInt());
+    } else if (element == "balanceL" && name == "value") {
+        balanceLValueChanged(value.toInt());
+    } else if (element == "balance" && name == "reset") {
+        resetBalance();
+    } else if (element == "playlist" && name == "doubleclick") {
+        selectPlaylistEntry(value.toInt());
+    } else if (element == "playlist" && name == "delete") {
+        removePlaylistEntries(value.toString());
+    } else if (element == "playlist" && name == "save") {
+        savePlaylistAs();
+    } else if (element == "playlist" && name == "dropped") {
+        fileDroppedInPlaylist(value.toString());
     } else if (element == "volume") {
         volumeValueChanged(value.toInt());
     } else if (element == "metronome" && name == "value") {
@@ -117,7 +166,7 @@ void MainWindow::keyPressedInQML(bool pressed, int key, int modifiers)
     const bool open = engine->IsOpen();
     if (key == Qt::Key_Escape) {
         if (open) {
-            chart->SetSelection(-1, -1);
+            clearHighlight();
             chart->RefreshCtrl(true);
         }
         return;
@@ -125,27 +174,48 @@ void MainWindow::keyPressedInQML(bool pressed, int key, int modifiers)
     if (!open) return;
     const int mods = modifiers & ~Qt::KeypadModifier;
     if (mods != 0) {
-        if (key == Qt::Key_Delete && (mods & Qt::MetaModifier) && !(mods & Qt::ShiftModifier)) {
-            beforeSnapshot = getProjectData();
-            chart->ClearLoops(true);
-            pushProjectChange(false, QString(), QString());
+        if (key == Qt::Key_Delete && (mods & Qt::ShiftModifier) && !(mods & Qt::MetaModifier)) {
+            deleteLoopAtPosition();
+        } else if (key == Qt::Key_Delete && (mods & Qt::MetaModifier) && !(mods & Qt::ShiftModifier)) {
+            clearAllLoops();
+        } else if (key == Qt::Key_Z && mods == Qt::ControlModifier) {
+            clickedInUndoButton();
+        } else if (key == Qt::Key_Y && mods == Qt::ControlModifier) {
+            clickedInRedoButton();
         }
         return;
     }
+    const bool onSelectionEdge = hoverItem && hoverItem->type == 2;
     switch (key) {
     case Qt::Key_H: changePlayPosition(0.0, 3); break;
+    case Qt::Key_B: clickedInSetLoopStartButton(); break;
+    case Qt::Key_N: clickedInSetLoopEndButton(); break;
     case Qt::Key_M:
         takeProjectSnapshot(true);
         if (chart->AddMarker(QString(), sliderSeconds(), true)) pushProjectChange(false, QString(), QString());
         break;
+    case Qt::Key_Comma: jumpToCurrentLoopStart(); break;
+    case Qt::Key_Period: jumpToCurrentLoopEnd(); break;
+    case Qt::Key_L: gotoPreviousLoop(); break;
+    case Qt::Key_Semicolon: clickedInNextLoopButton(); break;
     case Qt::Key_Up: zoomPlus(); break;
     case Qt::Key_Down: zoomMinus(); break;
     case Qt::Key_Z:
         zoomValueChanged(songLength);
         sendBackendSignalToQML("zoom", "value", songLength, false);
         break;
-    case Qt::Key_Left: seekBackward(0.1); break;
-    case Qt::Key_Right: seekForward(0.1); break;
+    case Qt::Key_Left:
+        if (onSelectionEdge && hoverItem->edge == 1) moveHighlightEnd(0.1, true);
+        else if (onSelectionEdge) moveHighlightStart(0.1, true);
+        else seekBackward(0.1);
+        break;
+    case Qt::Key_Right:
+        if (onSelectionEdge && hoverItem->edge == 1) moveHighlightEnd(0.1, false);
+        else if (onSelectionEdge) moveHighlightStart(0.1, false);
+        else seekForward(0.1);
+        break;
+    case Qt::Key_C: nudgeSelectionBack(); break;
+    case Qt::Key_V: nudgeSelectionForward(); break;
     case Qt::Key_Space:
         if (engine->IsActive()) {
             sendBackendSignalToQML("params", "play", 1, false);
@@ -155,137 +225,46 @@ void MainWindow::keyPressedInQML(bool pressed, int key, int modifiers)
             sendBackendSignalToQML("params", "play", 0, false);
         }
         break;
-    default: break;  // loop and marker keys land with the loop commands
+    default: break;
     }
-}
-
-// ---------------------------------------------------------------- songs
-
-bool MainWindow::openFileByType(const QString& path) { return openSongFile(path); }
-
-void MainWindow::onMenu_openFile()
-{
-    // The open dialog lands with the media files; a WAV can be opened from
-    // the command line meanwhile.
-}
-
-void MainWindow::onMenu_closeFile() { closeSong(); }
-
-bool MainWindow::openSongFile(const QString& path)
-{
-    if (!QFileInfo(path).isFile()) {
-        ShowMessageBox(this, "File Not Found",
-                       QStringLiteral("The file was not found:\n\n\t%1\n\nSorry, can't continue.").arg(path));
-        return false;
-    }
-    closeSong();
-    const int result = engine->Open(path, qualityCode, lambdaCode);
-    if (result != 0) {
-        ShowMessageBox(this, "Open File Error",
-                       QStringLiteral("Can't open the file:\n\n\t%1\n\n(error %2)\n\nSorry, can't continue.")
-                           .arg(path)
-                           .arg(result));
-        return false;
-    }
-    int bitrate = 0, error = 0;
-    double duration = 0;
-    if (const LvChannelInfo* info = GetAudioFileStats(path, &bitrate, &duration, &error)) fileInfo = *info;
-    else fileInfo = engine->streamState->channelInfo;
-    fileBitrate = bitrate;
-    sourceFileSize = QFileInfo(path).size();
-    workFiles.SetSourceFilePath(path);
-    workFiles.SetAudioFilePath(path);
-    workFiles.SetWorkFilePath(path);
-    songLength = engine->GetLengthSeconds();
-    loadSongIntoChart(path);
-    resetLoopTracking();
-    tempoPercent = -1;  // makes the reset below apply
-    tempoValueChanged(100.0, false, false);
-    pitchValueChanged(0.0, false, false);
-    sendBackendSignalToQML("tempo", "value", 100.0, false);
-    sendBackendSignalToQML("pitch", "value", 0, false);
-    lastShownPosition = lastShownLength = -1;
-    lastTime1Text.clear();
-    lastTime2Text.clear();
-    refreshPositionDisplay(true, 0);
-    clean = true;
-    setGUIStates();
-    updateWindowTitle();
-    changeStatusText("Ready", true, false);
-    if (autoplayOnOpen) {
-        playSong();
-        sendBackendSignalToQML("params", "play", 0, false);
-    }
-    return true;
-}
-
-void MainWindow::loadSongIntoChart(const QString&)
-{
-    PeaksPerSecond = songLength > 1200 ? 1000 : 5000;
-    free(peakLeft);
-    free(peakRight);
-    peakLeft = peakRight = nullptr;
-    int count = 0;
-    const int channels = engine->streamState->channelInfo.chans;
-    if (!GetAudioPeakData(engine->streamState->decodeStream, channels, engine->streamState->channelInfo.freq,
-                          &peakLeft, &peakRight, &count, nullptr)) {
-        LV_ERROR("Peak scan failed");
-        count = 0;
-    }
-    timeAxis->m_minSpan = PeaksPerSecond / 2;
-    std::vector<int> x(size_t(qMax(count, 0)));
-    for (int i = 0; i < count; ++i) x[size_t(i)] = i / 2;
-    chart->EnableRefresh(false);
-    timeAxis->SetChannelMode(channels);
-    leftSeries->SetPoints(x.data(), peakLeft, count, channels);
-    if (channels == 2) rightSeries->SetPoints(x.data(), peakRight, count, 2);
-    else rightSeries->SetPoints(nullptr, nullptr, 0, 1);
-    chart->SetSongLength(songLength, false);
-    chart->ResetOverlays(false, true, true);
-    chart->EnableRefresh(true);
-    positionSlider->setRange(0, double(engine->GetLengthBytes() / 100));
-    positionSlider->SetPeaks(peakLeft, channels == 2 ? peakRight : nullptr, count);
-    zoomSpan = -1;
-    chart->show();
-    positionSlider->show();
-    chart->RefreshCtrl(true);
-}
-
-void MainWindow::closeSong()
-{
-    if (!engine->IsOpen()) return;
-    engine->Stop();
-    engine->Close();
-    metronome->stopBeats();
-    workFiles.Clear(false);
-    chart->EnableRefresh(false);
-    leftSeries->SetPoints(nullptr, nullptr, 0, 1);
-    rightSeries->SetPoints(nullptr, nullptr, 0, 1);
-    chart->ResetOverlays(false, true, true);
-    chart->SetSongLength(0, false);
-    chart->EnableRefresh(true);
-    positionSlider->ClearOverview();
-    chart->hide();
-    positionSlider->hide();
-    songLength = 0;
-    fileInfo = LvChannelInfo();
-    projectPath.clear();
-    setGUIStates();
-    updateWindowTitle();
 }
 
 // ---------------------------------------------------------------- snapshots
 
 QString MainWindow::getProjectData()
 {
-    // The practice state this window holds; the complete project text (loops,
-    // markers, chords, equaliser) comes with the project files.
-    return QStringLiteral("version 5.0\naudio \"%1\"\ntempo %2\npitch %3\nformant %4\nperformance_transcribe %5\n")
-        .arg(workFiles.GetAudioFilePath())
-        .arg(qint64(tempoPercent * 100))
-        .arg(qint64(pitchSemitones * 100))
-        .arg(formantOn ? 1 : 0)
-        .arg(lambdaCode);
+    // The practice state this window holds; the complete project text (chords,
+    // equaliser, view) comes with the project files.
+    QString text =
+        QStringLiteral("version 5.0\naudio \"%1\"\ntempo %2\npitch %3\nformant %4\nperformance_transcribe %5\n")
+            .arg(workFiles.GetAudioFilePath())
+            .arg(qint64(tempoPercent * 100))
+            .arg(qint64(pitchSemitones * 100))
+            .arg(formantOn ? 1 : 0)
+            .arg(lambdaCode);
+    for (int i = 0; i < chart->GetLoopCount(); ++i) {
+        const LoopRecord* r = chart->GetLoop(i);
+        if (!r) continue;
+        text += QStringLiteral("loop \"%1\" %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13\n")
+                    .arg(r->label)
+                    .arg(r->start, 0, 'f', 4)
+                    .arg(r->end, 0, 'f', 4)
+                    .arg(r->pitch)
+                    .arg(r->tempo)
+                    .arg(r->count)
+                    .arg(r->delay)
+                    .arg(r->vocalReduction)
+                    .arg(r->bypass ? 1 : 0)
+                    .arg(r->trainerStart)
+                    .arg(r->trainerEnd)
+                    .arg(r->trainerChange)
+                    .arg(r->trainerBypass ? 1 : 0);
+    }
+    for (int i = 0; i < chart->GetMarkerCount(); ++i) {
+        const MarkerRecord* m = chart->GetMarker(i);
+        if (m) text += QStringLiteral("marker \"%1\" %2\n").arg(m->label).arg(m->position, 0, 'f', 4);
+    }
+    return text;
 }
 
 void MainWindow::takeProjectSnapshot(bool) { beforeSnapshot = getProjectData(); }

@@ -31,24 +31,15 @@ void MainWindow::resetLoopTracking()
 
 void MainWindow::loadAreaAt(double seconds)
 {
-    areaIndex = chart->GetLoopIndexAt(seconds, false);
-    double start = 0, end = 0;
-    int pitch = 0, tempo = 10000, vr = 0, stStart = 0, stEnd = 0, stChange = 0;
+    int pitch = 0, tempo = 10000, vr = 0, index = -1;
     bool stBypass = true;
-    if (areaIndex >= 0) {
-        chart->GetLoopValues(areaIndex, &start, &end, &pitch, &tempo, &vr, &areaEq, &stStart, &stEnd, &stChange,
-                             &stBypass);
-    } else {
-        pitch = chart->GetMasterPitch();
-        tempo = chart->GetMasterTempo();
-        vr = chart->GetMasterVR();
-        areaEq = *chart->GetMasterEqName();
-    }
+    chart->GetLoopValuesAtPosition(seconds, &pitch, &tempo, &vr, &areaEq, &index, nullptr, nullptr, nullptr,
+                                   &stBypass);
+    areaIndex = index;
     areaPitch = pitch;
-    areaTempo = tempo;
+    areaTempo = (index >= 0 && !stBypass) ? chart->GetLoopTrainerTempo(index) : tempo;
     areaVocalReduction = vr;
     areaTrainerBypass = stBypass;
-    if (areaIndex >= 0 && !stBypass) areaTempo = chart->GetLoopTrainerTempo(areaIndex);
 }
 
 void MainWindow::restartPlayback(qint64 bytePosition)
@@ -187,42 +178,12 @@ void MainWindow::sliderPositionChanged(double, bool updateDisplays)
     const int index = chart->GetLoopIndexAt(position, false);
     if (index != areaIndex || !sliderChangeFromSlider) {
         areaIndex = index;
-        updateAreaValuesAtPosition(position);
+        applyAreaValuesAt(position);  // the restart below makes them heard
     }
     if (engine->IsActive() || engine->HasPendingRestart()) restartPlayback(sliderBytes());
     else reapplyPending = true;
     sliderChangeInProgress = false;
     updateSliderRange();
-}
-
-void MainWindow::updateAreaValuesAtPosition(double seconds)
-{
-    int pitch = 0, tempo = 10000, vr = 0, loopIndex = -1, stStart = 0, stEnd = 0, stChange = 0;
-    bool stBypass = true;
-    LV_PRESET_DATA preset;
-    chart->GetLoopValuesAtPosition(seconds, &pitch, &tempo, &vr, &preset, &loopIndex, &stStart, &stEnd, &stChange,
-                                   &stBypass);
-    if (loopIndex >= 0 && !stBypass) tempo = chart->GetLoopTrainerTempo(loopIndex);
-    if (pitch != areaPitch) {
-        pitchValueChanged(pitch / 100.0, false, false);
-        sendBackendSignalToQML("pitch", "value", pitch / 100.0, false);
-        areaPitch = pitch;
-    }
-    if (tempo != areaTempo) {
-        tempoValueChanged(tempo / 100.0, false, false);
-        sendBackendSignalToQML("tempo", "value", tempo / 100.0, false);
-        areaTempo = tempo;
-    }
-    if (vr != areaVocalReduction) {
-        vocalReductionLevel = vr;
-        vocalReduction->ApplyVRValue(engine->GetPlaybackStream(), vr);
-        sendBackendSignalToQML("vr", "value", vr, false);
-        areaVocalReduction = vr;
-    }
-    if (preset != areaEq) {
-        // The equaliser applies area presets once it is part of the program.
-        areaEq = preset;
-    }
 }
 
 void MainWindow::refreshPositionDisplay(bool updateSlider, qint64 bytePosition)

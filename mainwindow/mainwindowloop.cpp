@@ -1,0 +1,178 @@
+// The playback tick: time displays, play cursor and the practice-loop logic
+// (area values, repeats, pauses before a repeat, the speed trainer and
+// running on when a loop's count is reached).
+#include "mainwindow.h"
+
+#include "logging.h"
+#include "positionslider.h"
+#include "stretchplayer.h"
+#include "vocalreductioncontroller.h"
+#include "wavectrl.h"
+
+namespace {
+// A repeat jumps just inside the loop; a finished trainer waits a little further in.
+constexpr double kRepeatOffset = 0.0001;
+constexpr double kTrainerWaitOffset = 0.001;
+constexpr int kLoopActionLogSize = 200;
+}  // namespace
+
+void MainWindow::logLoopAction(const QString& text)
+{
+    LV_DEBUG(text);
+    loopActionLog << text;
+    if (loopActionLog.size() > kLoopActionLogSize) loopActionLog.removeFirst();
+}
+
+void MainWindow::on_periodicEvent()
+{
+    if (closing || !engine->IsOpen()) return;
+    qint64 bytes = engine->GetPositionBytes();
+    const double seconds = engine->BytesToSeconds(bytes);
+
+    int pitch = 0, tempo = 10000, vr = 0, index = -1;
+    bool trainerBypass = true;
+    LV_PRESET_DATA preset;
+    chart->GetLoopValuesAtPosition(seconds, &pitch, &tempo, &vr, &preset, &index, nullptr, nullptr, nullptr,
+                                   &trainerBypass);
+    if (index >= 0 && !trainerBypass) tempo = chart->GetLoopTrainerTempo(index);
+
+    if (index == areaIndex) {
+        // Still in the same area: apply what differs from what is playing.
+        bool changed = false;
+        if (pitch != areaPitch) {
+            pitchValueChanged(pitch / 100.0, false, false);
+            sendBackendSignalToQML("pitch", "value", pitch / 100.0, false);
+            areaPitch = pitch;
+            changed = true;
+        }
+        if (tempo != areaTempo) {
+            engine->SetTempo(tempo / 100.0);
+            sendBackendSignalToQML("tempo", "value", tempo / 100.0, false);
+            areaTempo = tempo;
+            changed = true;
+        }
+        if (vr != areaVocalReduction) {
+            vocalReduction->ApplyVRValue(engine->GetPlaybackStream(), vr);
+            sendBackendSignalToQML("vr", "value", vr, false);
+            areaVocalReduction = vr;
+        }
+        if (preset != areaEq) {
+            applyEqPreset(preset);
+            areaEq = preset;
+            changeLRVolumeSlider(preset);
+        }
+        if (changed) {
+            logLoopAction(QStringLiteral("apply %1").arg(seconds, 0, 'f', 3));
+            if (engine->IsActive()) restartPlayback(bytes);
+            else reapplyPending = true;
+        }
+    } else {
+        // The play position has entered another area.
+        const int old = areaIndex;
+        double start = 0, end = 0;
+        int stStart = 100, stEnd = 100, stChange = 0;
+        chart->GetLoopValues(old, &start, &end, &areaPitch, &areaTempo, &areaVocalReduction, &areaEq, &stStart,
+                             &stEnd, &stChange, &areaTrainerBypass);
+        if (old < 0) {
+            areaIndex = index;
+        } else {
+            bool jumpBack = true;
+            if (areaTrainerBypass) {
+                chart->IncrementLoopPasses(old);
+                if (chart->IsLoopCountReached(old)) {
+                    chart->ResetLoopPasses(old);
+                    jumpBack = false;
+                    logLoopAction(QStringLiteral("run on %1").arg(old));
+                    if (engine->GetLastPlayState() == 0) {
+                        resetLoopTracking();
+                        playbackEnded(0);
+                    }
+                    areaIndex = index;
+                }
+            } else {
+                int m = chart->GetLoopTrainerTempo(old);
+                const bool rising = stStart <= stEnd;
+                const bool reached = rising ? m >= stEnd * 100 : m <= stEnd * 100;
+                if (reached) {
+                    chart->SetLoopTrainerTempo(old, stStart * 100);
+                    engine->Pause();
+                    logLoopAction(QStringLiteral("trainer done %1").arg(old));
+                    changePlayPosition(chart->GetLoopStart(old) + kTrainerWaitOffset);
+                    sendBackendSignalToQML("params", "play", 1, false);
+                    return;
+                }
+                m = rising ? qMin(m + stChange * 100, stEnd * 100) : qMax(m - stChange * 100, stEnd * 100);
+                chart->SetLoopTrainerTempo(old, m);
+                engine->SetTempo(m / 100.0);
+                sendBackendSignalToQML("tempo", "value", m / 100.0, false);
+                areaTempo = m;
+                logLoopAction(QStringLiteral("trainer %1").arg(m));
+            }
+            if (jumpBack) {
+                const qint64 target = engine->SecondsToBytes(chart->GetLoopStart(old) + kRepeatOffset);
+                areaIndex = index;
+                if (target >= 0) {
+                    const int delay = chart->GetLoopDelay(old);
+                    if (delay > 0) {
+                        logLoopAction(QStringLiteral("delay %1 %2")
+                                          .arg(delay * 1000)
+                                          .arg(engine->BytesToSeconds(target), 0, 'f', 3));
+                        engine->PauseAndRestartLater(delay * 1000, target);
+                        bytes = target;
+                    } else {
+                        logLoopAction(QStringLiteral("repeat %1").arg(engine->BytesToSeconds(target), 0, 'f', 3));
+                        restartPlayback(target);
+                        return;
+                    }
+                }
+            }
+        }
+    }
+    if (!sliderChangeInProgress && !reapplyPending) refreshPositionDisplay(true, bytes);
+}
+
+bool MainWindow::applyAreaValuesAt(double seconds)
+{
+    int pitch = 0, tempo = 10000, vr = 0, loopIndex = -1;
+    bool stBypass = true;
+    LV_PRESET_DATA preset;
+    chart->GetLoopValuesAtPosition(seconds, &pitch, &tempo, &vr, &preset, &loopIndex, nullptr, nullptr, nullptr,
+                                   &stBypass);
+    if (loopIndex >= 0 && !stBypass) tempo = chart->GetLoopTrainerTempo(loopIndex);
+    bool changed = false;
+    if (tempo / 100.0 != tempoPercent) {
+        tempoValueChanged(tempo / 100.0, false, false);
+        sendBackendSignalToQML("tempo", "value", tempo / 100.0, false);
+        changed = true;
+    } else if (engine->GetTimeFactor() != TimeFactorFromTempo(tempo / 100.0)) {
+        // The engine still plays a loop's own tempo (the tick sets it on the
+        // engine only): back to the area's tempo.
+        engine->SetTempo(tempo / 100.0);
+        sendBackendSignalToQML("tempo", "value", tempo / 100.0, false);
+        changed = true;
+    }
+    if (pitch / 100.0 != pitchSemitones) {
+        pitchValueChanged(pitch / 100.0, false, false);
+        sendBackendSignalToQML("pitch", "value", pitch / 100.0, false);
+        changed = true;
+    }
+    if (vr != vocalReduction->GetPlaybackValue()) {
+        vocalReductionLevel = vr;
+        vocalReduction->ApplyVRValue(engine->GetPlaybackStream(), vr);
+        areaVocalReduction = vr;
+        sendBackendSignalToQML("vr", "value", vr, false);
+    }
+    if (preset != areaEq) {
+        applyEqPreset(preset);
+        areaEq = preset;
+        changeLRVolumeSlider(preset);
+    }
+    return changed;
+}
+
+void MainWindow::updateAreaValuesAtPosition(double seconds)
+{
+    if (!applyAreaValuesAt(seconds)) return;
+    if (engine->IsActive()) restartPlayback(engine->SecondsToBytes(seconds));
+    else reapplyPending = true;
+}

@@ -1,0 +1,477 @@
+// Mouse input on the real window's chart: markers, loops, selections, drags of
+// loop edges and of the view, the wheel, the loop and marker dialogs and the
+// loop and marker commands. Events go where the windowing system would send
+// them: to the chart, or to the main window while it holds the mouse grab.
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "editloopdlg.h"
+#include "editmarkerdlg.h"
+#include "peakspersecond.h"
+#include "positionslider.h"
+#include "stretchplayer.h"
+#include "waveaxis.h"
+#include "wavectrl.h"
+
+using lvwin::pump;
+using lvwin::window;
+
+namespace {
+
+enum Band { MarkerBand, LoopBand, Wave, WaveTop };
+
+class ChartInputTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        lvwin::openWindow("ch\xc3\xa4rt", 30);
+        pump(300);
+    }
+    static void TearDownTestSuite() { lvwin::closeWindow(); }
+
+protected:
+    void SetUp() override
+    {
+        MainWindow& w = window();
+        ASSERT_TRUE(w.getEngine()->IsOpen());
+        ASSERT_GT(chart()->width(), 300) << "the panel placed the chart";
+        w.clickedInStopButton();
+        chart()->ClearLoops(true);
+        chart()->ClearMarkers(true);
+        w.clearHighlight();
+        w.toggleFloatSwitch(false);  // page mode
+        w.newValueInQML("zoom", "reset", QVariant());
+        w.changePlayPosition(0.0);
+        pump(50);
+    }
+
+    static CWaveCtrl* chart() { return window().getChart(); }
+
+    static QPoint at(double seconds, Band band)
+    {
+        const QRect plot = chart()->GetPlotRect();
+        const int x = chart()->TimeToPixel(seconds);
+        switch (band) {
+        case MarkerBand: return {x, qMax(0, (plot.top() - 48) / 2)};
+        case LoopBand: return {x, plot.top() - 36};
+        case Wave: return {x, plot.top() + (plot.bottom() - plot.top()) / 2};
+        case WaveTop: return {x, plot.top() + (plot.bottom() - plot.top()) / 6};
+        }
+        return {};
+    }
+
+    static double secondsPerPixel() { return window().getSongLength() / chart()->GetPlotRect().width(); }
+
+    // The widget that receives the mouse: the grabbing window, or the chart.
+    static QWidget* target()
+    {
+        QWidget* grabber = QWidget::mouseGrabber();
+        return grabber ? grabber : chart();
+    }
+
+    static void send(QEvent::Type type, QPoint chartPoint, Qt::MouseButton button, Qt::MouseButtons buttons,
+                     Qt::KeyboardModifiers mods)
+    {
+        const QPoint global = chart()->mapToGlobal(chartPoint);
+        QCursor::setPos(global);
+        QWidget* t = target();
+        QMouseEvent e(type, t->mapFromGlobal(global), global, button, buttons, mods);
+        QApplication::sendEvent(t, &e);
+    }
+
+    static void moveTo(QPoint p, Qt::MouseButtons buttons = Qt::NoButton, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        send(QEvent::MouseMove, p, Qt::NoButton, buttons, mods);
+    }
+
+    static void press(QPoint p, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        moveTo(p, Qt::NoButton, mods);
+        send(QEvent::MouseButtonPress, p, button, button, mods);
+    }
+
+    static void release(QPoint p, Qt::MouseButton button = Qt::LeftButton,
+                        Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        send(QEvent::MouseButtonRelease, p, button, Qt::NoButton, mods);
+        pump(20);
+    }
+
+    static int addLoop(double start, double end)
+    {
+        LoopRecord r;
+        r.start = start;
+        r.end = end;
+        r.tempo = 10000;
+        return chart()->AddLoopRecord(r, true);
+    }
+
+    static int steps() { return window().recordedChanges().size(); }
+    static double viewMin() { return chart()->GetAxis(1)->GetMin(); }
+    static double sliderSeconds()
+    {
+        MainWindow& w = window();
+        return w.getEngine()->BytesToSeconds(qint64(w.getPositionSlider()->value() * 100));
+    }
+};
+
+}  // namespace
+
+TEST_F(ChartInputTest, ClickInTheMarkerBandMakesAMarker)
+{
+    const int before = steps();
+    const QPoint p = at(5.0, MarkerBand);
+    press(p);
+    release(p);
+    ASSERT_EQ(chart()->GetMarkerCount(), 1);
+    EXPECT_NEAR(chart()->GetMarkerPosition(0), 5.0, 2 * secondsPerPixel());
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_FALSE(window().recordedChanges().last().beforeText.contains("marker "));
+    EXPECT_TRUE(window().recordedChanges().last().afterText.contains("marker "));
+    EXPECT_EQ(window().getMouseGrabber(), nullptr);
+}
+
+TEST_F(ChartInputTest, ClickThenRightClickFiveSecondsLaterMakesALoop)
+{
+    const int before = steps();
+    press(at(10.0, Wave));
+    release(at(10.0, Wave));
+    ASSERT_EQ(chart()->GetLoopCount(), 1) << "a plain click sets a loop start";
+    EXPECT_EQ(steps(), before) << "a first edge alone records nothing";
+    press(at(15.0, Wave), Qt::RightButton);
+    release(at(15.0, Wave), Qt::RightButton);
+    ASSERT_EQ(chart()->GetLoopCount(), 1);
+    const LoopRecord* loop = chart()->GetLoop(0);
+    EXPECT_NEAR(loop->start, 10.0, 2 * secondsPerPixel());
+    EXPECT_NEAR(loop->end, 15.0, 2 * secondsPerPixel());
+    EXPECT_EQ(loop->count, -1);
+    EXPECT_TRUE(loop->trainerBypass);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(window().getCurrentLoop(), 0);
+}
+
+TEST_F(ChartInputTest, SmallWobbleMakesNothingAndADragInTheTopThirdSelectsChannelOne)
+{
+    const QPoint p = at(20.0, WaveTop);
+    press(p);
+    moveTo(p + QPoint(2, 0), Qt::LeftButton);
+    release(p + QPoint(2, 0));
+    EXPECT_EQ(chart()->GetLoopCount(), 0) << "a 2-px wobble is neither click nor drag";
+
+    press(p);
+    moveTo(at(20.5, WaveTop), Qt::LeftButton);
+    moveTo(at(22.0, WaveTop), Qt::LeftButton);
+    release(at(22.0, WaveTop));
+    double s = 0, e = 0;
+    int channel = 0;
+    chart()->GetSelection(&s, &e, &channel);
+    EXPECT_EQ(channel, 1);
+    EXPECT_NEAR(s, 20.0, 2 * secondsPerPixel());
+    EXPECT_NEAR(e, 22.0, 2 * secondsPerPixel());
+    EXPECT_EQ(chart()->GetLoopCount(), 0) << "a drag sets no loop start";
+}
+
+TEST_F(ChartInputTest, DraggingALoopEdgePastTheEndStopsJustBeforeItAndRecordsOneStepAtTheEnd)
+{
+    ASSERT_EQ(addLoop(10.0, 15.0), 0);
+    const int before = steps();
+    moveTo(at(15.0, LoopBand));
+    ASSERT_NE(window().getHoverItem(), nullptr);
+    EXPECT_EQ(window().getHoverItem()->type, 1);
+    EXPECT_EQ(window().getHoverItem()->edge, 1);
+    press(at(15.0, LoopBand));
+    moveTo(at(20.0, LoopBand), Qt::LeftButton);
+    EXPECT_EQ(steps(), before) << "nothing recorded while dragging";
+    const QPoint beyond(chart()->GetPlotRect().right() + 40, at(0, LoopBand).y());
+    moveTo(beyond, Qt::LeftButton);
+    release(beyond);
+    EXPECT_DOUBLE_EQ(chart()->GetLoop(0)->end, window().getSongLength() - 0.01);
+    ASSERT_EQ(steps(), before + 1);
+    const ProjectChange& change = window().recordedChanges().last();
+    EXPECT_TRUE(change.beforeText.contains(" 10.0000 15.0000 ")) << change.beforeText.toStdString();
+    EXPECT_TRUE(change.afterText.contains(" 10.0000 29.9900 ")) << "redo gives the dragged result";
+}
+
+TEST_F(ChartInputTest, OneWheelNotchScrollsTheViewOnce)
+{
+    window().newValueInQML("zoom", "value", 10.0);
+    chart()->ScrollViewBy(5.0 * PeaksPerSecond);
+    const double span = chart()->GetAxis(1)->GetMax() - viewMin();
+    const double min = viewMin();
+    const QPoint p = at(12.0, Wave);
+    QWheelEvent wheel(QPointF(p), QPointF(chart()->mapToGlobal(p)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart(), &wheel);
+    EXPECT_NEAR(viewMin() - min, span / 100, 1.0) << "one notch scrolls right by 1 % of the view, once";
+    QWheelEvent half(QPointF(p), QPointF(chart()->mapToGlobal(p)), QPoint(), QPoint(0, 60), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    const double after = viewMin();
+    QApplication::sendEvent(chart(), &half);
+    EXPECT_EQ(viewMin(), after) << "half a notch does nothing";
+}
+
+TEST_F(ChartInputTest, CtrlDragMovesTheView)
+{
+    window().newValueInQML("zoom", "value", 10.0);
+    chart()->ScrollViewBy(5.0 * PeaksPerSecond);
+    const double min = viewMin();
+    const QPoint start(chart()->GetPlotRect().center().x(), at(0, Wave).y());
+    const double unitsPer100 =
+        chart()->GetAxis(1)->ScreenToValue(start.x()) - chart()->GetAxis(1)->ScreenToValue(start.x() - 100);
+    press(start, Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_NE(window().getMouseGrabber(), nullptr);
+    moveTo(start - QPoint(100, 0), Qt::LeftButton, Qt::ControlModifier);
+    release(start - QPoint(100, 0), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_NEAR(viewMin() - min, unitsPer100, 1.0) << "dragging left moves the view towards the end";
+    EXPECT_EQ(chart()->GetLoopCount(), 0);
+}
+
+TEST_F(ChartInputTest, LoopDialogValidation)
+{
+    struct Case {
+        const char* what;
+        bool bpm;
+        double baseBpm;
+        std::function<void(UiEditLoopDlg*)> input;
+        bool accepted;
+        std::function<bool(const LoopRecord&, CEditLoopDlg&)> holds;
+    };
+    const std::vector<Case> cases{
+        {"start equals end", false, 116,
+         [](UiEditLoopDlg* f) {
+             f->sb_editStartPosition->setValue(12.5);
+             f->sb_editEndPosition->setValue(12.5);
+         },
+         false,
+         [](const LoopRecord& r, CEditLoopDlg& d) {
+             return r.start == 10.0 && d.focusWidget() == d.form()->sb_editStartPosition;
+         }},
+        {"pitch truncated", false, 116, [](UiEditLoopDlg* f) { f->sb_editPitch->setValue(2.7); }, true,
+         [](const LoopRecord& r, CEditLoopDlg&) { return r.pitch == 200; }},
+        {"BPM tempo and trainer", true, 116,
+         [](UiEditLoopDlg* f) {
+             f->sb_editTempo->setValue(120);
+             f->sb_startTempo->setValue(58);
+         },
+         true, [](const LoopRecord& r, CEditLoopDlg&) { return r.tempo == 10344 && r.trainerStart == 50; }},
+        {"base BPM 0 counts as 100", true, 0, [](UiEditLoopDlg*) {}, true,
+         [](const LoopRecord& r, CEditLoopDlg&) { return r.trainerStart == 100 && r.trainerEnd == 100; }},
+        {"unknown preset name", false, 116, [](UiEditLoopDlg*) {}, true,
+         [](const LoopRecord&, CEditLoopDlg& d) { return d.GetChosenPresetName().isEmpty(); }},
+        {"loop off, count, delay, label", false, 116,
+         [](UiEditLoopDlg* f) {
+             f->chbLoopBypass->setChecked(false);
+             f->sb_editLoopCount->setValue(3);
+             f->sb_editDelay->setValue(2);
+             f->le_editLabel->setText("Chorus");
+         },
+         true,
+         [](const LoopRecord& r, CEditLoopDlg&) {
+             return r.bypass && r.count == 3 && r.delay == 2 && r.label == "Chorus";
+         }},
+    };
+    for (const Case& c : cases) {
+        LoopRecord r;
+        r.start = 10.0;
+        r.end = 15.0;
+        r.tempo = 10000;
+        r.preset.name = "No such preset";
+        const double base = c.baseBpm == 0 ? 100 : c.baseBpm;
+        const double lo = c.bpm ? 10 * base / 100 : 10, hi = c.bpm ? 400 * base / 100 : 400;
+        CEditLoopDlg dialog(30.0, c.bpm, c.baseBpm, lo, hi, c.bpm ? base * r.tempo / 100 : r.tempo, &r, nullptr);
+        dialog.SetEqPresetNames({"Flat", "Rock"});
+        c.input(dialog.form());
+        dialog.OnOK();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.what;
+        EXPECT_TRUE(c.holds(r, dialog)) << c.what;
+    }
+
+    // A loop ending within 0.0001 s of the song's end ends exactly there.
+    LoopRecord r;
+    r.start = 10.0;
+    r.end = 29.99995;
+    CEditLoopDlg dialog(30.0, false, 116, 10, 400, 10000, &r, nullptr);
+    EXPECT_EQ(r.end, 30.0);
+
+    // The marker dialog keeps a position inside the song and takes an empty label.
+    CEditMarkerDlg marker("M1", 10.0, 5.0, nullptr);
+    marker.form()->le_editLabel->clear();
+    marker.OnOK();
+    EXPECT_EQ(marker.GetPosition(), 5.0);
+    EXPECT_TRUE(marker.GetLabel().isEmpty());
+}
+
+TEST_F(ChartInputTest, EditingALoopWorksOnACopyAndSurvivesAStoreChange)
+{
+    MainWindow& w = window();
+    ASSERT_EQ(addLoop(10.0, 15.0), 0);
+    chart()->GetLoop(0)->passes = 2;
+    chart()->GetLoop(0)->trainerTempo = 7000;
+
+    // A label change keeps the pass counter and the trainer tempo; moving the
+    // loop later goes through the store's edge rules.
+    QTimer::singleShot(100, [] {
+        auto* d = qobject_cast<CEditLoopDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->form()->le_editLabel->setText("Verse");
+        d->form()->sb_editStartPosition->setValue(16.0);
+        d->form()->sb_editEndPosition->setValue(18.0);
+        d->form()->pb_ok->click();
+    });
+    const int before = steps();
+    w.editLoopDetails(0);
+    const LoopRecord* loop = chart()->GetLoop(0);
+    EXPECT_EQ(loop->label, "Verse");
+    EXPECT_EQ(loop->start, 16.0);
+    EXPECT_EQ(loop->end, 18.0);
+    EXPECT_EQ(loop->passes, 2);
+    EXPECT_EQ(loop->trainerTempo, 7000);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_TRUE(w.recordedChanges().last().beforeText.contains("\"L1\" 10.0000 15.0000"));
+    EXPECT_TRUE(w.recordedChanges().last().afterText.contains("\"Verse\" 16.0000 18.0000"));
+
+    // The loops change while the dialog is open: the edit is dropped, nothing breaks.
+    QTimer::singleShot(100, [] {
+        auto* d = qobject_cast<CEditLoopDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        chart()->ClearLoops(true);
+        ASSERT_EQ(addLoop(1.0, 2.0), 0);
+        d->form()->le_editLabel->setText("Gone");
+        d->form()->pb_ok->click();
+    });
+    w.editLoopDetails(0);
+    ASSERT_EQ(chart()->GetLoopCount(), 1);
+    EXPECT_NE(chart()->GetLoop(0)->label, "Gone");
+    EXPECT_EQ(chart()->GetLoop(0)->start, 1.0);
+}
+
+TEST_F(ChartInputTest, NavigationKeysAndButtons)
+{
+    MainWindow& w = window();
+    ASSERT_EQ(addLoop(10.0, 15.0), 0);
+    ASSERT_EQ(addLoop(20.0, 25.0), 1);
+    chart()->AddMarker(QString(), 5.0, true);
+    chart()->AddMarker(QString(), 8.0, true);
+    struct Case {
+        double from;
+        int key;
+        const char* element;
+        double expected;
+    };
+    const std::vector<Case> cases{
+        {10.05, Qt::Key_Semicolon, nullptr, 20.05}, {10.05, Qt::Key_L, nullptr, 10.05},
+        {10.05, Qt::Key_Comma, nullptr, 10.05},     {10.05, Qt::Key_Period, nullptr, 14.998},
+        {20.05, Qt::Key_L, nullptr, 10.05},          {10.0, 0, "mark_back", 5.0},
+        {8.03, 0, "mark_back", 5.0},                {6.0, 0, "mark_back", 6.0},
+        {4.0, 0, "mark_next", 5.0},                 {9.9, 0, "mark_next", 9.9},
+        {12.0, 0, "loop_next", 20.05},              {22.0, 0, "loop_forward-left", 20.05},
+    };
+    for (const Case& c : cases) {
+        w.changePlayPosition(c.from);
+        if (c.element) w.clickedInQML(c.element);
+        else w.keyPressedInQML(true, c.key, 0);
+        EXPECT_NEAR(sliderSeconds(), c.expected, 0.0011) << c.from << " " << (c.element ? c.element : "key");
+    }
+}
+
+TEST_F(ChartInputTest, LoopButtonDeleteAllAndUndoSteps)
+{
+    MainWindow& w = window();
+    int before = steps();
+    w.changePlayPosition(3.0);
+    w.clickedInQML("button_loop");
+    w.changePlayPosition(6.0);
+    w.clickedInQML("button_loop");
+    ASSERT_EQ(chart()->GetLoopCount(), 1);
+    EXPECT_EQ(chart()->GetLoop(0)->label, "L1");
+    EXPECT_EQ(steps(), before + 1);
+
+    // Inside a loop the start is refused, and the button still flips to the end.
+    before = steps();
+    w.changePlayPosition(4.0);
+    w.clickedInQML("button_loop");
+    w.changePlayPosition(8.0);
+    w.clickedInQML("button_loop");
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(chart()->GetLoop(0)->start, 3.0);
+    EXPECT_EQ(chart()->GetLoop(0)->end, 6.0);
+
+    before = steps();
+    w.keyPressedInQML(true, Qt::Key_Delete, Qt::MetaModifier);
+    EXPECT_EQ(chart()->GetLoopCount(), 0);
+    ASSERT_EQ(steps(), before + 1) << "deleting all loops can be undone";
+    EXPECT_TRUE(w.recordedChanges().last().beforeText.contains("loop \""));
+    EXPECT_FALSE(w.recordedChanges().last().afterText.contains("loop \""));
+}
+
+TEST_F(ChartInputTest, MarkerMenuAndNudges)
+{
+    MainWindow& w = window();
+    EXPECT_EQ(MainWindow::formatMarkerPosition(3725.5), "1:02:05.50");
+    chart()->AddMarker(QString(), 5.0, true);
+    moveTo(at(5.0, MarkerBand));
+    ASSERT_NE(w.getHoverItem(), nullptr);
+    ASSERT_EQ(w.getHoverItem()->type, 0);
+    std::unique_ptr<QMenu> menu(w.buildMarkerAreaMenu());
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) texts << a->text();
+    EXPECT_EQ(texts, QStringList({"Pos: 0:00:05.00", "Edit...", "Delete", "Delete All", "Show Tail", "Font Size"}));
+    QMenu* sizes = menu->actions().last()->menu();
+    ASSERT_NE(sizes, nullptr);
+    sizes->actions().last()->trigger();  // "16"
+    EXPECT_EQ(gsettings->value("Lorvane 5/markerloop_fontsize").toInt(), 16);
+    std::unique_ptr<QMenu> again(w.buildMarkerAreaMenu());
+    EXPECT_TRUE(again->actions().last()->menu()->actions().last()->isChecked());
+
+    const int before = steps();
+    w.keyPressedInQML(true, Qt::Key_V, 0);
+    EXPECT_NEAR(chart()->GetMarkerPosition(0), 5.1, 1e-9);
+    EXPECT_EQ(steps(), before + 1);
+    chart()->SetMarkerPosition(0, 0.05);
+    moveTo(at(0.05, MarkerBand));
+    ASSERT_NE(w.getHoverItem(), nullptr);
+    w.keyPressedInQML(true, Qt::Key_C, 0);
+    EXPECT_EQ(chart()->GetMarkerPosition(0), 0.0);
+    const int atZero = steps();
+    w.keyPressedInQML(true, Qt::Key_C, 0);
+    EXPECT_EQ(steps(), atZero) << "nothing to move: no step";
+
+    std::unique_ptr<QMenu> m(w.buildMarkerAreaMenu());
+    for (QAction* a : m->actions())
+        if (a->text() == "Delete") a->trigger();
+    EXPECT_EQ(chart()->GetMarkerCount(), 0);
+    EXPECT_EQ(steps(), atZero + 1);
+    gsettings->setValue("Lorvane 5/markerloop_fontsize", 12);
+}
+
+// Last: it closes the window.
+TEST_F(ChartInputTest, ClosingDuringADragEndsTheDragAndStillAsks)
+{
+    MainWindow& w = window();
+    chart()->AddMarker(QString(), 5.0, true);
+    moveTo(at(5.0, MarkerBand));
+    ASSERT_NE(w.getHoverItem(), nullptr);
+    press(at(5.0, MarkerBand));
+    moveTo(at(7.0, MarkerBand), Qt::LeftButton);
+    ASSERT_NE(w.getMouseGrabber(), nullptr);
+    const int asked = w.getCloseConfirmations();
+    const int before = steps();
+    w.close();
+    EXPECT_EQ(w.getCloseConfirmations(), asked + 1);
+    EXPECT_EQ(w.getMouseGrabber(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(steps(), before + 1) << "the dragged marker's step is kept";
+}

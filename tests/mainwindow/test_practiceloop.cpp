@@ -1,0 +1,345 @@
+// The practice-loop logic on the real window, heard through SDL's disk driver,
+// and the panel's dispatch tables, title and status line.
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QThread>
+
+#include "positionslider.h"
+#include "stretchplayer.h"
+#include "wavectrl.h"
+
+using lvwin::pump;
+using lvwin::window;
+
+namespace {
+
+class PracticeLoopTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() { lvwin::openWindow("pr\xc3\xa4ctice", 30); }
+    static void TearDownTestSuite() { lvwin::closeWindow(); }
+
+protected:
+    void SetUp() override
+    {
+        MainWindow& w = window();
+        ASSERT_TRUE(w.getEngine()->IsOpen());
+        w.clickedInStopButton();
+        w.getChart()->ClearLoops(true);
+        w.getChart()->ClearMarkers(true);
+        w.clearLoopActions();
+        pump(100);
+    }
+
+    static int addLoop(double start, double end, int count, int delay, bool bypass = false, int stStart = 100,
+                       int stEnd = 100, int stChange = 0, bool stBypass = true)
+    {
+        LoopRecord r;
+        r.start = start;
+        r.end = end;
+        r.tempo = 10000;
+        r.count = count;
+        r.delay = delay;
+        r.bypass = bypass;
+        r.trainerStart = stStart;
+        r.trainerEnd = stEnd;
+        r.trainerChange = stChange;
+        r.trainerBypass = stBypass;
+        return window().getChart()->AddLoopRecord(r, true);
+    }
+
+    static double sliderSeconds()
+    {
+        MainWindow& w = window();
+        return w.getEngine()->BytesToSeconds(qint64(w.getPositionSlider()->value() * 100));
+    }
+
+    // Plays from `from` for up to `ms`, noting when each loop action appeared
+    // (seconds since the start); stops early once `last` has appeared.
+    static QList<QPair<QString, double>> playAndWatch(double from, int ms, const QString& last)
+    {
+        MainWindow& w = window();
+        w.changePlayPosition(from);
+        QElapsedTimer t;
+        t.start();
+        w.playSong();
+        QList<QPair<QString, double>> seen;
+        while (t.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const QStringList& log = w.loopActions();
+            while (seen.size() < log.size()) seen << qMakePair(log[seen.size()], t.elapsed() / 1000.0);
+            if (!seen.isEmpty() && seen.last().first == last) break;
+        }
+        return seen;
+    }
+
+    static QStringList names(const QList<QPair<QString, double>>& seen)
+    {
+        QStringList out;
+        for (const auto& s : seen)
+            if (!s.first.startsWith("apply")) out << s.first;
+        return out;
+    }
+};
+
+// Runs of near silence of at least `minSeconds` in stereo float audio: (start, length) in seconds.
+QList<QPair<double, double>> silentRuns(const std::vector<float>& samples, double minSeconds)
+{
+    QList<QPair<double, double>> runs;
+    const size_t frames = samples.size() / 2;
+    size_t runStart = 0;
+    bool inRun = false;
+    for (size_t i = 0; i <= frames; ++i) {
+        const bool quiet = i < frames && std::fabs(samples[2 * i]) < 0.01f && std::fabs(samples[2 * i + 1]) < 0.01f;
+        if (quiet && !inRun) {
+            inRun = true;
+            runStart = i;
+        } else if (!quiet && inRun) {
+            inRun = false;
+            const double length = double(i - runStart) / 44100.0;
+            // Zero crossings of the sine are short; only real gaps count.
+            if (length >= minSeconds) runs << qMakePair(double(runStart) / 44100.0, length);
+        }
+    }
+    return runs;
+}
+
+}  // namespace
+
+TEST_F(PracticeLoopTest, RepeatsWithDelayThenRunsOnAndThePausesAreHeard)
+{
+    MainWindow& w = window();
+    ASSERT_EQ(addLoop(2.0, 4.0, 2, 1), 0);
+    const qint64 heardFrom = lvwin::heardSize();
+    const auto seen = playAndWatch(1.0, 14000, "run on 0");
+    pump(500);
+    EXPECT_EQ(names(seen), QStringList({"delay 1000 2.000", "delay 1000 2.000", "run on 0"}));
+    ASSERT_EQ(seen.size(), 3);
+    // 3 s to the first end, 1 s pause + 2 s to the second, the same again.
+    EXPECT_NEAR(seen[0].second, 3.0, 0.4);
+    EXPECT_NEAR(seen[1].second, 6.0, 0.5);
+    EXPECT_NEAR(seen[2].second, 9.0, 0.6);
+    EXPECT_GT(sliderSeconds(), 4.2) << "playback ran on past the loop";
+    EXPECT_TRUE(w.getEngine()->IsActive());
+    EXPECT_EQ(w.getChart()->GetLoop(0)->passes, 0) << "the counter is reset for the next visit";
+    w.pauseSong();
+    pump(300);
+
+    // What was heard: the song, a one-second gap at each of the two repeats, no other gap.
+    const auto runs = silentRuns(lvwin::heardSince(heardFrom), 0.5);
+    ASSERT_GE(runs.size(), 2);
+    // Ignore silence before playback started and after the pause at the end.
+    QList<QPair<double, double>> inner;
+    for (const auto& r : runs)
+        if (r.first > 1.0 && r.first < 8.5) inner << r;
+    ASSERT_EQ(inner.size(), 2);
+    EXPECT_NEAR(inner[0].second, 1.0, 0.25);
+    EXPECT_NEAR(inner[1].second, 1.0, 0.25);
+    EXPECT_NEAR(inner[1].first - inner[0].first, 3.0, 0.35) << "1 s pause + 2 s of loop between the gaps";
+}
+
+TEST_F(PracticeLoopTest, SpeedTrainerStepsFromPassToPassAndWaitsAtTheStart)
+{
+    MainWindow& w = window();
+    ASSERT_EQ(addLoop(10.0, 11.0, -1, 0, false, 60, 100, 10, false), 0);
+    const auto seen = playAndWatch(9.6, 12000, "trainer done 0");
+    EXPECT_EQ(names(seen), QStringList({"trainer 7000", "repeat 10.000", "trainer 8000", "repeat 10.000",
+                                        "trainer 9000", "repeat 10.000", "trainer 10000", "repeat 10.000",
+                                        "trainer done 0"}));
+    ASSERT_GE(seen.size(), 2);
+    // One pass at 60 % lasts 1 / 0.6 s of listening.
+    double firstPass = -1, lastPass = -1;
+    for (int i = 0; i + 1 < seen.size(); ++i) {
+        if (seen[i].first == "trainer 7000") firstPass = seen[i].second;
+        if (seen[i].first == "trainer 8000" && firstPass >= 0) lastPass = seen[i].second;
+    }
+    EXPECT_NEAR(lastPass - firstPass, 1.0 / 0.7, 0.3) << "the second pass plays at 70 %";
+    pump(300);
+    EXPECT_TRUE(w.getEngine()->IsPaused());
+    EXPECT_NEAR(sliderSeconds(), 10.001, 0.01) << "waits at the loop's start";
+    EXPECT_EQ(w.getChart()->GetLoopTrainerTempo(0), 6000) << "the trainer is back at its start";
+    EXPECT_EQ(w.getTempoPercent(), 100.0) << "the master tempo is untouched";
+}
+
+TEST_F(PracticeLoopTest, ABypassedLoopIsPassedThrough)
+{
+    MainWindow& w = window();
+    ASSERT_EQ(addLoop(14.0, 14.8, 0, 1, true), 0);
+    const auto seen = playAndWatch(13.6, 1800, QString());
+    EXPECT_EQ(names(seen), QStringList()) << "no repeat, no pause";
+    EXPECT_GT(sliderSeconds(), 15.0);
+    w.pauseSong();
+}
+
+TEST_F(PracticeLoopTest, EnteringALoopAppliesItsPitchOnTheNextTick)
+{
+    MainWindow& w = window();
+    LoopRecord r;
+    r.start = 20.0;
+    r.end = 22.0;
+    r.tempo = 10000;
+    r.pitch = 200;
+    ASSERT_EQ(w.getChart()->AddLoopRecord(r, true), 0);
+    const auto seen = playAndWatch(19.7, 1500, QString());
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.first().first.startsWith("apply")) << seen.first().first.toStdString();
+    EXPECT_NEAR(seen.first().first.mid(6).toDouble(), 20.0, 0.2);
+    EXPECT_EQ(w.getPitchSemitones(), 2.0);
+    EXPECT_NEAR(w.getEngine()->GetPitchFactor(), std::pow(2.0, 2.0 / 12), 1e-9);
+    w.clickedInStopButton();
+    pump(200);
+}
+
+TEST_F(PracticeLoopTest, ValueTable)
+{
+    MainWindow& w = window();
+    struct Case {
+        const char* element;
+        const char* name;
+        QVariant value;
+        std::function<bool()> holds;
+    };
+    const std::vector<Case> cases{
+        {"tempo", "value", 80.0, [&] { return w.getTempoPercent() == 80.0; }},
+        {"bpm", "reset", QVariant(), [&] { return w.getTempoPercent() == 100.0; }},
+        {"pitch", "value", -3.0, [&] { return w.getPitchSemitones() == -3.0; }},
+        {"pitch", "reset", QVariant(), [&] { return w.getPitchSemitones() == 0.0; }},
+        {"algorithms", "lambda", "L3", [&] { return w.getLambdaCode() == 203; }},
+        {"algorithms", "lambda", "Q", [&] { return w.getLambdaCode() == 203; }},
+        {"algorithms", "quality", "Better", [&] { return w.getQualityCode() == 302; }},
+        {"algorithms", "reset", QVariant(), [&] { return w.getLambdaCode() == 200 && w.getQualityCode() == 303; }},
+        {"volume", "value", 70, [&] { return w.getVolume() == 70; }},
+        {"zoom", "value", 5.0, [&] { return w.getZoomSpan() == 5.0; }},
+        {"zoom", "reset", QVariant(), [&] { return std::fabs(w.getZoomSpan() - w.getSongLength()) < 1e-9; }},
+        {"tempo", "calculatePRC", false, [&] { return !w.isTempoInPercent(); }},
+        {"tempo", "calculatePRC", true, [&] { return w.isTempoInPercent(); }},
+        {"ribbon_panels", "preset", "[0, null]",
+         [&] { return gsettings->value("Lorvane 5/ribbon_panels_preset").toString() != "[0, null]"; }},
+        {"ribbon_panels", "preset", "[2, 1]",
+         [&] { return gsettings->value("Lorvane 5/ribbon_panels_preset").toString() == "[2, 1]"; }},
+    };
+    for (const Case& c : cases) {
+        w.newValueInQML(c.element, c.name, c.value);
+        EXPECT_TRUE(c.holds()) << c.element << " " << c.name << " " << c.value.toString().toStdString();
+    }
+
+    // A metronome interval of 0 is refused; a real one is taken.
+    w.newValueInQML("metronome", "interval", 0.0);
+    w.newValueInQML("metronome", "interval", 90.0);
+
+    // Formant units only while formant preservation is on.
+    const double formant = CurrentFormantValue;
+    if (w.isFormantOn()) w.clickedInQML("switcher_fp_off");
+    w.newValueInQML("fp", "units", 1.2);
+    EXPECT_EQ(CurrentFormantValue, formant);
+    w.clickedInQML("switcher_fp_on");
+
+    // The panel's echo of a value the program set records nothing.
+    const int steps = w.recordedChanges().size();
+    w.newValueInQML("pitch", "value", w.getPitchSemitones());
+    w.newValueInQML("tempo", "value", w.getTempoPercent());
+    w.newValueInQML("vr", "value", 0);
+    EXPECT_EQ(w.recordedChanges().size(), steps);
+    EXPECT_FALSE(w.getEngine()->IsActive()) << "no restart from an echo";
+}
+
+TEST_F(PracticeLoopTest, KeyTable)
+{
+    MainWindow& w = window();
+    auto at = [&](double s) { w.changePlayPosition(s); };
+    const int steps = w.recordedChanges().size();
+
+    at(3.0);
+    w.keyPressedInQML(true, Qt::Key_B, 0);
+    at(6.0);
+    w.keyPressedInQML(true, Qt::Key_N, 0);
+    ASSERT_EQ(w.getChart()->GetLoopCount(), 1);
+    EXPECT_NEAR(w.getChart()->GetLoop(0)->start, 3.0, 0.01);
+    EXPECT_NEAR(w.getChart()->GetLoop(0)->end, 6.0, 0.01);
+    EXPECT_EQ(w.recordedChanges().size(), steps + 1) << "one undo step, at the end";
+
+    w.keyPressedInQML(true, Qt::Key_M, 0);
+    EXPECT_EQ(w.getChart()->GetMarkerCount(), 1);
+
+    at(4.0);
+    w.keyPressedInQML(true, Qt::Key_Delete, 0);
+    w.keyPressedInQML(false, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(w.getChart()->GetLoopCount(), 1) << "Delete alone and releases do nothing";
+    w.keyPressedInQML(true, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(w.getChart()->GetLoopCount(), 0);
+
+    const int before = w.recordedChanges().size();
+    w.keyPressedInQML(true, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    w.keyPressedInQML(true, Qt::Key_X, Qt::ControlModifier);
+    w.keyPressedInQML(true, Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(w.recordedChanges().size(), before);
+    EXPECT_EQ(w.getChart()->GetLoopCount(), 0);
+
+    w.getChart()->SetSelection(1.0, 2.0);
+    w.keyPressedInQML(true, Qt::Key_Escape, 0);
+    double s = 0, e = 0;
+    int channel = 0;
+    w.getChart()->GetSelection(&s, &e, &channel);
+    EXPECT_LT(s, 0);
+    EXPECT_EQ(channel, 3);
+
+    w.keyPressedInQML(true, Qt::Key_Space, 0);
+    pump(300);
+    EXPECT_TRUE(w.getEngine()->IsActive());
+    w.keyPressedInQML(true, Qt::Key_Space, 0);
+    pump(200);
+    EXPECT_FALSE(w.getEngine()->IsActive());
+    EXPECT_EQ(lvwin::panelParam("play").toInt(), 1) << "the play button shows play again";
+
+    w.newValueInQML("zoom", "value", 4.0);
+    w.keyPressedInQML(true, Qt::Key_Z, 0);
+    EXPECT_NEAR(w.getZoomSpan(), w.getSongLength(), 1e-9) << "Z shows the whole song";
+}
+
+TEST_F(PracticeLoopTest, StatusLineYieldsToARunningChordRecogniser)
+{
+    MainWindow& w = window();
+    w.changeStatusText("Ready", true, false);
+    std::unique_ptr<QThread> worker(QThread::create([] { QThread::msleep(400); }));
+    worker->start();
+    while (!worker->isRunning()) QThread::msleep(1);
+    w.setChordWorkerThread(worker.get());
+    w.changeStatusText("Busy", false, false);
+    EXPECT_EQ(lvwin::panelParam("info").toString(), "Ready");
+    w.changeStatusText("Forced", true, false);
+    EXPECT_EQ(lvwin::panelParam("info").toString(), "Forced");
+    worker->wait();
+    w.setChordWorkerThread(nullptr);
+    w.sendProcessingProgress(-30);
+    EXPECT_EQ(lvwin::panelParam("info").toString(), "Processing... 30%");
+    w.sendProcessingProgress(250);
+    EXPECT_EQ(lvwin::panelParam("info").toString(), "Processing Done");
+}
+
+TEST_F(PracticeLoopTest, TitleAndDisplaysWithAndWithoutASong)
+{
+    MainWindow& w = window();
+    EXPECT_TRUE(w.windowTitle().startsWith(QString::fromUtf8("Lorvane 5: S\xc3\xb6ng one.wav")))
+        << w.windowTitle().toStdString();
+    EXPECT_TRUE(w.windowTitle().contains(" | 44,100 Hz | 16 Bit | Stereo | "));
+    EXPECT_EQ(lvwin::panelParam("time2").toString(), "00:30.00");
+
+    w.closeSong();
+    EXPECT_EQ(w.windowTitle(), "Lorvane 5: Ready");
+    EXPECT_EQ(lvwin::panelParam("time1").toString(), "00:00.0");
+    EXPECT_EQ(lvwin::panelParam("time2").toString(), "00:00.0");
+    EXPECT_TRUE(lvwin::panelParam("disableQML").toBool());
+    EXPECT_EQ(w.getTempoPercent(), 100.0);
+    EXPECT_EQ(w.getPitchSemitones(), 0.0);
+    const int steps = w.recordedChanges().size();
+    w.keyPressedInQML(true, Qt::Key_Escape, 0);
+    w.keyPressedInQML(true, Qt::Key_M, 0);
+    EXPECT_EQ(w.recordedChanges().size(), steps) << "no keys without a song";
+
+    // Reopening the same song shows its length again.
+    ASSERT_TRUE(w.openSongFile(lvwin::shared().song));
+    EXPECT_EQ(lvwin::panelParam("time2").toString(), "00:30.00");
+    EXPECT_FALSE(lvwin::panelParam("disableQML").toBool());
+    EXPECT_FALSE(w.windowTitle().contains('*'));
+}

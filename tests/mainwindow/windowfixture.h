@@ -1,0 +1,99 @@
+// One real main window per test program: offscreen (or on Xvfb), with what it
+// plays captured by SDL's disk driver and a song made by sox opened from the
+// command line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cmath>
+#include <memory>
+
+#include "configuration.h"
+#include "generalfuncs.h"
+#include "interactionwithqml.h"
+#include "mainwindow.h"
+#include "testsupport.h"
+
+namespace lvwin {
+
+struct Shared {
+    QString dir;
+    QString song;
+    QString heard;
+    std::unique_ptr<MainWindow> window;
+    QByteArray arg0 = "lorvane5";
+    QByteArray arg1;
+    char* argv[3] = {nullptr, nullptr, nullptr};
+};
+
+inline Shared& shared()
+{
+    static Shared s;
+    return s;
+}
+
+inline void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Opens the window on a sine song of the given length (seconds).
+inline void openWindow(const char* folder, double seconds)
+{
+    Shared& s = shared();
+    s.dir = lvtest::MakeTempDir(QString::fromUtf8(folder));
+    s.song = s.dir + QString::fromUtf8("/S\xc3\xb6ng one.wav");
+    ASSERT_TRUE(lvtest::MakeSox(s.song, {"synth", QString::number(seconds), "sine", "440", "vol", "0.5"}));
+    s.heard = s.dir + "/heard.raw";
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(s.heard));
+    ASSERT_TRUE(InitConfiguration());
+    gsettings->setValue("Lorvane 5/autoplayonopen", 0);
+    s.arg1 = s.song.toUtf8();
+    s.argv[0] = s.arg0.data();
+    s.argv[1] = s.arg1.data();
+    gargc = 2;
+    gargv = s.argv;
+    s.window = std::make_unique<MainWindow>();
+    ASSERT_FALSE(s.window->constructionFailed());
+    s.window->finishStartup();
+    pump(300);
+}
+
+inline void closeWindow()
+{
+    shared().window.reset();
+    gargc = 0;
+    gargv = nullptr;
+}
+
+inline MainWindow& window() { return *shared().window; }
+
+// The panel's parameter as the window last set it.
+inline QVariant panelParam(const char* name)
+{
+    InteractionWithQML* host = window().getQmlHost();
+    return host && host->paramObject ? host->paramObject->property(name) : QVariant();
+}
+
+// Samples (32-bit float stereo at 44100 Hz) the device consumed from byte offset `from` on.
+inline std::vector<float> heardSince(qint64 from)
+{
+    QFile f(shared().heard);
+    std::vector<float> out;
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    f.seek(from);
+    const QByteArray bytes = f.readAll();
+    out.resize(size_t(bytes.size() / 4));
+    memcpy(out.data(), bytes.constData(), out.size() * 4);
+    return out;
+}
+
+inline qint64 heardSize() { return QFile(shared().heard).size(); }
+
+}  // namespace lvwin
