@@ -181,8 +181,12 @@ int StretchCore::Init(StretchInputCallback callback)
         lagSums_.assign(N0_ + 16, 0.0f);
         spectrum_.assign(2 * static_cast<size_t>(N0_) + 2, 0.0f);
         formantScratch_.assign(4 * static_cast<size_t>(N0_), 0.0f);
+        halfX_.assign(N0_ + 2, 0.0f);
+        halfY_.assign(N0_ + 2, 0.0f);
         mask_.assign(bandCount_, std::vector<float>(N0_ / 2, 0.0f));
         permutedMask_.assign(bandCount_, std::vector<float>(N0_, 0.0f));
+        maskLo_.assign(bandCount_, 0);
+        maskHi_.assign(bandCount_, N0_ / 2);
         splitRe_.assign(N0_, 0.0f);
         splitIm_.assign(N0_, 0.0f);
         if (!StretchFftResize(&splitTransform_, N0_)) return kStretchErrorNoMemory;
@@ -469,6 +473,11 @@ void StretchCore::UpdateMasks()
             for (int k = std::max(std::min(hl, half), 0); k < half; ++k) m[k] = 0.0f;
         }
         StretchFftPermuteMask(&splitTransform_, m, permutedMask_[j].data());
+        int lo0 = 0, hi0 = half;
+        while (lo0 < half && m[lo0] == 0.0f) ++lo0;
+        while (hi0 > lo0 && m[hi0 - 1] == 0.0f) --hi0;
+        maskLo_[j] = lo0;
+        maskHi_[j] = hi0;
     }
     maskPitch_ = pitch_;
 }
@@ -502,29 +511,53 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
         if (x1) std::copy(im, im + Nj, blockPtr_[1]);
         return;
     }
+    // With the formant warp: one transform for both channels as well, split
+    // into each channel's half spectrum (X = (Z + conj Z')/2, Y = (Z - conj Z')/2i),
+    // warped and band-limited per channel, then joined for one inverse.
     const StretchFormantScratch scratch{formantScratch_.data(), formantScratch_.data() + N,
                                         formantScratch_.data() + 2 * N, formantScratch_.data() + 3 * N};
-    for (int c = 0; c < channelsInBlock; ++c) {
-        float* x = blockPtr_[c];
-        for (int i = 0; i < Nj; ++i) {
-            s[2 * i] = x[i] * window(i);
-            s[2 * i + 1] = 0.0f;
+    const float* x0 = blockPtr_[0];
+    const float* x1 = channelsInBlock > 1 ? blockPtr_[1] : nullptr;
+    for (int i = 0; i < Nj; ++i) {
+        const float w = window(i);
+        s[2 * i] = x0[i] * w;
+        s[2 * i + 1] = x1 ? x1[i] * w : 0.0f;
+    }
+    std::fill(s + 2 * Nj, s + 2 * N, 0.0f);
+    StretchFftForward(s, splitTransform_.log2Size, 1, splitTransform_.cosineTable);
+    float* X = halfX_.data();
+    float* Y = halfY_.data();
+    for (int k = 0; k < half; ++k) {
+        const int m = k == 0 ? 0 : N - k;
+        const float zr = s[2 * k], zi = s[2 * k + 1], cr = s[2 * m], ci = -s[2 * m + 1];
+        X[2 * k] = 0.5f * (zr + cr);
+        X[2 * k + 1] = 0.5f * (zi + ci);
+        Y[2 * k] = 0.5f * (zi - ci);
+        Y[2 * k + 1] = -0.5f * (zr - cr);
+    }
+    const float fr = static_cast<float>(formant_), rsf = static_cast<float>(rs_);
+    StretchFormantShiftRange(X, N, fr, rsf, scratch, maskLo_[band], maskHi_[band]);
+    if (x1) StretchFormantShiftRange(Y, N, fr, rsf, scratch, maskLo_[band], maskHi_[band]);
+    for (int k = 0; k < half; ++k) {
+        const float g = mask[k];
+        const float xr = X[2 * k] * g, xi = X[2 * k + 1] * g;
+        const float yr = x1 ? Y[2 * k] * g : 0.0f, yi = x1 ? Y[2 * k + 1] * g : 0.0f;
+        // Z'_k = X'_k + i Y'_k and Z'_(N-k) = conj(X'_k) + i conj(Y'_k).
+        s[2 * k] = xr - yi;
+        s[2 * k + 1] = xi + yr;
+        if (k > 0) {
+            s[2 * (N - k)] = xr + yi;
+            s[2 * (N - k) + 1] = -xi + yr;
         }
-        std::fill(s + 2 * Nj, s + 2 * N, 0.0f);
-        StretchFftForward(s, splitTransform_.log2Size, 1, splitTransform_.cosineTable);
-        s[2 * half] = s[1];
-        s[1] = 0.0f;
-        s[2 * half + 1] = 0.0f;
-        StretchFormantShift(s, N, static_cast<float>(formant_), static_cast<float>(rs_), scratch);
-        for (int k = 0; k < half; ++k) {
-            s[2 * k] *= mask[k];
-            s[2 * k + 1] *= mask[k];
-        }
-        s[0] *= 0.5f;
-        s[1] = 0.0f;
-        std::fill(s + 2 * half, s + 2 * N, 0.0f);
-        StretchFftInverse(s, splitTransform_.log2Size, 1, splitTransform_.cosineTable);
-        for (int i = 0; i < Nj; ++i) x[i] = 2.0f * s[2 * i];
+    }
+    s[2 * half] = 0.0f;
+    s[2 * half + 1] = 0.0f;
+    StretchFftInverse(s, splitTransform_.log2Size, 1, splitTransform_.cosineTable);
+    float* y0 = blockPtr_[0];
+    for (int i = 0; i < Nj; ++i) y0[i] = s[2 * i];
+    if (x1) {
+        float* y1 = blockPtr_[1];
+        for (int i = 0; i < Nj; ++i) y1[i] = s[2 * i + 1];
     }
 }
 

@@ -106,10 +106,11 @@ private:
     std::vector<float*> blockPtr_, fadePtr_, hopOutPtr_;
     std::vector<float> mix_, decimation_, spectrum_, correlation_, lagSums_;
     std::vector<int> searchPositions_;
-    std::vector<float> formantScratch_;
+    std::vector<float> formantScratch_, halfX_, halfY_;
     StretchFftContext splitTransform_;
     std::vector<std::vector<float>> mask_;  // per band, N0/2 weights
     std::vector<std::vector<float>> permutedMask_;
+    std::vector<int> maskLo_, maskHi_;  // the bins each band's mask passes
     std::vector<float> splitRe_, splitIm_;
     double maskPitch_ = -1.0;
 

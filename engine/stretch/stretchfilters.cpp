@@ -117,22 +117,16 @@ void StretchLowpass(float* x, int count, float cutoff, float q, float rate, int 
 
 void StretchFormantShift(float* spectrum, int N, float f, float rs, const StretchFormantScratch& s)
 {
-    const int n = N / 2;
-    for (int k = 0; k < n; ++k) {
-        float re = spectrum[2 * k], im = spectrum[2 * k + 1];
-        s.magnitude[k] = std::sqrt(re * re + im * im);
-        s.phase[k] = StretchFastAtan2(im, re);
-        s.envelope[k] = s.magnitude[k];
-    }
-    // Smooth the envelope along the bin axis (zero phase).
-    const float M = (1.0f / rs) * N * 10.7666015625f;
-    float cutoff = M * 0.5f - 10.0f;
-    cutoff = std::max(std::min(cutoff, 2000.0f), 10.0f);
-    const float w = cutoff * 6.2831855f / M;
-    const Biquad c = LowpassCoefficients(w, 2.0f * std::sin(w));
-    Pass(s.envelope, n, c, false);
-    Pass(s.envelope, n, c, true);
+    StretchFormantShiftRange(spectrum, N, f, rs, s, 0, N / 2);
+}
 
+void StretchFormantShiftRange(float* spectrum, int N, float f, float rs, const StretchFormantScratch& s, int kLo,
+                              int kHi)
+{
+    const int n = N / 2;
+    kLo = std::max(kLo, 0);
+    kHi = std::min(kHi, n);
+    if (kLo >= kHi) return;
     const float g = 1.0f / f;
     int J, I;
     if (g > 1.0f) {
@@ -145,13 +139,39 @@ void StretchFormantShift(float* spectrum, int N, float f, float rs, const Stretc
     J = std::min(std::max(J, 1), n);
     I = std::min(std::max(I, 1), n);
     const float step = static_cast<float>(I) / static_cast<float>(J);
-    for (int m = 0; m < n; ++m) {
+
+    // Only bins [kLo, kHi) are wanted. The smoothing filters forget within a few
+    // dozen bins, so the ratio is worked out over the wanted bins plus a margin,
+    // and the envelope over the bins the warp reads plus a margin. (The whole
+    // range gives exactly the full computation.)
+    const int margin = 64;
+    const int r0 = std::max(0, kLo - margin), r1 = std::min(n, kHi + margin);
+    const int w0 = std::min(r0, static_cast<int>(r0 * step));
+    const int w1 = std::max(r1, std::min(static_cast<int>((r1 - 1) * step) + 2, I));
+    const int e0 = std::max(0, w0 - margin), e1 = std::min(n, w1 + margin);
+
+    for (int k = e0; k < e1; ++k) {
+        const float re = spectrum[2 * k], im = spectrum[2 * k + 1];
+        s.magnitude[k] = std::sqrt(re * re + im * im);
+        s.envelope[k] = s.magnitude[k];
+    }
+    // Smooth the envelope along the bin axis (zero phase); a pass that starts
+    // inside the spectrum starts settled on its first bin.
+    const float M = (1.0f / rs) * N * 10.7666015625f;
+    float cutoff = M * 0.5f - 10.0f;
+    cutoff = std::max(std::min(cutoff, 2000.0f), 10.0f);
+    const float w = cutoff * 6.2831855f / M;
+    const Biquad c = LowpassCoefficients(w, 2.0f * std::sin(w));
+    Pass(s.envelope + e0, e1 - e0, c, false, e0 > 0);
+    Pass(s.envelope + e0, e1 - e0, c, true, e1 < n);
+
+    for (int m = r0; m < r1; ++m) {
         float warped = 0.0f;
         if (m < J) {
-            float pos = m * step;
-            int i0 = std::min(static_cast<int>(pos), I - 1);
-            int i1 = std::min(i0 + 1, I - 1);
-            float fr = pos - i0;
+            const float pos = m * step;
+            const int i0 = std::min(std::max(static_cast<int>(pos), e0), std::min(I - 1, e1 - 1));
+            const int i1 = std::min(i0 + 1, std::min(I - 1, e1 - 1));
+            const float fr = pos - static_cast<int>(pos);
             warped = (1.0f - fr) * s.envelope[i0] + fr * s.envelope[i1];
         }
         s.ratio[m] = std::fabs(s.envelope[m]) > 0.0f ? warped / s.envelope[m] : 1.0f;
@@ -160,17 +180,19 @@ void StretchFormantShift(float* spectrum, int N, float f, float rs, const Stretc
     // from zero they would pull the ratio down at the lowest and highest bins and
     // thin out the bass whenever formants are shifted.
     {
-        float cut = std::max(std::min(1000.0f, M / 2.0f - 10.0f), 10.0f);
+        const float cut = std::max(std::min(1000.0f, M / 2.0f - 10.0f), 10.0f);
         const float wr = cut * 6.2831855f / M;
         const Biquad rc = LowpassCoefficients(wr, std::sin(wr) / 2.0f);
-        Pass(s.ratio, n, rc, false, true);
-        Pass(s.ratio, n, rc, true, true);
+        Pass(s.ratio + r0, r1 - r0, rc, false, true);
+        Pass(s.ratio + r0, r1 - r0, rc, true, true);
     }
+    // New magnitude = ratio x magnitude x sqrt(g) with the bin's phase kept: the
+    // bin is scaled as a whole (exactly the phase it had, no trigonometry).
     const float sg = std::sqrt(g);
-    for (int k = 0; k < n; ++k) {
-        float mag = s.ratio[k] * s.magnitude[k] * sg;
-        spectrum[2 * k] = std::cos(s.phase[k]) * mag;
-        spectrum[2 * k + 1] = std::sin(s.phase[k]) * mag;
+    for (int k = kLo; k < kHi; ++k) {
+        const float scale = s.ratio[k] * sg;
+        spectrum[2 * k] *= scale;
+        spectrum[2 * k + 1] *= scale;
     }
 }
 

@@ -24,6 +24,10 @@ struct StretchFormantScratch {
 // by formantRatio while keeping each bin's phase.
 void StretchFormantShift(float* spectrum, int N, float formantRatio, float rs,
                          const StretchFormantScratch& scratch);
+// The same for the bins [kLo, kHi) only (others are left as they are): the
+// band split needs only its band's bins.
+void StretchFormantShiftRange(float* spectrum, int N, float formantRatio, float rs,
+                              const StretchFormantScratch& scratch, int kLo, int kHi);
 
 // Spectral peaks of magnitudes[0..half]: entry 0 is bin 0, then every bin from
 // 1 to half/2 that exceeds both neighbours by more than 0.001, then the sentinel

@@ -1,5 +1,6 @@
 // Hard inputs and formats at extreme ratios, for every band layout: the output
-// stays finite and bounded, silence stays silent, and every run ends.
+// stays finite and bounded, silence stays silent, and every run ends (with the
+// formant warp on).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,6 +37,7 @@ TEST(StretchQuality, RobustnessTable)
                 o.rate = in.rate;
                 o.time = ratio[0];
                 o.pitch = ratio[1];
+                o.formant = ratio[0] > 1.0 ? 2.5 : 0.4;  // the formant warp runs too
                 o.block = 4096;
                 o.maxCalls = 2000;
                 RunResult r = RunStretch(in.data, o);
