@@ -342,4 +342,7 @@ TEST_F(PracticeLoopTest, TitleAndDisplaysWithAndWithoutASong)
     EXPECT_EQ(lvwin::panelParam("time2").toString(), "00:30.00");
     EXPECT_FALSE(lvwin::panelParam("disableQML").toBool());
     EXPECT_FALSE(w.windowTitle().contains('*'));
+    w.keyPressedInQML(true, Qt::Key_M, 0);
+    EXPECT_TRUE(w.windowTitle().startsWith(QString::fromUtf8("Lorvane 5: S\xc3\xb6ng one.wav* | ")))
+        << "a change marks the title";
 }
