@@ -30,6 +30,7 @@ int StretchTransientProcessor::Init()
         auto perChannel = [&](std::vector<std::vector<float>>& v, size_t n) { v.assign(channels_, std::vector<float>(n, 0.0f)); };
         perChannel(cur_, F + 4);
         perChannel(look_, F + 4);
+        perChannel(search_, 2 * static_cast<size_t>(N_) + 4);
         perChannel(spec_, 2 * F + 8);
         perChannel(prevPhase_, F / 2 + 4);
         perChannel(synPhase_, F / 2 + 4);
@@ -39,6 +40,7 @@ int StretchTransientProcessor::Init()
         perChannel(acc_, 2 * F + 8);
         curPtr_.resize(channels_);
         lookPtr_.resize(channels_);
+        searchPtr_.resize(channels_);
         for (int c = 0; c < channels_; ++c) {
             curPtr_[c] = cur_[c].data();
             lookPtr_[c] = look_[c].data();
@@ -83,6 +85,9 @@ void StretchTransientProcessor::Reset(bool full)
     outClock_ = 0.0;
     attackPending_ = false;
     pendingAttack_ = 0;
+    holdHops_ = 0;
+    placedAny_ = false;
+    lastPlaced_ = 0;
     if (!full || !initialised_) return;
     for (auto& v : acc_) std::fill(v.begin(), v.end(), 0.0f);
     // A full reset also forgets the analysis, so the output equals a new instance's.
@@ -96,18 +101,18 @@ void StretchTransientProcessor::Reset(bool full)
     std::fill(monoSynPhase_.begin(), monoSynPhase_.end(), 0.0f);
 }
 
-int StretchTransientProcessor::LocateAttack() const
+int StretchTransientProcessor::LocateAttack(int frames) const
 {
-    // The 128-sample block of the look-ahead mix whose energy rises most over
-    // the two blocks before it.
-    const int block = 128, blocks = N_ / block;
+    // The 128-sample block of the searched mix whose energy rises most over the
+    // two blocks before it.
+    const int block = 128, blocks = frames / block;
     float e1 = 0.0f, e2 = 0.0f, bestRise = -1.0f;
     int best = 0;
     for (int b = 0; b < blocks; ++b) {
         float e = 0.0f;
         for (int i = b * block; i < (b + 1) * block; ++i) {
             float v = 0.0f;
-            for (int c = 0; c < channels_; ++c) v += lookPtr_[c][i];
+            for (int c = 0; c < channels_; ++c) v += searchPtr_[c][i];
             e += v * v;
         }
         const float rise = e - std::max(e1, e2);
@@ -174,13 +179,18 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
         readPos_ = static_cast<int64_t>(std::floor(idealPos_ + lead));
         prevReadPos_ = readPos_ - 1;
     }
-    // The look-ahead frame runs N/4 + a/2 ahead (2.5 a at half speed), so that an
-    // attack is detected when it sits in the last quarter of the current frame
-    // at every tempo; a fixed 2.5 a would detect it only after it has left the
-    // frame when playing faster.
-    const double lookAhead = 0.25 * N + 0.5 * a;
+    // The look-ahead frame runs N/2 + a ahead, so that an attack is detected
+    // before it enters the current frame at every tempo (a fixed 2.5 a detects it
+    // only after it has passed the frame's middle when playing faster); it is
+    // then placed by the frame that reaches it (below).
+    const double lookAhead = 0.5 * N + a;
     const int64_t lookPos = static_cast<int64_t>(lookAhead + static_cast<double>(readPos_));
-    core->ReadInput(lookPtr_.data(), N, lookPos, userData);
+    // The look-ahead frame is read together with one analysis hop before it:
+    // when the entropy turns late, the attack is found there.
+    const int before = std::min(static_cast<int>(a), N);
+    for (int c = 0; c < channels_; ++c) searchPtr_[c] = search_[c].data();
+    core->ReadInput(searchPtr_.data(), N + before, lookPos - before, userData);
+    for (int c = 0; c < channels_; ++c) lookPtr_[c] = search_[c].data() + before;
 
     // Onset measure: spectral entropy of the look-ahead mix.
     float* ls = monoSpec_.data();
@@ -210,8 +220,12 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
         prevSign_ = sign;
         prevSmoothed_ = smoothed_;
         if (detected) {
-            pendingAttack_ = lookPos + LocateAttack();
-            attackPending_ = true;
+            const int64_t at = lookPos - before + LocateAttack(N + before);
+            // The same attack seen again while it is being played is ignored.
+            if (!(placedAny_ && std::llabs(at - lastPlaced_) < N / 2)) {
+                pendingAttack_ = at;
+                attackPending_ = true;
+            }
         }
         // The attack is handled by the frame that places it exactly where the
         // stretched time wants it (input b at output b x w x h) in that frame's
@@ -225,6 +239,11 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
                 readPos_ = pendingAttack_ - static_cast<int64_t>(x);
                 onset = true;
                 attackPending_ = false;
+                lastPlaced_ = pendingAttack_;
+                placedAny_ = true;
+                // Every later frame that still holds the attack follows at unit
+                // speed too, so all of them put it at the same place.
+                holdHops_ = std::max(0, static_cast<int>(x / H) - 1);
                 ++onsets_;
             }
         }
@@ -283,10 +302,12 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
         // (A frame placed at an attack jumps; its phases are reset below anyway.)
         const float g = onset ? 1.0f : static_cast<float>(H) / static_cast<float>(std::max<int64_t>(1, advance));
         prevReadPos_ = readPos_;
-        readPos_ = static_cast<int64_t>(static_cast<double>(readPos_) + (onset ? static_cast<double>(H) : a));
+        const bool unitSpeed = onset || holdHops_ > 0;
+        if (!onset && holdHops_ > 0) --holdHops_;
+        readPos_ = static_cast<int64_t>(static_cast<double>(readPos_) + (unitSpeed ? static_cast<double>(H) : a));
         idealPos_ += a;
         inputSpan = a;
-        if (!onset) {
+        if (!unitSpeed) {
             double err = static_cast<double>(readPos_) - (idealPos_ + lead);
             if (std::fabs(err) > a / 2) err = err > 0 ? a / 2 : -a / 2;
             readPos_ = static_cast<int64_t>(static_cast<double>(readPos_) - err);

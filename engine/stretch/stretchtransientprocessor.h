@@ -40,8 +40,8 @@ public:
 private:
     void Analyse(const float* spectrum, float* magnitude, float* prevPhase, float* phase, float* frequency, int d);
     void ArrangeZeroPhase(const float* in, float* out) const;
-    // Offset of the strongest energy rise in the look-ahead frame.
-    int LocateAttack() const;
+    // Offset of the strongest energy rise in the first `frames` searched frames.
+    int LocateAttack(int frames) const;
 
     float rate_;
     int channels_;
@@ -55,12 +55,16 @@ private:
     double outClock_ = 0.0;       // output (before pitch resampling) at the accumulator's start
     bool attackPending_ = false;  // an attack was detected and waits for its frame
     int64_t pendingAttack_ = 0;   // its input position
+    int holdHops_ = 0;            // hops still read at unit speed across a placed attack
+    bool placedAny_ = false;
+    int64_t lastPlaced_ = 0;      // the attack placed last
 
     std::vector<float> bh_, hann_;
     float meanBH_ = 0.0f, meanHann_ = 0.0f;
     // Per channel.
     std::vector<std::vector<float>> cur_, look_, spec_, prevPhase_, synPhase_, freq_, mag_, phase_, acc_;
-    std::vector<float*> curPtr_, lookPtr_;
+    std::vector<std::vector<float>> search_;  // one hop before the look-ahead frame, then the frame
+    std::vector<float*> curPtr_, lookPtr_, searchPtr_;
     // Mono.
     std::vector<float> monoFrame_, monoSpec_, monoPrevPhase_, monoSynPhase_, monoFreq_, monoMag_, monoPhase_;
     std::vector<int> peaks_, regions_;

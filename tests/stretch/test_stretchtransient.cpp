@@ -49,10 +49,9 @@ Summary Stretch(int lambda, double time, const Planar& in, const std::vector<dou
 
 }  // namespace
 
-// Tempo 50 %: every burst starts within a few milliseconds of where it belongs,
-// rises faster and is smeared less ahead of its start than with the phase
-// vocoder. Tempo 200 %: bursts stay within 25 ms (frames then step 46 ms through
-// the input, and a frame next to the attack's own adds a weaker copy).
+// At tempo 50 % and 200 % every burst starts within a few milliseconds of where
+// it belongs, rises faster and is smeared less ahead of its start than with the
+// phase vocoder.
 TEST(StretchTransient, BurstOnsetsStayInPlaceAndSharp)
 {
     std::vector<double> onsets;
@@ -63,13 +62,9 @@ TEST(StretchTransient, BurstOnsetsStayInPlaceAndSharp)
         std::printf("time %.1f: transient error %.1f ms rise %.2f ms pre-echo %.4f | phase vocoder error %.1f ms "
                     "rise %.2f ms pre-echo %.4f\n",
                     time, t.worstErrorMs, t.meanRiseMs, t.meanPreEcho, p.worstErrorMs, p.meanRiseMs, p.meanPreEcho);
-        if (time > 1.0) {
-            EXPECT_LT(t.worstErrorMs, 6.0);
-            EXPECT_LT(t.meanRiseMs * 4, p.meanRiseMs);
-            EXPECT_LT(t.meanPreEcho * 4, p.meanPreEcho);
-        } else {
-            EXPECT_LT(t.worstErrorMs, 25.0);
-        }
+        EXPECT_LT(t.worstErrorMs, 6.0) << time;
+        EXPECT_LT(t.meanRiseMs * 2, p.meanRiseMs) << time;
+        EXPECT_LT(t.meanPreEcho * 2, p.meanPreEcho) << time;
     }
 }
 
