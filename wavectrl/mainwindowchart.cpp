@@ -110,7 +110,9 @@ void MainWindow::onChartLeftPress(int x, int y)
 void MainWindow::onChartRightPress(int x, int y)
 {
     if ((mouseGrabber && mouseGrabber->isActive()) || !engine->IsOpen()) return;
-    if (chart->HitTest(x, y)->region != 3 || isOnSelectionEdgeArea(x, y) || !chart->IsLastLoopComplete()) return;
+    // Only while no loop waits for its end (none at all counts as complete).
+    const bool loopWaiting = chart->GetLoopCount() > 0 && !chart->IsLastLoopComplete();
+    if (chart->HitTest(x, y)->region != 3 || isOnSelectionEdgeArea(x, y) || loopWaiting) return;
     startGraphMoveGrabber(x, y);
 }
 

@@ -238,6 +238,77 @@ TEST_F(ChartInputTest, CtrlDragMovesTheView)
     EXPECT_EQ(chart()->GetLoopCount(), 0);
 }
 
+TEST_F(ChartInputTest, RightDragMovesTheViewOrThePositionAndNeverWhilePlaying)
+{
+    MainWindow& w = window();
+    w.newValueInQML("zoom", "value", 10.0);
+    chart()->ScrollViewBy(5.0 * PeaksPerSecond);
+    const QPoint start(chart()->GetPlotRect().center().x(), at(0, Wave).y());
+    const QPoint end = start - QPoint(80, 0);
+
+    // Page mode: no loop waits for its end, so the right button drags the view.
+    double min = viewMin();
+    press(start, Qt::RightButton);
+    moveTo(end, Qt::RightButton);
+    release(end, Qt::RightButton);
+    EXPECT_GT(viewMin(), min) << "dragging left moves the view towards the end";
+    EXPECT_EQ(chart()->GetLoopCount(), 0) << "and sets no loop end";
+
+    // Centred mode: the same drag moves the play position, and so does the wheel.
+    w.toggleFloatSwitch(true);
+    w.changePlayPosition(15.0);
+    press(start, Qt::RightButton);
+    moveTo(end, Qt::RightButton);
+    release(end, Qt::RightButton);
+    EXPECT_GT(sliderSeconds(), 15.0);
+    const double before = sliderSeconds();
+    const double span = (chart()->GetAxis(1)->GetMax() - viewMin()) / PeaksPerSecond;
+    QWheelEvent wheel(QPointF(start), QPointF(chart()->mapToGlobal(start)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart(), &wheel);
+    EXPECT_NEAR(sliderSeconds() - before, span / 100, 0.01) << "one notch forward by 1 % of the view";
+    w.toggleFloatSwitch(false);
+
+    // While playing a view drag does nothing.
+    w.playSong();
+    pump(200);
+    ASSERT_TRUE(w.getEngine()->IsActive());
+    min = viewMin();
+    press(start, Qt::LeftButton, Qt::ControlModifier);
+    moveTo(end, Qt::LeftButton, Qt::ControlModifier);
+    release(end, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(viewMin(), min);
+    w.clickedInStopButton();
+}
+
+TEST_F(ChartInputTest, RightClickOnALoopFlagOpensItsMenuAndMakesItCurrent)
+{
+    MainWindow& w = window();
+    ASSERT_EQ(addLoop(10.0, 15.0), 0);
+    ASSERT_EQ(addLoop(20.0, 25.0), 1);
+    moveTo(at(20.0, LoopBand));
+    ASSERT_NE(w.getHoverItem(), nullptr);
+    QStringList seen;
+    QTimer::singleShot(150, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) seen << a->text();
+        // Moving the mouse while the menu is open keeps the item it was opened for.
+        QMouseEvent move(QEvent::MouseMove, QPointF(at(10.0, LoopBand)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(chart(), &move);
+        menu->close();
+    });
+    press(at(20.0, LoopBand), Qt::RightButton);
+    release(at(20.0, LoopBand), Qt::RightButton);
+    EXPECT_EQ(seen, QStringList({"Edit...", "Delete", "Delete All", "Show Details", "Font Size"}));
+    EXPECT_EQ(w.getCurrentLoop(), 1);
+    ASSERT_NE(w.getHoverItem(), nullptr);
+    EXPECT_EQ(w.getHoverItem()->value, 1);
+    EXPECT_EQ(chart()->GetLoopCount(), 2) << "no loop end was set";
+}
+
 TEST_F(ChartInputTest, LoopDialogValidation)
 {
     struct Case {
