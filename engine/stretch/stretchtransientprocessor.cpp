@@ -227,10 +227,10 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
                 attackPending_ = true;
             }
         }
-        // The attack is handled by the frame that places it exactly where the
-        // stretched time wants it (input b at output b x w x h) in that frame's
-        // first half: read that frame so, reset its phases there, and go on at
-        // unit speed across the attack.
+        // The attack is handled by the first frame that can hold it within its
+        // first three quarters: that frame is read so that the attack lands
+        // exactly where the stretched time wants it (input b at output b x w x h),
+        // its phases are reset there, and reading goes on at unit speed across it.
         if (attackPending_) {
             const double x = static_cast<double>(pendingAttack_) * m - outClock_;
             if (x < 0.0) {
