@@ -284,6 +284,9 @@ public:
     void updateWindowTitle();
     void adjustQMLHeights();
     void placeChartWidgets(const QString& json);
+    // The song's sheet-music file (made by the notation program).
+    void setMuseScoreFilePath(const QString& filePath);
+    QString getMuseScoreFilePath() const { return museScorePath; }
     void setQMLEnabled(bool enabled);
     void sendBackendSignalToQML(const QString& element, const QString& name, const QVariant& value,
                                 bool emitFlag = false);
@@ -435,6 +438,7 @@ private:
     bool undoSuppressed = false;
     double baseBpm = 116.0;
     QString projectPath;
+    QString museScorePath;
     bool startupDone = false;
     LvChannelInfo fileInfo;
     int fileBitrate = 0;

@@ -134,6 +134,14 @@ void MainWindow::updateWindowTitle()
                                      double(sourceFileSize) / 1048576.0));
 }
 
+void MainWindow::setMuseScoreFilePath(const QString& filePath)
+{
+    LV_DEBUGV("filePath", filePath);
+    museScorePath = filePath;
+    clean = false;
+    updateWindowTitle();
+}
+
 void MainWindow::adjustQMLHeights()
 {
     sendBackendSignalToQML("params", "loopHeight", 26, false);

@@ -72,6 +72,7 @@ void MainWindow::deleteLoop(int index)
 {
     if (!chart->GetLoop(index)) return;
     takeProjectSnapshot(true);
+    if (hoverItem && hoverItem->type == 1) hoverItem = nullptr;  // loop indexes change
     chart->RemoveLoop(index);
     currentLoop = chart->GetLoopCount() - 1;
     updateAreaValuesAtPosition(sliderSeconds());
@@ -82,6 +83,7 @@ void MainWindow::clearAllLoops()
 {
     // Undoable like every other loop change.
     takeProjectSnapshot(true);
+    if (hoverItem && hoverItem->type == 1) hoverItem = nullptr;
     chart->ClearLoops(true);
     currentLoop = -1;
     updateAreaValuesAtPosition(sliderSeconds());

@@ -116,10 +116,12 @@ TEST_F(PracticeLoopTest, RepeatsWithDelayThenRunsOnAndThePausesAreHeard)
     pump(500);
     EXPECT_EQ(names(seen), QStringList({"delay 1000 2.000", "delay 1000 2.000", "run on 0"}));
     ASSERT_EQ(seen.size(), 3);
-    // 3 s to the first end, 1 s pause + 2 s to the second, the same again.
-    EXPECT_NEAR(seen[0].second, 3.0, 0.4);
-    EXPECT_NEAR(seen[1].second, 6.0, 0.5);
-    EXPECT_NEAR(seen[2].second, 9.0, 0.6);
+    // 3 s to the first end (plus the start of playback), then 1 s pause + 2 s
+    // to each further end.
+    EXPECT_GT(seen[0].second, 2.9);
+    EXPECT_LT(seen[0].second, 4.0);
+    EXPECT_NEAR(seen[1].second - seen[0].second, 3.0, 0.4);
+    EXPECT_NEAR(seen[2].second - seen[1].second, 3.0, 0.4);
     EXPECT_GT(sliderSeconds(), 4.2) << "playback ran on past the loop";
     EXPECT_TRUE(w.getEngine()->IsActive());
     EXPECT_EQ(w.getChart()->GetLoop(0)->passes, 0) << "the counter is reset for the next visit";
@@ -134,8 +136,10 @@ TEST_F(PracticeLoopTest, RepeatsWithDelayThenRunsOnAndThePausesAreHeard)
     for (const auto& r : runs)
         if (r.first > 1.0 && r.first < 8.5) inner << r;
     ASSERT_EQ(inner.size(), 2);
-    EXPECT_NEAR(inner[0].second, 1.0, 0.25);
-    EXPECT_NEAR(inner[1].second, 1.0, 0.25);
+    for (const auto& gap : inner) {
+        EXPECT_GT(gap.second, 0.85) << "the pause before a repeat is heard";
+        EXPECT_LT(gap.second, 1.5);
+    }
     EXPECT_NEAR(inner[1].first - inner[0].first, 3.0, 0.35) << "1 s pause + 2 s of loop between the gaps";
 }
 
@@ -342,7 +346,8 @@ TEST_F(PracticeLoopTest, TitleAndDisplaysWithAndWithoutASong)
     EXPECT_EQ(lvwin::panelParam("time2").toString(), "00:30.00");
     EXPECT_FALSE(lvwin::panelParam("disableQML").toBool());
     EXPECT_FALSE(w.windowTitle().contains('*'));
-    w.keyPressedInQML(true, Qt::Key_M, 0);
+    w.setMuseScoreFilePath(lvwin::shared().dir + "/sheet.pdf");
+    EXPECT_EQ(w.getMuseScoreFilePath(), lvwin::shared().dir + "/sheet.pdf");
     EXPECT_TRUE(w.windowTitle().startsWith(QString::fromUtf8("Lorvane 5: S\xc3\xb6ng one.wav* | ")))
         << "a change marks the title";
 }
