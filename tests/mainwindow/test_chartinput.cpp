@@ -183,6 +183,37 @@ TEST_F(ChartInputTest, SmallWobbleMakesNothingAndADragInTheTopThirdSelectsChanne
     EXPECT_EQ(chart()->GetLoopCount(), 0) << "a drag sets no loop start";
 }
 
+TEST_F(ChartInputTest, DraggingASelectionEdgeAcrossTheOtherSwapsThemAndArrowsMoveTheHoveredEdge)
+{
+    MainWindow& w = window();
+    chart()->SetSelectionWithChannel(20.0, 22.0, 3);
+    chart()->RefreshCtrl(true);
+    moveTo(at(22.0, Wave));
+    ASSERT_NE(w.getHoverItem(), nullptr);
+    ASSERT_EQ(w.getHoverItem()->type, 2);
+    ASSERT_EQ(w.getHoverItem()->edge, 1);
+    press(at(22.0, Wave));
+    moveTo(at(18.0, Wave), Qt::LeftButton);
+    moveTo(at(19.0, Wave), Qt::LeftButton);
+    release(at(19.0, Wave));
+    double s = 0, e = 0;
+    int channel = 0;
+    chart()->GetSelection(&s, &e, &channel);
+    EXPECT_NEAR(s, 19.0, 2 * secondsPerPixel()) << "the drag goes on with the start edge";
+    EXPECT_NEAR(e, 20.0, 2 * secondsPerPixel());
+
+    // The arrow keys move the hovered edge, not the play position.
+    moveTo(at(e, Wave));
+    ASSERT_NE(w.getHoverItem(), nullptr);
+    ASSERT_EQ(w.getHoverItem()->type, 2);
+    const double position = sliderSeconds();
+    w.keyPressedInQML(true, w.getHoverItem()->edge == 1 ? Qt::Key_Right : Qt::Key_Left, 0);
+    double s2 = 0, e2 = 0;
+    chart()->GetSelection(&s2, &e2, &channel);
+    EXPECT_NEAR((e2 - s2) - (e - s), 0.1, 1e-9);
+    EXPECT_EQ(sliderSeconds(), position);
+}
+
 TEST_F(ChartInputTest, DraggingALoopEdgePastTheEndStopsJustBeforeItAndRecordsOneStepAtTheEnd)
 {
     ASSERT_EQ(addLoop(10.0, 15.0), 0);
