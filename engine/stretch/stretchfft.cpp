@@ -48,7 +48,8 @@ namespace {
 // the twiddles of every stage laid out contiguously, built once per thread and size.
 struct FftPlan {
     std::vector<int> reverse;
-    std::vector<float> twr, twi;  // stage of length len starts at len/2 - 1 ... (see Build)
+    std::vector<float> twr, twi;  // stage of length len: e^(-2 pi i k/len), k < len/2, at offset len/2
+    std::vector<float> tw3r, tw3i;  // e^(-2 pi i 3k/len), k < len/4, at offset len/4
     std::vector<float> re, im;    // work arrays
 };
 
@@ -84,6 +85,14 @@ void BuildPlan(FftPlan& plan, int log2Size, const float* cosTab)
             plan.twi[half + k] = -s;
         }
     }
+    plan.tw3r.assign(N, 0.0f);
+    plan.tw3i.assign(N, 0.0f);
+    const double twoPi = 6.283185307179586;
+    for (int len = 4; len <= N; len <<= 1)
+        for (int k = 0; k < len / 4; ++k) {
+            plan.tw3r[len / 4 + k] = static_cast<float>(std::cos(twoPi * 3 * k / len));
+            plan.tw3i[len / 4 + k] = static_cast<float>(-std::sin(twoPi * 3 * k / len));
+        }
     plan.re.assign(N, 0.0f);
     plan.im.assign(N, 0.0f);
 }
@@ -115,7 +124,7 @@ inline void PairPass(float* re, float* im, int N)
 // The inverse runs the same kernel with re and im exchanged. Built twice: for
 // processors with AVX2 and for the baseline.
 __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict re, float* __restrict im, int N, const float* __restrict twr,
-            const float* __restrict twi)
+            const float* __restrict twi, const float* __restrict tw3r, const float* __restrict tw3i)
 {
     PairPass(re, im, N);
     for (int i = 0; i < N; i += 4) {
@@ -132,25 +141,63 @@ __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict 
         re[i + 3] = r1 - t3r;
         im[i + 3] = i1 - t3i;
     }
-    for (int len = 8; len <= N; len <<= 1) {
-        const int half = len >> 1;
+    // Two radix-2 stages at a time (len/2 and len), three multiplies per four points.
+    int len = 16;
+    for (; len <= N; len <<= 2) {
+        const int q = len >> 2;
+        const float* w1r = twr + 2 * q;  // W^k
+        const float* w1i = twi + 2 * q;
+        const float* w2r = twr + q;      // W^2k = e^(-2 pi i k/(len/2))
+        const float* w2i = twi + q;
+        const float* w3r = tw3r + q;     // W^3k
+        const float* w3i = tw3i + q;
+        for (int b = 0; b < N; b += len) {
+            float* r0 = re + b;
+            float* i0 = im + b;
+            float* r1 = r0 + q;
+            float* i1 = i0 + q;
+            float* r2 = r1 + q;
+            float* i2 = i1 + q;
+            float* r3 = r2 + q;
+            float* i3 = i2 + q;
+#pragma GCC ivdep
+            for (int k = 0; k < q; ++k) {
+                const float b1r = r1[k] * w2r[k] - i1[k] * w2i[k], b1i = r1[k] * w2i[k] + i1[k] * w2r[k];
+                const float b2r = r2[k] * w1r[k] - i2[k] * w1i[k], b2i = r2[k] * w1i[k] + i2[k] * w1r[k];
+                const float b3r = r3[k] * w3r[k] - i3[k] * w3i[k], b3i = r3[k] * w3i[k] + i3[k] * w3r[k];
+                const float sr = r0[k] + b1r, si = i0[k] + b1i, dr = r0[k] - b1r, di = i0[k] - b1i;
+                const float pr = b2r + b3r, pi = b2i + b3i;
+                // (-j)(b2 - b3)
+                const float mr = b2i - b3i, mi = b3r - b2r;
+                r0[k] = sr + pr;
+                i0[k] = si + pi;
+                r2[k] = sr - pr;
+                i2[k] = si - pi;
+                r1[k] = dr + mr;
+                i1[k] = di + mi;
+                r3[k] = dr - mr;
+                i3[k] = di - mi;
+            }
+        }
+    }
+    if ((len >> 1) == N) {
+        // One radix-2 stage left at the full length.
+        const int half = N >> 1;
         const float* wr = twr + half;
         const float* wi = twi + half;
-        for (int b = 0; b < N; b += len) {
-            float* pr = re + b;
-            float* pi = im + b;
-            float* qr = pr + half;
-            float* qi = pi + half;
-            for (int k = 0; k < half; ++k) {
-                const float xr = qr[k], xi = qi[k];
-                const float tr = xr * wr[k] - xi * wi[k];
-                const float ti = xr * wi[k] + xi * wr[k];
-                const float ur = pr[k], ui = pi[k];
-                pr[k] = ur + tr;
-                pi[k] = ui + ti;
-                qr[k] = ur - tr;
-                qi[k] = ui - ti;
-            }
+        float* pr = re;
+        float* pi = im;
+        float* qr = re + half;
+        float* qi = im + half;
+        for (int k = 0; k < half; ++k) {
+            const float xr = qr[k], xi = qi[k];
+            const float tr = xr * wr[k] - xi * wi[k];
+            const float ti = xr * wi[k] + xi * wr[k];
+            const float ur = pr[k], ui = pi[k];
+            pr[k] = ur + tr;
+            pi[k] = ui + ti;
+            qr[k] = ur - tr;
+            qi[k] = ui - ti;
         }
     }
 }
@@ -158,24 +205,62 @@ __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict 
 // Forward radix-2 decimation in frequency on split arrays: natural order in,
 // bit-reversed order out.
 __attribute__((target_clones("avx2", "default"))) void KernelDif(float* __restrict re, float* __restrict im, int N, const float* __restrict twr,
-               const float* __restrict twi)
+               const float* __restrict twi, const float* __restrict tw3r, const float* __restrict tw3i)
 {
-    for (int len = N; len >= 8; len >>= 1) {
-        const int half = len >> 1;
+    int len = N;
+    int log2 = 0;
+    while ((1 << log2) < N) ++log2;
+    if ((log2 - 2) % 2 == 1) {
+        // One radix-2 stage first at the full length.
+        const int half = N >> 1;
         const float* wr = twr + half;
         const float* wi = twi + half;
+        for (int k = 0; k < half; ++k) {
+            const float ur = re[k], ui = im[k], vr = re[k + half], vi = im[k + half];
+            re[k] = ur + vr;
+            im[k] = ui + vi;
+            const float dr = ur - vr, di = ui - vi;
+            re[k + half] = dr * wr[k] - di * wi[k];
+            im[k + half] = dr * wi[k] + di * wr[k];
+        }
+        len = N >> 1;
+    }
+    // Two radix-2 stages at a time (len and len/2), three multiplies per four points.
+    for (; len >= 16; len >>= 2) {
+        const int q = len >> 2;
+        const float* w1r = twr + 2 * q;
+        const float* w1i = twi + 2 * q;
+        const float* w2r = twr + q;
+        const float* w2i = twi + q;
+        const float* w3r = tw3r + q;
+        const float* w3i = tw3i + q;
         for (int b = 0; b < N; b += len) {
-            float* pr = re + b;
-            float* pi = im + b;
-            float* qr = pr + half;
-            float* qi = pi + half;
-            for (int k = 0; k < half; ++k) {
-                const float ur = pr[k], ui = pi[k], vr = qr[k], vi = qi[k];
-                pr[k] = ur + vr;
-                pi[k] = ui + vi;
-                const float dr = ur - vr, di = ui - vi;
-                qr[k] = dr * wr[k] - di * wi[k];
-                qi[k] = dr * wi[k] + di * wr[k];
+            float* r0 = re + b;
+            float* i0 = im + b;
+            float* r1 = r0 + q;
+            float* i1 = i0 + q;
+            float* r2 = r1 + q;
+            float* i2 = i1 + q;
+            float* r3 = r2 + q;
+            float* i3 = i2 + q;
+#pragma GCC ivdep
+            for (int k = 0; k < q; ++k) {
+                const float t0r = r0[k] + r2[k], t0i = i0[k] + i2[k];
+                const float t1r = r1[k] + r3[k], t1i = i1[k] + i3[k];
+                const float t2r = r0[k] - r2[k], t2i = i0[k] - i2[k];
+                // (x1 - x3)(-j)
+                const float t3r = i1[k] - i3[k], t3i = r3[k] - r1[k];
+                r0[k] = t0r + t1r;
+                i0[k] = t0i + t1i;
+                const float ur = t0r - t1r, ui = t0i - t1i;
+                r1[k] = ur * w2r[k] - ui * w2i[k];
+                i1[k] = ur * w2i[k] + ui * w2r[k];
+                const float vr = t2r + t3r, vi = t2i + t3i;
+                r2[k] = vr * w1r[k] - vi * w1i[k];
+                i2[k] = vr * w1i[k] + vi * w1r[k];
+                const float xr = t2r - t3r, xi = t2i - t3i;
+                r3[k] = xr * w3r[k] - xi * w3i[k];
+                i3[k] = xr * w3i[k] + xi * w3r[k];
             }
         }
     }
@@ -208,14 +293,14 @@ void Transform(float* d, int log2Size, const float* cosTab, bool inverse)
         im[i] = d[2 * j + 1];
     }
     if (inverse) {
-        Kernel(im, re, N, plan.twr.data(), plan.twi.data());
+        Kernel(im, re, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data());
         const float scale = 1.0f / static_cast<float>(N);
         for (int i = 0; i < N; ++i) {
             d[2 * i] = re[i] * scale;
             d[2 * i + 1] = im[i] * scale;
         }
     } else {
-        Kernel(re, im, N, plan.twr.data(), plan.twi.data());
+        Kernel(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data());
         for (int i = 0; i < N; ++i) {
             d[2 * i] = re[i];
             d[2 * i + 1] = im[i];
@@ -255,12 +340,12 @@ void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMas
 {
     const int N = ctx->size;
     FftPlan& plan = GetPlan(ctx->log2Size, ctx->cosineTable);
-    KernelDif(re, im, N, plan.twr.data(), plan.twi.data());
+    KernelDif(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data());
     const float scale = 1.0f / static_cast<float>(N);
     for (int i = 0; i < N; ++i) {
         const float g = permutedMask[i] * scale;
         re[i] *= g;
         im[i] *= g;
     }
-    Kernel(im, re, N, plan.twr.data(), plan.twi.data());
+    Kernel(im, re, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data());
 }

@@ -54,7 +54,7 @@ TEST(StretchParts, CosineTableSizes)
 // Forward and inverse transforms agree with a direct DFT, and undo each other.
 TEST(StretchParts, TransformsMatchDirectDft)
 {
-    for (int lg : {4, 6, 10, 12}) {
+    for (int lg : {4, 5, 6, 11, 12}) {
         const int n = 1 << lg;
         StretchFftContext ctx;
         ASSERT_TRUE(StretchFftResize(&ctx, n));
@@ -76,7 +76,7 @@ TEST(StretchParts, TransformsMatchDirectDft)
 // half-spectrum convention (mask, mirrored; Nyquist bin dropped).
 TEST(StretchParts, PairedFilterMatchesSeparateFiltering)
 {
-    const int n = 1024;
+  for (int n : {1024, 2048}) {
     StretchFftContext ctx;
     ASSERT_TRUE(StretchFftResize(&ctx, n));
     std::vector<float> mask(n / 2);
@@ -97,10 +97,11 @@ TEST(StretchParts, PairedFilterMatchesSeparateFiltering)
                 const double g = bin == n / 2 ? 0.0 : mask[bin];
                 s += g * X[k] * std::polar(1.0, 2 * M_PI * double(k) * i / n);
             }
-            EXPECT_NEAR((which ? im : re)[i], s.real() / n, 1e-4);
+            EXPECT_NEAR((which ? im : re)[i], s.real() / n, 1e-4) << n;
         }
     }
     StretchFftFree(&ctx);
+  }
 }
 
 TEST(StretchParts, FiltersAndEstimators)
