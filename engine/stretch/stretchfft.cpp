@@ -145,21 +145,12 @@ __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict 
     int len = 16;
     for (; len <= N; len <<= 2) {
         const int q = len >> 2;
-        const float* w1r = twr + 2 * q;  // W^k
-        const float* w1i = twi + 2 * q;
-        const float* w2r = twr + q;      // W^2k = e^(-2 pi i k/(len/2))
-        const float* w2i = twi + q;
-        const float* w3r = tw3r + q;     // W^3k
-        const float* w3i = tw3i + q;
+        // W^k, W^2k = e^(-2 pi i k/(len/2)) and W^3k for k < len/4.
+        const float *w1r = twr + 2 * q, *w1i = twi + 2 * q, *w2r = twr + q, *w2i = twi + q;
+        const float *w3r = tw3r + q, *w3i = tw3i + q;
         for (int b = 0; b < N; b += len) {
-            float* r0 = re + b;
-            float* i0 = im + b;
-            float* r1 = r0 + q;
-            float* i1 = i0 + q;
-            float* r2 = r1 + q;
-            float* i2 = i1 + q;
-            float* r3 = r2 + q;
-            float* i3 = i2 + q;
+            float *r0 = re + b, *r1 = r0 + q, *r2 = r1 + q, *r3 = r2 + q;
+            float *i0 = im + b, *i1 = i0 + q, *i2 = i1 + q, *i3 = i2 + q;
 #pragma GCC ivdep
             for (int k = 0; k < q; ++k) {
                 const float b1r = r1[k] * w2r[k] - i1[k] * w2i[k], b1i = r1[k] * w2i[k] + i1[k] * w2r[k];
@@ -228,21 +219,11 @@ __attribute__((target_clones("avx2", "default"))) void KernelDif(float* __restri
     // Two radix-2 stages at a time (len and len/2), three multiplies per four points.
     for (; len >= 16; len >>= 2) {
         const int q = len >> 2;
-        const float* w1r = twr + 2 * q;
-        const float* w1i = twi + 2 * q;
-        const float* w2r = twr + q;
-        const float* w2i = twi + q;
-        const float* w3r = tw3r + q;
-        const float* w3i = tw3i + q;
+        const float *w1r = twr + 2 * q, *w1i = twi + 2 * q, *w2r = twr + q, *w2i = twi + q;
+        const float *w3r = tw3r + q, *w3i = tw3i + q;
         for (int b = 0; b < N; b += len) {
-            float* r0 = re + b;
-            float* i0 = im + b;
-            float* r1 = r0 + q;
-            float* i1 = i0 + q;
-            float* r2 = r1 + q;
-            float* i2 = i1 + q;
-            float* r3 = r2 + q;
-            float* i3 = i2 + q;
+            float *r0 = re + b, *r1 = r0 + q, *r2 = r1 + q, *r3 = r2 + q;
+            float *i0 = im + b, *i1 = i0 + q, *i2 = i1 + q, *i3 = i2 + q;
 #pragma GCC ivdep
             for (int k = 0; k < q; ++k) {
                 const float t0r = r0[k] + r2[k], t0i = i0[k] + i2[k];
