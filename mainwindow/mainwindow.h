@@ -465,6 +465,7 @@ private:
     ChartHoverItem* hoverItem = nullptr;
     ChartHoverItem hoverRecord;
     CMouseGrabber* mouseGrabber = nullptr;
+    int grabberCalls = 0;  // nesting of the grabber's event handling
     bool itemDragChanged = false;
     bool markerMenuOpen = false;
     bool loopClickSetsEnd = false;

@@ -42,10 +42,14 @@ bool MainWindow::event(QEvent* e)
                 // as any other close does.
                 endDrag();
             } else {
-                if (mouseGrabber->handle(e)) return true;
-                return QMainWindow::event(e);
+                ++grabberCalls;
+                const bool used = mouseGrabber->handle(e);
+                --grabberCalls;
+                if (used) return true;
+                // What the drag does not use takes its normal course: the
+                // playback tick in particular goes on during a drag.
             }
-        } else {
+        } else if (grabberCalls == 0) {
             delete mouseGrabber;
             mouseGrabber = nullptr;
         }
@@ -261,6 +265,11 @@ void MainWindow::showDetailEditingMenu()
 
 void MainWindow::installGrabber(CMouseGrabber* grabber)
 {
+    if (grabberCalls > 0) {
+        // A drag cannot start from inside another drag's handling.
+        delete grabber;
+        return;
+    }
     delete mouseGrabber;
     mouseGrabber = grabber;
     grabber->setActive(true);
@@ -295,7 +304,7 @@ void MainWindow::finishItemDrag()
 
 void MainWindow::endDrag()
 {
-    if (!mouseGrabber) return;
+    if (!mouseGrabber || grabberCalls > 0) return;
     const bool itemDrag = dynamic_cast<CLoopMoveGrabber*>(mouseGrabber) ||
                           dynamic_cast<CMarkerMoveGrabber*>(mouseGrabber);
     mouseGrabber->setActive(false);

@@ -559,6 +559,24 @@ TEST_F(ChartInputTest, MarkerMenuAndNudges)
     gsettings->setValue("Lorvane 5/markerloop_fontsize", 12);
 }
 
+TEST_F(ChartInputTest, PlaybackTicksGoOnDuringADrag)
+{
+    MainWindow& w = window();
+    chart()->AddMarker(QString(), 25.0, true);
+    w.changePlayPosition(2.0);
+    w.playSong();
+    pump(200);
+    moveTo(at(25.0, MarkerBand));
+    ASSERT_NE(w.getHoverItem(), nullptr);
+    press(at(25.0, MarkerBand));
+    ASSERT_NE(w.getMouseGrabber(), nullptr);
+    const double before = sliderSeconds();
+    pump(500);
+    EXPECT_GT(sliderSeconds(), before + 0.3) << "the slider follows playback while the marker is held";
+    release(at(25.0, MarkerBand));
+    w.clickedInStopButton();
+}
+
 // Last: it closes the window.
 TEST_F(ChartInputTest, ClosingDuringADragEndsTheDragAndStillAsks)
 {
