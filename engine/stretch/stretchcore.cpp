@@ -186,6 +186,13 @@ int StretchCore::Init(StretchInputCallback callback)
         mask_.assign(bandCount_, std::vector<float>(N0_ / 2, 0.0f));
         permutedMask_.assign(bandCount_, std::vector<float>(N0_, 0.0f));
         maskLo_.assign(bandCount_, 0);
+        bandWelch_.resize(bandCount_);
+        const float* welch = StretchWelchTable();
+        for (int j = 0; j < bandCount_; ++j) {
+            bandWelch_[j].resize(size_[j]);
+            for (int i = 0; i < size_[j]; ++i)
+                bandWelch_[j][i] = welch[static_cast<int>(static_cast<int64_t>(i) * kStretchWelchSize / size_[j])];
+        }
         maskHi_.assign(bandCount_, N0_ / 2);
         splitRe_.assign(N0_, 0.0f);
         splitIm_.assign(N0_, 0.0f);
@@ -485,13 +492,12 @@ void StretchCore::UpdateMasks()
 void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
 {
     const int N = N0_, half = N / 2, Nj = size_[band];
-    const float* welch = StretchWelchTable();
     const float* mask = mask_[band].data();
     float* s = spectrum_.data();
-    auto window = [&](int i) {
-        if (idle_ && i < Nj / 2) return 1.0f;
-        return welch[static_cast<int>(static_cast<int64_t>(i) * kStretchWelchSize / Nj)];
-    };
+    // The band's Welch window (sampled once at creation), flat in its first half
+    // while fading in.
+    const float* bandWindow = bandWelch_[band].data();
+    auto window = [&](int i) { return (idle_ && i < Nj / 2) ? 1.0f : bandWindow[i]; };
     if (!formantActive) {
         // Both channels at once: channel 0 in the real part, channel 1 in the
         // imaginary part; the real, even band mask filters each of them alike.

@@ -111,6 +111,7 @@ private:
     std::vector<std::vector<float>> mask_;  // per band, N0/2 weights
     std::vector<std::vector<float>> permutedMask_;
     std::vector<int> maskLo_, maskHi_;  // the bins each band's mask passes
+    std::vector<std::vector<float>> bandWelch_;  // the Welch window sampled for each band's size
     std::vector<float> splitRe_, splitIm_;
     double maskPitch_ = -1.0;
 
