@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/packages.sh
 jobs=$(nproc)
+# Let ccache reuse objects between checkouts in different folders.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 # The sample-crunching code (time-stretch library, engine, file edits, chart
 # core) once more under AddressSanitizer and UndefinedBehaviorSanitizer.
