@@ -395,6 +395,8 @@ private:
     // A grabber started: it gets the mouse.
     void installGrabber(CMouseGrabber* grabber);
     void nudgeHoverItem(bool later);
+    // The area tracking follows a change of the loop indexes.
+    void followLoopIndexes();
     void nudgeStep(double value, bool later, double* result, bool* ok) const;
     double chartTimeOfX(int x, bool clamp) const;
 

@@ -67,8 +67,9 @@ void MainWindow::on_periodicEvent()
             else reapplyPending = true;
         }
     } else {
-        // The play position has entered another area.
-        const int old = areaIndex;
+        // The play position has entered another area. A loop that no longer
+        // exists counts as the master area.
+        const int old = (areaIndex >= 0 && !chart->GetLoop(areaIndex)) ? -1 : areaIndex;
         double start = 0, end = 0;
         int stStart = 100, stEnd = 100, stChange = 0;
         chart->GetLoopValues(old, &start, &end, &areaPitch, &areaTempo, &areaVocalReduction, &areaEq, &stStart,

@@ -75,6 +75,7 @@ void MainWindow::deleteLoop(int index)
     if (hoverItem && hoverItem->type == 1) hoverItem = nullptr;  // loop indexes change
     chart->RemoveLoop(index);
     currentLoop = chart->GetLoopCount() - 1;
+    followLoopIndexes();
     updateAreaValuesAtPosition(sliderSeconds());
     pushProjectChange(false, QString(), QString());
 }
@@ -86,8 +87,19 @@ void MainWindow::clearAllLoops()
     if (hoverItem && hoverItem->type == 1) hoverItem = nullptr;
     chart->ClearLoops(true);
     currentLoop = -1;
+    followLoopIndexes();
     updateAreaValuesAtPosition(sliderSeconds());
     pushProjectChange(false, QString(), QString());
+}
+
+void MainWindow::followLoopIndexes()
+{
+    // The loops after a deleted one move up: the tick must not take the loop
+    // now at the old index for the one it was in.
+    int index = -1;
+    chart->GetLoopValuesAtPosition(sliderSeconds(), nullptr, nullptr, nullptr, nullptr, &index, nullptr, nullptr,
+                                   nullptr, nullptr);
+    areaIndex = index;
 }
 
 void MainWindow::editLoopAtPosition()

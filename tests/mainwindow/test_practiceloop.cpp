@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "positionslider.h"
@@ -193,6 +194,23 @@ TEST_F(PracticeLoopTest, EnteringALoopAppliesItsPitchOnTheNextTick)
     EXPECT_NEAR(w.getEngine()->GetPitchFactor(), std::pow(2.0, 2.0 / 12), 1e-9);
     w.clickedInStopButton();
     pump(200);
+}
+
+TEST_F(PracticeLoopTest, DeletingTheLoopBeingPlayedLetsPlaybackRunOn)
+{
+    MainWindow& w = window();
+    ASSERT_EQ(addLoop(2.0, 3.0, -1, 0), 0);
+    ASSERT_EQ(addLoop(8.0, 12.0, -1, 0), 1);
+    ASSERT_EQ(addLoop(20.0, 22.0, -1, 0), 2);
+    playAndWatch(9.0, 400, QString());
+    w.clearLoopActions();
+    w.deleteLoop(1);  // the loop after it moves up to its index
+    pump(600);
+    EXPECT_EQ(w.loopActions().filter(QRegularExpression("^(repeat|delay|run on|trainer)")), QStringList())
+        << "no jump to another loop";
+    EXPECT_GT(sliderSeconds(), 9.5);
+    EXPECT_LT(sliderSeconds(), 11.0);
+    w.clickedInStopButton();
 }
 
 TEST_F(PracticeLoopTest, ValueTable)
