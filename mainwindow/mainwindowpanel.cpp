@@ -14,6 +14,7 @@
 #include "metronome.h"
 #include "positionslider.h"
 #include "stretchplayer.h"
+#include "vocalreductioncontroller.h"
 #include "wavectrl.h"
 #include "wavelineseries.h"
 #include "wavestandardaxis.h"
@@ -87,7 +88,8 @@ void MainWindow::newValueInQML(QString element, QString name, QVariant value)
         placeChartWidgets(value.toString());
     } else if (element == "vr" && (name == "reset" || name == "value")) {
         const int level = name == "reset" ? 0 : value.toInt();
-        if (level != vocalReductionLevel) vocalReductionValueChanged(level, true, true);
+        // The level in effect may be a loop's own one.
+        if (level != vocalReduction->GetPlaybackValue()) vocalReductionValueChanged(level, true, true);
     } else if (element == "tempo" && name == "value") {
         tempoValueChanged(value.toDouble(), true, true);
     } else if (element == "tempo" && name == "calculatePRC") {

@@ -56,7 +56,9 @@ void MainWindow::recordPracticeValue(double seconds, int* pitch, int* tempo, int
 
 void MainWindow::tempoValueChanged(double percent, bool recordUndo, bool restart)
 {
-    if (percent == tempoPercent) return;
+    // Nothing to do only when the engine already plays this tempo (inside a
+    // loop it may play the loop's own tempo while the master tempo is this).
+    if (percent == tempoPercent && engine->GetTimeFactor() == TimeFactorFromTempo(percent)) return;
     const double seconds = sliderSeconds();
     const qint64 bytes = engine->SecondsToBytes(seconds);
     int loopIndex = -1;
@@ -83,7 +85,7 @@ void MainWindow::tempoValueChanged(double percent, bool recordUndo, bool restart
 void MainWindow::bpmValueChanged(double bpm, bool recordUndo, bool restart)
 {
     const double percent = baseBpm != 0 ? bpm / baseBpm * 100.0 : bpm;
-    if (percent == tempoPercent) return;
+    if (percent == tempoPercent && engine->GetTimeFactor() == TimeFactorFromTempo(percent)) return;
     const double seconds = sliderSeconds();
     const qint64 bytes = engine->SecondsToBytes(seconds);
     int loopIndex = -1;

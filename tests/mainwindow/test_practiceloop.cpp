@@ -213,6 +213,29 @@ TEST_F(PracticeLoopTest, DeletingTheLoopBeingPlayedLetsPlaybackRunOn)
     w.clickedInStopButton();
 }
 
+TEST_F(PracticeLoopTest, InsideALoopWithItsOwnTempoThePanelsMasterTempoIsTaken)
+{
+    MainWindow& w = window();
+    LoopRecord r;
+    r.start = 5.0;
+    r.end = 9.0;
+    r.tempo = 8000;
+    r.vocalReduction = 40;
+    ASSERT_EQ(w.getChart()->AddLoopRecord(r, true), 0);
+    playAndWatch(4.7, 900, QString());
+    ASSERT_EQ(w.getTempoPercent(), 100.0) << "the tick gives the loop's tempo to the engine only";
+    ASSERT_EQ(w.getEngine()->GetTimeFactor(), TimeFactorFromTempo(80.0));
+    const int steps = w.recordedChanges().size();
+    w.newValueInQML("tempo", "value", 100.0);
+    EXPECT_EQ(w.getEngine()->GetTimeFactor(), TimeFactorFromTempo(100.0));
+    EXPECT_EQ(w.getChart()->GetLoop(0)->tempo, 10000) << "stored in the loop that holds the position";
+    w.newValueInQML("vr", "value", 0);
+    EXPECT_EQ(w.getChart()->GetLoop(0)->vocalReduction, 0);
+    EXPECT_EQ(w.recordedChanges().size(), steps + 2);
+    w.clickedInStopButton();
+    pump(200);
+}
+
 TEST_F(PracticeLoopTest, ValueTable)
 {
     MainWindow& w = window();
@@ -259,6 +282,11 @@ TEST_F(PracticeLoopTest, ValueTable)
 
     // The panel's echo of a value the program set records nothing.
     const int steps = w.recordedChanges().size();
+    w.sendBackendSignalToQML("tempo", "value", 90.0, false);
+    w.sendBackendSignalToQML("pitch", "value", 1.0, false);
+    pump(100);
+    EXPECT_EQ(w.getTempoPercent(), 100.0);
+    EXPECT_EQ(w.getPitchSemitones(), 0.0);
     w.newValueInQML("pitch", "value", w.getPitchSemitones());
     w.newValueInQML("tempo", "value", w.getTempoPercent());
     w.newValueInQML("vr", "value", 0);
