@@ -33,6 +33,18 @@ protected:
         pump(100);
     }
 
+    // A loop with its own tempo, pitch and vocal reduction.
+    static int addValueLoop(double start, double end, int tempo, int pitch, int vocalReduction)
+    {
+        LoopRecord r;
+        r.start = start;
+        r.end = end;
+        r.tempo = tempo;
+        r.pitch = pitch;
+        r.vocalReduction = vocalReduction;
+        return window().getChart()->AddLoopRecord(r, true);
+    }
+
     static int addLoop(double start, double end, int count, int delay, bool bypass = false, int stStart = 100,
                        int stEnd = 100, int stChange = 0, bool stBypass = true)
     {
@@ -180,12 +192,7 @@ TEST_F(PracticeLoopTest, ABypassedLoopIsPassedThrough)
 TEST_F(PracticeLoopTest, EnteringALoopAppliesItsPitchOnTheNextTick)
 {
     MainWindow& w = window();
-    LoopRecord r;
-    r.start = 20.0;
-    r.end = 22.0;
-    r.tempo = 10000;
-    r.pitch = 200;
-    ASSERT_EQ(w.getChart()->AddLoopRecord(r, true), 0);
+    ASSERT_EQ(addValueLoop(20.0, 22.0, 10000, 200, 0), 0);
     const auto seen = playAndWatch(19.7, 1500, QString());
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_TRUE(seen.first().first.startsWith("apply")) << seen.first().first.toStdString();
@@ -216,12 +223,7 @@ TEST_F(PracticeLoopTest, DeletingTheLoopBeingPlayedLetsPlaybackRunOn)
 TEST_F(PracticeLoopTest, InsideALoopWithItsOwnTempoThePanelsMasterTempoIsTaken)
 {
     MainWindow& w = window();
-    LoopRecord r;
-    r.start = 5.0;
-    r.end = 9.0;
-    r.tempo = 8000;
-    r.vocalReduction = 40;
-    ASSERT_EQ(w.getChart()->AddLoopRecord(r, true), 0);
+    ASSERT_EQ(addValueLoop(5.0, 9.0, 8000, 0, 40), 0);
     playAndWatch(4.7, 900, QString());
     ASSERT_EQ(w.getTempoPercent(), 100.0) << "the tick gives the loop's tempo to the engine only";
     ASSERT_EQ(w.getEngine()->GetTimeFactor(), TimeFactorFromTempo(80.0));
