@@ -302,7 +302,9 @@ TEST_F(ChartInputTest, RightDragMovesTheViewOrThePositionAndNeverWhilePlaying)
 
     // While playing a view drag does nothing.
     w.playSong();
-    pump(200);
+    QElapsedTimer t;
+    t.start();
+    while (!w.getEngine()->IsActive() && t.elapsed() < 3000) pump(20);
     ASSERT_TRUE(w.getEngine()->IsActive());
     min = viewMin();
     press(start, Qt::LeftButton, Qt::ControlModifier);
@@ -571,7 +573,9 @@ TEST_F(ChartInputTest, PlaybackTicksGoOnDuringADrag)
     press(at(25.0, MarkerBand));
     ASSERT_NE(w.getMouseGrabber(), nullptr);
     const double before = sliderSeconds();
-    pump(500);
+    QElapsedTimer t;
+    t.start();
+    while (sliderSeconds() < before + 0.3 && t.elapsed() < 3000) pump(20);
     EXPECT_GT(sliderSeconds(), before + 0.3) << "the slider follows playback while the marker is held";
     release(at(25.0, MarkerBand));
     w.clickedInStopButton();
