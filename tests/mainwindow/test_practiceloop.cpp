@@ -337,7 +337,9 @@ TEST_F(PracticeLoopTest, KeyTable)
     EXPECT_EQ(channel, 3);
 
     w.keyPressedInQML(true, Qt::Key_Space, 0);
-    pump(300);
+    QElapsedTimer t;
+    t.start();
+    while (!w.getEngine()->IsActive() && t.elapsed() < 3000) pump(20);
     EXPECT_TRUE(w.getEngine()->IsActive());
     w.keyPressedInQML(true, Qt::Key_Space, 0);
     pump(200);
