@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <atomic>
+#include <ctime>
 #include <deque>
 #include <mutex>
 
@@ -186,11 +187,16 @@ TEST(FootPedal, ConnectsOnlyWhenTheDeviceOpensAndSleepsWithoutOne)
     EXPECT_FALSE(c.StopController());
 }
 
-TEST(FootPedal, SystemBackendRunsWithoutAPedal)
+TEST(FootPedal, SystemBackendIdlesWithoutAPedal)
 {
     CInfinityFootController c;
-    c.setTimings(100, 50);
     if (!c.StartController()) GTEST_SKIP() << "no HID support on this machine";
-    QThread::msleep(200);
+    QThread::msleep(100);  // the first discovery
+    timespec before{}, after{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+    QThread::msleep(1000);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    const double cpuMs = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+    EXPECT_LT(cpuMs, 50.0) << "the reader sleeps while no pedal is present";
     EXPECT_TRUE(c.StopController());
 }
