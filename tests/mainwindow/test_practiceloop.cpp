@@ -351,6 +351,38 @@ TEST_F(PracticeLoopTest, KeyTable)
     EXPECT_NEAR(w.getZoomSpan(), w.getSongLength(), 1e-9) << "Z shows the whole song";
 }
 
+TEST_F(PracticeLoopTest, ClickTable)
+{
+    MainWindow& w = window();
+    CWaveCtrl* chart = w.getChart();
+    const int steps = w.recordedChanges().size();
+    w.changePlayPosition(3.0);
+    w.clickedInQML("loop_start");
+    w.changePlayPosition(6.0);
+    w.clickedInQML("loop_end");
+    ASSERT_EQ(chart->GetLoopCount(), 1);
+    w.changePlayPosition(7.0);
+    w.clickedInQML("button_marker");
+    ASSERT_EQ(chart->GetMarkerCount(), 1);
+    EXPECT_NEAR(chart->GetMarkerPosition(0), 7.0, 0.001);
+    w.clickedInQML("mark_back");
+    w.clickedInQML("loop_fastforward-left");
+    EXPECT_NEAR(chart->GetLoop(0)->start + 0.05,
+                w.getEngine()->BytesToSeconds(qint64(w.getPositionSlider()->value() * 100)), 0.001);
+    w.clickedInQML("switcher_scroll_on");
+    EXPECT_EQ(chart->GetWaveDisplayMode(), 0);
+    w.clickedInQML("switcher_scroll_off");
+    EXPECT_EQ(chart->GetWaveDisplayMode(), 1);
+    w.clickedInQML("loop_delete");
+    EXPECT_EQ(chart->GetLoopCount(), 0);
+    EXPECT_EQ(w.recordedChanges().size(), steps + 3) << "loop, marker, deletion";
+    // Rows of parts still to come and unknown elements change nothing.
+    for (const char* element : {"ribbon_playlist_show", "button_undo", "button_redo", "playlist_add", "menu_rip",
+                                "ribbon_equalizer_show", "no_such_element"})
+        w.clickedInQML(element);
+    EXPECT_EQ(w.recordedChanges().size(), steps + 3);
+}
+
 TEST_F(PracticeLoopTest, StatusLineYieldsToARunningChordRecogniser)
 {
     MainWindow& w = window();
