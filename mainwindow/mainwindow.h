@@ -385,6 +385,8 @@ private:
     void buildEditActions();
     void handleCommandLine();
     void applyRestartOrReapply(qint64 bytePosition);
+    void changeTempo(double percent, bool recordUndo, bool restart, bool fromBpm);
+    void startScrub(void (MainWindow::*tick)());
     void recordPracticeValue(double seconds, int* pitch, int* tempo, int* vr);
     double sliderSeconds() const;
     qint64 sliderBytes() const;

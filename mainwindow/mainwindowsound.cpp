@@ -56,6 +56,18 @@ void MainWindow::recordPracticeValue(double seconds, int* pitch, int* tempo, int
 
 void MainWindow::tempoValueChanged(double percent, bool recordUndo, bool restart)
 {
+    changeTempo(percent, recordUndo, restart, false);
+}
+
+void MainWindow::bpmValueChanged(double bpm, bool recordUndo, bool restart)
+{
+    changeTempo(baseBpm != 0 ? bpm / baseBpm * 100.0 : bpm, recordUndo, restart, true);
+}
+
+// A tempo from the percent display, or from the BPM display (fromBpm): the
+// other display follows.
+void MainWindow::changeTempo(double percent, bool recordUndo, bool restart, bool fromBpm)
+{
     // Nothing to do only when the engine already plays this tempo (inside a
     // loop it may play the loop's own tempo while the master tempo is this).
     if (percent == tempoPercent && engine->GetTimeFactor() == TimeFactorFromTempo(percent)) return;
@@ -71,34 +83,13 @@ void MainWindow::tempoValueChanged(double percent, bool recordUndo, bool restart
         return;
     }
     tempoPercent = percent;
-    LV_DEBUGV("Tempo", percent);
-    sendBackendSignalToQML("bpm", "value", percent / 100.0 * baseBpm, false);
-    engine->SetTempo(percent);
-    areaTempo = int(percent * 100);
-    if (recordUndo) {
-        int tempo = int(percent * 100);
-        recordPracticeValue(seconds, nullptr, &tempo, nullptr);
+    if (fromBpm) {
+        // The engine takes 10 to 400 %; the display shows what is heard.
+        sendBackendSignalToQML("tempo", "value", qBound(10.0, percent, 400.0), false);
+    } else {
+        LV_DEBUGV("Tempo", percent);
+        sendBackendSignalToQML("bpm", "value", percent / 100.0 * baseBpm, false);
     }
-    if (restart) applyRestartOrReapply(bytes);
-}
-
-void MainWindow::bpmValueChanged(double bpm, bool recordUndo, bool restart)
-{
-    const double percent = baseBpm != 0 ? bpm / baseBpm * 100.0 : bpm;
-    if (percent == tempoPercent && engine->GetTimeFactor() == TimeFactorFromTempo(percent)) return;
-    const double seconds = sliderSeconds();
-    const qint64 bytes = engine->SecondsToBytes(seconds);
-    int loopIndex = -1;
-    bool trainerBypass = true;
-    chart->GetLoopValuesAtPosition(seconds, nullptr, nullptr, nullptr, nullptr, &loopIndex, nullptr, nullptr,
-                                   nullptr, &trainerBypass);
-    if (loopIndex >= 0 && !trainerBypass) {
-        engine->SetTempo(chart->GetLoopTrainerTempo(loopIndex) / 100.0);
-        return;
-    }
-    tempoPercent = percent;
-    // The engine takes 10 to 400 %; the display shows what is heard.
-    sendBackendSignalToQML("tempo", "value", qBound(10.0, percent, 400.0), false);
     engine->SetTempo(percent);
     areaTempo = int(percent * 100);
     if (recordUndo) {

@@ -232,25 +232,19 @@ void MainWindow::seekForward(double n)
     changePlayPosition(target);
 }
 
-void MainWindow::pressedFastForward()
+void MainWindow::startScrub(void (MainWindow::*tick)())
 {
     scrubTimer.disconnect(this);
     scrubTimer.setInterval(100);
     scrubTimer.setSingleShot(false);
-    connect(&scrubTimer, &QTimer::timeout, this, &MainWindow::on_timer_scrubForward);
+    connect(&scrubTimer, &QTimer::timeout, this, tick);
     scrubTicked = false;
     scrubTimer.start();
 }
 
-void MainWindow::pressedFastRewind()
-{
-    scrubTimer.disconnect(this);
-    scrubTimer.setInterval(100);
-    scrubTimer.setSingleShot(false);
-    connect(&scrubTimer, &QTimer::timeout, this, &MainWindow::on_timer_scrubBack);
-    scrubTicked = false;
-    scrubTimer.start();
-}
+void MainWindow::pressedFastForward() { startScrub(&MainWindow::on_timer_scrubForward); }
+
+void MainWindow::pressedFastRewind() { startScrub(&MainWindow::on_timer_scrubBack); }
 
 void MainWindow::releasedFastForward()
 {
