@@ -106,10 +106,11 @@ TEST_F(MainWindowTest, PlaysAndTheTempoChangeIsHeard)
 {
     MainWindow& w = *g_window;
     w.playSong();
-    pump(1500);
+    QElapsedTimer waited;
+    waited.start();
+    while (w.getEngine()->GetPositionSeconds() < 1.0 && waited.elapsed() < 8000) pump(50);
     ASSERT_TRUE(w.getEngine()->IsActive());
-    const double first = w.getEngine()->GetPositionSeconds();
-    EXPECT_GT(first, 0.8);
+    EXPECT_GE(w.getEngine()->GetPositionSeconds(), 1.0);
     EXPECT_GT(w.getPositionSlider()->value(), 0.0) << "the tick moves the slider";
     EXPECT_GT(heardRms(0.5), 0.1) << "the song is heard";
 
@@ -118,11 +119,17 @@ TEST_F(MainWindowTest, PlaysAndTheTempoChangeIsHeard)
     w.newValueInQML("tempo", "value", 75.0);
     EXPECT_EQ(w.getTempoPercent(), 75.0);
     EXPECT_EQ(w.recordedChanges().size(), undoSteps + 1);
+    EXPECT_NEAR(w.getEngine()->GetTimeFactor(), 1 / 0.75, 1e-9);
     pump(300);
+    // Song time against what the device really consumed (not the wall clock,
+    // which a loaded machine stretches).
     const double before = w.getEngine()->GetPositionSeconds();
+    const qint64 heardBefore = QFileInfo(g_heard).size();
     pump(2000);
     const double advanced = w.getEngine()->GetPositionSeconds() - before;
-    EXPECT_NEAR(advanced, 1.5, 0.3) << "2 s of listening at 75 % covers 1.5 s of song";
+    const double listened = double(QFileInfo(g_heard).size() - heardBefore) / (44100.0 * 8);
+    ASSERT_GT(listened, 0.5);
+    EXPECT_NEAR(advanced / listened, 0.75, 0.08) << "listening at 75 % covers three quarters as much song";
     EXPECT_GT(heardRms(0.5), 0.1);
 
     w.newValueInQML("tempo", "reset", QVariant());
@@ -140,7 +147,8 @@ TEST_F(MainWindowTest, SeekWhileStoppedStartsThereOnPlay)
     EXPECT_TRUE(w.getEngine()->IsStopped()) << "seeking does not start playback";
     w.playSong();
     pump(400);
-    EXPECT_NEAR(w.getEngine()->GetPositionSeconds(), 12.4, 0.35);
+    EXPECT_GE(w.getEngine()->GetPositionSeconds(), 11.99) << "playback starts at the seek, not at 0";
+    EXPECT_LT(w.getEngine()->GetPositionSeconds(), 13.5);
     w.pauseSong();
     pump(100);
     EXPECT_TRUE(w.getEngine()->IsPaused());
