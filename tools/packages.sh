@@ -16,7 +16,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libfluidsynth-dev fluid-soundfont-gm
   libcdio-dev libcdio-paranoia-dev libcddb2-dev
-  libtag1-dev libhidapi-dev libboost-dev vamp-plugin-sdk libsfml-dev
+  libtag1-dev libhidapi-dev libboost-dev vamp-plugin-sdk
   # programs the application starts
   ffmpeg
   # fonts
