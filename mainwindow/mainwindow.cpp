@@ -270,21 +270,9 @@ void MainWindow::onPedal_buttonClicked(int button)
             sendBackendSignalToQML("params", "play", 0, false);
         }
         break;
-    case PedalClickTracker::NextLoop: {
-        const double next = chart->GetNextLoopStart(sliderSeconds());
-        if (next >= 0) changePlayPosition(next + 0.001, 2);
-        break;
-    }
-    case PedalClickTracker::CurrentLoopStart: {
-        const int index = chart->GetLoopIndexAt(sliderSeconds(), false);
-        if (index >= 0) changePlayPosition(chart->GetLoopStart(index) + 0.001, 2);
-        break;
-    }
-    case PedalClickTracker::PreviousLoop: {
-        const double previous = chart->GetPrevLoopPositionStart(sliderSeconds());
-        if (previous >= 0) changePlayPosition(previous + 0.001, 2);
-        break;
-    }
+    case PedalClickTracker::NextLoop: clickedInNextLoopButton(); break;
+    case PedalClickTracker::CurrentLoopStart: jumpToCurrentLoopStart(); break;
+    case PedalClickTracker::PreviousLoop: gotoPreviousLoop(); break;
     case PedalClickTracker::None:
         break;
     }

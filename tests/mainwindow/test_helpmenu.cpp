@@ -13,6 +13,10 @@
 #include "generalfuncs.h"
 #include "logging.h"
 #include "mainwindow.h"
+#include "looprecord.h"
+#include "positionslider.h"
+#include "wavectrl.h"
+#include <QThread>
 #include "stretchplayer.h"
 #include <QFileInfo>
 #include "testsupport.h"
@@ -136,4 +140,43 @@ TEST(OpenMedia, AMediaFileBecomesAWorkingCopyAndARefusalKeepsTheSong)
     EXPECT_FALSE(w.getEngine()->IsOpen());
     EXPECT_FALSE(QFileInfo::exists(work)) << "closing removes the window's working files";
     EXPECT_EQ(w.windowTitle(), "Lorvane 5: Ready");
+}
+
+TEST(FootPedalInWindow, ButtonsPlayPauseAndJumpBetweenLoops)
+{
+    if (!gsettings) ASSERT_TRUE(InitConfiguration());
+    gsettings->setValue("Lorvane 5/autoplayonopen", 0);
+    MainWindow w;
+    ASSERT_FALSE(w.constructionFailed());
+    w.finishStartup();
+    const QString song = lvtest::MakeTempDir("pedal") + "/song.wav";
+    ASSERT_TRUE(lvtest::MakeSox(song, {"synth", "30", "sine", "220"}));
+    ASSERT_TRUE(w.openFileByType(song));
+    for (double start : {5.0, 12.0, 20.0}) {
+        LoopRecord loop;
+        loop.start = start;
+        loop.end = start + 4.0;
+        loop.tempo = 10000;
+        ASSERT_GE(w.getChart()->AddLoopRecord(loop, false), 0);
+    }
+    auto position = [&] { return w.getEngine()->BytesToSeconds(qint64(w.getPositionSlider()->value() * 100)); };
+
+    w.changePlayPosition(13.0);
+    w.onPedal_buttonClicked(CInfinityFootController::LeftPedal);
+    EXPECT_NEAR(position(), 12.05, 0.06) << "left: the current loop's start";
+    QThread::msleep(600);
+    w.onPedal_buttonClicked(CInfinityFootController::RightPedal);
+    EXPECT_NEAR(position(), 20.05, 0.06) << "right: the next loop";
+    w.onPedal_buttonClicked(CInfinityFootController::LeftPedal);
+    w.onPedal_buttonClicked(CInfinityFootController::LeftPedal);
+    EXPECT_NEAR(position(), 12.05, 0.06) << "a double left click: the previous loop";
+
+    QThread::msleep(600);
+    w.onPedal_buttonClicked(CInfinityFootController::MiddlePedal);
+    QElapsedTimer t;
+    t.start();
+    while (!w.getEngine()->IsPlaying() && t.elapsed() < 3000) QCoreApplication::processEvents();
+    EXPECT_TRUE(w.getEngine()->IsPlaying());
+    w.onPedal_buttonClicked(CInfinityFootController::MiddlePedal);
+    EXPECT_FALSE(w.getEngine()->IsPlaying());
 }
