@@ -185,6 +185,7 @@ int StretchCore::Init(StretchInputCallback callback)
         halfY_.assign(N0_ + 2, 0.0f);
         mask_.assign(bandCount_, std::vector<float>(N0_ / 2, 0.0f));
         permutedMask_.assign(bandCount_, std::vector<float>(N0_, 0.0f));
+        maskLive_.assign(bandCount_, std::vector<int>(N0_ + 1, 0));
         maskLo_.assign(bandCount_, 0);
         bandWelch_.resize(bandCount_);
         const float* welch = StretchWelchTable();
@@ -480,6 +481,7 @@ void StretchCore::UpdateMasks()
             for (int k = std::max(std::min(hl, half), 0); k < half; ++k) m[k] = 0.0f;
         }
         StretchFftPermuteMask(&splitTransform_, m, permutedMask_[j].data());
+        StretchFftMaskLive(&splitTransform_, permutedMask_[j].data(), maskLive_[j].data());
         int lo0 = 0, hi0 = half;
         while (lo0 < half && m[lo0] == 0.0f) ++lo0;
         while (hi0 > lo0 && m[hi0 - 1] == 0.0f) --hi0;
@@ -512,7 +514,11 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
         }
         std::fill(re + Nj, re + N, 0.0f);
         std::fill(im + Nj, im + N, 0.0f);
-        StretchFftFilterPair(&splitTransform_, permutedMask_[band].data(), re, im);
+        // The split skips the transform blocks that only meet masked-out bins. That
+        // may turn an exact zero's sign, which only the spectral analysis (outside
+        // the time-domain mode) could tell apart.
+        StretchFftFilterPair(&splitTransform_, permutedMask_[band].data(), re, im,
+                             timeDomainMode_ ? maskLive_[band].data() : nullptr);
         std::copy(re, re + Nj, blockPtr_[0]);
         if (x1) std::copy(im, im + Nj, blockPtr_[1]);
         return;

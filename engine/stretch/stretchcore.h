@@ -110,6 +110,7 @@ private:
     StretchFftContext splitTransform_;
     std::vector<std::vector<float>> mask_;  // per band, N0/2 weights
     std::vector<std::vector<float>> permutedMask_;
+    std::vector<std::vector<int>> maskLive_;  // prefix counts of each permuted mask's nonzero weights
     std::vector<int> maskLo_, maskHi_;  // the bins each band's mask passes
     std::vector<std::vector<float>> bandWelch_;  // the Welch window sampled for each band's size
     std::vector<float> splitRe_, splitIm_;

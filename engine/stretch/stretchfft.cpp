@@ -109,9 +109,17 @@ FftPlan& GetPlan(int log2Size, const float* cosTab)
 }
 
 // The length-2 butterflies, the same in both directions.
-inline void PairPass(float* re, float* im, int N)
+// `live` (optional): prefix counts of the bins whose results are wanted; a block
+// [b, b + len) with live[b + len] == live[b] holds nothing wanted and is skipped.
+inline bool Dead(const int* live, int b, int len)
+{
+    return live && live[b + len] == live[b];
+}
+
+inline void PairPass(float* re, float* im, int N, const int* live)
 {
     for (int i = 0; i < N; i += 2) {
+        if (Dead(live, i, 2)) continue;
         float r0 = re[i], i0 = im[i], r1 = re[i + 1], i1 = im[i + 1];
         re[i] = r0 + r1;
         im[i] = i0 + i1;
@@ -124,10 +132,11 @@ inline void PairPass(float* re, float* im, int N)
 // The inverse runs the same kernel with re and im exchanged. Built twice: for
 // processors with AVX2 and for the baseline.
 __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict re, float* __restrict im, int N, const float* __restrict twr,
-            const float* __restrict twi, const float* __restrict tw3r, const float* __restrict tw3i)
+            const float* __restrict twi, const float* __restrict tw3r, const float* __restrict tw3i, const int* live)
 {
-    PairPass(re, im, N);
+    PairPass(re, im, N, live);
     for (int i = 0; i < N; i += 4) {
+        if (Dead(live, i, 4)) continue;
         // element 3 times -i
         float r0 = re[i], i0 = im[i], r1 = re[i + 1], i1 = im[i + 1];
         float r2 = re[i + 2], i2 = im[i + 2], r3 = re[i + 3], i3 = im[i + 3];
@@ -149,6 +158,7 @@ __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict 
         const float *w1r = twr + 2 * q, *w1i = twi + 2 * q, *w2r = twr + q, *w2i = twi + q;
         const float *w3r = tw3r + q, *w3i = tw3i + q;
         for (int b = 0; b < N; b += len) {
+            if (Dead(live, b, len)) continue;
             float *r0 = re + b, *r1 = r0 + q, *r2 = r1 + q, *r3 = r2 + q;
             float *i0 = im + b, *i1 = i0 + q, *i2 = i1 + q, *i3 = i2 + q;
 #pragma GCC ivdep
@@ -196,7 +206,7 @@ __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict 
 // Forward radix-2 decimation in frequency on split arrays: natural order in,
 // bit-reversed order out.
 __attribute__((target_clones("avx2", "default"))) void KernelDif(float* __restrict re, float* __restrict im, int N, const float* __restrict twr,
-               const float* __restrict twi, const float* __restrict tw3r, const float* __restrict tw3i)
+               const float* __restrict twi, const float* __restrict tw3r, const float* __restrict tw3i, const int* live)
 {
     int len = N;
     int log2 = 0;
@@ -222,6 +232,7 @@ __attribute__((target_clones("avx2", "default"))) void KernelDif(float* __restri
         const float *w1r = twr + 2 * q, *w1i = twi + 2 * q, *w2r = twr + q, *w2i = twi + q;
         const float *w3r = tw3r + q, *w3i = tw3i + q;
         for (int b = 0; b < N; b += len) {
+            if (Dead(live, b, len)) continue;
             float *r0 = re + b, *r1 = r0 + q, *r2 = r1 + q, *r3 = r2 + q;
             float *i0 = im + b, *i1 = i0 + q, *i2 = i1 + q, *i3 = i2 + q;
 #pragma GCC ivdep
@@ -246,6 +257,7 @@ __attribute__((target_clones("avx2", "default"))) void KernelDif(float* __restri
         }
     }
     for (int i = 0; i < N; i += 4) {
+        if (Dead(live, i, 4)) continue;
         float r0 = re[i], i0 = im[i], r1 = re[i + 1], i1 = im[i + 1];
         float r2 = re[i + 2], i2 = im[i + 2], r3 = re[i + 3], i3 = im[i + 3];
         re[i] = r0 + r2;
@@ -258,7 +270,7 @@ __attribute__((target_clones("avx2", "default"))) void KernelDif(float* __restri
         re[i + 3] = i1 - i3;
         im[i + 3] = r3 - r1;
     }
-    PairPass(re, im, N);
+    PairPass(re, im, N, live);
 }
 
 void Transform(float* d, int log2Size, const float* cosTab, bool inverse)
@@ -274,14 +286,14 @@ void Transform(float* d, int log2Size, const float* cosTab, bool inverse)
         im[i] = d[2 * j + 1];
     }
     if (inverse) {
-        Kernel(im, re, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data());
+        Kernel(im, re, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), nullptr);
         const float scale = 1.0f / static_cast<float>(N);
         for (int i = 0; i < N; ++i) {
             d[2 * i] = re[i] * scale;
             d[2 * i + 1] = im[i] * scale;
         }
     } else {
-        Kernel(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data());
+        Kernel(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), nullptr);
         for (int i = 0; i < N; ++i) {
             d[2 * i] = re[i];
             d[2 * i + 1] = im[i];
@@ -317,16 +329,26 @@ void StretchFftPermuteMask(const StretchFftContext* ctx, const float* halfMask, 
     }
 }
 
-void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMask, float* re, float* im)
+void StretchFftMaskLive(const StretchFftContext* ctx, const float* permutedMask, int* live)
+{
+    live[0] = 0;
+    for (int i = 0; i < ctx->size; ++i) live[i + 1] = live[i] + (permutedMask[i] != 0.0f ? 1 : 0);
+}
+
+void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMask, float* re, float* im,
+                          const int* live)
 {
     const int N = ctx->size;
     FftPlan& plan = GetPlan(ctx->log2Size, ctx->cosineTable);
-    KernelDif(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data());
+    // Forward: a block whose outputs all meet a zero weight is left as it is
+    // (its values are multiplied by zero below). Inverse: such a block holds only
+    // zeros, which its butterflies would keep zero.
+    KernelDif(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live);
     const float scale = 1.0f / static_cast<float>(N);
     for (int i = 0; i < N; ++i) {
         const float g = permutedMask[i] * scale;
         re[i] *= g;
         im[i] *= g;
     }
-    Kernel(im, re, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data());
+    Kernel(im, re, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live);
 }

@@ -28,4 +28,11 @@ void StretchFftInverse(float* data, int log2Size, int count, const float* cosine
 // the negative frequencies; the Nyquist bin is dropped), prepared once by
 // StretchFftPermuteMask into N floats.
 void StretchFftPermuteMask(const StretchFftContext* ctx, const float* halfMask, float* permuted);
-void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMask, float* re, float* im);
+//
+// `live` (optional, from StretchFftMaskLive: N + 1 prefix counts of the nonzero
+// permuted weights) lets the transforms skip the butterflies of blocks that only
+// feed or only hold zero-weighted bins. The results are the same values; only
+// the sign of an exact zero may differ, so leave it out where that matters.
+void StretchFftMaskLive(const StretchFftContext* ctx, const float* permutedMask, int* live);
+void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMask, float* re, float* im,
+                          const int* live = nullptr);

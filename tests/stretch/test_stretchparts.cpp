@@ -104,6 +104,41 @@ TEST(StretchParts, PairedFilterMatchesSeparateFiltering)
   }
 }
 
+// Skipping the blocks that only meet masked-out bins gives the same values as
+// the full transforms, bit for bit (an exact zero may change its sign): narrow,
+// wide, edge and empty masks, on a zero-padded short block and on a full one.
+TEST(StretchParts, PrunedFilterEqualsFullFilter)
+{
+    const int n = 4096;
+    StretchFftContext ctx;
+    ASSERT_TRUE(StretchFftResize(&ctx, n));
+    struct Band {
+        int lo, hi;
+    };
+    const Band bands[] = {{0, 32}, {30, 56}, {53, 66}, {858, 2048}, {2000, 2048}, {0, 0}, {0, 2048}};
+    for (int filled : {512, 4096}) {
+        for (const Band& band : bands) {
+            std::vector<float> mask(n / 2, 0.0f), permuted(n);
+            for (int k = band.lo; k < band.hi; ++k) mask[k] = k == band.lo ? 0.25f : 1.0f;
+            StretchFftPermuteMask(&ctx, mask.data(), permuted.data());
+            std::vector<int> live(n + 1);
+            StretchFftMaskLive(&ctx, permuted.data(), live.data());
+            std::vector<float> re(n, 0.0f), im(n, 0.0f);
+            const std::vector<float> a = Noise(filled, 5), b = Noise(filled, 6);
+            std::copy(a.begin(), a.end(), re.begin());
+            std::copy(b.begin(), b.end(), im.begin());
+            std::vector<float> fullRe = re, fullIm = im;
+            StretchFftFilterPair(&ctx, permuted.data(), fullRe.data(), fullIm.data());
+            StretchFftFilterPair(&ctx, permuted.data(), re.data(), im.data(), live.data());
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(re[i], fullRe[i]) << band.lo << "-" << band.hi << " filled " << filled << " at " << i;
+                ASSERT_EQ(im[i], fullIm[i]) << band.lo << "-" << band.hi << " filled " << filled << " at " << i;
+            }
+        }
+    }
+    StretchFftFree(&ctx);
+}
+
 TEST(StretchParts, FiltersAndEstimators)
 {
     // Decimation by four takes every fourth sample exactly.
