@@ -119,3 +119,50 @@ inline std::vector<float> ToneBursts(double seconds, double rate)
 }
 
 }  // namespace stretchtest
+
+namespace stretchtest {
+
+// Onset times (seconds) in an envelope made by HighEnergyEnvelope: where the
+// level rises by more than 9 dB within 10 ms, at least 60 ms apart.
+inline std::vector<double> EnvelopeOnsets(const std::vector<double>& env, double rate)
+{
+    const double grid = std::max<size_t>(1, static_cast<size_t>(rate * 0.00025)) / rate;
+    const long rise = static_cast<long>(0.010 / grid), gap = static_cast<long>(0.060 / grid);
+    double floor = 0;
+    for (double v : env) floor = std::max(floor, v);
+    floor *= 1e-5;  // 50 dB below the loudest moment counts as silence
+    std::vector<double> onsets;
+    long last = -gap;
+    for (long i = rise; i < static_cast<long>(env.size()); ++i) {
+        const double gain = 10 * std::log10((env[i] + floor) / (env[i - rise] + floor));
+        if (gain > 9.0 && i - last >= gap) {
+            onsets.push_back(i * grid);
+            last = i;
+        }
+    }
+    return onsets;
+}
+
+// Share of the source's onsets, moved by the time ratio, that the output has
+// within +-`toleranceS`.
+inline double OnsetRecall(const std::vector<float>& source, const std::vector<float>& output, double rate,
+                          double time, double toleranceS = 0.025)
+{
+    const std::vector<double> want = EnvelopeOnsets(HighEnergyEnvelope(source, rate), rate);
+    const std::vector<double> got = EnvelopeOnsets(HighEnergyEnvelope(output, rate), rate);
+    const double end = output.size() / rate - 0.1;
+    int total = 0, found = 0;
+    for (double t : want) {
+        const double at = t * time;
+        if (at > end) break;
+        ++total;
+        for (double g : got)
+            if (std::fabs(g - at) <= toleranceS) {
+                ++found;
+                break;
+            }
+    }
+    return total ? static_cast<double>(found) / total : 1.0;
+}
+
+}  // namespace stretchtest
