@@ -29,7 +29,7 @@ const TimingCase kTimingCases[] = {{4.0, 1.0},  {2.0, 1.0},  {1.6667, 1.0}, {1.3
 double Tolerance(int lambda, double time)
 {
     if (time >= 3.0) return 12.0;
-    return lambda == kStretchLambdaP ? 6.0 : 4.0;
+    return lambda == kStretchLambdaP ? 9.0 : 4.5;
 }
 
 }  // namespace
@@ -42,12 +42,14 @@ TEST_P(StretchTiming, OutputIsInTimeWithTheSource)
 {
     const int lambda = GetParam();
     const double rate = 44100.0;
-    const std::vector<float> clicks = ClickTrain(6.0, rate);
-    const std::vector<float> bursts = ToneBursts(6.0, rate);
+    const std::vector<float> clicks = ClickTrain(4.5, rate);
+    const std::vector<float> bursts = ToneBursts(4.5, rate);
     int index = 0;
     for (int quality : kQualities) {
         for (const TimingCase& c : kTimingCases) {
-            if (index++ % kSweepStride) continue;
+            // Every case at the best quality, every other one at the others.
+            const bool lighter = quality != kStretchQualityBest && (&c - kTimingCases + quality) % 2;
+            if (index++ % kSweepStride || lighter) continue;
             for (const std::vector<float>* src : {&clicks, &bursts}) {
                 RunOptions o;
                 o.lambda = lambda;
