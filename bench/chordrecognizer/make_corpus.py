@@ -99,18 +99,21 @@ def song_events(chords, beats_per_chord, program, detune_cents, rng):
     return events, truth
 
 
-def render(midi, wav, noisy):
-    raw = wav + ".raw.wav" if noisy else wav
+def render(midi, wav, seconds, noisy):
+    """Renders the MIDI file and cuts it where the last chord ends, so the
+    release tail (which the truth cannot name) does not weigh in."""
+    raw = wav + ".raw.wav"
     subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", "44100", "-F", raw, SOUND_FONT, midi],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if noisy:
-        seconds = subprocess.run(["soxi", "-D", raw], check=True, capture_output=True, text=True).stdout.strip()
         noise = wav + ".noise.wav"
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", noise, "synth", seconds,
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", noise, "synth", "%.4f" % seconds,
                         "pinknoise", "vol", "0.08"], check=True)
-        subprocess.run(["sox", "-m", raw, noise, wav], check=True)
-        os.remove(raw)
+        subprocess.run(["sox", "-m", raw, noise, wav, "trim", "0", "%.4f" % seconds], check=True)
         os.remove(noise)
+    else:
+        subprocess.run(["sox", raw, wav, "trim", "0", "%.4f" % seconds], check=True)
+    os.remove(raw)
 
 
 def main():
@@ -126,22 +129,22 @@ def main():
     count = 0
     for key in range(12):
         for family_index, (family, progressions) in enumerate(families):
-            if quick and key % 4:
+            if quick and key % 5:
                 continue
             progression = progressions[(key + family_index) % len(progressions)]
             instrument, program = instruments[(key + family_index) % len(instruments)]
             bpm = 60 + (key * 37 + family_index * 53) % 141
             beats = 4 if bpm < 150 else 8
-            variant = ["plain", "plain", "detuned", "noisy"][(key + 2 * family_index) % 4]
+            variant = ["plain", "plain", "detuned", "noisy"][(key * 3 + family_index) % 4]
             detune = 30 if variant == "detuned" else 0
-            chords = [(key + step, quality, inv) for step, quality, inv in progression] * 2
+            chords = [(key + step, quality, inv) for step, quality, inv in progression] * 3
             events, truth = song_events(chords, beats, program, detune, rng)
             name = "%s-%02d-%s-%s-%d" % (family, key, instrument, variant, bpm)
             midi = os.path.join(out, name + ".mid")
             write_midi(midi, events, bpm)
-            render(midi, os.path.join(out, name + ".wav"), variant == "noisy")
+            seconds_per_beat = 60.0 / bpm
+            render(midi, os.path.join(out, name + ".wav"), truth[-1][1] * seconds_per_beat, variant == "noisy")
             with open(os.path.join(out, name + ".lab"), "w") as f:
-                seconds_per_beat = 60.0 / bpm
                 for start, end, root, quality, bass in truth:
                     f.write("%.4f %.4f %d %s %d\n" % (start * seconds_per_beat, end * seconds_per_beat,
                                                       root, quality, bass))
