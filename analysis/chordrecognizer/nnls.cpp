@@ -52,7 +52,8 @@ void NnlsHouseholder(int mode, int lpivot, int l1, int m, float* u, int iue, flo
     float cl = std::fabs(U(lpivot));
     if (mode != 2) {
         for (int j = l1; j <= m; ++j)
-            cl = std::fmax(std::fabs(U(j)), cl);
+            if (std::fabs(U(j)) > cl)
+                cl = std::fabs(U(j));
         if (cl <= 0)
             return;
         const float clinv = 1.0f / cl;
