@@ -24,6 +24,7 @@
 
 class CStretchPlayer;
 class CWaveCtrl;
+namespace CsvIo { class StringData; }
 class CWaveStandardAxis;
 class CWaveLineSeries;
 class PositionSlider;
@@ -215,6 +216,10 @@ public:
     // The chord recogniser's thread owns the status line while it runs.
     void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
 
+    // ---- chord and marker CSV export (record/mainwindowcsvexport.cpp)
+    void exportChordsToCsv(const QString& path);
+    void exportChordsAndMarkersToCsv(const QString& path);
+
     // ---- chart mouse input and grabbers
     void onChartLeftPress(int x, int y);
     void onWaveCtrlPress(int x, int y);
@@ -367,6 +372,8 @@ public slots:
     void onMenu_loopShowDetail();
     void onMenu_markerareaFontSize();
     void onMenu_detailEditing();
+    void onMenu_chordExport();
+    void onMenu_chordAndMarkerExport();
 
 protected:
     bool event(QEvent* e) override;
@@ -401,6 +408,8 @@ private:
     void followLoopIndexes();
     void nudgeStep(double value, bool later, double* result, bool* ok) const;
     double chartTimeOfX(int x, bool clamp) const;
+    // Writes a CSV table to path (nothing for an empty table); a failure is shown.
+    void writeCsvTable(const QString& path, const CsvIo::StringData& table);
 
     Ui_MainWindow* ui;
     bool constructionFailedFlag = false;
