@@ -111,10 +111,11 @@ TEST_F(ChordFileTest, LengthsAroundTheBlockSize)
         EXPECT_EQ(result.chords.first().name(), "N");
         EXPECT_EQ(result.chords.last().name(), "N");
         EXPECT_LT(result.chords.last().time(), (r.frames + kChordFileBlockFrames) / 44100.0) << r.frames;
-        if (r.silent)
+        if (r.silent) {
             EXPECT_EQ(result.chords.size(), 2) << r.frames;
-        if (!r.silent)
+        } else {
             EXPECT_TRUE(Names(result.chords).contains("C")) << Names(result.chords).join(' ').toStdString();
+        }
     }
 }
 

@@ -42,9 +42,11 @@ TEST(LogFreqSpectrum, KernelLeavesFftBinZeroOutAndCoversEveryBin)
     }
     // A log bin gathers only FFT bins near its centre (5.383 Hz per FFT bin).
     const int a4 = 3 * 48 + 3;
-    for (int k = 1; k < half; ++k)
-        if (kernel[size_t(a4) * half + k] > 0)
+    for (int k = 1; k < half; ++k) {
+        if (kernel[size_t(a4) * half + k] > 0) {
             EXPECT_NEAR(k * 44100.0 / 16384, 440.0, 20.0) << "FFT bin " << k;
+        }
+    }
 }
 
 TEST(LogFreqSpectrum, EdgeHoldingSmoothingKeepsAConstant)

@@ -12,7 +12,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: lvchords FILE.wav\n");
         return 1;
     }
-    const chordrec::ChordRunResult result = chordrec::RecognizeChordsInFile(QString::fromLocal8Bit(argv[1]));
+    const chordrec::ChordRunResult result = chordrec::RecognizeChordsInFile(QString::fromUtf8(argv[1]));
     if (result.status != chordrec::ChordRunStatus::Completed) {
         std::fprintf(stderr, "lvchords: %s\n", result.error.toUtf8().constData());
         return 2;
