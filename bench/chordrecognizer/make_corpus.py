@@ -3,6 +3,7 @@
 12 keys, major and minor, triads, sevenths and inversions, with bass and
 drums, on piano, guitar, strings and organ, 60-200 BPM, plus detuned and noisy
 variants), rendered to 44.1 kHz WAV with FluidSynth and the GM sound font.
+The corpus is the same on every run (sox in repeatable mode).
 Beside each WAV a .lab file holds the truth: "start end root quality bass"
 lines (root and bass as pitch classes 0-11 from C, quality maj, min, 7, maj7
 or min7).
@@ -107,12 +108,12 @@ def render(midi, wav, seconds, noisy):
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if noisy:
         noise = wav + ".noise.wav"
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", noise, "synth", "%.4f" % seconds,
+        subprocess.run(["sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", noise, "synth", "%.4f" % seconds,
                         "pinknoise", "vol", "0.08"], check=True)
-        subprocess.run(["sox", "-m", raw, noise, wav, "trim", "0", "%.4f" % seconds], check=True)
+        subprocess.run(["sox", "-R", "-m", raw, noise, wav, "trim", "0", "%.4f" % seconds], check=True)
         os.remove(noise)
     else:
-        subprocess.run(["sox", raw, wav, "trim", "0", "%.4f" % seconds], check=True)
+        subprocess.run(["sox", "-R", raw, wav, "trim", "0", "%.4f" % seconds], check=True)
     os.remove(raw)
 
 
