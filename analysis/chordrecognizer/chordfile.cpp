@@ -23,6 +23,13 @@ struct SndFileCloser {
 
 bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
 
+ChordRunResult StoppedRun()
+{
+    ChordRunResult result;
+    result.status = ChordRunStatus::Stopped;
+    return result;
+}
+
 ChordRunResult Failure(const QString& error)
 {
     ChordRunResult result;
@@ -65,7 +72,7 @@ ChordRunResult RecognizeChordsInFile(const QString& wavPath, const std::atomic<b
     if (block <= 0 || !chain->initialise(1, block, block))
         return Failure(QStringLiteral("Failed to initialise the chord recogniser"));
     if (Stopped(stop))
-        return ChordRunResult{ChordRunStatus::Stopped, {}, {}};
+        return StoppedRun();
     const int output = ChordOutputIndex(*chain);
     if (output < 0)
         return Failure(QStringLiteral("Failed to identify chords output"));
@@ -77,7 +84,7 @@ ChordRunResult RecognizeChordsInFile(const QString& wavPath, const std::atomic<b
     sf_count_t done = 0;
     while (done < info.frames) {
         if (Stopped(stop))
-            return ChordRunResult{ChordRunStatus::Stopped, {}, {}};
+            return StoppedRun();
         const sf_count_t n = sf_readf_float(file.get(), interleaved.data(), block);
         if (n <= 0)
             break;
@@ -88,6 +95,8 @@ ChordRunResult RecognizeChordsInFile(const QString& wavPath, const std::atomic<b
             mono[i] = sum;
         }
         std::fill(mono.begin() + n, mono.end(), 0.0f);
+        if (Stopped(stop))
+            return StoppedRun();
         const float* buffers[1] = {mono.data()};
         const Vamp::RealTime stamp = Vamp::RealTime::frame2RealTime(long(done), unsigned(info.samplerate));
         Append(collected, chain->process(buffers, stamp), output);
@@ -95,10 +104,10 @@ ChordRunResult RecognizeChordsInFile(const QString& wavPath, const std::atomic<b
     }
     file.reset();
     if (Stopped(stop))
-        return ChordRunResult{ChordRunStatus::Stopped, {}, {}};
+        return StoppedRun();
     Append(collected, chain->getRemainingFeatures(), output);
     if (Stopped(stop))
-        return ChordRunResult{ChordRunStatus::Stopped, {}, {}};
+        return StoppedRun();
 
     ChordRunResult result;
     result.status = ChordRunStatus::Completed;
