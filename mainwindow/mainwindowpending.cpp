@@ -20,8 +20,6 @@ void MainWindow::clickedInOpenButton() { onMenu_openFile(); }
 void MainWindow::clickedInRecentFilesButton() {}
 // Saving projects lands with the projects.
 void MainWindow::onMenu_saveFile() {}
-// The export menu lands with rendering and export.
-void MainWindow::createExportMenu() {}
 // The Edit popup lands with audio editing.
 void MainWindow::createEditMenu() {}
 // Recording lands with the record dialog.
@@ -49,6 +47,7 @@ void MainWindow::balanceRValueChanged(int) {}
 void MainWindow::resetBalance() {}
 void MainWindow::resetEQPreset(bool) {}
 void MainWindow::applyEqPreset(const LV_PRESET_DATA&) {}
+void MainWindow::applyEqPresetForExport(lvaudio::Handle, const LV_PRESET_DATA&) {}
 void MainWindow::changeLRVolumeSlider(const LV_PRESET_DATA&) {}
 // The chord lane's menu lands with chord recognition.
 void MainWindow::showChordLaneMenu(double) {}
