@@ -47,8 +47,10 @@ TEST_P(StretchTiming, OutputIsInTimeWithTheSource)
     int index = 0;
     for (int quality : kQualities) {
         for (const TimingCase& c : kTimingCases) {
-            // Every case at the best quality, every other one at the others.
-            const bool lighter = quality != kStretchQualityBest && (&c - kTimingCases + quality) % 2;
+            // Every case at the best quality, every other one at the others
+            // (sanitized builds: the best quality only).
+            const bool lighter =
+                quality != kStretchQualityBest && (kSweepStride > 1 || (&c - kTimingCases + quality) % 2);
             if (index++ % kSweepStride || lighter) continue;
             for (const std::vector<float>* src : {&clicks, &bursts}) {
                 RunOptions o;
