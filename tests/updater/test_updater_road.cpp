@@ -272,3 +272,26 @@ TEST_F(UpdaterRoad, ASecondUpdaterRefusesToRun)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("Another LV Updater is running")) << r.err.toStdString();
 }
+
+TEST_F(UpdaterRoad, HowARunEnds)
+{
+    // A silent run that meets an error ends, with a failure code, when its dialog closes.
+    UpdaterRun silent("5.3.0");
+    silent.start(server.base("version.txt-404"), true);
+    ASSERT_EQ(silent.waitDialog(), "error");
+    EXPECT_FALSE(silent.windowVisible());
+    EXPECT_EQ(silent.endedCode, -1);
+    silent.answer("close");
+    EXPECT_EQ(silent.endedCode, 1);
+
+    // A window run ends with its window, not with a dialog.
+    UpdaterRun window("5.3.0");
+    window.start(server.base("version.txt-404"), false);
+    window.act("check");
+    ASSERT_EQ(window.waitDialog(), "error");
+    window.answer("close");
+    EXPECT_EQ(window.endedCode, -1);
+    QMetaObject::invokeMethod(window.backend->window(), "close");
+    window.pump(50);
+    EXPECT_EQ(window.endedCode, 0);
+}

@@ -2,7 +2,8 @@
 // timer, the buttons, and the message dialog for every type; screenshots for a look.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMessageBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -83,6 +84,16 @@ protected:
         const QImage image = grab->image();
         EXPECT_FALSE(image.isNull());
         EXPECT_TRUE(image.save(dir + "/" + name)) << name.toStdString();
+    }
+
+    // The message dialog is a widget message box where widgets are at hand.
+    void dialogScreenshot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("LV_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && qobject_cast<QMessageBox*>(w)) EXPECT_TRUE(w->grab().save(dir + "/" + name));
+        }
     }
 
     QQmlApplicationEngine engine;
@@ -207,6 +218,7 @@ TEST_F(UpdaterWindow, DialogOfEveryType)
         EXPECT_TRUE(dialog->property("text").toString().contains(row.textPart))
             << dialog->property("text").toString().toStdString();
         EXPECT_FALSE(dialog->property("text").toString().contains("Lorvane 5.exe"));
+        if (row.button == "close" || row.button == "yes") dialogScreenshot("updater_dialog_" + row.kind + ".png");
         answer(row.button);
         ASSERT_TRUE(waitFor([&] { return !done.isEmpty(); }));
         EXPECT_EQ(done.first().at(0).toString(), row.kind);
