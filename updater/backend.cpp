@@ -29,7 +29,10 @@ Backend::Backend(QApplication* app, const QStringList& arguments, const BackendO
     auto lock = std::make_unique<QLockFile>(options_.dataFolder + "/lvupdater.lock");
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
-        LV_ERROR("Another LV Updater is running (lock file " + options_.dataFolder + "/lvupdater.lock)");
+        if (lock->error() == QLockFile::LockFailedError)
+            LV_ERROR("Another LV Updater is running (lock file " + options_.dataFolder + "/lvupdater.lock)");
+        else
+            LV_ERROR("Could not make the lock file " + options_.dataFolder + "/lvupdater.lock");
         return;
     }
     lock_ = std::move(lock);

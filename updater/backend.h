@@ -93,6 +93,8 @@ private:
     bool saveToDisk(const QString& path);
     void fileReplace();
     void fileUndo();
+    // False (and the error dialog) when the main program's folder is not the user's to change.
+    bool programFolderWritable();
     void stepFailed(const QString& dialog, const QString& what, const QString& code);
     QString exePath() const;
     QString downloadFolder() const;

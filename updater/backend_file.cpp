@@ -51,6 +51,14 @@ QString Backend::downloadPath() const
     return downloadFolder() + "/" + options_.programName;
 }
 
+bool Backend::programFolderWritable()
+{
+    if (QFileInfo(options_.programFolder).isWritable()) return true;
+    fail("This user may not change the program folder " + options_.programFolder +
+         ". Install Lorvane 5 for this user (cmake --install <build folder> --prefix ~/.local) to update it.");
+    return false;
+}
+
 void Backend::stepFailed(const QString& dialog, const QString& what, const QString& code)
 {
     LV_ERROR(what + ", code " + code);
@@ -122,6 +130,7 @@ void Backend::fileReplace()
 {
     LV_TRACE("ok");
     showProgress("implementing updates", 100);
+    if (!programFolderWritable()) return;
 
     QFile sig(downloadPath() + ".sig");
     const QByteArray signature = sig.open(QIODevice::ReadOnly) ? sig.read(4096) : QByteArray();
@@ -158,6 +167,7 @@ void Backend::fileUndo()
 {
     LV_TRACE("ok");
     showProgress("roll back", 100);
+    if (!programFolderWritable()) return;
     settingsLoad();
 
     const QString exe = exePath(), old = exe + ".old", staged = exe + ".new";

@@ -32,6 +32,7 @@ void Backend::serverRequest(QStringList parts)
     deadline_->start(requestKind == 1 ? options_.downloadTimeoutMs : options_.timeoutMs);
 
     reply = network->get(request);
+    reply->setReadBufferSize(1 << 20);   // drained to disk as it arrives
     connect(reply, &QNetworkReply::finished, this, &Backend::serverResponce);
     connect(reply, &QNetworkReply::downloadProgress, this, &Backend::serverResponceProgress);
     connect(reply, &QNetworkReply::errorOccurred, this, &Backend::serverResponceError);
