@@ -132,7 +132,8 @@ void Backend::dropReply()
     QNetworkReply* old = reply;
     reply = nullptr;
     old->disconnect(this);
-    if (old->isRunning()) old->abort();
+    // Deleting a running reply closes its connection; no abort, whose error
+    // would clash with one Qt may have queued already.
     old->deleteLater();
 }
 
