@@ -23,6 +23,8 @@ PACKAGES=(
   fonts-liberation2 fonts-open-sans
   # tests and benchmarks
   sox fluidsynth xvfb xauth imagemagick librubberband-dev libsoundtouch-dev
+  # the export benchmark's peer
+  rubberband-cli
   # the updater: download signatures; the desktop entry's check in the install test
   libsodium-dev desktop-file-utils
 )
