@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QTimer>
 #include <QVariant>
 
 #include "trace.h"
@@ -23,14 +24,12 @@ void Backend::qmlInit()
     initUpdaterResources();
     engine = new QQmlApplicationEngine();
     engine->load(QUrl("qrc:/qml/main.qml"));
-    if (engine->rootObjects().isEmpty()) {
-        LV_ERROR("The updater window could not be loaded");
-        return;
-    }
-    root = engine->rootObjects().first();
-    param = root->findChild<QObject*>("param");
+    root = engine->rootObjects().isEmpty() ? nullptr : engine->rootObjects().first();
+    param = root ? root->findChild<QObject*>("param") : nullptr;
     if (!param) {
-        LV_ERROR("The updater window has no item \"param\"");
+        // Without its window the updater can show nothing and would wait forever.
+        LV_ERROR("The updater window could not be loaded");
+        QTimer::singleShot(0, this, [this] { emit ended(1); });
         return;
     }
     set("windowTitle", QString("LV Updater ") + kUpdaterVersion);
