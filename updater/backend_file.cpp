@@ -75,6 +75,10 @@ void Backend::fileRequest()
     qmlInit();
     showLayer("progress");
     set("pgDone", true);
+    if (options_.publicKey.size() != kUpdateKeyBytes) {
+        fail("This updater has no update key built in, so it cannot check a download.");
+        return;
+    }
     // The signature first: it is small, and without it nothing is worth downloading.
     requestKind = 2;
     serverRequest({versionNew.text, options_.programName + ".sig"});

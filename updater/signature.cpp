@@ -38,6 +38,7 @@ FileCheck verifyFileSignature(const QString& path, const QByteArray& signature,
     result.sha256 = QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(digest), sizeof digest).toHex());
 
+    static_assert(kUpdateKeyBytes == crypto_sign_PUBLICKEYBYTES, "Ed25519 public key size");
     if (publicKey.size() != crypto_sign_PUBLICKEYBYTES) {
         result.error = "This updater has no update key built in";
         return result;

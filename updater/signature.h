@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+// Size of the public key that signs updates.
+constexpr int kUpdateKeyBytes = 32;
+
 struct FileCheck {
     bool ok = false;
     QString sha256;   // hex digest of the file's bytes (empty when unreadable)

@@ -273,6 +273,22 @@ TEST_F(UpdaterRoad, ASecondUpdaterRefusesToRun)
     EXPECT_TRUE(r.err.contains("Another LV Updater is running")) << r.err.toStdString();
 }
 
+TEST_F(UpdaterRoad, WithoutAKeyNothingIsDownloaded)
+{
+    server.publish("5.3.1", "5.3.1", "5.3.1");
+    UpdaterRun run("5.3.0");
+    BackendOptions options = run.options(server.base("ok"));
+    options.publicKey.clear();
+    run.backend = std::make_unique<Backend>(qApp, QStringList{"lvupdater", ""}, options);
+    run.act("check");
+    ASSERT_EQ(run.waitDialog(), "new");
+    run.answer("yes");
+    EXPECT_EQ(run.waitDialog(), "error");
+    EXPECT_TRUE(run.errorText().contains("no update key")) << run.errorText().toStdString();
+    EXPECT_FALSE(QFile::exists(run.data + "/5.3.1"));
+    EXPECT_EQ(run.folderEntries(), QStringList({"lorvane5"}));
+}
+
 TEST_F(UpdaterRoad, HowARunEnds)
 {
     // A silent run that meets an error ends, with a failure code, when its dialog closes.
