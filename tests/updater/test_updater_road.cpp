@@ -196,6 +196,7 @@ TEST_F(UpdaterRoad, FaultyServersEndInTheErrorDialog)
                        row.signature == Good ? nullptr : &signature);
 
         UpdaterRun run("5.3.0");
+        if (row.mode.endsWith("drip") || row.mode.endsWith("hang")) run.timeoutMs = run.downloadTimeoutMs = 3000;
         run.start(server.base(row.mode), false);
         run.act("check");
         QString kind = run.waitDialog();

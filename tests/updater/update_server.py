@@ -13,7 +13,7 @@ server and every faulty one:
 
 Faults: 404, 500, redirect (to another host), truncate (half the announced
 body, then the connection closes), nolength (no Content-Length), drip (one
-byte a second), huge (100 MB of zeros), hang (never answers).
+byte every two seconds), huge (100 MB of zeros), hang (never answers).
 It stops by itself after a few minutes.
 """
 import http.server
@@ -106,7 +106,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             for byte in body:
                 self.wfile.write(bytes([byte]))
                 self.wfile.flush()
-                time.sleep(1)
+                time.sleep(2)
             return
         self.send_body(body)
 

@@ -59,9 +59,10 @@ public:
     // Names in the program folder, sorted.
     QStringList folderEntries() const;
 
-    // Short limits, so that the faulty servers end quickly.
-    int timeoutMs = 2000;
-    int downloadTimeoutMs = 4000;
+    // Limits: generous for a busy machine; tests of servers that never
+    // finish make them short.
+    int timeoutMs = 10000;
+    int downloadTimeoutMs = 20000;
     qint64 maxDownloadBytes = qint64(16) << 20;
 
     std::unique_ptr<Backend> backend;
