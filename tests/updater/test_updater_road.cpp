@@ -21,7 +21,7 @@ protected:
 };
 
 // Check, Yes, Apply: the road to an installed update in a window run.
-void updateTo(UpdaterRun& run, const QString& base)
+void updateTo(UpdaterRun& run)
 {
     run.act("check");
     ASSERT_EQ(run.waitDialog(), "new");
@@ -29,7 +29,6 @@ void updateTo(UpdaterRun& run, const QString& base)
     ASSERT_EQ(run.waitDialog(), "downloaded") << run.errorText().toStdString();
     run.answer("apply");
     ASSERT_EQ(run.waitDialog(), "done") << run.errorText().toStdString();
-    (void)base;
 }
 
 }  // namespace
@@ -70,7 +69,7 @@ TEST_F(UpdaterRoad, UpdateThenRollBack)
     server.publish("5.3.1\r\n", "5.3.1", "5.3.1");
     UpdaterRun run("5.3.0");
     run.start(server.base("ok"), false);
-    updateTo(run, server.base("ok"));
+    updateTo(run);
     EXPECT_EQ(runProgram(run.exe()), "5.3.1");
     EXPECT_EQ(runProgram(run.exe() + ".old"), "5.3.0");
     EXPECT_EQ(run.folderEntries(), QStringList({"lorvane5", "lorvane5.old"}));
@@ -96,23 +95,37 @@ TEST_F(UpdaterRoad, UpdateThenRollBack)
     run.answer("close");
 
     // The next check offers the update again, and it installs over the staged file.
-    updateTo(run, server.base("ok"));
+    updateTo(run);
     EXPECT_EQ(runProgram(run.exe()), "5.3.1");
     EXPECT_EQ(run.folderEntries(), QStringList({"lorvane5", "lorvane5.old"}));
 }
 
-TEST_F(UpdaterRoad, RollBackWithTheProgramMissing)
+TEST_F(UpdaterRoad, RollBackWhatEverIsInTheProgramFolder)
 {
     server.publish("5.3.1", "5.3.1", "5.3.1");
-    UpdaterRun run("5.3.0");
-    run.start(server.base("ok"), false);
-    updateTo(run, server.base("ok"));
-    run.answer("close");
-    QFile::remove(run.exe());
-    run.act("undo");
-    EXPECT_EQ(run.waitDialog(), "done_undo");
-    EXPECT_EQ(runProgram(run.exe()), "5.3.0");
-    EXPECT_EQ(run.setting("current"), "5.3.0");
+    struct Row { QString note; QString dialog; QString code; QString program; QString current; };
+    const Row rows[] = {
+        {"program missing", "done_undo", "", "5.3.0", "5.3.0"},
+        {"a folder that holds a file where the program goes aside", "error3", "2", "5.3.1", "5.3.1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note.toStdString());
+        UpdaterRun run("5.3.0");
+        run.start(server.base("ok"), false);
+        updateTo(run);
+        run.answer("close");
+        if (row.code.isEmpty()) QFile::remove(run.exe());
+        else QDir().mkpath(run.folder + "/lorvane5.new/inside");
+        run.act("undo");
+        EXPECT_EQ(run.waitDialog(), row.dialog);
+        EXPECT_EQ(run.errorText(), row.code);
+        EXPECT_EQ(runProgram(run.exe()), row.program);
+        EXPECT_EQ(run.setting("current"), row.current);
+        // A failed rollback keeps the backup for another try.
+        if (!row.code.isEmpty()) EXPECT_EQ(runProgram(run.exe() + ".old"), "5.3.0");
+        run.answer("close");
+        EXPECT_EQ(run.layer(), "user");
+    }
 }
 
 TEST_F(UpdaterRoad, SilentRoadToAnUpdate)
