@@ -71,6 +71,10 @@ public:
                          const QString& beforeAudio, const QString& afterAudio);
     void undo() override;
     void redo() override;
+    QString before() const { return beforeText.text(); }
+    QString after() const { return afterText.text(); }
+    QString beforeAudio() const { return beforeAudioPath; }
+    QString afterAudio() const { return afterAudioPath; }
 
 private:
     CUndoTarget& window;
