@@ -32,8 +32,9 @@ ProjectState MainWindow::getProjectState()
     s.algorithm = lambdaCode;
     chart->GetSelection(&s.selectionStart, &s.selectionEnd, &s.selectionChannel);
     s.viewSpan = chart->GetZoomSeconds();
-    const int centreX = int((chart->width() - 1) / 2.0 + 2);
-    s.viewCentre = timeAxis->ScreenToValue(centreX) / double(PeaksPerSecond);
+    // The middle of the visible range (a pixel taken off the middle would
+    // move the view a little with every save and reopen).
+    s.viewCentre = (timeAxis->GetMin() + timeAxis->GetMax()) / 2.0 / double(PeaksPerSecond);
     for (int i = 0; i < chart->GetMarkerCount(); ++i) {
         if (const MarkerRecord* m = chart->GetMarker(i)) s.markers << *m;
     }
@@ -91,7 +92,8 @@ void MainWindow::applyProjectReading(const ProjectReading& reading, bool fromFil
         algorithmsValueChanged(s.algorithm, qualityCode, false);
     if (reading.has("highlight_positions"))
         chart->SetSelectionWithChannel(s.selectionStart, s.selectionEnd, s.selectionChannel);
-    if (fromFile && reading.has("zoom_level")) chart->SetZoom(s.viewSpan, true, s.viewCentre, false);
+    if (fromFile && reading.has("zoom_level"))
+        chart->SetZoom(s.viewSpan, true, s.viewCentre * PeaksPerSecond, false);  // the chart takes peak points
     for (const MarkerRecord& m : s.markers) chart->AddMarker(m.label, m.position, false);
     for (LoopRecord loop : s.loops) {
         if (qAbs(songLength - loop.end) < 0.0001) loop.end = songLength;
