@@ -11,7 +11,10 @@ QString ChordsProjectLine(const QList<ChordEntry>& chords)
         QString name = ProjectFormat::CleanText(c.name());
         name.replace(QLatin1Char('/'), QLatin1Char('|'));
         name.replace(QLatin1Char(' '), QLatin1Char('_'));
-        text += QLatin1Char(' ') + ProjectFormat::ChordTime(c.time()) + QLatin1Char(':') + name;
+        text += QLatin1Char(' ');
+        text += ProjectFormat::ChordTime(c.time());
+        text += QLatin1Char(':');
+        text += name;
     }
     return text + QLatin1Char('\n');
 }

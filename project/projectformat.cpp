@@ -9,9 +9,41 @@ namespace ProjectFormat {
 void AppendReal(QString& text, double value)
 {
     if (!std::isfinite(value)) value = 0.0;
+    if (std::fabs(value) < 1e9) {
+        // Millionths as one integer: the common case, without a float formatter.
+        const long long millionths = std::llround(value * 1e6);
+        const unsigned long long magnitude = millionths < 0 ? 0ULL - (unsigned long long)millionths : millionths;
+        char buffer[32];
+        char* p = buffer + sizeof buffer;
+        unsigned long long rest = magnitude;
+        for (int digit = 0; digit < 6; ++digit, rest /= 10) *--p = char('0' + rest % 10);
+        *--p = '.';
+        do {
+            *--p = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest);
+        if (std::signbit(value)) *--p = '-';  // as "%f" writes it, "-0.000000" included
+        text += QLatin1String(p, int(buffer + sizeof buffer - p));
+        return;
+    }
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
     text += QLatin1String(buffer, int(result.ptr - buffer));
+}
+
+void AppendInteger(QString& text, int value)
+{
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    text += QLatin1String(buffer, int(result.ptr - buffer));
+}
+
+void AppendIntegers(QString& text, std::initializer_list<int> values)
+{
+    for (int value : values) {
+        AppendInteger(text, value);
+        text += QLatin1Char(' ');
+    }
 }
 
 QString Real(double value)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 namespace ProjectFormat {
 
 // A real number in fixed notation with six decimals and a "." whatever the
@@ -18,6 +20,9 @@ namespace ProjectFormat {
 QString Real(double value);
 // Appends Real(value) to text (no allocation of its own).
 void AppendReal(QString& text, double value);
+// Appends a decimal integer, and each of several integers followed by a blank.
+void AppendInteger(QString& text, int value);
+void AppendIntegers(QString& text, std::initializer_list<int> values);
 // A chord time: up to six significant digits, shortest form ("12.5", "1234.57").
 QString ChordTime(double seconds);
 // A text value between double quotes. The line format has no escapes, so a

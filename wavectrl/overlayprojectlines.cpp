@@ -22,18 +22,14 @@ void AppendLoopProjectLine(QString& text, const LoopRecord& loop)
     AppendReal(text, loop.start);
     text += QLatin1Char(' ');
     AppendReal(text, loop.end);
-    text += QStringLiteral(" %1 %2 %3 ").arg(loop.pitch).arg(loop.tempo).arg(loop.vocalReduction);
+    text += QLatin1Char(' ');
+    ProjectFormat::AppendIntegers(text, {loop.pitch, loop.tempo, loop.vocalReduction});
     text += ProjectFormat::Quoted(loop.preset.name);
     AppendEqProjectValues(text, loop.preset);
-    text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
-                .arg(loop.count)
-                .arg(loop.delay)
-                .arg(loop.bypass ? 1 : 0)
-                .arg(loop.trainerStart)
-                .arg(loop.trainerEnd)
-                .arg(loop.trainerChange)
-                .arg(loop.trainerBypass ? 1 : 0)
-                .arg(loop.showDetails ? 1 : 0);
+    ProjectFormat::AppendIntegers(text, {loop.count, loop.delay, loop.bypass ? 1 : 0, loop.trainerStart,
+                                         loop.trainerEnd, loop.trainerChange, loop.trainerBypass ? 1 : 0});
+    ProjectFormat::AppendInteger(text, loop.showDetails ? 1 : 0);
+    text += QLatin1Char('\n');
 }
 
 bool ReadMarkerProjectLine(const ProjectLine& line, MarkerRecord* marker)

@@ -2,6 +2,8 @@
 // trip write, read, write.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "projectformat.h"
 #include "projecttext.h"
 #include "projecttextfixtures.h"
@@ -117,5 +119,17 @@ TEST_F(ProjectTextTest, NumbersAreReadAsTheyStart)
     for (const Row& r : rows) {
         EXPECT_DOUBLE_EQ(ProjectFormat::ReadReal(r.field), r.real) << r.field;
         EXPECT_EQ(ProjectFormat::ReadInteger(r.field), r.integer) << r.field;
+    }
+}
+
+TEST_F(ProjectTextTest, RealsAreWrittenAsFixedSixDecimals)
+{
+    const double values[] = {0.0, 0.5, -3.0, 1234.5678, -0.0000004, -0.0000006, 999999999.999999, 1e9, -2.5e12,
+                             0.1 + 0.2, 65.0, 1e-7, 123456.1234565};
+    for (double v : values) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.6f", v);
+        const QString e = QString::fromLatin1(expected).replace(',', '.');
+        EXPECT_EQ(ProjectFormat::Real(v), e) << v;
     }
 }
