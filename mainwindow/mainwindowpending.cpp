@@ -18,16 +18,12 @@ void MainWindow::showFileMenu()
 void MainWindow::clickedInOpenButton() { onMenu_openFile(); }
 // Recent files land with the projects.
 void MainWindow::clickedInRecentFilesButton() {}
-// The export menu lands with rendering and export.
-void MainWindow::createExportMenu() {}
 // The Edit popup lands with audio editing.
 void MainWindow::createEditMenu() {}
 // Recording lands with the record dialog.
 void MainWindow::showRecordDialog() {}
 // The companion program's menu lands with its link.
 void MainWindow::showKelvoRinMenu() {}
-// CD ripping lands with the rip dialog.
-void MainWindow::clickedInRipButton() {}
 // The equaliser dialog lands with the equaliser.
 void MainWindow::showEqDialog() {}
 // The playlist lands with the playlist handler.
@@ -43,6 +39,7 @@ void MainWindow::balanceRValueChanged(int) {}
 void MainWindow::resetBalance() {}
 void MainWindow::resetEQPreset(bool) {}
 void MainWindow::applyEqPreset(const LV_PRESET_DATA&) {}
+void MainWindow::applyEqPresetForExport(lvaudio::Handle, const LV_PRESET_DATA&) {}
 void MainWindow::changeLRVolumeSlider(const LV_PRESET_DATA&) {}
 // The chord lane's menu lands with chord recognition.
 void MainWindow::showChordLaneMenu(double) {}
