@@ -20,8 +20,6 @@ void MainWindow::clickedInOpenButton() { onMenu_openFile(); }
 void MainWindow::clickedInRecentFilesButton() {}
 // The Edit popup lands with audio editing.
 void MainWindow::createEditMenu() {}
-// Recording lands with the record dialog.
-void MainWindow::showRecordDialog() {}
 // The companion program's menu lands with its link.
 void MainWindow::showKelvoRinMenu() {}
 // The equaliser dialog lands with the equaliser.
