@@ -30,6 +30,7 @@ class PositionSlider;
 class InteractionWithQML;
 class Metronome;
 class VocalReductionController;
+class EQDlg;
 class QAction;
 class QMenu;
 class QGraphicsView;
@@ -193,7 +194,6 @@ public:
     void clickedInRipButton();
     void clickedInUndoButton();
     void clickedInRedoButton();
-    void showEqDialog();
     void clickedInPlaylistAddButton();
     void onMenu_openPlaylist();
     void selectPlaylistEntry(int key);
@@ -203,15 +203,19 @@ public:
     void balanceLValueChanged(int value);
     void balanceRValueChanged(int value);
     void resetBalance();
-    void resetEQPreset(bool keep);
     void applyEqPreset(const LV_PRESET_DATA& preset);
     void changeLRVolumeSlider(const LV_PRESET_DATA& preset);
     void showChordLaneMenu(double seconds);
     bool confirmClose();
-    // The equaliser's preset names and the copy of a named preset (built-in
-    // presets until the equaliser dialog lands).
+
+    // ---- equaliser (equalizer/dialog/mainwindoweq.cpp)
+    void initEqualiser();
+    void resetEQPreset(bool keep);
+    void showEqDialog();
+    // The equaliser's preset names and the copy of a named preset.
     QStringList eqPresetNames() const;
     bool copyEqPresetByName(const QString& name, LV_PRESET_DATA* target) const;
+    EQDlg* eqDialog = nullptr;
     // The chord recogniser's thread owns the status line while it runs.
     void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
 
