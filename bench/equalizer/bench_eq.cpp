@@ -12,6 +12,7 @@
 //    through SDL's disk driver with two seconds queued; the "1K" slider is
 //    moved through the dialog's panel slot and the first 10 ms window of the
 //    output that is 12 dB down is found. Target under 100 ms.
+#include "benchtools.h"
 #include "eqdlg.h"
 #include "eqeffects.h"
 #include "lvaudio.h"
@@ -31,25 +32,8 @@
 
 namespace {
 
-bool Run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(program, args);
-    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-double BestOf3(const std::function<bool()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!work()) return -1.0;
-        best = std::min(best, timer.nsecsElapsed() / 1e9);
-    }
-    return best;
-}
+using bench::BestOf3;
+using bench::Run;
 
 double Gain(int side, int b) { return -14.0 + double((b * 7 + side * 3) % 25); }  // every band set, none at 0
 
