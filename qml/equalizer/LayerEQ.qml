@@ -16,6 +16,9 @@ Rectangle {
     property string placing: ""      // row ("L"/"R") in right-click placement, or ""
     property int gatherVersion: 0    // changes whenever the gathered set does
 
+    // A row became the selected one (the list scrolls to it).
+    signal presetSelected(int index)
+
     function px(n) { return Math.round(n * root.defScale) }
 
     ListModel { id: slidersModel; objectName: "slidersModel" }
@@ -87,6 +90,7 @@ Rectangle {
 
     function selectOnly(k) {
         for (var i = 0; i < presetsModel.count; ++i) presetsModel.setProperty(i, "selected", i === k)
+        if (k >= 0) presetSelected(k)
     }
 
     function clickPreset(k) {

@@ -18,5 +18,9 @@ Item {
         delegate: PresetItem {
             width: list.width
         }
+        Connections {
+            target: layerEQ
+            function onPresetSelected(index) { list.positionViewAtIndex(index, ListView.Contain) }
+        }
     }
 }
