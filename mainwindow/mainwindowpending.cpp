@@ -20,8 +20,6 @@ void MainWindow::clickedInOpenButton() { onMenu_openFile(); }
 void MainWindow::clickedInRecentFilesButton() {}
 // Saving projects lands with the projects.
 void MainWindow::onMenu_saveFile() {}
-// The export menu lands with rendering and export.
-void MainWindow::createExportMenu() {}
 // The Edit popup lands with audio editing.
 void MainWindow::createEditMenu() {}
 // Recording lands with the record dialog.

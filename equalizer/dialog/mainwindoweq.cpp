@@ -1,5 +1,5 @@
-// MainWindow: the equaliser dialog, its preset list for the loop dialog and
-// the effects on each new playback stream.
+// MainWindow: the equaliser dialog, its preset list for the loop dialog, the
+// effects on each new playback stream and on export render streams.
 #include "mainwindow.h"
 
 #include "eqdlg.h"
@@ -37,6 +37,13 @@ void MainWindow::resetEQPreset(bool keep)
     const LV_PRESET_DATA kept = CurrentEqPreset;
     eqDialog->resetEqualizerFX(stream, false);
     eqDialog->applyPreset(kept);
+}
+
+// The render stream of an export piece gets its own set of effects from the
+// piece's preset; stream 0 takes the set off the last render stream.
+void MainWindow::applyEqPresetForExport(lvaudio::Handle stream, const LV_PRESET_DATA& preset)
+{
+    if (eqDialog) eqDialog->applyEQLevelDataForExport(stream, preset);
 }
 
 QStringList MainWindow::eqPresetNames() const { return eqDialog ? eqDialog->presetNames() : QStringList(); }
