@@ -4,6 +4,8 @@
 #include "eqdlg.h"
 #include "lvaudio.h"
 #include "stretchplayer.h"
+#include "looprecord.h"
+#include "wavectrl.h"
 #include "windowfixture.h"
 
 #include <cmath>
@@ -79,4 +81,30 @@ TEST_F(EqWindowTest, SliderMoveWhilePlayingIsHeardAtOnce)
     ASSERT_GE(dropped, 0) << "the move was never heard";
     EXPECT_LE(dropped - movedAt, 4410) << "heard " << (dropped - movedAt) / 44.1 << " ms after the move";
     EXPECT_GE(dropped - movedAt, -window) << "heard before the move";
+}
+
+TEST_F(EqWindowTest, ExportRendersALoopWithItsPreset)
+{
+    MainWindow& w = lvwin::window();
+    w.getChart()->ClearLoops(false);
+    LoopRecord loop;
+    loop.label = "Quiet";
+    loop.start = 2.0;
+    loop.end = 4.0;
+    loop.tempo = 10000;
+    ASSERT_TRUE(w.copyEqPresetByName("All -10db", &loop.preset));
+    ASSERT_GE(w.getChart()->AddLoopRecord(loop, false), 0);
+    const QString target = lvtest::MakeTempDir("export") + "/song.wav";
+    w.exportBitrate = -1;
+    ASSERT_TRUE(w.exportAudioFile(target, -1));
+    w.getChart()->ClearLoops(false);
+    const lvaudio::Handle decoded = lvaudio::OpenDecoder(target);
+    ASSERT_NE(decoded, 0u);
+    std::vector<float> rendered(std::size_t(2 * lvaudio::Length(decoded)));
+    lvaudio::Read(decoded, rendered.data(), lvaudio::Length(decoded));
+    lvaudio::Free(decoded);
+    ASSERT_GE(rendered.size(), std::size_t(2 * 44100 * 6));
+    const double outside = Rms(rendered, 44100 / 2, 0, 44100), inside = Rms(rendered, 44100 * 5 / 2, 0, 44100);
+    EXPECT_LT(20 * std::log10(inside / outside), -4.5) << "the loop is rendered with every band 5 dB down";
+    EXPECT_NEAR(Rms(rendered, 44100 * 9 / 2, 0, 44100), outside, outside * 0.02) << "after the loop: flat again";
 }
