@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QQuickItem>
+#include <QQuickWidget>
 #include <QSettings>
 #include <QTest>
 #include <memory>
@@ -441,6 +442,37 @@ TEST_F(EqDialogTest, PanelReportsAndRepeatedMessages)
     dialog->sendValueToQml("equalizer", "params", EqJsonSet({{"All", -3}}, {}), false);
     EXPECT_EQ(sliderValue("All", "L").toInt(), -3);
     EXPECT_TRUE(spy.lines.isEmpty());
+}
+
+TEST_F(EqDialogTest, ClicksOnTheSwitchesAndButtons)
+{
+    dialog->show();
+    QQuickWidget* surface = dialog->panel()->surface();
+    auto clickItem = [&](const QString& name) {
+        QQuickItem* item = paneltest::FindItem(qobject_cast<QQuickItem*>(dialog->panel()->rootObject), name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTest::qWait(20);
+    };
+    clickItem("eq_switcher_preamp");
+    EXPECT_FALSE(dialog->isLinked());
+    EXPECT_EQ(dialog->height(), 530);
+    clickItem("eq_switcher_preamp");
+    EXPECT_TRUE(dialog->isLinked());
+    EXPECT_EQ(dialog->height(), 286);
+    clickItem("eq_switcher_bypass");
+    EXPECT_TRUE(dialog->isBypassed());
+    clickItem("eq_switcher_bypass");
+    EXPECT_FALSE(dialog->isBypassed());
+    lvtest::MessageRecorder boxes;
+    nextName = "Clicked";
+    clickItem("eq_button_Create");
+    EXPECT_EQ(dialog->presetList().back().name, "Clicked");
+    EXPECT_EQ(dialog->windowTitle(), "Professional EQ : Clicked");
+    clickItem("eq_button_Delete");  // the new preset is the selected row
+    EXPECT_EQ(EQDlg::indexOfPreset(dialog->presetList(), "Clicked"), -1);
+    EXPECT_EQ(boxes.requests().size(), 1u) << "the question before deleting";
 }
 
 // Pictures of the window for a look (LV_SCREENSHOT_DIR, else the test's HOME):
