@@ -77,6 +77,9 @@ protected:
         if (!c.isNull())
             QMetaObject::invokeMethod(layer(), function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a),
                                       Q_ARG(QVariant, b), Q_ARG(QVariant, c));
+        else if (!b.isNull())
+            QMetaObject::invokeMethod(layer(), function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a),
+                                      Q_ARG(QVariant, b));
         else if (!a.isNull())
             QMetaObject::invokeMethod(layer(), function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a));
         else
@@ -473,6 +476,39 @@ TEST_F(EqDialogTest, ClicksOnTheSwitchesAndButtons)
     clickItem("eq_button_Delete");  // the new preset is the selected row
     EXPECT_EQ(EQDlg::indexOfPreset(dialog->presetList(), "Clicked"), -1);
     EXPECT_EQ(boxes.requests().size(), 1u) << "the question before deleting";
+
+    // A right click on a column sets it from the click height (its top: +30)
+    // and switches placement on for the row; a second right click ends it.
+    QQuickItem* column = paneltest::FindItem(qobject_cast<QQuickItem*>(dialog->panel()->rootObject), "eq_slider_L_1K");
+    ASSERT_NE(column, nullptr);
+    spy.lines.clear();
+    QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, column->mapToScene(QPointF(column->width() / 2, 1)).toPoint());
+    EXPECT_EQ(spy.lines.value(0), "1K L 29");
+    EXPECT_EQ(layer()->property("placing").toString(), "L");
+    QTest::mouseClick(surface, Qt::RightButton, Qt::NoModifier, column->mapToScene(QPointF(column->width() / 2, 1)).toPoint());
+    EXPECT_EQ(layer()->property("placing").toString(), "");
+}
+
+TEST_F(EqDialogTest, GatheredSlidersFollowTheArrowKeys)
+{
+    call("setValue", 18, "L", 4);
+    dialog->panel()->paramObject->setProperty("equalizer_preamp", true);
+    call("gather", 18, "L");
+    call("gather", 6, "R");
+    EXPECT_EQ(dialog->panel()->paramObject->property("equalizer_getheredItems").toInt(), 2);
+    spy.lines.clear();
+    QObject* root = dialog->panel()->rootObject;
+    QMetaObject::invokeMethod(root, "keysProcessing", Q_ARG(QVariant, true), Q_ARG(QVariant, int(Qt::Key_Up)),
+                              Q_ARG(QVariant, 0));
+    EXPECT_EQ(spy.lines, (QStringList{"1K L 5", "63 R 1"}));
+    EXPECT_EQ(dialog->currentValues()[19], 5.0);
+    EXPECT_EQ(dialog->currentValues()[38], 1.0);
+    call("clearGathered");
+    EXPECT_EQ(dialog->panel()->paramObject->property("equalizer_getheredItems").toInt(), 0);
+    spy.lines.clear();
+    QMetaObject::invokeMethod(root, "keysProcessing", Q_ARG(QVariant, true), Q_ARG(QVariant, int(Qt::Key_Down)),
+                              Q_ARG(QVariant, 0));
+    EXPECT_TRUE(spy.lines.filter(" L ").isEmpty());
 }
 
 // Pictures of the window for a look (LV_SCREENSHOT_DIR, else the test's HOME):
