@@ -26,8 +26,6 @@ void MainWindow::createEditMenu() {}
 void MainWindow::showRecordDialog() {}
 // The companion program's menu lands with its link.
 void MainWindow::showKelvoRinMenu() {}
-// CD ripping lands with the rip dialog.
-void MainWindow::clickedInRipButton() {}
 // Undo and redo land with the project undo stack; until then every change is
 // only recorded (recordedChanges).
 void MainWindow::clickedInUndoButton() {}
