@@ -25,3 +25,8 @@ function(lv_add_gtest)
     LABELS "${T_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;SDL_AUDIODRIVER=dummy;LV_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};LV_TEST_BINARY_DIR=${PROJECT_BINARY_DIR};${T_ENV}")
 endfunction()
+
+# The program folder of an installation, below the install prefix: the main
+# program, the updater and the key finder lie there together, so that the
+# updater can replace the main program beside itself.
+set(LV_PROGRAM_FOLDER "lib/lorvane5")
