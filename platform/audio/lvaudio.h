@@ -106,6 +106,7 @@ enum ErrorCode : int {
     ErrEnded = 45,         // the stream has ended
     ErrNetwork = 32,       // the online database could not be reached or answered with an error
     ErrNoMatch = 46,       // the online database knows no such disc
+    ErrTooLong = 47,       // the song lasts longer than kMaxMidiSeconds (MIDI)
     ErrUnknown = -1,       // anything else
 };
 
@@ -161,6 +162,12 @@ struct ChannelInfo {
 };
 
 enum State : int { Stopped = 0, Playing = 1, Stalled = 2, Paused = 3 };
+
+// MIDI songs are rendered up to their last event plus kMidiReleaseSeconds
+// (notes still sounding are cut there); songs longer than kMaxMidiSeconds are
+// refused with ErrTooLong.
+constexpr double kMidiReleaseSeconds = 3.0;
+constexpr double kMaxMidiSeconds = 3 * 3600.0;
 
 struct OpenOptions {
     int midiRate = 44100;  // sample rate of rendered MIDI
