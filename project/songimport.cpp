@@ -74,6 +74,7 @@ PcmWavResult DecodeWithProgress(CSongHost& host, lvaudio::Handle stream, const Q
     QEventLoop loop;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (dialog.wasCanceled()) stop = true;
         dialog.setValue(int(1000 * done / total));
         showSeconds();
     });
