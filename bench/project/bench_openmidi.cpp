@@ -1,0 +1,142 @@
+// Opening a 28-minute MIDI song to "ready to play" (rendered working copy,
+// peaks, engine open) against `fluidsynth -F` of the same file with the same
+// sound font, in one run: time and peak memory of each, each in a process of
+// its own measured by /usr/bin/time.
+//
+//   bench_project_openmidi [folder]          (default: a temporary folder)
+//   bench_project_openmidi --open song.mid   (the measured child)
+//
+// Targets: at most 2x fluidsynth's time; memory flat in the song's length.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include "benchhost.h"
+#include "configuration.h"
+#include "lvaudio.h"
+#include "songopener.h"
+
+namespace {
+
+void Put(QByteArray& b, quint32 v, int bytes)
+{
+    for (int s = 8 * (bytes - 1); s >= 0; s -= 8) b.append(char((v >> s) & 0xFF));
+}
+
+void PutVar(QByteArray& b, quint32 v)
+{
+    QByteArray out(1, char(v & 0x7F));
+    while (v >>= 7) out.prepend(char(0x80 | (v & 0x7F)));
+    b.append(out);
+}
+
+// Four parts at 120 BPM for `minutes`: a melody in eighths, a bass and two
+// chord tones in quarters, each on its own channel and instrument.
+QByteArray SongOfMinutes(int minutes)
+{
+    const int ticksPerQuarter = 480;
+    const int quarters = minutes * 60 * 2;
+    QList<QByteArray> tracks;
+    struct Part {
+        int channel, program, step, low, spread;
+    };
+    const Part parts[] = {{0, 0, 240, 67, 12}, {1, 33, 480, 36, 7}, {2, 48, 480, 55, 5}, {3, 24, 480, 60, 7}};
+    for (const Part& p : parts) {
+        QByteArray t;
+        PutVar(t, 0);
+        t.append(char(0xC0 | p.channel)).append(char(p.program));
+        const int notes = quarters * ticksPerQuarter / p.step;
+        for (int n = 0; n < notes; ++n) {
+            const char key = char(p.low + (n * 5 + n / 7) % p.spread);
+            PutVar(t, 0);
+            t.append(char(0x90 | p.channel)).append(key).append(char(80));
+            PutVar(t, quint32(p.step));
+            t.append(char(0x80 | p.channel)).append(key).append(char(64));
+        }
+        t.append("\x00\xFF\x2F\x00", 4);
+        tracks << t;
+    }
+    QByteArray file("MThd");
+    Put(file, 6, 4);
+    Put(file, 1, 2);
+    Put(file, quint32(tracks.size()), 2);
+    Put(file, ticksPerQuarter, 2);
+    for (const QByteArray& t : tracks) {
+        file.append("MTrk");
+        Put(file, quint32(t.size()), 4);
+        file.append(t);
+    }
+    return file;
+}
+
+int OpenOnly(const QString& song)
+{
+    benchopen::BenchHost host;
+    CSongOpener opener(host);
+    host.clock.start();
+    if (!opener.openAudioFileUser(song, true)) return 1;
+    std::printf("ready after %.3f s\n", host.readyAt);
+    host.player.Close();
+    return 0;
+}
+
+// Seconds and peak resident kilobytes of one program run under /usr/bin/time.
+bool Measure(const QString& program, const QStringList& args, double* seconds, long* kilobytes)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start("/usr/bin/time", QStringList{"-f", "LVTIME %e %M", program} + args);
+    if (!p.waitForFinished(1800000) || p.exitCode() != 0) return false;
+    const QList<QByteArray> lines = p.readAllStandardError().split('\n');
+    for (const QByteArray& line : lines) {
+        if (!line.startsWith("LVTIME ")) continue;
+        const QList<QByteArray> f = line.split(' ');
+        *seconds = f.value(1).toDouble();
+        *kilobytes = f.value(2).toLong();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir temp;
+    const bool child = argc > 2 && QByteArray(argv[1]) == "--open";
+    const QString dir = child ? QString() : argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    benchopen::UseBenchEnvironment(dir);  // the child inherits the parent's folders
+    QApplication app(argc, argv);
+    if (!InitConfiguration()) return 1;
+    QDir().mkpath(GetFolderSetting("Temp"));
+    if (child) {
+        lvaudio::InitDevice(44100);
+        return OpenOnly(QString::fromLocal8Bit(argv[2]));
+    }
+
+    const QString song = dir + "/twenty-eight minutes.mid";
+    QFile out(song);
+    const QByteArray bytes = SongOfMinutes(28);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) return 1;
+    out.close();
+
+    double ours = 0, peer = 0;
+    long oursKb = 0, peerKb = 0;
+    if (!Measure(QCoreApplication::applicationFilePath(), {"--open", song}, &ours, &oursKb)) {
+        std::fprintf(stderr, "the open failed\n");
+        return 1;
+    }
+    if (!Measure("fluidsynth", {"-ni", "-F", dir + "/fluidsynth.wav", "-r", "44100", lvaudio::DefaultSoundFont(), song},
+                 &peer, &peerKb)) {
+        std::fprintf(stderr, "fluidsynth -F failed (the fluidsynth program is needed)\n");
+        return 1;
+    }
+    std::printf("28-minute MIDI: open to ready %.2f s, %ld MB peak; fluidsynth -F %.2f s, %ld MB peak\n", ours,
+                oursKb / 1024, peer, peerKb / 1024);
+    std::printf("time ratio %.2f (target <= 2), memory ratio %.2f (target flat: about 1)\n", ours / peer,
+                double(oursKb) / double(peerKb));
+    return 0;
+}
