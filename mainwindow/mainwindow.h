@@ -25,6 +25,8 @@
 class CStretchPlayer;
 class CWaveCtrl;
 namespace CsvIo { class StringData; }
+class CRecordDialog;
+struct CRecordInfo;
 class CWaveStandardAxis;
 class CWaveLineSeries;
 class PositionSlider;
@@ -219,6 +221,15 @@ public:
     // The chord recogniser's thread owns the status line while it runs.
     void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
 
+    // ---- recording (record/mainwindowrecord.cpp)
+    CRecordDialog* getRecordDialog();
+    double playSongFromRecord();
+    void pauseSongFromRecord();
+    bool prepareMonoRecordingFile();
+    bool mergeRecordedAndMonoFile(const QString& take, QString& result, double position);
+    // Starts another program window on a file, beside this one.
+    void startInstanceOn(const QString& path);
+
     // ---- export (record/mainwindowexport.cpp)
     static QString exportFileFilter();
     QString chooseWavExportTarget(const QString& title, bool stripSuffix);
@@ -390,6 +401,7 @@ public slots:
     void onMenu_loopShowDetail();
     void onMenu_markerareaFontSize();
     void onMenu_detailEditing();
+    void on_recordDialogFinished(CRecordInfo* info);
     void onMenu_exportCurrentLoop();
     void onMenu_exportAllLoops();
     void onMenu_exportAllAtOneTime();
@@ -466,6 +478,7 @@ private:
     Metronome* metronome = nullptr;
     CStretchPlayer* engine = nullptr;
     CWaveCtrl* chart = nullptr;
+    CRecordDialog* recordDialog = nullptr;  // made at its first showing
     CWaveStandardAxis* timeAxis = nullptr;
     CWaveStandardAxis* amplitudeAxis = nullptr;
     CWaveLineSeries* leftSeries = nullptr;

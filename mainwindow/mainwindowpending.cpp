@@ -22,8 +22,6 @@ void MainWindow::clickedInRecentFilesButton() {}
 void MainWindow::onMenu_saveFile() {}
 // The Edit popup lands with audio editing.
 void MainWindow::createEditMenu() {}
-// Recording lands with the record dialog.
-void MainWindow::showRecordDialog() {}
 // The companion program's menu lands with its link.
 void MainWindow::showKelvoRinMenu() {}
 // Undo and redo land with the project undo stack; until then every change is

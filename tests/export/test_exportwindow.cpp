@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTimer>
 
 #include "generalfuncs.h"
@@ -71,15 +73,24 @@ struct DialogDriver {
     QString filter;
     int bitrateIndex = 0;
     int bitrateDialogs = 0;
+    QWidget* seen = nullptr;
     QTimer timer;
     DialogDriver()
     {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                // Typed into the name field once the dialog has settled (its
+                // folder loads in the background and may pick a name of its own).
+                if (files != seen) {
+                    seen = files;
+                    return;
+                }
                 files->selectNameFilter(filter);
-                files->selectFile(path);
+                files->setDirectory(QFileInfo(path).absolutePath());
+                if (auto* edit = files->findChild<QLineEdit*>("fileNameEdit")) edit->setText(QFileInfo(path).fileName());
                 QMetaObject::invokeMethod(files, "accept");
+                seen = nullptr;
             } else if (auto* rates = qobject_cast<LorvaneBitrateDlg*>(modal)) {
                 ++bitrateDialogs;
                 rates->cbBitrate->setCurrentIndex(bitrateIndex);
@@ -199,6 +210,7 @@ TEST_F(ExportWindow, TypedSuffixIsNotDoubled)
     for (const Row& row : rows) {
         driver.path = dir + row.typed;
         driver.filter = "WAV (*.wav)";
-        EXPECT_EQ(window().chooseWavExportTarget("Export Song As...", row.strip), dir + row.expected) << row.typed;
+        EXPECT_EQ(window().chooseWavExportTarget("Export Song As...", row.strip).toStdString(),
+                  (dir + row.expected).toStdString());
     }
 }
