@@ -1,7 +1,7 @@
 // Opening a 28-minute MIDI song to "ready to play" (rendered working copy,
 // peaks, engine open) against `fluidsynth -F` of the same file with the same
 // sound font, in one run: time and peak memory of each, each in a process of
-// its own measured by /usr/bin/time.
+// its own.
 //
 //   bench_project_openmidi [folder]          (default: a temporary folder)
 //   bench_project_openmidi --open song.mid   (the measured child)
@@ -13,6 +13,12 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "benchhost.h"
 #include "configuration.h"
@@ -83,22 +89,31 @@ int OpenOnly(const QString& song)
     return 0;
 }
 
-// Seconds and peak resident kilobytes of one program run under /usr/bin/time.
+// Seconds and peak resident kilobytes of one program run (its own process,
+// measured through wait4).
 bool Measure(const QString& program, const QStringList& args, double* seconds, long* kilobytes)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start("/usr/bin/time", QStringList{"-f", "LVTIME %e %M", program} + args);
-    if (!p.waitForFinished(1800000) || p.exitCode() != 0) return false;
-    const QList<QByteArray> lines = p.readAllStandardError().split('\n');
-    for (const QByteArray& line : lines) {
-        if (!line.startsWith("LVTIME ")) continue;
-        const QList<QByteArray> f = line.split(' ');
-        *seconds = f.value(1).toDouble();
-        *kilobytes = f.value(2).toLong();
-        return true;
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& a : args) words.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        execvp(argv[0], argv.data());
+        _exit(127);
     }
-    return false;
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return false;
+    *seconds = clock.nsecsElapsed() / 1e9;
+    *kilobytes = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -117,15 +132,19 @@ int main(int argc, char** argv)
         return OpenOnly(QString::fromLocal8Bit(argv[2]));
     }
 
+    // The song of the benchmark, and a quarter of it: memory must not follow the length.
     const QString song = dir + "/twenty-eight minutes.mid";
-    QFile out(song);
-    const QByteArray bytes = SongOfMinutes(28);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) return 1;
-    out.close();
+    const QString shortSong = dir + "/seven minutes.mid";
+    for (const auto& [path, minutes] : {std::pair<QString, int>{song, 28}, {shortSong, 7}}) {
+        QFile out(path);
+        const QByteArray bytes = SongOfMinutes(minutes);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) return 1;
+    }
 
-    double ours = 0, peer = 0;
-    long oursKb = 0, peerKb = 0;
-    if (!Measure(QCoreApplication::applicationFilePath(), {"--open", song}, &ours, &oursKb)) {
+    double ours = 0, shortOurs = 0, peer = 0;
+    long oursKb = 0, shortKb = 0, peerKb = 0;
+    if (!Measure(QCoreApplication::applicationFilePath(), {"--open", song}, &ours, &oursKb) ||
+        !Measure(QCoreApplication::applicationFilePath(), {"--open", shortSong}, &shortOurs, &shortKb)) {
         std::fprintf(stderr, "the open failed\n");
         return 1;
     }
@@ -136,7 +155,8 @@ int main(int argc, char** argv)
     }
     std::printf("28-minute MIDI: open to ready %.2f s, %ld MB peak; fluidsynth -F %.2f s, %ld MB peak\n", ours,
                 oursKb / 1024, peer, peerKb / 1024);
-    std::printf("time ratio %.2f (target <= 2), memory ratio %.2f (target flat: about 1)\n", ours / peer,
-                double(oursKb) / double(peerKb));
+    std::printf("time ratio %.2f (target <= 2), memory ratio %.2f\n", ours / peer, double(oursKb) / double(peerKb));
+    std::printf("7-minute MIDI: %ld MB peak; 28 against 7 minutes %.2f (target flat: about 1)\n", shortKb / 1024,
+                double(oursKb) / double(shortKb));
     return 0;
 }
