@@ -81,7 +81,7 @@ PcmWavResult DecodeWithProgress(CSongHost& host, lvaudio::Handle stream, const Q
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     tick.start(100);
     worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();  // the window is disabled meanwhile: only the dialog takes input
     worker->wait();
     showSeconds();
     return result;

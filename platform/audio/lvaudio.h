@@ -18,7 +18,8 @@
 //    device needed, so probing a file never touches the output).  WAV (8/16/
 //    24/32-bit, float), AIFF, FLAC, OGG and MP3 come through libsndfile; AAC,
 //    M4A, AC3, WMA and video soundtracks through FFmpeg's libraries; MIDI is
-//    rendered with FluidSynth (sound font: SetDefaultSoundFont, or per open).
+//    rendered with FluidSynth (sound font: SetDefaultSoundFont, or per open)
+//    as it is read, up to its last event plus kMidiReleaseSeconds.
 //    Read() delivers interleaved 32-bit float (ReadInt16() 16-bit), Length()
 //    is exact, Seek(frame) is sample-exact, GetInfo() gives rate, channels,
 //    original bit depth and the source type.  GetState() is Playing while data

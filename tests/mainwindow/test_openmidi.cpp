@@ -37,6 +37,7 @@ struct GuiWatch : QObject {
     int paints = 0;
     int progress = -1;
     int cancelAt = -1;  // per mille; Cancel is pressed once progress reaches it
+    bool dialogEnabled = true;
     QString screenshot;
     QTimer timer;
 
@@ -48,6 +49,7 @@ struct GuiWatch : QObject {
             QProgressDialog* dialog = VisibleProgress();
             if (!dialog) return;
             progress = std::max(progress, dialog->value());
+            dialogEnabled = dialogEnabled && dialog->isEnabled();
             if (!screenshot.isEmpty() && progress > 100) {
                 dialog->grab().save(screenshot);
                 screenshot.clear();
@@ -84,6 +86,7 @@ TEST_F(OpenMidi, ATwentyMinuteSongOpensWithProgressWhileTheWindowRepaints)
     ASSERT_TRUE(lvwin::window().openFileByType(song));
     EXPECT_TRUE(messages.requests().empty());
     EXPECT_GT(watch.progress, 0) << "a progress dialog counted up";
+    EXPECT_TRUE(watch.dialogEnabled) << "the dialog takes input while the window is disabled";
     EXPECT_GE(watch.ticks, 10) << "the GUI thread ran its timers during the render";
     EXPECT_GT(watch.paints, 0) << "the window repainted during the render";
     EXPECT_EQ(lvwin::window().getSongOpener()->stats().sampleRate, 44100);
