@@ -139,6 +139,9 @@ constexpr long long kChildAddressSpaceLimit = 1300000000LL;
 
 TEST(MidiRender, MemoryStaysFlatForALongSong)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit an address-space limit";
+#endif
     const QString dir = lvtest::MakeTempDir("midilong");
     const QString child = lvtest::BinaryDir() + "/platform/audio/tests/midirender_child";
     ASSERT_TRUE(QFile::exists(child)) << child.toStdString();
