@@ -3,13 +3,18 @@
 # and ffmpeg, any input that crashes or hangs kept in tests/audio/fuzzcrashers
 # (as hex text) for the tests to replay.
 #   tools/fuzz_decoders.sh [runs per seed value] [first seed value] [seed values]
+# LV_FUZZER names another build of the fuzzer (say, one with the address
+# sanitizer: build-asan/platform/audio/tests/fuzz_decoders); sanitizer reports
+# then abort, so that the input is kept like any other crash.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1}"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5000}
 first=${2:-1}
 count=${3:-4}
-fuzzer=build-test/platform/audio/tests/fuzz_decoders
-[ -x "$fuzzer" ] || cmake --build build-test --target fuzz_decoders
+fuzzer=${LV_FUZZER:-build-test/platform/audio/tests/fuzz_decoders}
+[ -x "$fuzzer" ] || cmake --build "$(dirname "$fuzzer")/../../.." --target fuzz_decoders
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
