@@ -1,5 +1,7 @@
 #include "pcmwavwriter.h"
 
+#include "wavheader.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -8,38 +10,11 @@
 
 namespace {
 
-void PutLE(char* at, quint32 value, int bytes)
+// The header again, now with the lengths.
+bool PatchLengths(QFile& out, int channels, int rate)
 {
-    for (int i = 0; i < bytes; ++i) at[i] = char((value >> (8 * i)) & 0xFF);
-}
-
-// The 44-byte header of a 16-bit PCM WAV; both lengths 0 until patched.
-QByteArray PcmWavHeader(int channels, int rate)
-{
-    QByteArray h(44, '\0');
-    char* p = h.data();
-    memcpy(p, "RIFF", 4);
-    memcpy(p + 8, "WAVE", 4);
-    memcpy(p + 12, "fmt ", 4);
-    PutLE(p + 16, 16, 4);
-    PutLE(p + 20, 1, 2);
-    PutLE(p + 22, quint32(channels), 2);
-    PutLE(p + 24, quint32(rate), 4);
-    PutLE(p + 28, quint32(channels * 2 * rate), 4);
-    PutLE(p + 32, quint32(channels * 2), 2);
-    PutLE(p + 34, 16, 2);
-    memcpy(p + 36, "data", 4);
-    return h;
-}
-
-bool PatchLengths(QFile& out)
-{
-    const qint64 size = out.size();
-    char field[4];
-    PutLE(field, quint32(size - 8), 4);
-    bool ok = out.seek(4) && out.write(field, 4) == 4;
-    PutLE(field, quint32(size - 44), 4);
-    ok = ok && out.seek(40) && out.write(field, 4) == 4;
+    const QByteArray header = PcmWavHeader(channels, rate, quint32(out.size() - 44));
+    const bool ok = out.seek(0) && out.write(header) == header.size();
     return out.flush() && ok;
 }
 
@@ -56,7 +31,7 @@ PcmWavResult WriteStreamAsPcmWav(lvaudio::Handle stream, const QString& path,
         return PcmWavResult::TooLarge;
     QFile out(path);
     if (!out.open(QIODevice::ReadWrite | QIODevice::Truncate)) return PcmWavResult::CreateFailed;
-    const QByteArray header = PcmWavHeader(info.channels, info.rate);
+    const QByteArray header = PcmWavHeader(info.channels, info.rate, 0);
     if (out.write(header) != header.size()) return PcmWavResult::WriteFailed;
 
     // One second of 16-bit audio per block, the one buffer reused.
@@ -73,5 +48,5 @@ PcmWavResult WriteStreamAsPcmWav(lvaudio::Handle stream, const QString& path,
         written += frames;
         if (progress && !progress(written)) return PcmWavResult::Cancelled;
     }
-    return PatchLengths(out) ? PcmWavResult::Done : PcmWavResult::WriteFailed;
+    return PatchLengths(out, info.channels, info.rate) ? PcmWavResult::Done : PcmWavResult::WriteFailed;
 }
