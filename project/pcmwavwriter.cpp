@@ -5,7 +5,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace {
