@@ -99,6 +99,9 @@ public:
     void loadSettings(bool recordUndo);
     void initMenus();
     void showOptionsDialog();
+    // The Options dialog, window-modal (not waited for), with the field of a
+    // folder kind focused (none for an empty kind).
+    void openOptionsDialogAt(const QString& folderKind);
     void enableEditingActions(bool enabled);
     // The Help menu, built anew each time (createHelpMenu pops it up at the cursor).
     QMenu* buildHelpMenu();
@@ -546,6 +549,7 @@ private:
     QString projectPath;
     QString museScorePath;
     bool startupDone = false;
+    QString unusableFolderKind;  // a folder setting start-up could not use ("Temp"), empty when all were fine
     LvChannelInfo fileInfo;
     int fileBitrate = 0;
     qint64 sourceFileSize = 0;
