@@ -287,7 +287,7 @@ void MainWindow::initMenus()
     const Entry entries[] = {
         {"Open New Window", "Ctrl+N", &MainWindow::onMenu_openNewWindow},
         {"Open New Audio/Project File", "Ctrl+O", &MainWindow::onMenu_openFile},
-        {"Find File", "Ctrl+F", nullptr},
+        {"Find File", "Ctrl+F", &MainWindow::onMenu_searchFile},
         {"Open Playlist", "Ctrl+L", nullptr},
         {"Import Playlist", "Ctrl+I", nullptr},
         {"Save Project", "Ctrl+S", &MainWindow::onMenu_saveFile},
@@ -309,7 +309,7 @@ void MainWindow::initMenus()
     actionClose = fileActions[7];
     fileMenu->addSeparator();
     recentFilesMenu = fileMenu->addMenu("Recently Opened Files");
-    recentFilesMenu->setEnabled(false);
+    connect(recentFilesMenu, &QMenu::triggered, this, &MainWindow::onMenu_recentFiles);
     fileMenu->addSeparator();
     connect(fileMenu->addAction("Project Export Utility"), &QAction::triggered, this, &MainWindow::onMenu_projectExport);
     QMenu* chordExport = fileMenu->addMenu("Export Chord Values");
@@ -406,11 +406,6 @@ void MainWindow::showOptionsDialog()
         if (qmlHost) qmlHost->connectScaleFactorButton(combo, button, step);
     });
     if (dialog.exec() == QDialog::Accepted) loadSettings(true);
-}
-
-void MainWindow::onMenu_openNewWindow()
-{
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
 }
 
 void MainWindow::onMenu_exit() { close(); }
