@@ -20,6 +20,8 @@
 #include "chordentry.h"
 #include "eqpresetdata.h"
 #include "infinityfootcontroller.h"
+#include "previewplayer.h"
+#include "recentfiles.h"
 #include "songhost.h"
 #include "songtags.h"
 #include "undoscope.h"
@@ -30,6 +32,7 @@ class CStretchPlayer;
 class CWaveCtrl;
 namespace CsvIo { class StringData; }
 class CRecordDialog;
+class QFileDialog;
 struct CRecordInfo;
 class CWaveStandardAxis;
 class CWaveLineSeries;
@@ -227,6 +230,13 @@ public:
     EQDlg* eqDialog = nullptr;
     // The chord recogniser's thread owns the status line while it runs.
     void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
+
+    // ---- open commands and recent files (project/mainwindowopencommands.cpp)
+    void selectSourceFile(bool nativeDialog);
+    bool openFileAfterSavePrompt(const QString& path);
+    void updateRecentFilesMenu();
+    CRecentFiles& recentList();
+    QMenu* getRecentFilesMenu() const { return recentFilesMenu; }
 
     // ---- portable projects (project/mainwindowportable.cpp)
     // quiet: no success message (the batch shows one summary).
@@ -450,6 +460,10 @@ public slots:
     void onMenu_markerareaFontSize();
     void onMenu_detailEditing();
     void on_recordDialogFinished(CRecordInfo* info);
+    void onMenu_searchFile();
+    void onMenu_recentFiles(QAction* action);
+    void on_openDialogFileSelected(const QString& path);
+    void on_toggleFileOpenAutoplay(bool on);
     void onMenu_exportPortableProject();
     void onMenu_projectExport();
     void onMenu_exportCurrentLoop();
@@ -466,6 +480,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void initVariables();
@@ -533,6 +549,11 @@ private:
     CStretchPlayer* engine = nullptr;
     CWaveCtrl* chart = nullptr;
     CRecordDialog* recordDialog = nullptr;  // made at its first showing
+    CRecentFiles recentFiles;
+    QString lastOpenFolder;
+    bool firstOpen = true;
+    QFileDialog* openDialog = nullptr;                 // while an open dialog is shown
+    std::unique_ptr<SimpleStreamPlayer> openPreview;   // its preview player
     CWaveStandardAxis* timeAxis = nullptr;
     CWaveStandardAxis* amplitudeAxis = nullptr;
     CWaveLineSeries* leftSeries = nullptr;

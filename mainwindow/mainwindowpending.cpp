@@ -1,5 +1,4 @@
-// Entry points of parts of the program that are not built yet: recent files,
-// the equaliser, audio editing, recording and export, the companion
+// Entry points of parts of the program that are not built yet: the equaliser, audio editing, recording and export, the companion
 // program and the playlist. The control panel, the keys and the chart already
 // call them; each does nothing until its part lands, and the menu entries that
 // lead to them stay disabled.
@@ -8,16 +7,6 @@
 #include <QCursor>
 #include <QMenu>
 
-// The File menu as it is now (its entries for playlists and exports stay disabled).
-void MainWindow::showFileMenu()
-{
-    if (fileMenu) fileMenu->exec(QCursor::pos());
-}
-
-// The open dialog lands with the media files.
-void MainWindow::clickedInOpenButton() { onMenu_openFile(); }
-// Recent files land with the projects.
-void MainWindow::clickedInRecentFilesButton() {}
 // The Edit popup lands with audio editing.
 void MainWindow::createEditMenu() {}
 // The companion program's menu lands with its link.

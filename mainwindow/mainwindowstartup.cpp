@@ -291,7 +291,7 @@ void MainWindow::initMenus()
     const Entry entries[] = {
         {"Open New Window", "Ctrl+N", &MainWindow::onMenu_openNewWindow},
         {"Open New Audio/Project File", "Ctrl+O", &MainWindow::onMenu_openFile},
-        {"Find File", "Ctrl+F", nullptr},
+        {"Find File", "Ctrl+F", &MainWindow::onMenu_searchFile},
         {"Open Playlist", "Ctrl+L", nullptr},
         {"Import Playlist", "Ctrl+I", nullptr},
         {"Save Project", "Ctrl+S", &MainWindow::onMenu_saveFile},
@@ -313,7 +313,7 @@ void MainWindow::initMenus()
     actionClose = fileActions[7];
     fileMenu->addSeparator();
     recentFilesMenu = fileMenu->addMenu("Recently Opened Files");
-    recentFilesMenu->setEnabled(false);
+    connect(recentFilesMenu, &QMenu::triggered, this, &MainWindow::onMenu_recentFiles);
     fileMenu->addSeparator();
     connect(fileMenu->addAction("Project Export Utility"), &QAction::triggered, this, &MainWindow::onMenu_projectExport);
     QMenu* chordExport = fileMenu->addMenu("Export Chord Values");
@@ -427,11 +427,6 @@ void MainWindow::openOptionsDialogAt(const QString& folderKind)
         field->setFocus();
         field->selectAll();
     }
-}
-
-void MainWindow::onMenu_openNewWindow()
-{
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
 }
 
 void MainWindow::onMenu_exit() { close(); }
