@@ -139,6 +139,7 @@ public:
     void toggleResetSwitch(bool on);
     Q_INVOKABLE void playbackEnded(int playState);
     void restartPlayback(qint64 bytePosition);
+    void queueAfterLoopEnd(qint64 target, int delayMs);  // mainwindowloop.cpp
     void changePlayPosition(double seconds, int cursorMode = 0, int unused = 0);
     void sliderPositionChanged(double ignored, bool updateDisplays);
     void refreshPositionDisplay(bool updateSlider, qint64 bytePosition);
@@ -313,6 +314,9 @@ public:
     bool isRepeatAtEnd() const { return repeatAtEnd; }
     double getSongLength() const { return songLength; }
     double getBaseBpm() const { return baseBpm; }
+    // Ends as the close button does, asking nothing (SIGINT, SIGTERM): the
+    // engine stops and the window's working files are cleared.
+    void endWithoutQuestions();
     bool isFormantOn() const { return formantOn; }
     bool isTempoInPercent() const { return tempoInPercent; }
     int getVolume() const { return volume; }
