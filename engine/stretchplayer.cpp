@@ -88,7 +88,13 @@ void CStretchPlayerThread::run()
     e->lastProgressPercent = -1;
     e->progressPercent = 0;
     quint64 produced = 0;
-    int request = int(std::min<quint64>(quint64(e->firstRequestFrames), target));
+    quint64 leadIn = std::min(e->leadInFrames, target);  // made, then dropped
+    // Up to the first block heard, requests are no larger than needed.
+    auto nextRequest = [&] {
+        const quint64 wanted = s->framesProduced == 0 ? leadIn + quint64(e->firstRequestFrames) : kStretchChunkFrames;
+        return int(std::min({wanted, quint64(kStretchChunkFrames), target - produced}));
+    };
+    int request = nextRequest();
     PushSilence(s->pushStream, s->pcmBuffer, channels, e->leadSilenceFrames, &e->stopRequested);
 
     while (!e->stopRequested && produced < target && request > 0) {
@@ -99,8 +105,15 @@ void CStretchPlayerThread::run()
         }
         if (e->stopRequested || n <= 0) break;
         n = std::min(n, request);
+        produced += quint64(n);
+        n = DropLeading(s->outputBuffers, channels, n, &leadIn);
+        if (n == 0) {
+            request = nextRequest();
+            continue;
+        }
         s->framesProduced += quint64(n);
-        FadeIn(s->outputBuffers, channels, n, produced, e->fadeInFrames);
+        request = nextRequest();
+        FadeIn(s->outputBuffers, channels, n, s->framesProduced - quint64(n), e->fadeInFrames);
         qint16* pcm = s->pcmBuffer;
         for (int i = 0; i < n; ++i)
             for (int c = 0; c < channels; ++c)
@@ -113,8 +126,6 @@ void CStretchPlayerThread::run()
         // The production stays a few seconds ahead of the listener, so its
         // progress is nothing anyone waits for: only the end is reported.
         e->progressPercent = s->framesToPush == 0 ? 0 : int(double(s->framesProduced) * 100.0 / double(s->framesToPush));
-        produced += quint64(n);
-        request = target > produced + kStretchChunkFrames ? kStretchChunkFrames : int(target - produced);
         QThread::usleep(100);
     }
     if (!e->stopRequested && e->productionCut < e->totalFrames) {
@@ -341,7 +352,7 @@ bool CStretchPlayer::Play(qint64 position)
         lvaudio::Stop(s->pushStream);
         startPosition = frame * frameBytes;
         segments.Clear();
-        StartProduction(frame, 0, 0, 0, kStretchChunkFrames);
+        StartProduction(frame, 0, 0, 0, kStretchChunkFrames, false);
         lvaudio::Play(s->pushStream, false);
     }
     EngineBusy = false;

@@ -176,7 +176,10 @@ private:
     // Starts a production from input `frame`, its audio heard from push-stream
     // frame `pushStart` on, after `silenceFrames` of silence, the first
     // `fadeInFrames` faded in and the first request `firstRequest` frames.
-    void StartProduction(qint64 frame, std::int64_t pushStart, int silenceFrames, int fadeInFrames, int firstRequest);
+    // With `preRoll` the production starts a little earlier and drops what it
+    // made before `frame`.
+    void StartProduction(qint64 frame, std::int64_t pushStart, int silenceFrames, int fadeInFrames, int firstRequest,
+                         bool preRoll);
     // Play while playing at the listener's position: the queued audio after
     // a short stretch is replaced by the new production, crossfaded, which
     // goes on from what the listener hears then.
@@ -212,6 +215,7 @@ private:
     int leadSilenceFrames = 0;
     int fadeInFrames = 0;
     int firstRequestFrames = kStretchChunkFrames;
+    quint64 leadInFrames = 0;  // output frames the production drops first
     QMetaMethod stateMethod;
     QMetaMethod progressMethod;
 };

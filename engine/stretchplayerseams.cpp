@@ -17,6 +17,15 @@ void FadeIn(float** buffers, int channels, int frames, quint64 firstFrame, int f
     }
 }
 
+int DropLeading(float** buffers, int channels, int frames, quint64* toDrop)
+{
+    const int drop = int(std::min<quint64>(*toDrop, quint64(std::max(frames, 0))));
+    if (drop == 0) return frames;
+    for (int c = 0; c < channels; ++c) std::copy(buffers[c] + drop, buffers[c] + frames, buffers[c]);
+    *toDrop -= quint64(drop);
+    return frames - drop;
+}
+
 void PushSilence(lvaudio::Handle stream, qint16* buffer, int channels, int frames, const std::atomic<bool>* stop)
 {
     std::fill(buffer, buffer + std::size_t(channels) * kStretchChunkFrames, qint16(0));
@@ -28,7 +37,7 @@ void PushSilence(lvaudio::Handle stream, qint16* buffer, int channels, int frame
 }
 
 void CStretchPlayer::StartProduction(qint64 frame, std::int64_t pushStart, int silenceFrames, int fadeIn,
-                                     int firstRequest)
+                                     int firstRequest, bool preRoll)
 {
     StretchPlayerStreamState* s = streamState;
     const qint64 frameBytes = qint64(s->channelInfo.chans) * 4;
@@ -37,12 +46,14 @@ void CStretchPlayer::StartProduction(qint64 frame, std::int64_t pushStart, int s
         const qint64 end = loopEndProvider(frame * frameBytes);
         if (end >= 0) cut = quint64(std::clamp<qint64>(end / frameBytes, frame, qint64(totalFrames)));
     }
-    lvaudio::Seek(s->decodeStream, frame);
-    s->readFrame = quint64(frame);
+    const qint64 lead = preRoll ? std::min<qint64>(frame, qint64(s->channelInfo.freq) * kSeamPreRollMs / 1000) : 0;
+    lvaudio::Seek(s->decodeStream, frame - lead);
+    s->readFrame = quint64(frame - lead);
     s->readLimit = cut;
     s->framesProduced = 0;
     s->framesToPush = totalFrames - quint64(frame);
-    productionStart = quint64(frame);
+    productionStart = quint64(frame - lead);
+    leadInFrames = quint64(std::llround(double(lead) * appliedTimeFactor));
     productionCut = cut;
     leadSilenceFrames = silenceFrames;
     fadeInFrames = fadeIn;
@@ -72,7 +83,7 @@ void CStretchPlayer::ReplaceQueued()
         ConfigureInstance();
     }
     startPosition = frame * frameBytes;
-    StartProduction(frame, seam, 0, 0, kSeamFirstRequest);
+    StartProduction(frame, seam, 0, 0, kSeamFirstRequest, true);
 }
 
 bool CStretchPlayer::ContinueAfterCut(qint64 position, int silenceMs)
@@ -92,7 +103,7 @@ bool CStretchPlayer::ContinueAfterCut(qint64 position, int silenceMs)
     const qint64 frame = std::clamp<qint64>(position / frameBytes, 0, qint64(totalFrames));
     startPosition = frame * frameBytes;
     StartProduction(frame, seam, int(std::int64_t(rate) * std::max(silenceMs, 0) / 1000), SeamFadeFrames(rate),
-                    kSeamFirstRequest);
+                    kSeamFirstRequest, true);
     return true;
 }
 

@@ -22,10 +22,17 @@ constexpr int kReplaceKeepMs = 50;
 constexpr double kReplaceJumpSeconds = 0.25;
 // The first block after a seam is small, so it is ready in time.
 constexpr int kSeamFirstRequest = 2048;
+// A production after a seam starts this long before its position, and what
+// it makes of that lead-in is dropped: the time-stretch starts with its
+// windows filled, so the first sound is not late or faint.
+constexpr int kSeamPreRollMs = 100;
 
 int SeamFadeFrames(int rate);
 // Fades in the first `fadeFrames` frames of a production; `firstFrame` is
 // the production's frame index of buffers[.][0].
 void FadeIn(float** buffers, int channels, int frames, quint64 firstFrame, int fadeFrames);
+// Drops up to *toDrop leading frames of planar buffers (lowering *toDrop);
+// returns the frames left, moved to the front.
+int DropLeading(float** buffers, int channels, int frames, quint64* toDrop);
 // Queues `frames` frames of silence through `buffer` (kStretchChunkFrames frames).
 void PushSilence(lvaudio::Handle stream, qint16* buffer, int channels, int frames, const std::atomic<bool>* stop);

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "configuration.h"
@@ -42,13 +43,13 @@ inline void pump(int ms)
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Opens the window on a sine song of the given length (seconds).
-inline void openWindow(const char* folder, double seconds)
+// Opens the window on a song that `make` writes to the path it is given.
+inline void openWindowOn(const char* folder, const std::function<bool(const QString&)>& make)
 {
     Shared& s = shared();
     s.dir = lvtest::MakeTempDir(QString::fromUtf8(folder));
     s.song = s.dir + QString::fromUtf8("/S\xc3\xb6ng one.wav");
-    ASSERT_TRUE(lvtest::MakeSox(s.song, {"synth", QString::number(seconds), "sine", "440", "vol", "0.5"}));
+    ASSERT_TRUE(make(s.song));
     s.heard = s.dir + "/heard.raw";
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(s.heard));
@@ -65,6 +66,14 @@ inline void openWindow(const char* folder, double seconds)
     pump(300);
 }
 
+// Opens the window on a sine song of the given length (seconds).
+inline void openWindow(const char* folder, double seconds)
+{
+    openWindowOn(folder, [seconds](const QString& path) {
+        return lvtest::MakeSox(path, {"synth", QString::number(seconds), "sine", "440", "vol", "0.5"});
+    });
+}
+
 inline void closeWindow()
 {
     shared().window.reset();
@@ -73,6 +82,9 @@ inline void closeWindow()
 }
 
 inline MainWindow& window() { return *shared().window; }
+
+// Before each test: a song is open, stopped, without loops, markers or loop actions.
+void resetPlayback();
 
 // The panel's parameter as the window last set it.
 inline QVariant panelParam(const char* name)
@@ -97,3 +109,16 @@ inline std::vector<float> heardSince(qint64 from)
 inline qint64 heardSize() { return QFile(shared().heard).size(); }
 
 }  // namespace lvwin
+
+#include "stretchplayer.h"
+#include "wavectrl.h"
+
+inline void lvwin::resetPlayback()
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(w.getEngine()->IsOpen());
+    w.clickedInStopButton();
+    w.getChart()->ClearLoops(true);
+    w.getChart()->ClearMarkers(true);
+    w.clearLoopActions();
+}
