@@ -285,6 +285,7 @@ public:
     void updateWindowTitle();
     void adjustQMLHeights();
     void placeChartWidgets(const QString& json);
+    void showChartWidgets();
     // The song's sheet-music file (made by the notation program).
     void setMuseScoreFilePath(const QString& filePath);
     QString getMuseScoreFilePath() const { return museScorePath; }

@@ -22,6 +22,9 @@
 bool MainWindow::openFileByType(const QString& path)
 {
     if (!songOpener) songOpener = new CSongOpener(*this);
+    // Each song starts from the per-song defaults, not from the last song's.
+    songOpener->resetSongSettings();
+    projectPath.clear();
     return openSongFile(path);
 }
 
@@ -66,10 +69,9 @@ bool MainWindow::openSongFile(const QString& path)
     refreshPositionDisplay(true, 0);
     setGUIStates();
     updateWindowTitle();
-    if (autoplayOnOpen) {
-        playSong();
-        sendBackendSignalToQML("params", "play", 0, false);
-    }
+    showChartWidgets();
+    // Opening never starts playback: "autoplayonopen" is the open dialog's
+    // preview of the file chosen in it.
     return true;
 }
 

@@ -43,13 +43,14 @@ inline void pump(int ms)
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Opens the window on a song that `make` writes to the path it is given.
+// Opens the window on a song that `make` writes to the path it is given;
+// without `make` the window starts without a song.
 inline void openWindowOn(const char* folder, const std::function<bool(const QString&)>& make)
 {
     Shared& s = shared();
     s.dir = lvtest::MakeTempDir(QString::fromUtf8(folder));
     s.song = s.dir + QString::fromUtf8("/S\xc3\xb6ng one.wav");
-    ASSERT_TRUE(make(s.song));
+    if (make) ASSERT_TRUE(make(s.song));
     s.heard = s.dir + "/heard.raw";
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(s.heard));
@@ -58,7 +59,7 @@ inline void openWindowOn(const char* folder, const std::function<bool(const QStr
     s.arg1 = s.song.toUtf8();
     s.argv[0] = s.arg0.data();
     s.argv[1] = s.arg1.data();
-    gargc = 2;
+    gargc = make ? 2 : 1;
     gargv = s.argv;
     s.window = std::make_unique<MainWindow>();
     ASSERT_FALSE(s.window->constructionFailed());
