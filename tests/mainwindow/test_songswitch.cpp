@@ -60,6 +60,24 @@ TEST_F(SongSwitchTest, WithoutASongTheChartIsPlacedAndFillsItsFrameOnOpen)
     EXPECT_EQ(chart.width(), qRound(area->width()));
     EXPECT_NEAR(chart.height() + w.getPositionSlider()->height() + 4, area->height(), 4.0);
     EXPECT_GT(chart.width(), 400);
+
+    // The slider's overview is drawn at once, and its play line follows the position.
+    PositionSlider* slider = w.getPositionSlider();
+    auto count = [slider](const std::function<bool(QColor)>& is, int x0, int x1) {
+        const QImage image = slider->grab().toImage();
+        int n = 0;
+        for (int y = 1; y < image.height() - 1; ++y)
+            for (int x = qMax(1, x0); x < qMin(image.width() - 1, x1); ++x) n += is(image.pixelColor(x, y));
+        return n;
+    };
+    // The waveform is blue without green (also under the view's shade); the play line white.
+    auto wave = [](QColor c) { return c.green() < 0x40 && c.blue() > 0x60; };
+    auto line = [](QColor c) { return c.red() > 0xF0 && c.green() > 0xF0 && c.blue() > 0xF0; };
+    EXPECT_GT(count(wave, 0, slider->width()), slider->width() / 2) << "the overview's waveform";
+    w.changePlayPosition(15.0);
+    pump(100);
+    const int x = slider->width() * 15 / 20;
+    EXPECT_GT(count(line, x - 2, x + 3), slider->height() / 2) << "the play line at 15 of 20 s";
 }
 
 TEST_F(SongSwitchTest, EachSongGetsItsOwnViewAndSettingsAndNothingPlays)
