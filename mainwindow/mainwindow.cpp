@@ -49,7 +49,7 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     gridLayout->addWidget(graphicsView, 0, 0, 1, 1);
     window->setCentralWidget(centralwidget);
     retranslateUi(window);
-    QMetaObject::connectSlotsByName(window);
+    // The window connects its slots itself; none is found by its name.
 }
 
 void Ui_MainWindow::retranslateUi(QMainWindow* window)

@@ -224,7 +224,7 @@ TEST(Program, NoConverterEndsStartUpWithAMessage)
 }
 
 // SIGINT and SIGTERM end the program as closing its window does: the engine
-// stops and its working files and lock are cleared.
+// stops and its working files and lock are cleared. The start warns of nothing.
 TEST(Program, EndsOnInterruptAndTerminate)
 {
     for (const int signal : {SIGTERM, SIGINT}) {
@@ -252,5 +252,6 @@ TEST(Program, EndsOnInterruptAndTerminate)
         ASSERT_TRUE(program.waitForFinished(20000)) << "still running after the signal";
         if (program.exitStatus() == QProcess::NormalExit) EXPECT_EQ(program.exitCode(), 0);
         EXPECT_EQ(working(), QStringList()) << "working files and lock cleared";
+        EXPECT_FALSE(program.readAllStandardError().contains("No matching signal")) << "a slot without its signal";
     }
 }
