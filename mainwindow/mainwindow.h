@@ -379,6 +379,7 @@ public slots:
     void onMenu_undoUpdate();
     void onMenu_runUpdater(QString mode);
     void onMenu_helpCheckUpdates();
+    void openHelpPage(const QUrl& url);  // mainwindowstartup.cpp
     void on_menu_helpKeyFinderInstall();
     void on_menu_helpMuseScoreInstall();
 
