@@ -101,6 +101,7 @@ public:
     // ---- opening a song: media files become working copies (the song opener)
     bool openFileByType(const QString& path);
     bool openSongFile(const QString& path);
+    void takeSongStats();  // the opened song's figures for the title
     void closeSong();
     CSongOpener* getSongOpener() const { return songOpener; }
 

@@ -113,6 +113,8 @@ void MainWindow::setGUIStates()
 
 void MainWindow::updateWindowTitle()
 {
+    // While a song opens, its own figures, never the last song's (or zeros).
+    if (engine && engine->IsOpen()) takeSongStats();
     QString rate = QString::asprintf("%.3f", fileInfo.freq / 1000.0);
     rate.replace('.', ',');
     const QString name = engine && engine->IsOpen() ? workFiles.GetSourceFileName() : QString();

@@ -56,12 +56,7 @@ bool MainWindow::openSongFile(const QString& path)
     hoverItem = nullptr;
     currentLoop = -1;
     loopClickSetsEnd = false;
-    const SongStats& stats = songOpener->stats();
-    fileInfo.freq = stats.sampleRate;
-    fileInfo.chans = stats.channels;
-    fileInfo.origres = stats.bytesPerSample * 8;
-    fileBitrate = stats.bitrateKbps;
-    sourceFileSize = stats.fileSize;
+    takeSongStats();
     songLength = engine->GetLengthSeconds();
     lastShownPosition = lastShownLength = -1;
     lastTime1Text.clear();
@@ -73,6 +68,17 @@ bool MainWindow::openSongFile(const QString& path)
     // Opening never starts playback: "autoplayonopen" is the open dialog's
     // preview of the file chosen in it.
     return true;
+}
+
+void MainWindow::takeSongStats()
+{
+    if (!songOpener) return;
+    const SongStats& stats = songOpener->stats();
+    fileInfo.freq = stats.sampleRate;
+    fileInfo.chans = stats.channels;
+    fileInfo.origres = stats.bytesPerSample * 8;
+    fileBitrate = stats.bitrateKbps;
+    sourceFileSize = stats.fileSize;
 }
 
 void MainWindow::closeSong()

@@ -89,8 +89,19 @@ TEST_F(SongSwitchTest, EachSongGetsItsOwnViewAndSettingsAndNothingPlays)
     w.changePlayPosition(250);
     w.volumeValueChanged(80);
     w.toggleResetSwitch(true);
-    ASSERT_TRUE(w.openFileByType(song("short.wav", 30)));
+    // The short song is mono at 48 kHz: no title while it opens shows the long one's figures.
+    const QString shortSong = lvwin::shared().dir + "/short.wav";
+    ASSERT_TRUE(lvtest::MakeSox(shortSong, {"synth", "30", "sine", "330", "vol", "0.4"}, 48000, 1));
+    QStringList titles;
+    const auto seen = QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
+    ASSERT_TRUE(w.openFileByType(shortSong));
+    QObject::disconnect(seen);
     pump(200);
+    for (const QString& t : titles) {
+        if (!t.contains("short.wav")) continue;
+        EXPECT_TRUE(t.contains("48,000 Hz") && t.contains("Mono")) << t.toStdString();
+    }
+    EXPECT_TRUE(w.windowTitle().contains("48,000 Hz")) << w.windowTitle().toStdString();
     const auto [min, max] = view();
     EXPECT_NEAR(min, 0.0, 0.01);
     EXPECT_NEAR(max, 30.0, 0.1) << "the short song fills the view";
