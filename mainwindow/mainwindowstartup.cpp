@@ -290,8 +290,8 @@ void MainWindow::initMenus()
         {"Find File", "Ctrl+F", nullptr},
         {"Open Playlist", "Ctrl+L", nullptr},
         {"Import Playlist", "Ctrl+I", nullptr},
-        {"Save Project", "Ctrl+S", nullptr},
-        {"Save Project As...", "Ctrl+Shift+S", nullptr},
+        {"Save Project", "Ctrl+S", &MainWindow::onMenu_saveFile},
+        {"Save Project As...", "Ctrl+Shift+S", &MainWindow::onMenu_saveAsFile},
         {"Close", nullptr, &MainWindow::onMenu_closeFile},
     };
     for (const Entry& e : entries) {
@@ -311,7 +311,7 @@ void MainWindow::initMenus()
     recentFilesMenu = fileMenu->addMenu("Recently Opened Files");
     recentFilesMenu->setEnabled(false);
     fileMenu->addSeparator();
-    fileMenu->addAction("Project Export Utility")->setEnabled(false);
+    connect(fileMenu->addAction("Project Export Utility"), &QAction::triggered, this, &MainWindow::onMenu_projectExport);
     QMenu* chordExport = fileMenu->addMenu("Export Chord Values");
     QAction* exportChords = chordExport->addAction("Export Chord Values");
     QAction* exportChordsAndMarkers = chordExport->addAction("Chord Values and Markers");

@@ -12,7 +12,7 @@ ControlBox {
         spacing: mainLayer.defS8
         Repeater {
             // The third field: whether the button's work is built yet.
-            model: [["undo", "Undo", false], ["redo", "Redo", false], ["loop", "Loop", true], ["marker", "Marker", true]]
+            model: [["undo", "Undo", true], ["redo", "Redo", true], ["loop", "Loop", true], ["marker", "Marker", true]]
             delegate: Column {
                 spacing: 2
                 ButtonItem {

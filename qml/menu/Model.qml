@@ -4,7 +4,7 @@ import QtQuick 2.4
 ListModel {
     ListElement { title: "File"; name: "file"; show: true; ready: true }
     ListElement { title: "Open"; name: "open"; show: true; ready: true }
-    ListElement { title: "Save"; name: "save"; show: true; ready: false }
+    ListElement { title: "Save"; name: "save"; show: true; ready: true }
     ListElement { title: "Export"; name: "export"; show: true; ready: true }
     ListElement { title: "Edit"; name: "edit"; show: true; ready: false }
     ListElement { title: "Record"; name: "record"; show: true; ready: true }

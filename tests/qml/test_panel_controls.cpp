@@ -36,16 +36,16 @@ TEST_F(PanelTest, EachClickSendsExactlyItsMessages)
     const ClickCase cases[] = {
         {"", "menu_file", Qt::LeftButton, {"elementClicked menu_file"}},
         {"", "menu_open", Qt::RightButton, {"elementClicked r_menu_open"}},
-        {"", "menu_save", Qt::RightButton, {}},  // not built yet: disabled
-        {"", "menu_kr", Qt::LeftButton, {}},
+        {"", "menu_save", Qt::RightButton, {"elementClicked r_menu_save"}},
+        {"", "menu_kr", Qt::LeftButton, {}},  // not built yet: disabled
         {"", "menu_option", Qt::LeftButton, {"elementClicked menu_option"}},
         {"", "menu_help", Qt::LeftButton, {"elementClicked menu_help"}},
         {"", "mark_back", Qt::LeftButton, {"elementClicked mark_back"}},
         {"", "mark_next", Qt::LeftButton, {"elementClicked mark_next"}},
         {"", "loop_back", Qt::LeftButton, {"elementClicked loop_back"}},
         {"", "loop_next", Qt::LeftButton, {"elementClicked loop_next"}},
-        {"", "button_undo", Qt::LeftButton, {}},
-        {"", "button_redo", Qt::LeftButton, {}},
+        {"", "button_undo", Qt::LeftButton, {"elementClicked button_undo"}},
+        {"", "button_redo", Qt::LeftButton, {"elementClicked button_redo"}},
         {"", "button_loop", Qt::LeftButton, {"elementClicked button_loop"}},
         {"", "button_marker", Qt::LeftButton, {"elementClicked button_marker"}},
         {"", "button_stop", Qt::LeftButton, {"elementClicked button_stop"}},
