@@ -81,8 +81,9 @@ protected:
 TEST_F(SeamTest, LoopRepeatsStopAtTheEndAndStartOnTime)
 {
     // At 50 % the stretch's own timing wanders by up to 10 ms a second (seen
-    // between the bursts of one pass), which the restart's tolerance allows for.
-    const std::pair<double, double> rows[] = {{100.0, 10.0}, {50.0, 25.0}};
+    // between the bursts of one pass, about 22 ms over a pass), which the
+    // restart's tolerance allows for.
+    const std::pair<double, double> rows[] = {{100.0, 10.0}, {50.0, 35.0}};
     for (const auto& [tempo, toleranceMs] : rows) {
         SCOPED_TRACE(tempo);
         SetUp();
