@@ -2,6 +2,7 @@
 
 #include "generalfuncs.h"
 #include "logging.h"
+#include "peaklimiter.h"
 #include "stretch.h"
 #include "stretchplayerseams.h"
 
@@ -32,6 +33,15 @@ QMetaMethod FindOwnerMethod(QObject* owner, std::initializer_list<const char*> s
     return QMetaMethod();
 }
 
+// A decoded sample as the engine takes it: a sample that is not a number is
+// silence, and infinities and magnitudes no sound has are full scale.
+inline float FiniteSample(float v)
+{
+    constexpr float kBeyondAnySound = 16.0f;
+    if (std::fabs(v) <= kBeyondAnySound) return v;
+    return std::isnan(v) ? 0.0f : std::copysign(1.0f, v);
+}
+
 // Reads up to `frames` frames of an interleaved float decode stream into
 // planar channel buffers, through `buffer` (bufferFrames frames) in pieces.
 // Returns the bytes read (frames x channels x 4), 0 at the end of the stream.
@@ -44,8 +54,8 @@ int ReadPlanar(lvaudio::Handle stream, int channels, float* buffer, int bufferFr
         const std::int64_t got = lvaudio::Read(stream, buffer, want);
         if (got <= 0) break;
         for (std::int64_t i = 0; i < got; ++i) {
-            out[0][done + i] = buffer[i * channels];
-            if (channels == 2) out[1][done + i] = buffer[i * channels + 1];
+            out[0][done + i] = FiniteSample(buffer[i * channels]);
+            if (channels == 2) out[1][done + i] = FiniteSample(buffer[i * channels + 1]);
         }
         done += int(got);
         if (got < want) break;
@@ -95,6 +105,8 @@ void CStretchPlayerThread::run()
         return int(std::min({wanted, quint64(kStretchChunkFrames), target - produced}));
     };
     int request = nextRequest();
+    // Peaks the stretch puts above full scale are limited, never clipped.
+    LimitedPcm16 limited(channels, s->channelInfo.freq, kStretchChunkFrames);
     PushSilence(s->pushStream, s->pcmBuffer, channels, e->leadSilenceFrames, &e->stopRequested);
 
     while (!e->stopRequested && produced < target && request > 0) {
@@ -115,19 +127,19 @@ void CStretchPlayerThread::run()
         request = nextRequest();
         FadeIn(s->outputBuffers, channels, n, s->framesProduced - quint64(n), e->fadeInFrames);
         qint16* pcm = s->pcmBuffer;
-        for (int i = 0; i < n; ++i)
-            for (int c = 0; c < channels; ++c)
-                pcm[i * channels + c] = qint16(std::clamp(s->outputBuffers[c][i], -1.0f, 1.0f) * 32767.0f);
+        const int ready = limited.Convert(s->outputBuffers, n, pcm);
         if (e->stopRequested) break;
         // Waits while the push stream's queue is full, so the producer stays a
         // bounded distance ahead of the listener; a stop request ends the wait.
-        if (lvaudio::PushWrite(s->pushStream, pcm, n, &e->stopRequested) < 0)
+        if (lvaudio::PushWrite(s->pushStream, pcm, ready, &e->stopRequested) < 0)
             LV_DEBUGV("BASS_StreamPutData Error Code", lvaudio::LastError());
         // The production stays a few seconds ahead of the listener, so its
         // progress is nothing anyone waits for: only the end is reported.
         e->progressPercent = s->framesToPush == 0 ? 0 : int(double(s->framesProduced) * 100.0 / double(s->framesToPush));
         QThread::usleep(100);
     }
+    const int held = limited.Flush(s->pcmBuffer);
+    if (!e->stopRequested && held > 0) lvaudio::PushWrite(s->pushStream, s->pcmBuffer, held, &e->stopRequested);
     if (!e->stopRequested && e->productionCut < e->totalFrames) {
         // Stopped at a loop end: nothing past it is queued, and it does not click.
         lvaudio::PushFadeOut(s->pushStream, SeamFadeFrames(s->channelInfo.freq));

@@ -161,8 +161,11 @@ TEST_F(PanelTest, RibbonOpensClosesAndResizesOnce)
     EXPECT_EQ(got[1], "elementClicked ribbon_tempo_hide");
     EXPECT_FALSE(paramValue("isShowedRibbon").toBool());
 
-    // The equaliser and the playlist are not built yet: their tabs do nothing.
+    // The equaliser tab has no panel here: never a resize.
     click("tab_equalizer");
+    click("tab_equalizer");
+    EXPECT_EQ(take(), (QStringList{"elementClicked ribbon_equalizer_show", "elementClicked ribbon_equalizer_hide"}));
+    // The playlist is not built yet: its tab does nothing.
     click("tab_playlist");
     EXPECT_FALSE(ribbonRow(1, "visible").toBool());
     click("tab_vr");
