@@ -115,6 +115,7 @@ public:
     // ---- opening a song: media files become working copies (the song opener)
     bool openFileByType(const QString& path);
     bool openSongFile(const QString& path, bool readTags = true);
+    void takeSongStats();  // the opened song's figures for the title
     void closeSong();
     CSongOpener* getSongOpener() const { return songOpener; }
 
@@ -156,6 +157,7 @@ public:
     void toggleResetSwitch(bool on);
     Q_INVOKABLE void playbackEnded(int playState);
     void restartPlayback(qint64 bytePosition);
+    void queueAfterLoopEnd(qint64 target, int delayMs);  // mainwindowloop.cpp
     void changePlayPosition(double seconds, int cursorMode = 0, int unused = 0);
     void sliderPositionChanged(double ignored, bool updateDisplays);
     void refreshPositionDisplay(bool updateSlider, qint64 bytePosition);
@@ -341,6 +343,7 @@ public:
     void updateWindowTitle();
     void adjustQMLHeights();
     void placeChartWidgets(const QString& json);
+    void showChartWidgets();
     // The song's sheet-music file (made by the notation program).
     void setMuseScoreFilePath(const QString& filePath);
     QString getMuseScoreFilePath() const { return museScorePath; }
@@ -405,6 +408,9 @@ public:
     bool isRepeatAtEnd() const { return repeatAtEnd; }
     double getSongLength() const { return songLength; }
     double getBaseBpm() const { return baseBpm; }
+    // Ends as the close button does, asking nothing (SIGINT, SIGTERM): the
+    // engine stops and the window's working files are cleared.
+    void endWithoutQuestions();
     bool isFormantOn() const { return formantOn; }
     bool isTempoInPercent() const { return tempoInPercent; }
     int getVolume() const { return volume; }
@@ -435,6 +441,7 @@ public slots:
     void onMenu_undoUpdate();
     void onMenu_runUpdater(QString mode);
     void onMenu_helpCheckUpdates();
+    void openHelpPage(const QUrl& url);  // mainwindowstartup.cpp
     void on_menu_helpKeyFinderInstall();
     void on_menu_helpMuseScoreInstall();
 

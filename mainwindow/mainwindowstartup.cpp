@@ -475,19 +475,21 @@ QMenu* MainWindow::buildHelpMenu()
 
 void MainWindow::createHelpMenu() { buildHelpMenu()->popup(QCursor::pos()); }
 
-void MainWindow::onMenu_helpUserGuide()
+void MainWindow::openHelpPage(const QUrl& url)
 {
-    QDesktopServices::openUrl(QUrl(QString(kProductSite) + "new_pages/user-guide.php"));
+    // No browser or file manager to hand it to: the user is told, not left waiting.
+    if (!QDesktopServices::openUrl(url))
+        ShowMessageBox(this, kProgramTitle,
+                       "Couldn't open:\n\n   " + (url.isLocalFile() ? url.toLocalFile() : url.toString()));
 }
 
-void MainWindow::onMenu_helpTrainingVideos()
-{
-    QDesktopServices::openUrl(QUrl(QString(kProductSite) + "ver5_training_videos.php"));
-}
+void MainWindow::onMenu_helpUserGuide() { openHelpPage(QUrl(QString(kProductSite) + "new_pages/user-guide.php")); }
 
-void MainWindow::onMenu_helpDesk() { QDesktopServices::openUrl(QUrl(kHelpDeskSite)); }
+void MainWindow::onMenu_helpTrainingVideos() { openHelpPage(QUrl(QString(kProductSite) + "ver5_training_videos.php")); }
 
-void MainWindow::onMenu_helpHestraSoftwareOtherApps() { QDesktopServices::openUrl(QUrl(kMakerSite)); }
+void MainWindow::onMenu_helpDesk() { openHelpPage(QUrl(kHelpDeskSite)); }
+
+void MainWindow::onMenu_helpHestraSoftwareOtherApps() { openHelpPage(QUrl(kMakerSite)); }
 
 void MainWindow::onMenu_helpSwitchLogging()
 {
@@ -502,7 +504,7 @@ void MainWindow::onMenu_helpShowLogs()
 {
     const QString folder = GetStandardFolder(kDocumentsFolder);
     QDir(folder).mkpath("logs");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::toNativeSeparators(folder + "/logs")));
+    openHelpPage(QUrl::fromLocalFile(folder + "/logs"));
 }
 
 void MainWindow::onMenu_doUpdate() { onMenu_runUpdater("do"); }

@@ -137,9 +137,9 @@ QString CSongOpener::ChooseProjectAudioPath(const QString& source, const QString
 
 QString CSongOpener::AnalysisCopyPath(const QString& seriesBase, const QString& tempFolder, const QString& kind)
 {
-    QString stem = seriesBase.section('/', -1);  // yyyyMMdd_hhmmss.zzz
-    const int dot = stem.lastIndexOf('.');
-    if (dot >= 0) stem.truncate(dot);
+    // The whole series stamp (yyyyMMdd_hhmmss.zzz), which no other running
+    // program shares, with the dot made an underscore.
+    const QString stem = seriesBase.section('/', -1).replace('.', '_');
     return tempFolder + "/" + stem + "_" + kind + ".wav";
 }
 
