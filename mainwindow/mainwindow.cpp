@@ -23,6 +23,8 @@
 #include "messageservice.h"
 #include "mousegrabbers.h"
 #include "metronome.h"
+#include "postinstall.h"
+#include "songanalysis.h"
 #include "positionslider.h"
 #include "songopener.h"
 #include "stretchplayer.h"
@@ -75,6 +77,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     setWindowTitle(kProgramTitle);
 
     initQML();
+    initKeyFinder();
     initMetronome();
     initStretchPlayer();
     initChart();
@@ -94,6 +97,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
 MainWindow::~MainWindow()
 {
     closing = true;
+    delete songAnalysis;
+    songAnalysis = nullptr;
+    delete postInstall;
+    postInstall = nullptr;
     delete songOpener;
     songOpener = nullptr;
     delete mouseGrabber;
@@ -209,7 +216,9 @@ void MainWindow::initVocalReduction() { vocalReduction = new VocalReductionContr
 void MainWindow::sendBackendSignalToQML(const QString& element, const QString& name, const QVariant& value,
                                         bool emitFlag)
 {
-    if (qmlHost) qmlHost->sendValue(element, name, value, emitFlag);
+    // Without the key finder no key is known.
+    const bool noKey = name == "chord" && !isKeyFinderInstalled();
+    if (qmlHost) qmlHost->sendValue(element, name, noKey ? QVariant("N/A") : value, emitFlag);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* e)

@@ -27,7 +27,7 @@ void MainWindow::createEditMenu() {}
 // Recording lands with the record dialog.
 void MainWindow::showRecordDialog() {}
 // The companion program's menu lands with its link.
-void MainWindow::showKelvoRinMenu() {}
+void MainWindow::showKelvoRinMenu() { companionMenu->popup(QCursor::pos()); }
 // CD ripping lands with the rip dialog.
 void MainWindow::clickedInRipButton() {}
 // Undo and redo land with the project undo stack; until then every change is
