@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decimator.h"
+#include "reducedreader.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ bool Write(SndFile& out, const std::vector<float>& samples)
 AnalysisCopyRates AnalysisRatesFor(int sampleRate)
 {
     AnalysisCopyRates rates;
-    const int factor = std::max(1, sampleRate / 11025);
-    rates.keyRate = sampleRate / factor;
+    rates.keyRate = CReducedReader::ReducedRate(sampleRate);
     rates.bpmRate = rates.keyRate / 2;
     return rates;
 }
@@ -51,48 +51,32 @@ AnalysisCopyResult MakeAnalysisCopies(const std::string& source, const std::stri
                                       const std::string& bpmCopy, const std::function<bool()>& stop,
                                       const std::function<void(int)>& progress)
 {
-    SF_INFO info{};
-    SndFile in;
-    in.file = sf_open(source.c_str(), SFM_READ, &info);
-    if (!in.file || info.channels < 1 || info.samplerate < 2000) return AnalysisCopyResult::Failed;
-    const int factor = std::max(1, info.samplerate / 11025);
-    const AnalysisCopyRates rates = AnalysisRatesFor(info.samplerate);
+    CReducedReader in;
+    if (!in.open(source)) return AnalysisCopyResult::Failed;
     AnalysisCopyResult result = AnalysisCopyResult::Made;
     {
         SndFile keyOut, bpmOut;
-        if (!OpenOutput(keyOut, keyCopy, rates.keyRate) || !OpenOutput(bpmOut, bpmCopy, rates.bpmRate)) {
+        if (!OpenOutput(keyOut, keyCopy, in.rate()) || !OpenOutput(bpmOut, bpmCopy, in.rate() / 2)) {
             result = AnalysisCopyResult::Failed;
         } else {
-            CDecimator toKey(factor), toBpm(2);
-            const sf_count_t block = 16384;
-            std::vector<float> frames(size_t(block) * size_t(info.channels));
-            std::vector<float> mono(static_cast<size_t>(block)), key, bpm;
-            sf_count_t done = 0;
+            CDecimator toBpm(2);
+            std::vector<float> key, bpm;
             int lastPercent = -1;
             for (;;) {
                 if (stop && stop()) {
                     result = AnalysisCopyResult::Stopped;
                     break;
                 }
-                const sf_count_t got = sf_readf_float(in.file, frames.data(), block);
-                if (got <= 0) break;
-                for (sf_count_t f = 0; f < got; ++f) {
-                    float sum = 0.0f;
-                    for (int c = 0; c < info.channels; ++c) sum += frames[size_t(f * info.channels + c)];
-                    mono[size_t(f)] = sum / float(info.channels);
-                }
                 key.clear();
                 bpm.clear();
-                toKey.process(mono.data(), size_t(got), key);
+                if (!in.next(key)) break;
                 toBpm.process(key.data(), key.size(), bpm);
                 if (!Write(keyOut, key) || !Write(bpmOut, bpm)) {
                     result = AnalysisCopyResult::Failed;
                     break;
                 }
-                done += got;
-                const int percent = info.frames > 0 ? int(done * 100 / info.frames) : 0;
-                if (progress && percent != lastPercent) progress(percent);
-                lastPercent = percent;
+                if (progress && in.percentRead() != lastPercent) progress(in.percentRead());
+                lastPercent = in.percentRead();
             }
         }
     }
