@@ -14,6 +14,16 @@ int SimpleStreamPlayer::Open(QString newPath)
     return 0;
 }
 
+int SimpleStreamPlayer::OpenCdTrack(const QString& source, int track)
+{
+    Close();
+    const lvaudio::Handle opened = lvaudio::OpenCdTrackPlayer(source, track);
+    if (!opened) return -1;
+    stream = opened;
+    path = QString("%1#%2").arg(source).arg(track);
+    return 0;
+}
+
 int SimpleStreamPlayer::Play()
 {
     if (!stream) return -1;

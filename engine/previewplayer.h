@@ -16,6 +16,8 @@ public:
     // 0 when the file opened, -1 when not. Any previous stream is stopped and
     // freed first, so after a failed Open the player has no stream.
     int Open(QString path);
+    // The same for track `track` (1-based) of a CD drive or CUE/BIN image.
+    int OpenCdTrack(const QString& source, int track);
     int Play();  // 0, or -1 without a stream or when the layer refuses
     bool IsPlaying() const;
     void Stop();   // stops and rewinds: the next Play starts from the beginning

@@ -24,6 +24,9 @@
 
 class CStretchPlayer;
 class CWaveCtrl;
+namespace CsvIo { class StringData; }
+class CRecordDialog;
+struct CRecordInfo;
 class CWaveStandardAxis;
 class CWaveLineSeries;
 class PositionSlider;
@@ -228,6 +231,34 @@ public:
     // The chord recogniser's thread owns the status line while it runs.
     void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
 
+    // ---- recording (record/mainwindowrecord.cpp)
+    CRecordDialog* getRecordDialog();
+    double playSongFromRecord();
+    void pauseSongFromRecord();
+    bool prepareMonoRecordingFile();
+    bool mergeRecordedAndMonoFile(const QString& take, QString& result, double position);
+    // Starts another program window on a file, beside this one.
+    void startInstanceOn(const QString& path);
+
+    // ---- export (record/mainwindowexport.cpp)
+    static QString exportFileFilter();
+    QString chooseWavExportTarget(const QString& title, bool stripSuffix);
+    QString chooseExportDuplicateCount(const QString& title, const QString& initialPath, const QString& filter,
+                                       QString* selectedFilter, bool stripSuffix);
+    // Export by the target's suffix; false when it did not happen (the user
+    // was told why, or cancelled).
+    bool exportAudioFile(const QString& target, int selector);
+    bool exportWavFileToAny(const QString& input, const QString& target, bool aac, const QString& options);
+    bool saveAudioDataWAVAll(const QString& source, const QString& target, int selector);
+    // The equaliser on an export render stream (stream 0: take it off).
+    void applyEqPresetForExport(lvaudio::Handle stream, const LV_PRESET_DATA& preset);
+    int exportBitrate = -1;        // kbps (bits per second for WMA) of the running export command
+    int exportDuplicateCount = 1;  // passes of the export
+
+    // ---- chord and marker CSV export (record/mainwindowcsvexport.cpp)
+    void exportChordsToCsv(const QString& path);
+    void exportChordsAndMarkersToCsv(const QString& path);
+
     // ---- chart mouse input and grabbers
     void onChartLeftPress(int x, int y);
     void onWaveCtrlPress(int x, int y);
@@ -380,6 +411,14 @@ public slots:
     void onMenu_loopShowDetail();
     void onMenu_markerareaFontSize();
     void onMenu_detailEditing();
+    void on_recordDialogFinished(CRecordInfo* info);
+    void onMenu_exportCurrentLoop();
+    void onMenu_exportAllLoops();
+    void onMenu_exportAllAtOneTime();
+    void onMenu_exportEntireSong();
+    void onExportDuplicateCount_ValueChanged(int value);
+    void onMenu_chordExport();
+    void onMenu_chordAndMarkerExport();
 
 protected:
     bool event(QEvent* e) override;
@@ -414,6 +453,11 @@ private:
     void followLoopIndexes();
     void nudgeStep(double value, bool later, double* result, bool* ok) const;
     double chartTimeOfX(int x, bool clamp) const;
+    // The export commands' first checks (a song is open; loops to export).
+    bool checkExportSong(bool asMessageBox);
+    bool checkExportLoops();
+    // Writes a CSV table to path (nothing for an empty table); a failure is shown.
+    void writeCsvTable(const QString& path, const CsvIo::StringData& table);
 
     Ui_MainWindow* ui;
     bool constructionFailedFlag = false;
@@ -447,6 +491,7 @@ private:
     Metronome* metronome = nullptr;
     CStretchPlayer* engine = nullptr;
     CWaveCtrl* chart = nullptr;
+    CRecordDialog* recordDialog = nullptr;  // made at its first showing
     CWaveStandardAxis* timeAxis = nullptr;
     CWaveStandardAxis* amplitudeAxis = nullptr;
     CWaveLineSeries* leftSeries = nullptr;

@@ -20,16 +20,10 @@ void MainWindow::clickedInOpenButton() { onMenu_openFile(); }
 void MainWindow::clickedInRecentFilesButton() {}
 // Saving projects lands with the projects.
 void MainWindow::onMenu_saveFile() {}
-// The export menu lands with rendering and export.
-void MainWindow::createExportMenu() {}
 // The Edit popup lands with audio editing.
 void MainWindow::createEditMenu() {}
-// Recording lands with the record dialog.
-void MainWindow::showRecordDialog() {}
 // The companion program's menu lands with its link.
 void MainWindow::showKelvoRinMenu() { companionMenu->popup(QCursor::pos()); }
-// CD ripping lands with the rip dialog.
-void MainWindow::clickedInRipButton() {}
 // Undo and redo land with the project undo stack; until then every change is
 // only recorded (recordedChanges).
 void MainWindow::clickedInUndoButton() {}
@@ -49,6 +43,7 @@ void MainWindow::balanceRValueChanged(int) {}
 void MainWindow::resetBalance() {}
 void MainWindow::resetEQPreset(bool) {}
 void MainWindow::applyEqPreset(const LV_PRESET_DATA&) {}
+void MainWindow::applyEqPresetForExport(lvaudio::Handle, const LV_PRESET_DATA&) {}
 void MainWindow::changeLRVolumeSlider(const LV_PRESET_DATA&) {}
 // The chord lane's menu lands with chord recognition.
 void MainWindow::showChordLaneMenu(double) {}

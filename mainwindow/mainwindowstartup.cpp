@@ -313,8 +313,15 @@ void MainWindow::initMenus()
     fileMenu->addSeparator();
     fileMenu->addAction("Project Export Utility")->setEnabled(false);
     QMenu* chordExport = fileMenu->addMenu("Export Chord Values");
-    chordExport->addAction("Export Chord Values")->setEnabled(false);
-    chordExport->addAction("Chord Values and Markers")->setEnabled(false);
+    QAction* exportChords = chordExport->addAction("Export Chord Values");
+    QAction* exportChordsAndMarkers = chordExport->addAction("Chord Values and Markers");
+    connect(exportChords, &QAction::triggered, this, &MainWindow::onMenu_chordExport);
+    connect(exportChordsAndMarkers, &QAction::triggered, this, &MainWindow::onMenu_chordAndMarkerExport);
+    // The chord exports are offered only while the song has chords.
+    connect(fileMenu, &QMenu::aboutToShow, this, [this, exportChords, exportChordsAndMarkers] {
+        exportChords->setEnabled(!chordList.isEmpty());
+        exportChordsAndMarkers->setEnabled(!chordList.isEmpty());
+    });
     fileMenu->addSeparator();
     connect(fileMenu->addAction("Exit"), &QAction::triggered, this, &MainWindow::onMenu_exit);
 

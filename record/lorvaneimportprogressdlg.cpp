@@ -165,7 +165,7 @@ void LorvaneImportProgressDlg::onImportFinished(int exitCode)
     done_ = true;
     timeLimit->stop();
     succeeded = !timedOut && process && process->exitStatus() == QProcess::NormalExit && exitCode == 0 &&
-                QFileInfo(outputPath).isFile();
+                QFileInfo(outputPath).isFile() && QFileInfo(outputPath).size() > 0;
     if (!succeeded) {
         LV_ERRORV("ffmpeg failed", timedOut ? QString("time limit") : QString::number(exitCode));
         RemoveOutput(outputPath);  // nothing half-made stays behind

@@ -23,6 +23,8 @@ PACKAGES=(
   fonts-liberation2 fonts-open-sans
   # tests and benchmarks
   sox fluidsynth xvfb xauth imagemagick librubberband-dev libsoundtouch-dev
+  # the export benchmark's peer
+  rubberband-cli
   # the BPM benchmark's peer (aubio tempo)
   aubio-tools
 )

@@ -1,21 +1,13 @@
 // Audio CDs: a CUE/BIN image made by the test stands in for a disc in a drive.
 #include "audiotesthelpers.h"
+#include "fakecddatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QUrl>
-#include <QUrlQuery>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <mutex>
 #include <cstring>
-#include <thread>
 
 using namespace lvaudio;
 
@@ -118,110 +110,6 @@ TEST_F(Cd, TrackStreamsDeliverTheTracksSamples)
     EXPECT_EQ(OpenCdTrack(cue, 3), 0u);
     EXPECT_EQ(LastError(), ErrIllegalParam);
 }
-
-// A CD database on 127.0.0.1 that knows one disc.  It speaks CDDBP (one
-// connection) or HTTP (one request per connection, answering a query with a
-// list of inexact matches) and records the commands it was sent.
-class FakeCdDatabase {
-public:
-    FakeCdDatabase(bool knowsTheDisc, bool http = false) : knows_(knowsTheDisc), http_(http)
-    {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 4);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            for (int fd; (fd = accept(listener_, nullptr, nullptr)) >= 0;) {
-                timeval timeout{5, 0};
-                setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-                http_ ? serveHttp(fd) : serveCddbp(fd);
-                close(fd);
-            }
-        });
-    }
-    ~FakeCdDatabase()
-    {
-        shutdown(listener_, SHUT_RDWR);
-        close(listener_);
-        thread_.join();
-    }
-    int port = 0;
-    QStringList commands() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return commands_;
-    }
-
-private:
-    static void send(int fd, const QByteArray& text) { ::send(fd, text.constData(), size_t(text.size()), MSG_NOSIGNAL); }
-    static bool readLine(int fd, QByteArray* pending, QByteArray* line)
-    {
-        char buffer[512];
-        int end;
-        while ((end = pending->indexOf('\n')) < 0) {
-            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return false;
-            pending->append(buffer, int(n));
-        }
-        *line = pending->left(end).trimmed();
-        pending->remove(0, end + 1);
-        return true;
-    }
-    QByteArray answer(const QByteArray& line)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            commands_ << QString::fromUtf8(line);
-        }
-        if (line.startsWith("cddb hello")) return "200 Hello and welcome\r\n";
-        if (line.startsWith("proto")) return "201 OK, protocol level now: 6\r\n";
-        if (line.startsWith("cddb query")) {
-            if (!knows_) return "202 No match found\r\n";
-            return http_ ? "211 close matches found\r\nmisc 05000302 The Ear Trainers / Practice Disc\r\n"
-                           "rock 05000303 Someone Else / Another Disc\r\n.\r\n"
-                         : "200 misc 05000302 The Ear Trainers / Practice Disc\r\n";
-        }
-        if (line == "cddb read misc 05000302")
-            return "210 misc 05000302 CD database entry follows\r\n# xmcd\r\nDISCID=05000302\r\n"
-                   "DTITLE=The Ear Trainers / Practice Disc\r\nDYEAR=2024\r\nDGENRE=Étude\r\n"
-                   "TTITLE0=First Song\r\nTTITLE1=Second Söng\r\nEXTD=\r\nEXTT0=\r\nEXTT1=\r\n"
-                   "PLAYORDER=\r\n.\r\n";
-        if (line.startsWith("quit")) return "230 Goodbye\r\n";
-        return "500 Unrecognized command\r\n";
-    }
-    void serveCddbp(int fd)
-    {
-        send(fd, "201 localhost CDDBP server v1.5 ready\r\n");
-        QByteArray pending, line;
-        while (readLine(fd, &pending, &line)) {
-            send(fd, answer(line));
-            if (line.startsWith("quit")) return;
-        }
-    }
-    void serveHttp(int fd)
-    {
-        QByteArray pending, request, header;
-        if (!readLine(fd, &pending, &request)) return;
-        while (readLine(fd, &pending, &header) && !header.isEmpty()) {
-        }
-        // "GET /~cddb/cddb.cgi?cmd=cddb+query+...&hello=...&proto=6 HTTP/1.0"
-        const QByteArray target = request.split(' ').value(1);
-        const QUrlQuery query(QUrl::fromEncoded(target));
-        const QByteArray command = query.queryItemValue("cmd", QUrl::FullyDecoded).replace('+', ' ').toUtf8();
-        send(fd, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + answer(command));
-    }
-    mutable std::mutex mutex_;
-    QStringList commands_;
-    bool knows_;
-    bool http_;
-    int listener_ = -1;
-    std::thread thread_;
-};
 
 TEST_F(Cd, OnlineDatabaseGivesTheFirstMatchAsText)
 {

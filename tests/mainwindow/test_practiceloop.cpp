@@ -18,7 +18,7 @@ namespace {
 
 class PracticeLoopTest : public ::testing::Test {
 public:
-    static void SetUpTestSuite() { lvwin::openWindow("pr\xc3\xa4ctice", 30); }
+    static void SetUpTestSuite() { lvwin::openWindow("pr\xc3\xa4" "ctice", 30); }
     static void TearDownTestSuite() { lvwin::closeWindow(); }
 
 protected:
@@ -377,7 +377,7 @@ TEST_F(PracticeLoopTest, ClickTable)
     EXPECT_EQ(chart->GetLoopCount(), 0);
     EXPECT_EQ(w.recordedChanges().size(), steps + 3) << "loop, marker, deletion";
     // Rows of parts still to come and unknown elements change nothing.
-    for (const char* element : {"ribbon_playlist_show", "button_undo", "button_redo", "playlist_add", "menu_rip",
+    for (const char* element : {"ribbon_playlist_show", "button_undo", "button_redo", "playlist_add",
                                 "ribbon_equalizer_show", "no_such_element"})
         w.clickedInQML(element);
     EXPECT_EQ(w.recordedChanges().size(), steps + 3);

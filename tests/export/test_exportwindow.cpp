@@ -1,0 +1,216 @@
+// Export through the real main window: every format ffprobe can read back
+// with its codec, bitrate, length and title; all loops one file each through
+// the name and bitrate dialogs; a failing converter leaves nothing behind.
+#include "../mainwindow/windowfixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "generalfuncs.h"
+#include "lorvanebitratedlg.h"
+#include "looprecord.h"
+#include "wavectrl.h"
+
+using namespace lvwin;
+
+namespace {
+
+struct Probe {
+    QString codec;
+    double bitrate = 0;
+    double duration = 0;
+    QString title;
+};
+
+Probe probe(const QString& path)
+{
+    const lvtest::ProcessResult r = lvtest::Run(
+        "ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                    "stream=codec_name,bit_rate:format=duration,bit_rate:format_tags=title:stream_tags=title",
+                    "-of", "default=nw=1", path});
+    Probe p;
+    double formatRate = 0;
+    for (const QString& line : QString::fromUtf8(r.out).split('\n')) {
+        const QString key = line.section('=', 0, 0), value = line.section('=', 1);
+        if (key == "codec_name") p.codec = value;
+        else if (key == "duration") p.duration = value.toDouble();
+        else if (key == "bit_rate" && p.bitrate == 0) p.bitrate = value.toDouble();
+        else if (key == "bit_rate") formatRate = value.toDouble();
+        else if (key.endsWith("title", Qt::CaseInsensitive)) p.title = value;
+    }
+    if (p.bitrate == 0) p.bitrate = formatRate;
+    return p;
+}
+
+// Seconds of audio the file decodes to (for raw AAC, whose header has no length).
+double decodedSeconds(const QString& path)
+{
+    const lvtest::ProcessResult r =
+        lvtest::Run("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-f", "s16le", "-ac", "2", "-ar", "44100", "-"});
+    return r.out.size() / (44100.0 * 4);
+}
+
+void addLoop(const QString& label, double start, double end, int tempo, int pitch)
+{
+    LoopRecord loop;
+    loop.label = label;
+    loop.start = start;
+    loop.end = end;
+    loop.tempo = tempo;
+    loop.pitch = pitch;
+    ASSERT_GE(window().getChart()->AddLoopRecord(loop, false), 0);
+}
+
+// Answers the next modal dialogs as they open: the export name dialog with a
+// path and filter, the bitrate dialog with an entry.
+struct DialogDriver {
+    QString path;
+    QString filter;
+    int bitrateIndex = 0;
+    int bitrateDialogs = 0;
+    QWidget* seen = nullptr;
+    QTimer timer;
+    DialogDriver()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                // Typed into the name field once the dialog has settled (its
+                // folder loads in the background and may pick a name of its own).
+                if (files != seen) {
+                    seen = files;
+                    return;
+                }
+                files->selectNameFilter(filter);
+                files->setDirectory(QFileInfo(path).absolutePath());
+                if (auto* edit = files->findChild<QLineEdit*>("fileNameEdit")) edit->setText(QFileInfo(path).fileName());
+                QMetaObject::invokeMethod(files, "accept");
+                seen = nullptr;
+            } else if (auto* rates = qobject_cast<LorvaneBitrateDlg*>(modal)) {
+                ++bitrateDialogs;
+                rates->cbBitrate->setCurrentIndex(bitrateIndex);
+                QMetaObject::invokeMethod(rates, "on_pushButton_clicked");
+            }
+        });
+        timer.start(50);
+    }
+};
+
+class ExportWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        openWindow("exportwin", 6);
+        window().getChart()->ClearLoops(false);
+        addLoop("A", 1, 2, 8000, 0);
+        addLoop("B", 3, 4, 10000, 200);
+        addLoop("C", 4.5, 5, 10000, 0);
+        CSongTags& tags = window().hostSongTags();
+        tags.title = "Export Title";
+        tags.noTags = false;
+    }
+    static void TearDownTestSuite() { closeWindow(); }
+};
+
+}  // namespace
+
+TEST_F(ExportWindow, EntireSongToEveryFormat)
+{
+    const QString dir = lvtest::MakeTempDir("exports");
+    struct Row {
+        const char* ext;
+        int bitrate;       // what the bitrate dialog would have chosen
+        const char* codec;
+        double kbps;       // expected stream bitrate; 0: not checked
+    } rows[] = {
+        {"wav", -1, "pcm_s16le", 1411.2}, {"mp3", 128, "mp3", 128}, {"aac", 129, "aac", 0},
+        {"m4a", 158, "aac", 0},           {"mp4", 192, "aac", 0},   {"wma", 128000, "wmav2", 128},
+        {"aif", -1, "pcm_s16be", 1411.2},
+    };
+    for (const Row& row : rows) {
+        const QString target = dir + "/song." + row.ext;
+        window().exportBitrate = row.bitrate;
+        ASSERT_TRUE(window().exportAudioFile(target, -1)) << row.ext;
+        const Probe p = probe(target);
+        EXPECT_EQ(p.codec, QString(row.codec)) << row.ext;
+        // 6 s with the 1-2 s loop at 80 %: 6.25 s. Raw AAC carries neither a
+        // length nor tags: it is decoded instead.
+        const bool raw = QString(row.ext) == "aac";
+        EXPECT_NEAR(raw ? decodedSeconds(target) : p.duration, 6.25, 0.05) << row.ext;
+        if (!raw) EXPECT_EQ(p.title, QString("Export Title")) << row.ext;
+        if (row.kbps > 0) EXPECT_NEAR(p.bitrate / 1000.0, row.kbps, row.kbps * 0.02) << row.ext;
+    }
+    // Nothing is left in the Temp folder but what was there before.
+    EXPECT_TRUE(QDir(GetFolderSetting("Temp")).entryList({"export-*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(ExportWindow, AllLoopsOneFileEachAskForTheBitrateOnce)
+{
+    const QString dir = lvtest::MakeTempDir("takes");
+    DialogDriver driver;
+    driver.path = dir + "/take.mp3";
+    driver.filter = "MP3 (*.mp3)";
+    driver.bitrateIndex = 3;  // 192
+    window().onMenu_exportAllAtOneTime();
+    EXPECT_EQ(driver.bitrateDialogs, 1);
+    const double lengths[] = {1.25, 1.0, 0.5};
+    for (int i = 0; i < 3; ++i) {
+        const QString take = dir + QString("/take%1.mp3").arg(i + 1);
+        ASSERT_TRUE(QFile::exists(take)) << take.toStdString();
+        const Probe p = probe(take);
+        EXPECT_EQ(p.codec, QString("mp3"));
+        EXPECT_NEAR(p.bitrate, 192000, 2000);
+        EXPECT_NEAR(p.duration, lengths[i], 0.06) << i;
+    }
+    EXPECT_EQ(window().exportBitrate, -1);
+}
+
+TEST_F(ExportWindow, FailingConverterLeavesNoFile)
+{
+    const QString dir = lvtest::MakeTempDir("failing");
+    const QString fake = dir + "/ffmpeg";
+    {
+        QFile f(fake);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Writes half a file, then fails.
+        f.write("#!/bin/sh\nfor a; do last=\"$a\"; done\necho partial > \"$last\"\nexit 1\n");
+    }
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString before = FFmpegProgram();
+    SetFFmpegProgram(fake);
+    lvtest::MessageRecorder messages;
+    window().exportBitrate = 128;
+    EXPECT_FALSE(window().exportAudioFile(dir + "/out.mp3", -1));
+    SetFFmpegProgram(before);
+    EXPECT_FALSE(QFile::exists(dir + "/out.mp3"));
+    ASSERT_FALSE(messages.requests().empty());
+    EXPECT_EQ(messages.requests().back().title, QString("Export Failed"));
+    EXPECT_TRUE(QDir(GetFolderSetting("Temp")).entryList({"export-*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(ExportWindow, TypedSuffixIsNotDoubled)
+{
+    const QString dir = lvtest::MakeTempDir("names");
+    DialogDriver driver;
+    struct Row {
+        const char* typed;
+        bool strip;
+        const char* expected;
+    } rows[] = {
+        {"/loop.mp3", false, "/loop.mp3"},
+        {"/loop", false, "/loop.wav"},
+        {"/my.take.mp3", true, "/my.wav"},
+        {"/loop.notes", false, "/loop.notes.wav"},
+    };
+    for (const Row& row : rows) {
+        driver.path = dir + row.typed;
+        driver.filter = "WAV (*.wav)";
+        EXPECT_EQ(window().chooseWavExportTarget("Export Song As...", row.strip).toStdString(),
+                  (dir + row.expected).toStdString());
+    }
+}

@@ -1,0 +1,292 @@
+// Ripping CD tracks from a CUE/BIN image made by the test: the list names
+// from CD-Text, from a disc database on 127.0.0.1 (also when it misbehaves)
+// or a base name; rips to WAV hold the disc's own bytes, compressed rips ask
+// for the bitrate once; cancelling leaves no partial file; hostile names
+// stay plain file names in the destination.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtEndian>
+
+#include "../audio/fakecddatabase.h"
+#include "configuration.h"
+#include "lorvanebitratedlg.h"
+#include "ripcdtrackdlg.h"
+#include "riptracknames.h"
+#include "riptrackprogressdlg.h"
+#include "testsupport.h"
+
+namespace {
+
+// Two audio tracks (1 s and 2 s) or one long one, raw 16-bit stereo, with CD-Text.
+struct Disc {
+    QString cue;
+    QByteArray tracks[2];
+};
+
+Disc makeDisc(const QString& dir, const QStringList& titles, const QStringList& seconds = {"1", "2"})
+{
+    Disc disc;
+    QByteArray bin;
+    for (int i = 0; i < seconds.size(); ++i) {
+        const QString raw = dir + QString("/t%1.raw").arg(i);
+        EXPECT_EQ(lvtest::Run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed", "-L", "-t", "raw",
+                                      raw, "synth", seconds[i], "sine", QString::number(440 + 220 * i), "gain", "-6"})
+                      .exitCode,
+                  0);
+        QFile f(raw);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        disc.tracks[i] = f.readAll();
+        bin += disc.tracks[i];
+    }
+    QFile binFile(dir + "/disc.bin");
+    EXPECT_TRUE(binFile.open(QIODevice::WriteOnly));
+    binFile.write(bin);
+    disc.cue = dir + "/disc.cue";
+    QFile cue(disc.cue);
+    EXPECT_TRUE(cue.open(QIODevice::WriteOnly));
+    QByteArray text = "TITLE \"Practice Disc\"\nFILE \"disc.bin\" BINARY\n";
+    qint64 sectors = 0;
+    for (int i = 0; i < seconds.size(); ++i) {
+        text += QString("  TRACK %1 AUDIO\n").arg(i + 1, 2, 10, QChar('0')).toUtf8();
+        if (i < titles.size()) text += "    TITLE \"" + titles[i].toUtf8() + "\"\n";
+        text += QString("    INDEX 01 %1:%2:%3\n")
+                    .arg(sectors / 75 / 60, 2, 10, QChar('0'))
+                    .arg(sectors / 75 % 60, 2, 10, QChar('0'))
+                    .arg(sectors % 75, 2, 10, QChar('0'))
+                    .toUtf8();
+        sectors += disc.tracks[i].size() / 2352;
+    }
+    cue.write(text);
+    return disc;
+}
+
+QStringList listed(const CLorvaneRipCDTrackDlg& dialog)
+{
+    QStringList out;
+    for (int i = 0; i < dialog.lw_cdtrack->count(); ++i) out << dialog.lw_cdtrack->item(i)->text();
+    return out;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString probeLine(const QString& path)
+{
+    return QString::fromUtf8(lvtest::Run("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                                     "stream=codec_name,bit_rate", "-of", "csv=p=0", path})
+                                 .out)
+        .trimmed();
+}
+
+// Answers modal dialogs while it lives: bitrate dialogs with an entry (and
+// counts them); a rip progress dialog is cancelled when asked to.
+struct Driver {
+    int bitrateIndex = 0;
+    int bitrateDialogs = 0;
+    bool cancelRip = false;
+    QTimer timer;
+    Driver()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* rates = qobject_cast<LorvaneBitrateDlg*>(modal)) {
+                ++bitrateDialogs;
+                rates->cbBitrate->setCurrentIndex(bitrateIndex);
+                QMetaObject::invokeMethod(rates, "on_pushButton_clicked");
+            } else if (auto* rip = qobject_cast<CLorvaneRipTrackProgressDlg*>(modal); rip && cancelRip) {
+                rip->cancelPressed();
+            }
+        });
+        timer.start(20);
+    }
+};
+
+void selectRows(CLorvaneRipCDTrackDlg& dialog, std::initializer_list<int> rows)
+{
+    dialog.chb_autoplay->setChecked(false);
+    dialog.lw_cdtrack->clearSelection();
+    for (int r : rows) dialog.lw_cdtrack->item(r)->setSelected(true);
+}
+
+class Rip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(InitConfiguration());
+        dir = lvtest::MakeTempDir("rip");
+        dest = lvtest::MakeTempDir("ripped");
+        disc = makeDisc(dir, {"First Song", "Second Song"});
+    }
+    QString dir, dest;
+    Disc disc;
+};
+
+}  // namespace
+
+TEST(RipNames, Table)
+{
+    EXPECT_EQ(RipLengthSuffix(44100 * 60), QString(" (1:00)"));
+    EXPECT_EQ(RipLengthSuffix(44100 * 60 - 1), QString(" (0:59)"));
+    EXPECT_EQ(RipLengthSuffix(44100 - 1), QString(" (0:00)"));
+    EXPECT_EQ(RipLengthSuffix(225 * 44100), QString(" (3:45)"));
+    EXPECT_EQ(RipLengthSuffix(-1), QString(" (data)"));
+    EXPECT_EQ(RipBaseName("Track ", 3), QString("Track 03"));
+    EXPECT_EQ(RipTitledName(10, QString(300, 'x')).size(), 203);
+    const struct {
+        const char* entry;
+        const char* file;
+    } names[] = {{"Track 01 (3:45)", "Track 01 (3-45)"}, {"../x", "-x"}, {"a/b", "a-b"},
+                 {"\x01" "bell", "-bell"},                {"...", "Track"}, {".hidden", "hidden"},
+                 {"01 \"Q\" <A|B>?", "01 -Q- -A-B--"}};
+    for (const auto& n : names) EXPECT_EQ(RipFileName(QString::fromUtf8(n.entry)), QString::fromUtf8(n.file)) << n.entry;
+    const QString record = "DISCID=1\nTTITLE0=One\nTTITLE1=Two, first half\nTTITLE1= and second\nTTITLE3=Four\n";
+    EXPECT_EQ(RipDatabaseTitles(record, 4), QStringList({"One", "Two, first half and second"}));
+    EXPECT_TRUE(RipDatabaseTitles("", 2).isEmpty());
+}
+
+TEST_F(Rip, ListsNamesFromCdTextBaseNameAndDatabase)
+{
+    CLorvaneRipCDTrackDlg dialog(nullptr);
+    dialog.addImageSource(disc.cue);
+    EXPECT_EQ(listed(dialog), QStringList({"Track 01 (0:01)", "Track 02 (0:02)"}));
+    dialog.chb_useLookup->setChecked(true);
+    dialog.rb_cdtext->setChecked(true);
+    EXPECT_EQ(listed(dialog), QStringList({"01 First Song (0:01)", "02 Second Song (0:02)"}));
+
+    FakeCdDatabase database(FakeCdDatabase::Mode::Knows);
+    gsettings->setValue("Lorvane 5/CDDBServer", "127.0.0.1");
+    gsettings->setValue("Lorvane 5/CDDBPort", database.port);
+    dialog.rb_freedb->setChecked(true);
+    EXPECT_EQ(listed(dialog), QStringList({"01 First Song (0:01)", QString::fromUtf8("02 Second S\xc3\xb6ng (0:02)")}));
+    // A picture of the dialog for a look.
+    QDir().mkpath(lvtest::BinaryDir() + "/screenshots");
+    dialog.grab().save(lvtest::BinaryDir() + "/screenshots/rip_dialog.png");
+}
+
+TEST_F(Rip, DatabaseFaultsGiveNoNamesAndAMessage)
+{
+    gsettings->setValue("Lorvane 5/CDDBServer", "127.0.0.1");
+    gsettings->setValue("Lorvane 5/CDDBTimeout", 2);
+    for (auto mode : {FakeCdDatabase::Mode::NoMatch, FakeCdDatabase::Mode::ServerError, FakeCdDatabase::Mode::Silent,
+                      FakeCdDatabase::Mode::NoEndDot}) {
+        FakeCdDatabase database(mode);
+        gsettings->setValue("Lorvane 5/CDDBPort", database.port);
+        CLorvaneRipCDTrackDlg dialog(nullptr);
+        dialog.addImageSource(disc.cue);
+        lvtest::MessageRecorder messages;
+        QElapsedTimer clock;
+        clock.start();
+        dialog.chb_useLookup->setChecked(true);  // the database is the source first
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_TRUE(listed(dialog).isEmpty()) << int(mode);
+        ASSERT_EQ(messages.requests().size(), 1u) << int(mode);
+        EXPECT_EQ(messages.requests()[0].text, QString("Unable to get the CD Track Information from 127.0.0.1."));
+        EXPECT_FALSE(dialog.pb_riptrack->isEnabled());
+    }
+}
+
+TEST_F(Rip, TracksToWavHoldTheDiscsBytes)
+{
+    CLorvaneRipCDTrackDlg dialog(nullptr);
+    dialog.addImageSource(disc.cue);
+    dialog.le_wheretosave->setText(dest);
+    selectRows(dialog, {0, 1});
+    dialog.riptrack();
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray wav = readFile(dest + QString("/Track 0%1 (0-0%1).wav").arg(i + 1));
+        ASSERT_EQ(wav.size(), 44 + disc.tracks[i].size()) << i;
+        EXPECT_EQ(wav.mid(44), disc.tracks[i]);
+        EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 4), quint32(wav.size() - 8));
+        EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 40), quint32(wav.size() - 44));
+    }
+    // Only the two files: nothing temporary is left.
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    // The next dialog of the run starts in the folder used.
+    CLorvaneRipCDTrackDlg next(nullptr);
+    EXPECT_EQ(next.le_wheretosave->text(), dest);
+}
+
+TEST_F(Rip, CompressedRipsAskForTheBitrateOnce)
+{
+    CLorvaneRipCDTrackDlg dialog(nullptr);
+    dialog.addImageSource(disc.cue);
+    dialog.le_wheretosave->setText(dest);
+    Driver driver;
+    driver.bitrateIndex = 5;  // 128
+    dialog.cdFiletypeChanged(RipMp3);
+    selectRows(dialog, {0, 1});
+    dialog.riptrack();
+    EXPECT_EQ(driver.bitrateDialogs, 1);
+    EXPECT_EQ(probeLine(dest + "/Track 01 (0-01).mp3"), QString("mp3,128000"));
+    EXPECT_EQ(probeLine(dest + "/Track 02 (0-02).mp3"), QString("mp3,128000"));
+
+    // AIF as the first command of a fresh dialog needs no bitrate.
+    CLorvaneRipCDTrackDlg aif(nullptr);
+    aif.addImageSource(disc.cue);
+    aif.le_wheretosave->setText(dest);
+    aif.cdFiletypeChanged(RipAif);
+    selectRows(aif, {1});
+    aif.riptrack();
+    EXPECT_EQ(driver.bitrateDialogs, 1);
+    EXPECT_TRUE(probeLine(dest + "/Track 02 (0-02).aif").startsWith("pcm_s16be"));
+    EXPECT_TRUE(QDir(GetFolderSetting("Temp")).entryList({"rip-*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(Rip, CancelLeavesNoPartialFile)
+{
+    const Disc longDisc = makeDisc(lvtest::MakeTempDir("longdisc"), {"Long"}, {"120"});
+    CLorvaneRipCDTrackDlg dialog(nullptr);
+    dialog.addImageSource(longDisc.cue);
+    dialog.le_wheretosave->setText(dest);
+    selectRows(dialog, {0});
+    Driver driver;
+    driver.cancelRip = true;
+    dialog.riptrack();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(QDir(dest).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(Rip, HostileTitlesStayPlainNamesAndExistingFilesAreAsked)
+{
+    const Disc hostile = makeDisc(lvtest::MakeTempDir("hostile"), {"../x", "a/b"});
+    CLorvaneRipCDTrackDlg dialog(nullptr);
+    dialog.addImageSource(hostile.cue);
+    dialog.le_wheretosave->setText(dest);
+    dialog.chb_useLookup->setChecked(true);
+    dialog.rb_cdtext->setChecked(true);
+    selectRows(dialog, {0, 1});
+    dialog.riptrack();
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files), QStringList({"01 ..-x (0-01).wav", "02 a-b (0-02).wav"}));
+    EXPECT_TRUE(QDir(dest + "/..").entryList({"*.wav"}, QDir::Files).isEmpty());
+
+    // An existing target: No skips it (and the next track is still ripped).
+    QFile::remove(dest + "/02 a-b (0-02).wav");
+    QFile mine(dest + "/01 ..-x (0-01).wav");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+    lvtest::MessageRecorder no([](const MessageRequest& r) {
+        MessageAnswer a;
+        a.button = r.title == "Overwrite?" ? QMessageBox::No : QMessageBox::Ok;
+        return a;
+    });
+    dialog.riptrack();
+    EXPECT_EQ(readFile(dest + "/01 ..-x (0-01).wav"), QByteArray("mine"));
+    EXPECT_TRUE(QFile::exists(dest + "/02 a-b (0-02).wav"));
+    ASSERT_FALSE(no.requests().empty());
+    EXPECT_EQ(no.requests()[0].title, QString("Overwrite?"));
+}
