@@ -26,6 +26,7 @@
 #include "postinstall.h"
 #include "songanalysis.h"
 #include "positionslider.h"
+#include "projecthistory.h"
 #include "songopener.h"
 #include "stretchplayer.h"
 #include "vocalreductioncontroller.h"
@@ -128,6 +129,9 @@ MainWindow::~MainWindow()
     free(peakLeft);
     free(peakRight);
     delete ui;
+    undoStack->clear();
+    delete history;
+    history = nullptr;
 }
 
 void MainWindow::initVariables()
@@ -146,6 +150,7 @@ void MainWindow::initVariables()
     MinorKeyNames = QStringList{"Am", "Bbm", "Bm", "Cm", "Dbm", "Dm", "Ebm", "Em", "Fm", "Gbm", "Gm", "Abm"};
     undoStack = new QUndoStack(this);
     undoStack->setUndoLimit(0);
+    history = new CProjectHistory(*this, *undoStack);
 }
 
 void MainWindow::initQML()

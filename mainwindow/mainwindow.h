@@ -13,6 +13,8 @@
 #include <QUndoStack>
 #include <QVariant>
 
+#include <memory>
+
 #include "audiofuncs.h"
 #include "chartevents.h"
 #include "chordentry.h"
@@ -20,6 +22,8 @@
 #include "infinityfootcontroller.h"
 #include "songhost.h"
 #include "songtags.h"
+#include "undoscope.h"
+#include "undotarget.h"
 #include "workfiles.h"
 
 class CStretchPlayer;
@@ -52,8 +56,8 @@ public:
     void retranslateUi(QMainWindow* window);
 };
 
-// One undoable change as the main window records it: the project text and
-// the audio file before and after.
+// One recorded undo step as tests and tools read it back: the project text
+// and the audio file before and after.
 struct ProjectChange {
     QString beforeText;
     QString afterText;
@@ -65,8 +69,11 @@ class CSongOpener;
 class CSongAnalysis;
 class MuseScoreProcessor;
 class PostInstall;
+class CProjectHistory;
+struct ProjectState;
+struct ProjectReading;
 
-class MainWindow : public QMainWindow, public CSongHost {
+class MainWindow : public QMainWindow, public CSongHost, public CUndoTarget {
     Q_OBJECT
     friend class CMouseGrabber;
     friend class CGraphMoveGrabber;
@@ -103,7 +110,7 @@ public:
 
     // ---- opening a song: media files become working copies (the song opener)
     bool openFileByType(const QString& path);
-    bool openSongFile(const QString& path);
+    bool openSongFile(const QString& path, bool readTags = true);
     void closeSong();
     CSongOpener* getSongOpener() const { return songOpener; }
 
@@ -124,7 +131,7 @@ public:
     void applySoundToReopenedSong() override;
     void markClean() override { clean = true; }
     void resetLoopSwitches() override;
-    void clearCompanionLines() override {}
+    void clearCompanionLines() override { companionLines.clear(); }
     void applyFormant(bool on) override { formantStateChanged(on, false); }
     void setVocalReductionLevel(int level) override { vocalReductionLevel = level; }
     bool isChordDetectionOn() override { return chordDetectionOn; }
@@ -201,14 +208,11 @@ public:
     void showFileMenu();
     void clickedInOpenButton();
     void clickedInRecentFilesButton();
-    void onMenu_saveFile();
     void createExportMenu();
     void createEditMenu();
     void showRecordDialog();
     void showKelvoRinMenu();
     void clickedInRipButton();
-    void clickedInUndoButton();
-    void clickedInRedoButton();
     void showEqDialog();
     void clickedInPlaylistAddButton();
     void onMenu_openPlaylist();
@@ -223,7 +227,6 @@ public:
     void applyEqPreset(const LV_PRESET_DATA& preset);
     void changeLRVolumeSlider(const LV_PRESET_DATA& preset);
     void showChordLaneMenu(double seconds);
-    bool confirmClose();
     // The equaliser's preset names and the copy of a named preset (built-in
     // presets until the equaliser dialog lands).
     QStringList eqPresetNames() const;
@@ -335,11 +338,46 @@ public:
     void sendBackendSignalToQML(const QString& element, const QString& name, const QVariant& value,
                                 bool emitFlag = false);
 
-    // ---- project snapshots (the full project text lands with the projects)
+    // ---- the project text and its reading (project/mainwindowproject.cpp)
+    ProjectState getProjectState();
     QString getProjectData();
-    void takeProjectSnapshot(bool force);
+    // Reads a project file: opens its audio, applies its lines; false when the
+    // file or its audio cannot be opened.
+    bool openProject(const QString& projectFullPath);
+    // Applies an undo snapshot (no audio, view or window lines).
+    void restoreProject(const QString& text);
+    bool writeProjectDataToFile(const QString& path);
+    const QString& getProjectPath() const { return projectPath; }
+    bool isProjectClean() const { return clean; }
+    QStringList getCompanionLines() const { return companionLines; }
+    const QList<ChordEntry>& getChordList() const { return chordList; }
+
+    // ---- undo and redo (project/mainwindowundo.cpp)
+    // The window's undo history; every undoable change is a CUndoScope over it.
+    CProjectHistory& undoHistory() { return *history; }
+    // The former two-call protocol, kept for callers that pair them by hand:
+    // prefer a CUndoScope.
+    void takeProjectSnapshot(bool force = true);
     void pushProjectChange(bool audioChanged, const QString& audioBefore, const QString& audioAfter);
-    const QList<ProjectChange>& recordedChanges() const { return changes; }
+    QList<ProjectChange> recordedChanges() const;
+    QString undoProjectText() override { return getProjectData(); }
+    QString undoWorkFile() override { return workFiles.GetWorkFilePath(); }
+    void undoApplyState(const QString& text, const QString& audioPath) override;
+    void undoStepRecorded() override;
+    bool processUndo(bool fromKelvoRin);
+    bool processRedo(bool fromKelvoRin);
+    void clickedInUndoButton();
+    void clickedInRedoButton();
+    void undoFromEditingWindow();
+    void redoFromEditingWindow();
+
+    // ---- save, close and exit (project/mainwindowsave.cpp)
+    bool promptSaveChanges();
+    bool saveProject(bool forcePrompt);
+    bool saveProjectAs();
+    bool confirmClose();
+    void onMenu_saveFile();
+    void onMenu_saveAsFile();
     QList<ChordEntry> transposeChords(const QList<ChordEntry>& chords, int semitones) const;
 
     // Read access for tests and other parts of the program.
@@ -446,6 +484,10 @@ private:
     // true when the engine needs a restart to make them heard.
     bool applyAreaValuesAt(double seconds);
     void logLoopAction(const QString& text);
+    // Applies what a project text holds to the chart, the engine and the panel.
+    void applyProjectReading(const ProjectReading& reading, bool fromFile);
+    // Asks for the project file's name until one is chosen; empty when cancelled.
+    QString askProjectSavePath();
     // A grabber started: it gets the mouse.
     void installGrabber(CMouseGrabber* grabber);
     void nudgeHoverItem(bool later);
@@ -500,7 +542,10 @@ private:
     VocalReductionController* vocalReduction = nullptr;
     bool closing = false;
     QUndoStack* undoStack = nullptr;
-    bool undoSuppressed = false;
+    CProjectHistory* history = nullptr;
+    // The drag in progress records one step from press to release.
+    std::unique_ptr<CUndoScope> dragScope;
+    QStringList companionLines;
     double baseBpm = 116.0;
     QString projectPath;
     QString museScorePath;
@@ -538,8 +583,7 @@ private:
     int closeConfirmations = 0;
     QThread* chordWorkerThread = nullptr;
     QStringList loopActionLog;
-    QString beforeSnapshot;
-    QString committedSnapshot;
+    std::unique_ptr<CUndoScope> pairedScope;  // takeProjectSnapshot .. pushProjectChange
     bool clean = false;
     QString songKey = "C#m";
     QString shownKey = "C#m";
@@ -556,7 +600,6 @@ private:
     bool stopRequested = false;
     QStringList customTempoValues;
     QStringList customZoomValues;
-    QList<ProjectChange> changes;
     QString emptySongPath;
     double lastShownPosition = -1.0;
     double lastShownLength = -1.0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the control panel's artwork (plain SVG text) and a Qt resource file
 that lists it under the prefix "/svg". Usage: make_artwork.py <output folder>
+With --icon <file> it writes only the program's icon (for the desktop menu).
 
 Image buttons come in four looks: "-D" normal, "-P" pressed, "-H" hovered,
 "-X" disabled. Backgrounds and single images have no suffix.
@@ -179,22 +180,39 @@ def artwork():
     return files
 
 
+def program_icon():
+    """The program's icon: a waveform on a rounded dark square, with a slowed-down
+    copy of it (the program's purpose) drawn below in the accent colour."""
+    top, bottom, border, _ = LOOKS["D"]
+    parts = framed(64, 64, top, bottom, border, 12)
+    wave = "M8 26 L14 14 L20 36 L26 10 L32 40 L38 16 L44 32 L50 20 L56 26"
+    slow = "M8 48 L20 42 L32 54 L44 40 L56 48"
+    parts.append('<path d="%s" fill="none" stroke="#e6e6e6" stroke-width="3" stroke-linejoin="round"/>' % wave)
+    parts.append('<path d="%s" fill="none" stroke="%s" stroke-width="3" stroke-linejoin="round"/>'
+                 % (slow, LOOKS["A"][0]))
+    parts.append('</svg>')
+    return "\n".join(parts) + "\n"
+
+
+def write_if_changed(path, text):
+    if not os.path.exists(path) or open(path).read() != text:
+        with open(path, "w") as f:
+            f.write(text)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--icon":
+        os.makedirs(os.path.dirname(os.path.abspath(sys.argv[2])), exist_ok=True)
+        write_if_changed(sys.argv[2], program_icon())
+        return
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     files = artwork()
     for name, text in files.items():
-        path = os.path.join(out, name)
-        if not os.path.exists(path) or open(path).read() != text:
-            with open(path, "w") as f:
-                f.write(text)
+        write_if_changed(os.path.join(out, name), text)
     qrc = ['<RCC>', '  <qresource prefix="/svg">'] + ['    <file>%s</file>' % n for n in sorted(files)] + \
           ['  </qresource>', '</RCC>', '']
-    text = "\n".join(qrc)
-    path = os.path.join(out, "svg.qrc")
-    if not os.path.exists(path) or open(path).read() != text:
-        with open(path, "w") as f:
-            f.write(text)
+    write_if_changed(os.path.join(out, "svg.qrc"), "\n".join(qrc))
 
 
 if __name__ == "__main__":
