@@ -17,6 +17,7 @@
 #include "interactionwithqml.h"
 #include "mainwindow.h"
 #include "metronome.h"
+#include "stretchplayer.h"
 #include "songmaker.h"
 #include "testsupport.h"
 
@@ -85,10 +86,13 @@ TEST(AnalysisWindow, BpmAndKeyOfEachSongReachThePanel)
     w.finishStartup();
     EXPECT_TRUE(w.isKeyFinderInstalled());
 
-    // Answers "Use <half> BPM" when asked about a high value.
+    // Answers "Use <half> BPM" when asked about a high value, and lets
+    // unsaved changes go when the song closes.
     lvtest::MessageRecorder messages([](const MessageRequest& r) {
-        MessageAnswer a;
-        a.button = r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
+        MessageAnswer a = MessageService::automaticAnswer(r);
+        if (r.text.startsWith("<b>A BPM value")) a.button = QMessageBox::Yes;
+        else if (r.buttons & QMessageBox::Discard) a.button = QMessageBox::Discard;
+        else if (r.buttons & QMessageBox::No) a.button = QMessageBox::No;
         return a;
     });
     ASSERT_TRUE(w.openFileByType(first));
@@ -136,9 +140,11 @@ TEST(AnalysisWindow, BpmAndKeyOfEachSongReachThePanel)
     EXPECT_TRUE(w.windowTitle().contains('*')) << w.windowTitle().toStdString();
 
     // Closing the song: the key is no longer known.
+    messages.clear();
     w.onMenu_closeFile();
+    EXPECT_FALSE(w.getEngine()->IsOpen());
     EXPECT_EQ(PanelParam(w, "pitch_chord").toString(), "N/A");
-    EXPECT_EQ(messages.requests().size(), 1u);
+    for (const MessageRequest& r : messages.requests()) EXPECT_FALSE(r.text.contains("BPM")) << r.text.toStdString();
     qputenv("PATH", savedPath);
 }
 
