@@ -234,6 +234,12 @@ public:
     // The chord recogniser's thread owns the status line while it runs.
     void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
 
+    // ---- portable projects (project/mainwindowportable.cpp)
+    // quiet: no success message (the batch shows one summary).
+    bool savePortableProject(const QString& projectFile, const QString& portableFile, bool quiet = false);
+    bool openPortableProject(const QString& projectFilePath);
+    void exportProjectsToPortable(const QString& projectsFolder, const QString& exportFolder);
+
     // ---- recording (record/mainwindowrecord.cpp)
     CRecordDialog* getRecordDialog();
     double playSongFromRecord();
@@ -450,6 +456,8 @@ public slots:
     void onMenu_markerareaFontSize();
     void onMenu_detailEditing();
     void on_recordDialogFinished(CRecordInfo* info);
+    void onMenu_exportPortableProject();
+    void onMenu_projectExport();
     void onMenu_exportCurrentLoop();
     void onMenu_exportAllLoops();
     void onMenu_exportAllAtOneTime();
