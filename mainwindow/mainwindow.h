@@ -37,6 +37,7 @@ class PositionSlider;
 class InteractionWithQML;
 class Metronome;
 class VocalReductionController;
+class EQDlg;
 class QAction;
 class QMenu;
 class QGraphicsView;
@@ -213,7 +214,6 @@ public:
     void showRecordDialog();
     void showKelvoRinMenu();
     void clickedInRipButton();
-    void showEqDialog();
     void clickedInPlaylistAddButton();
     void onMenu_openPlaylist();
     void selectPlaylistEntry(int key);
@@ -223,14 +223,18 @@ public:
     void balanceLValueChanged(int value);
     void balanceRValueChanged(int value);
     void resetBalance();
-    void resetEQPreset(bool keep);
     void applyEqPreset(const LV_PRESET_DATA& preset);
     void changeLRVolumeSlider(const LV_PRESET_DATA& preset);
     void showChordLaneMenu(double seconds);
-    // The equaliser's preset names and the copy of a named preset (built-in
-    // presets until the equaliser dialog lands).
+
+    // ---- equaliser (equalizer/dialog/mainwindoweq.cpp)
+    void initEqualiser();
+    void resetEQPreset(bool keep);
+    void showEqDialog();
+    // The equaliser's preset names and the copy of a named preset.
     QStringList eqPresetNames() const;
     bool copyEqPresetByName(const QString& name, LV_PRESET_DATA* target) const;
+    EQDlg* eqDialog = nullptr;
     // The chord recogniser's thread owns the status line while it runs.
     void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
 

@@ -210,6 +210,7 @@ bool MainWindow::loadStartupSettings()
     chart->SetOverlayFontSize(fontSize, false);
 
     qualityCode = gsettings->value("Lorvane 5/processing_quality", 303).toInt();
+    initEqualiser();
     loadSettings(false);
 
     emptySongPath = GetFolderSetting("Temp") + "/Untitled.wav";

@@ -171,12 +171,14 @@ void MainWindow::resetSoundForNewSong()
     sendBackendSignalToQML("pitch", "value", 0, false);
     sendBackendSignalToQML("vr", "value", 0, false);
     engine->SetVolume(float(volume) / 100.0f);
+    resetEQPreset(false);
 }
 
 void MainWindow::applySoundToReopenedSong()
 {
     vocalReduction->ApplyVRValue(engine->GetPlaybackStream(), vocalReductionLevel);
     engine->SetVolume(float(volume) / 100.0f);
+    resetEQPreset(true);
 }
 
 void MainWindow::resetLoopSwitches()
