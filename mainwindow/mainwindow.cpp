@@ -24,6 +24,8 @@
 #include "messageservice.h"
 #include "mousegrabbers.h"
 #include "metronome.h"
+#include "postinstall.h"
+#include "songanalysis.h"
 #include "positionslider.h"
 #include "projecthistory.h"
 #include "songopener.h"
@@ -77,6 +79,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     setWindowTitle(kProgramTitle);
 
     initQML();
+    initKeyFinder();
     initMetronome();
     initStretchPlayer();
     initChart();
@@ -96,6 +99,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
 MainWindow::~MainWindow()
 {
     closing = true;
+    delete songAnalysis;
+    songAnalysis = nullptr;
+    delete postInstall;
+    postInstall = nullptr;
     delete songOpener;
     songOpener = nullptr;
     delete mouseGrabber;
@@ -220,7 +227,9 @@ void MainWindow::sendBackendSignalToQML(const QString& element, const QString& n
                                         bool emitFlag)
 {
     if (!qmlHost) return;
-    qmlHost->sendValue(element, name, value, emitFlag);
+    // Without the key finder no key is known.
+    const bool noKey = name == "chord" && !isKeyFinderInstalled();
+    qmlHost->sendValue(element, name, noKey ? QVariant("N/A") : value, emitFlag);
     if (name != QLatin1String("value")) return;
     // Tempo and BPM show one value in two units, and the metronome clicks at
     // it, also where a loop or the speed trainer sets a tempo of its own.

@@ -70,6 +70,9 @@ struct ProjectChange {
 };
 
 class CSongOpener;
+class CSongAnalysis;
+class MuseScoreProcessor;
+class PostInstall;
 class CProjectHistory;
 struct ProjectState;
 struct ProjectReading;
@@ -143,8 +146,18 @@ public:
     bool isChordRecognitionRunning() override { return false; }
     void stopChordRecognition() override;
     void startChordRecognition(const QString&) override {}
-    void startKeyDetection(const QString&) override {}
-    void detectBpm(const QString&) override {}
+    void startSongAnalysis(const QString& workWav, const QString& keyCopyPath, const QString& bpmCopyPath) override;
+
+    // ---- BPM and key detection, sheet music (analysis/songanalysis/mainwindowanalysis.cpp)
+    void initKeyFinder();
+    void stopSongAnalysis();
+    void onBpmDetected(double estimate, bool failed);
+    void on_keyDecodingFinished(const QString& key);
+    void onMenu_museScore();
+    bool isKeyFinderInstalled() const;
+    bool isSongAnalysisBusy() const;
+    QString getSongKey() const { return songKey; }
+    QString getShownKey() const { return shownKey; }
 
     // ---- transport
     void playSong();
@@ -535,6 +548,9 @@ private:
     CWorkFiles workFiles;
     CSongTags songTags;
     CSongOpener* songOpener = nullptr;
+    CSongAnalysis* songAnalysis = nullptr;
+    MuseScoreProcessor* museScore = nullptr;
+    PostInstall* postInstall = nullptr;
     QList<ChordEntry> chordList;
     bool chordListValid = false;
     bool chordDetectionOn = false;

@@ -331,7 +331,7 @@ void MainWindow::initMenus()
 
     companionMenu = new QMenu(this);
     companionMenu->addAction("Kelvo Rin")->setEnabled(false);
-    companionMenu->addAction("MuseScore")->setEnabled(false);
+    connect(companionMenu->addAction("MuseScore"), &QAction::triggered, this, &MainWindow::onMenu_museScore);
 }
 
 void MainWindow::buildEditActions()
@@ -463,9 +463,9 @@ QMenu* MainWindow::buildHelpMenu()
     connect(helpMenu->addAction("Show Logs"), &QAction::triggered, this, &MainWindow::onMenu_helpShowLogs);
     connect(helpMenu->addAction("Other Hestra Software Products"), &QAction::triggered, this,
             &MainWindow::onMenu_helpHestraSoftwareOtherApps);
-    // The key finder and its installer come with the music analysis; until
-    // then the entry is shown, disabled.
-    helpMenu->addAction("Install Key Determination")->setEnabled(false);
+    if (!isKeyFinderInstalled())
+        connect(helpMenu->addAction("Install Key Determination"), &QAction::triggered, this,
+                &MainWindow::on_menu_helpKeyFinderInstall);
     connect(helpMenu->addAction("Update Lorvane"), &QAction::triggered, this, &MainWindow::onMenu_doUpdate);
     connect(helpMenu->addAction("Rollback last Lorvane update"), &QAction::triggered, this,
             &MainWindow::onMenu_undoUpdate);
@@ -528,6 +528,3 @@ void MainWindow::onMenu_runUpdater(QString mode)
 
 void MainWindow::onMenu_helpCheckUpdates() {}
 
-void MainWindow::on_menu_helpKeyFinderInstall() {}
-
-void MainWindow::on_menu_helpMuseScoreInstall() {}

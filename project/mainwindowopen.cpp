@@ -66,6 +66,7 @@ void MainWindow::closeSong()
     engine->Stop();
     engine->Close();
     metronome->stopBeats();
+    stopSongAnalysis();
     workFiles.Clear(false);
     hoverItem = nullptr;
     currentLoop = -1;

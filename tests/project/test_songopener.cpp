@@ -129,11 +129,11 @@ TEST_F(SongOpenerTest, SecondOpenReplacesTheSeriesAndStartsAnalyses)
     const QString stem = QFileInfo(first).fileName().left(19).replace('.', '_');  // yyyyMMdd_hhmmss_zzz
     EXPECT_EQ(QFileInfo(bpm).fileName(), stem + "_BPM.wav");
     EXPECT_EQ(QFileInfo(opener->keyCopyPath()).fileName(), stem + "_Key.wav");
-    EXPECT_EQ(projecttest::WavFrames(bpm), projecttest::WavFrames(first));
-    EXPECT_TRUE(QFileInfo::exists(opener->keyCopyPath()));
+    // The copies are left to the analyses: nothing is made while the song opens.
+    EXPECT_FALSE(QFileInfo::exists(bpm));
+    EXPECT_FALSE(QFileInfo::exists(opener->keyCopyPath()));
     EXPECT_TRUE(host.calls.contains("chords:" + first));
-    EXPECT_TRUE(host.calls.contains("key:" + opener->keyCopyPath()));
-    EXPECT_TRUE(host.calls.contains("bpm:" + bpm));
+    EXPECT_TRUE(host.calls.contains("analysis:" + first + "|" + opener->keyCopyPath() + "|" + bpm));
     EXPECT_TRUE(host.statusTexts.contains("Starting chords detection...  "));
 
     ASSERT_TRUE(opener->openAudioFileUser(Media("song.ogg"), true));
