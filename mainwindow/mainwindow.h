@@ -4,6 +4,7 @@
 // reports into actions.
 #pragma once
 
+#include "editinghost.h"
 #include <QList>
 #include <QMainWindow>
 #include <QProcess>
@@ -61,7 +62,7 @@ struct ProjectChange {
 
 class CSongOpener;
 
-class MainWindow : public QMainWindow, public CSongHost {
+class MainWindow : public QMainWindow, public CSongHost, public EditingHost {
     Q_OBJECT
     friend class CMouseGrabber;
     friend class CGraphMoveGrabber;
@@ -317,6 +318,21 @@ public:
     void pushProjectChange(bool audioChanged, const QString& audioBefore, const QString& audioAfter);
     const QList<ProjectChange>& recordedChanges() const { return changes; }
     QList<ChordEntry> transposeChords(const QList<ChordEntry>& chords, int semitones) const;
+
+    // ---- the detail editing window (editing/mainwindowediting.cpp)
+    QString editingWorkFilePath() const override;
+    int editingQuality() const override { return qualityCode; }
+    int editingLambda() const override { return lambdaCode; }
+    int editingSampleRate() const override { return fileInfo.freq; }
+    int editingChannels() const override;
+    double editingSongLength() const override { return songLength; }
+    const qint16* editingPeaks(int channel) const override;
+    int editingPeakCount() const override;
+    bool editingHighlight(double* start, double* end, int* channel) const override;
+    int editingMasterTempo() const override;
+    int editingMasterPitch() const override;
+    int editingTuningCents() const override { return tuningCents; }
+    void setHighlightFromEditor(double startSeconds, double endSeconds, bool on) override;
 
     // Read access for tests and other parts of the program.
     CStretchPlayer* getEngine() const { return engine; }

@@ -49,8 +49,6 @@ void MainWindow::applyEqPresetForExport(lvaudio::Handle, const LV_PRESET_DATA&) 
 void MainWindow::changeLRVolumeSlider(const LV_PRESET_DATA&) {}
 // The chord lane's menu lands with chord recognition.
 void MainWindow::showChordLaneMenu(double) {}
-// The detail editing window lands with audio editing.
-void MainWindow::onMenu_detailEditing() {}
 
 // The equaliser dialog's preset list lands with the equaliser; the built-in
 // presets stand in for it.
