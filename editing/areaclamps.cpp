@@ -1,10 +1,22 @@
 #include "areaclamps.h"
 
+#include <algorithm>
+
 namespace {
-bool Limit(double& value, double limit)
+// Moves value into [lo, hi]: below lo it becomes lo, above hi it becomes hi.
+// True when it was inside. Taking the tightest bound on each side keeps the
+// areas in order even after a step that crosses several neighbours at once.
+bool Within(double& value, double lo, double hi)
 {
-    value = limit;
-    return false;
+    if (value < lo) {
+        value = lo;
+        return false;
+    }
+    if (value > hi) {
+        value = hi;
+        return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -13,51 +25,48 @@ bool ClampPlayAreaEnd(const SGraphAreas& a, double songPoints, int pps, double& 
     if (!a.playAreaOn) return false;
     const double m = 0.5 * pps;
     if (isEnd) {
-        if (value < a.playStart + m) return Limit(value, a.playStart + m);
-        if (value > songPoints) return Limit(value, songPoints);
-        if (a.fadeAreaOn && value < a.fadeInPoint) return Limit(value, a.fadeInPoint);
-        if (a.editAreaOn && value < a.editEnd + m) return Limit(value, a.editEnd + m);
-        return true;
+        double lo = a.playStart + m;
+        if (a.fadeAreaOn) lo = std::max(lo, a.fadeInPoint);
+        if (a.editAreaOn) lo = std::max(lo, a.editEnd + m);
+        return Within(value, lo, songPoints);
     }
-    if (value < 0) return Limit(value, 0);
-    if (value > a.playEnd) return Limit(value, a.playEnd);
-    if (a.fadeAreaOn && value > a.fadeOutPoint) return Limit(value, a.fadeOutPoint);
-    if (a.editAreaOn && value > a.editStart - m) return Limit(value, a.editStart - m);
-    if ((a.playEnd - value) / pps < 0.5 && (value - a.playEnd) / pps < 0.5) return Limit(value, a.playStart);
+    double hi = a.playEnd;
+    if (a.fadeAreaOn) hi = std::min(hi, a.fadeOutPoint);
+    if (a.editAreaOn) hi = std::min(hi, a.editStart - m);
+    if (!Within(value, 0, hi)) return false;
+    // A start within half a second of the end stays where it was.
+    if ((a.playEnd - value) / pps < 0.5 && (value - a.playEnd) / pps < 0.5) {
+        value = a.playStart;
+        return false;
+    }
     return true;
 }
 
 bool ClampEditAreaEnd(const SGraphAreas& a, double songPoints, int pps, double& value, bool isEnd)
 {
     const double m = 0.5 * pps;
-    if (a.playAreaOn && value < a.playStart + m) return Limit(value, a.playStart + m);
-    if (a.playAreaOn && value > a.playEnd - m) return Limit(value, a.playEnd - m);
-    if (!a.playAreaOn && value < 0) return Limit(value, 0);
-    if (!a.playAreaOn && value > songPoints) return Limit(value, songPoints);
+    double lo = a.playAreaOn ? a.playStart + m : 0.0;
+    double hi = a.playAreaOn ? a.playEnd - m : songPoints;
     if (!isEnd) {
-        if (a.editAreaOn && value > a.editEnd) return Limit(value, a.editEnd);
-        if (a.fadeAreaOn && value < a.fadeOutPoint) return Limit(value, a.fadeOutPoint);
+        if (a.editAreaOn) hi = std::min(hi, a.editEnd);
+        if (a.fadeAreaOn) lo = std::max(lo, a.fadeOutPoint);
     } else {
-        if (a.editAreaOn && value < a.editStart) return Limit(value, a.editStart);
-        if (a.fadeAreaOn && value > a.fadeInPoint) return Limit(value, a.fadeInPoint);
+        if (a.editAreaOn) lo = std::max(lo, a.editStart);
+        if (a.fadeAreaOn) hi = std::min(hi, a.fadeInPoint);
     }
-    return true;
+    return Within(value, lo, hi);
 }
 
 bool ClampFadePoint(const SGraphAreas& a, double songPoints, double& value, bool isFadeOut, bool* refuse)
 {
     *refuse = false;
-    if (a.playAreaOn) {
-        if (value < a.playStart) return Limit(value, a.playStart);
-        if (value > a.playEnd) return Limit(value, a.playEnd);
-    } else {
-        if (value < 0) {
-            *refuse = true;
-            return false;
-        }
-        if (value > songPoints) return Limit(value, songPoints);
+    if (!a.playAreaOn && value < 0) {
+        *refuse = true;
+        return false;
     }
-    if (isFadeOut && value > a.editStart) return Limit(value, a.editStart);
-    if (!isFadeOut && value < a.editEnd) return Limit(value, a.editEnd);
-    return true;
+    double lo = a.playAreaOn ? a.playStart : 0.0;
+    double hi = a.playAreaOn ? a.playEnd : songPoints;
+    if (isFadeOut) hi = std::min(hi, a.editStart);
+    else lo = std::max(lo, a.editEnd);
+    return Within(value, lo, hi);
 }
