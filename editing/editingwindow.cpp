@@ -22,7 +22,14 @@
 #include "peakspersecond.h"
 #include "stretchplayer.h"
 
-EditingWindow::EditingWindow(QWidget* parent, EditingHost* host) : QDialog(parent), ui(new Ui_EditingWindow), host(host)
+// The window's images live in this static library's resources.
+static Ui_EditingWindow* NewForm()
+{
+    Q_INIT_RESOURCE(editing);
+    return new Ui_EditingWindow;
+}
+
+EditingWindow::EditingWindow(QWidget* parent, EditingHost* host) : QDialog(parent), ui(NewForm()), host(host)
 {
     ui->setupUi(this);
     setWindowFlags((windowFlags() & ~Qt::WindowMinimizeButtonHint & ~Qt::WindowContextHelpButtonHint) |

@@ -142,3 +142,20 @@ TEST_F(WindowFixture, PreviewFollowsTheMainWindowsPitch)
 }
 
 }  // namespace
+
+namespace {
+
+// For a look at the window: LV_EDITING_SCREENSHOT=<file.png> saves it.
+TEST_F(WindowFixture, Screenshot)
+{
+    const QString path = qEnvironmentVariable("LV_EDITING_SCREENSHOT");
+    if (path.isEmpty()) GTEST_SKIP() << "LV_EDITING_SCREENSHOT not set";
+    Open(10.0, 2, 3);
+    window->seekTo(2.5, 0);
+    QTest::mouseClick(ui()->chkFadeOut, Qt::LeftButton);
+    window->seekTo(6.0, 0);
+    enginetest::Pump(200);
+    EXPECT_TRUE(window->grab().save(path));
+}
+
+}  // namespace
