@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "graphctrl.h"
+#include "playbackowner.h"
 
 class CStretchPlayer;
 class EditingHost;
@@ -26,7 +27,7 @@ class PlayPositionMoveGrabber;
 class GraphMoveGrabber;
 }
 
-class EditingWindow : public QDialog, public GraphAreaListener {
+class EditingWindow : public QDialog, public GraphAreaListener, public CPlaybackOwner {
     Q_OBJECT
     friend class editing_module::MouseGrabber;
     friend class editing_module::PlayAreaMoveGrabber;
@@ -50,6 +51,10 @@ public:
     // Graph listener: the area commands report here.
     void notifyEditAreaChanged() override;
     void invalidatePreview() override { previewValid = false; }
+
+    // The preview engine's reports.
+    void playbackStateChanged(int state) override { onPlaybackStateChanged(state); }
+    void playbackProgress(int percent) override { setProgress(percent); }
 
     // Read access for the edit engine and tests.
     GraphCtrl* getGraph() const { return graph; }

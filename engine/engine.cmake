@@ -5,6 +5,7 @@ add_library(lv_engine STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/metronome.cpp ${CMAKE_CURRENT_SOURCE_DIR}/metronome.h
   ${CMAKE_CURRENT_SOURCE_DIR}/previewplayer.cpp ${CMAKE_CURRENT_SOURCE_DIR}/previewplayer.h
   ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayer.cpp ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayer.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/playbackowner.h
   ${CMAKE_CURRENT_SOURCE_DIR}/vocalreductioncontroller.cpp ${CMAKE_CURRENT_SOURCE_DIR}/vocalreductioncontroller.h
 )
 target_include_directories(lv_engine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

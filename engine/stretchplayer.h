@@ -10,15 +10,15 @@
 //  * a posted QEvent of type PlayPositionEvent (2224) on every 60 ms tick in
 //    which the play position advanced while playing;
 //  * every change of the push stream's state (0 stopped, 1 playing, 2 stalled,
-//    3 paused) to the owner's slot or Q_INVOKABLE "playbackEnded(int)" (main
-//    window) or "onPlaybackStateChanged(int)" (detail editing window);
-//  * the production progress in percent (ending with 100) to
-//    "sendProcessingProgress(int)" or "setProgress(int)", queued.
-// An owner without such methods gets the position events only.
+//    3 paused) and the production progress in percent (ending with 100,
+//    queued from the producer thread) through CPlaybackOwner
+//    (playbackowner.h) when the owner implements it.
+// Any other owner gets the position events only.
 #pragma once
 
 #include "audiofuncs.h"
 #include "lvaudio.h"
+#include "playbackowner.h"
 
 #include <QEvent>
 #include <QMetaMethod>
@@ -172,6 +172,5 @@ private:
     double appliedTimeFactor = 1.0;  // the time ratio the instance applies (positions follow it)
     bool formantOn = true;
     qint64 lastPostedPosition = 0;
-    QMetaMethod stateMethod;
-    QMetaMethod progressMethod;
+    CPlaybackOwner* playbackOwner = nullptr;
 };

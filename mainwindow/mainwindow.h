@@ -5,6 +5,7 @@
 #pragma once
 
 #include "editinghost.h"
+#include "playbackowner.h"
 #include <QList>
 #include <QMainWindow>
 #include <QProcess>
@@ -62,7 +63,7 @@ struct ProjectChange {
 
 class CSongOpener;
 
-class MainWindow : public QMainWindow, public CSongHost, public EditingHost {
+class MainWindow : public QMainWindow, public CSongHost, public EditingHost, public CPlaybackOwner {
     Q_OBJECT
     friend class CMouseGrabber;
     friend class CGraphMoveGrabber;
@@ -140,6 +141,9 @@ public:
     void pauseIfPlaying();
     void toggleResetSwitch(bool on);
     Q_INVOKABLE void playbackEnded(int playState);
+    // The engine's reports (state changes, production progress).
+    void playbackStateChanged(int state) override { playbackEnded(state); }
+    void playbackProgress(int percent) override { sendProcessingProgress(percent); }
     void restartPlayback(qint64 bytePosition);
     void changePlayPosition(double seconds, int cursorMode = 0, int unused = 0);
     void sliderPositionChanged(double ignored, bool updateDisplays);
