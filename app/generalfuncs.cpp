@@ -89,6 +89,13 @@ QString FindHelperProgram(const QString& name)
 
 QString FFmpegProgramPath() { return FindHelperProgram(g_ffmpegProgram); }
 
+namespace {
+QString g_ownProgram;
+}
+
+QString OwnProgramPath() { return g_ownProgram.isEmpty() ? QCoreApplication::applicationFilePath() : g_ownProgram; }
+void SetOwnProgramPath(const QString& path) { g_ownProgram = path; }
+
 bool GetVideoDuration(const QString& path, double& seconds)
 {
     LV_DEBUGV("Video Full Path", path);

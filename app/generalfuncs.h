@@ -46,6 +46,10 @@ void FreeChannelBuffers(float** buffers, int channels);
 void SetFFmpegProgram(const QString& nameOrPath);
 QString FFmpegProgram();
 QString FFmpegProgramPath();
+// This program's own executable (absolute), for starting another window of
+// it; tests put a stand-in in its place.
+QString OwnProgramPath();
+void SetOwnProgramPath(const QString& path);
 // Looks for a helper program: the program folder first, then PATH.
 QString FindHelperProgram(const QString& name);
 

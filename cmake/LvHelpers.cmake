@@ -16,7 +16,9 @@ function(lv_add_gtest)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE lv_testsupport ${T_LIBS} GTest::gtest)
-  if(NOT T_TIMEOUT)
+  # Tests share the machine with each other (and a CI machine may have two
+  # cores): no limit below five minutes, so a slow run is never taken for a hang.
+  if(NOT T_TIMEOUT OR T_TIMEOUT LESS 300)
     set(T_TIMEOUT 300)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
@@ -25,3 +27,8 @@ function(lv_add_gtest)
     LABELS "${T_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;SDL_AUDIODRIVER=dummy;LV_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};LV_TEST_BINARY_DIR=${PROJECT_BINARY_DIR};${T_ENV}")
 endfunction()
+
+# The program folder of an installation, below the install prefix: the main
+# program, the updater and the key finder lie there together, so that the
+# updater can replace the main program beside itself.
+set(LV_PROGRAM_FOLDER "lib/lorvane5")

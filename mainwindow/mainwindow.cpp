@@ -24,6 +24,7 @@
 #include "mousegrabbers.h"
 #include "metronome.h"
 #include "positionslider.h"
+#include "projecthistory.h"
 #include "songopener.h"
 #include "stretchplayer.h"
 #include "vocalreductioncontroller.h"
@@ -121,6 +122,9 @@ MainWindow::~MainWindow()
     free(peakLeft);
     free(peakRight);
     delete ui;
+    undoStack->clear();
+    delete history;
+    history = nullptr;
 }
 
 void MainWindow::initVariables()
@@ -139,6 +143,7 @@ void MainWindow::initVariables()
     MinorKeyNames = QStringList{"Am", "Bbm", "Bm", "Cm", "Dbm", "Dm", "Ebm", "Em", "Fm", "Gbm", "Gm", "Abm"};
     undoStack = new QUndoStack(this);
     undoStack->setUndoLimit(0);
+    history = new CProjectHistory(*this, *undoStack);
 }
 
 void MainWindow::initQML()

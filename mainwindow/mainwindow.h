@@ -15,6 +15,8 @@
 #include <QUndoStack>
 #include <QVariant>
 
+#include <memory>
+
 #include "audiofuncs.h"
 #include "chartevents.h"
 #include "chordentry.h"
@@ -22,11 +24,15 @@
 #include "infinityfootcontroller.h"
 #include "songhost.h"
 #include "songtags.h"
+#include "undoscope.h"
+#include "undotarget.h"
 #include "workfiles.h"
 
 class CStretchPlayer;
 class CWaveCtrl;
 namespace CsvIo { class StringData; }
+class CRecordDialog;
+struct CRecordInfo;
 class CWaveStandardAxis;
 class CWaveLineSeries;
 class PositionSlider;
@@ -52,8 +58,8 @@ public:
     void retranslateUi(QMainWindow* window);
 };
 
-// One undoable change as the main window records it: the project text and
-// the audio file before and after.
+// One recorded undo step as tests and tools read it back: the project text
+// and the audio file before and after.
 struct ProjectChange {
     QString beforeText;
     QString afterText;
@@ -62,8 +68,12 @@ struct ProjectChange {
 };
 
 class CSongOpener;
+class CProjectHistory;
+struct ProjectState;
+struct ProjectReading;
 
-class MainWindow : public QMainWindow, public CSongHost, public EditingHost, public CPlaybackOwner {
+class MainWindow : public QMainWindow, public CSongHost, public CUndoTarget, public EditingHost,
+                   public CPlaybackOwner {
     Q_OBJECT
     friend class CMouseGrabber;
     friend class CGraphMoveGrabber;
@@ -100,7 +110,7 @@ public:
 
     // ---- opening a song: media files become working copies (the song opener)
     bool openFileByType(const QString& path);
-    bool openSongFile(const QString& path);
+    bool openSongFile(const QString& path, bool readTags = true);
     void closeSong();
     CSongOpener* getSongOpener() const { return songOpener; }
 
@@ -121,7 +131,7 @@ public:
     void applySoundToReopenedSong() override;
     void markClean() override { clean = true; }
     void resetLoopSwitches() override;
-    void clearCompanionLines() override {}
+    void clearCompanionLines() override { companionLines.clear(); }
     void applyFormant(bool on) override { formantStateChanged(on, false); }
     void setVocalReductionLevel(int level) override { vocalReductionLevel = level; }
     bool isChordDetectionOn() override { return chordDetectionOn; }
@@ -191,14 +201,11 @@ public:
     void showFileMenu();
     void clickedInOpenButton();
     void clickedInRecentFilesButton();
-    void onMenu_saveFile();
     void createExportMenu();
     void createEditMenu();
     void showRecordDialog();
     void showKelvoRinMenu();
     void clickedInRipButton();
-    void clickedInUndoButton();
-    void clickedInRedoButton();
     void showEqDialog();
     void clickedInPlaylistAddButton();
     void onMenu_openPlaylist();
@@ -213,13 +220,21 @@ public:
     void applyEqPreset(const LV_PRESET_DATA& preset);
     void changeLRVolumeSlider(const LV_PRESET_DATA& preset);
     void showChordLaneMenu(double seconds);
-    bool confirmClose();
     // The equaliser's preset names and the copy of a named preset (built-in
     // presets until the equaliser dialog lands).
     QStringList eqPresetNames() const;
     bool copyEqPresetByName(const QString& name, LV_PRESET_DATA* target) const;
     // The chord recogniser's thread owns the status line while it runs.
     void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
+
+    // ---- recording (record/mainwindowrecord.cpp)
+    CRecordDialog* getRecordDialog();
+    double playSongFromRecord();
+    void pauseSongFromRecord();
+    bool prepareMonoRecordingFile();
+    bool mergeRecordedAndMonoFile(const QString& take, QString& result, double position);
+    // Starts another program window on a file, beside this one.
+    void startInstanceOn(const QString& path);
 
     // ---- export (record/mainwindowexport.cpp)
     static QString exportFileFilter();
@@ -316,11 +331,46 @@ public:
     void sendBackendSignalToQML(const QString& element, const QString& name, const QVariant& value,
                                 bool emitFlag = false);
 
-    // ---- project snapshots (the full project text lands with the projects)
+    // ---- the project text and its reading (project/mainwindowproject.cpp)
+    ProjectState getProjectState();
     QString getProjectData();
-    void takeProjectSnapshot(bool force);
+    // Reads a project file: opens its audio, applies its lines; false when the
+    // file or its audio cannot be opened.
+    bool openProject(const QString& projectFullPath);
+    // Applies an undo snapshot (no audio, view or window lines).
+    void restoreProject(const QString& text);
+    bool writeProjectDataToFile(const QString& path);
+    const QString& getProjectPath() const { return projectPath; }
+    bool isProjectClean() const { return clean; }
+    QStringList getCompanionLines() const { return companionLines; }
+    const QList<ChordEntry>& getChordList() const { return chordList; }
+
+    // ---- undo and redo (project/mainwindowundo.cpp)
+    // The window's undo history; every undoable change is a CUndoScope over it.
+    CProjectHistory& undoHistory() { return *history; }
+    // The former two-call protocol, kept for callers that pair them by hand:
+    // prefer a CUndoScope.
+    void takeProjectSnapshot(bool force = true);
     void pushProjectChange(bool audioChanged, const QString& audioBefore, const QString& audioAfter);
-    const QList<ProjectChange>& recordedChanges() const { return changes; }
+    QList<ProjectChange> recordedChanges() const;
+    QString undoProjectText() override { return getProjectData(); }
+    QString undoWorkFile() override { return workFiles.GetWorkFilePath(); }
+    void undoApplyState(const QString& text, const QString& audioPath) override;
+    void undoStepRecorded() override;
+    bool processUndo(bool fromKelvoRin);
+    bool processRedo(bool fromKelvoRin);
+    void clickedInUndoButton();
+    void clickedInRedoButton();
+    void undoFromEditingWindow();
+    void redoFromEditingWindow();
+
+    // ---- save, close and exit (project/mainwindowsave.cpp)
+    bool promptSaveChanges();
+    bool saveProject(bool forcePrompt);
+    bool saveProjectAs();
+    bool confirmClose();
+    void onMenu_saveFile();
+    void onMenu_saveAsFile();
     QList<ChordEntry> transposeChords(const QList<ChordEntry>& chords, int semitones) const;
 
     // ---- the detail editing window (editing/mainwindowediting.cpp)
@@ -407,6 +457,7 @@ public slots:
     void onMenu_loopShowDetail();
     void onMenu_markerareaFontSize();
     void onMenu_detailEditing();
+    void on_recordDialogFinished(CRecordInfo* info);
     void onMenu_exportCurrentLoop();
     void onMenu_exportAllLoops();
     void onMenu_exportAllAtOneTime();
@@ -441,6 +492,10 @@ private:
     // true when the engine needs a restart to make them heard.
     bool applyAreaValuesAt(double seconds);
     void logLoopAction(const QString& text);
+    // Applies what a project text holds to the chart, the engine and the panel.
+    void applyProjectReading(const ProjectReading& reading, bool fromFile);
+    // Asks for the project file's name until one is chosen; empty when cancelled.
+    QString askProjectSavePath();
     // A grabber started: it gets the mouse.
     void installGrabber(CMouseGrabber* grabber);
     void nudgeHoverItem(bool later);
@@ -483,6 +538,7 @@ private:
     Metronome* metronome = nullptr;
     CStretchPlayer* engine = nullptr;
     CWaveCtrl* chart = nullptr;
+    CRecordDialog* recordDialog = nullptr;  // made at its first showing
     CWaveStandardAxis* timeAxis = nullptr;
     CWaveStandardAxis* amplitudeAxis = nullptr;
     CWaveLineSeries* leftSeries = nullptr;
@@ -491,7 +547,10 @@ private:
     VocalReductionController* vocalReduction = nullptr;
     bool closing = false;
     QUndoStack* undoStack = nullptr;
-    bool undoSuppressed = false;
+    CProjectHistory* history = nullptr;
+    // The drag in progress records one step from press to release.
+    std::unique_ptr<CUndoScope> dragScope;
+    QStringList companionLines;
     double baseBpm = 116.0;
     QString projectPath;
     QString museScorePath;
@@ -529,8 +588,7 @@ private:
     int closeConfirmations = 0;
     QThread* chordWorkerThread = nullptr;
     QStringList loopActionLog;
-    QString beforeSnapshot;
-    QString committedSnapshot;
+    std::unique_ptr<CUndoScope> pairedScope;  // takeProjectSnapshot .. pushProjectChange
     bool clean = false;
     QString songKey = "C#m";
     QString shownKey = "C#m";
@@ -547,7 +605,6 @@ private:
     bool stopRequested = false;
     QStringList customTempoValues;
     QStringList customZoomValues;
-    QList<ProjectChange> changes;
     QString emptySongPath;
     double lastShownPosition = -1.0;
     double lastShownLength = -1.0;

@@ -2,6 +2,8 @@
 // song into the engine and the chart.
 #include "mainwindow.h"
 
+#include "undoscope.h"
+
 #include <QFileInfo>
 #include <QMenu>
 #include <QCursor>
@@ -192,10 +194,11 @@ void MainWindow::keyPressedInQML(bool pressed, int key, int modifiers)
     case Qt::Key_H: changePlayPosition(0.0, 3); break;
     case Qt::Key_B: clickedInSetLoopStartButton(); break;
     case Qt::Key_N: clickedInSetLoopEndButton(); break;
-    case Qt::Key_M:
-        takeProjectSnapshot(true);
-        if (chart->AddMarker(QString(), sliderSeconds(), true)) pushProjectChange(false, QString(), QString());
+    case Qt::Key_M: {
+        CUndoScope change(*history);
+        if (chart->AddMarker(QString(), sliderSeconds(), true)) change.commit();
         break;
+    }
     case Qt::Key_Comma: jumpToCurrentLoopStart(); break;
     case Qt::Key_Period: jumpToCurrentLoopEnd(); break;
     case Qt::Key_L: gotoPreviousLoop(); break;
@@ -231,60 +234,7 @@ void MainWindow::keyPressedInQML(bool pressed, int key, int modifiers)
     }
 }
 
-// ---------------------------------------------------------------- snapshots
-
-QString MainWindow::getProjectData()
-{
-    // The practice state this window holds; the complete project text (chords,
-    // equaliser, view) comes with the project files.
-    QString text =
-        QStringLiteral("version 5.0\naudio \"%1\"\ntempo %2\npitch %3\nformant %4\nperformance_transcribe %5\n")
-            .arg(workFiles.GetAudioFilePath())
-            .arg(qint64(tempoPercent * 100))
-            .arg(qint64(pitchSemitones * 100))
-            .arg(formantOn ? 1 : 0)
-            .arg(lambdaCode);
-    for (int i = 0; i < chart->GetLoopCount(); ++i) {
-        const LoopRecord* r = chart->GetLoop(i);
-        if (!r) continue;
-        text += QStringLiteral("loop \"%1\" %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13\n")
-                    .arg(r->label)
-                    .arg(r->start, 0, 'f', 4)
-                    .arg(r->end, 0, 'f', 4)
-                    .arg(r->pitch)
-                    .arg(r->tempo)
-                    .arg(r->count)
-                    .arg(r->delay)
-                    .arg(r->vocalReduction)
-                    .arg(r->bypass ? 1 : 0)
-                    .arg(r->trainerStart)
-                    .arg(r->trainerEnd)
-                    .arg(r->trainerChange)
-                    .arg(r->trainerBypass ? 1 : 0);
-    }
-    for (int i = 0; i < chart->GetMarkerCount(); ++i) {
-        const MarkerRecord* m = chart->GetMarker(i);
-        if (m) text += QStringLiteral("marker \"%1\" %2\n").arg(m->label).arg(m->position, 0, 'f', 4);
-    }
-    return text;
-}
-
-void MainWindow::takeProjectSnapshot(bool) { beforeSnapshot = getProjectData(); }
-
-void MainWindow::pushProjectChange(bool audioChanged, const QString& audioBefore, const QString& audioAfter)
-{
-    if (undoSuppressed) return;
-    ProjectChange change;
-    change.beforeText = beforeSnapshot;
-    change.afterText = getProjectData();
-    if (audioChanged) {
-        change.beforeAudio = audioBefore;
-        change.afterAudio = audioAfter;
-    }
-    changes << change;
-    clean = false;
-    updateWindowTitle();
-}
+// ---------------------------------------------------------------- chords
 
 QList<ChordEntry> MainWindow::transposeChords(const QList<ChordEntry>& chords, int semitones) const
 {

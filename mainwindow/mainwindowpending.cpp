@@ -1,5 +1,5 @@
-// Entry points of parts of the program that are not built yet: projects and
-// undo, the equaliser, audio editing, recording and export, the companion
+// Entry points of parts of the program that are not built yet: recent files,
+// the equaliser, audio editing, recording and export, the companion
 // program and the playlist. The control panel, the keys and the chart already
 // call them; each does nothing until its part lands, and the menu entries that
 // lead to them stay disabled.
@@ -8,7 +8,7 @@
 #include <QCursor>
 #include <QMenu>
 
-// The File menu as it is now (its entries for projects stay disabled).
+// The File menu as it is now (its entries for playlists and exports stay disabled).
 void MainWindow::showFileMenu()
 {
     if (fileMenu) fileMenu->exec(QCursor::pos());
@@ -18,18 +18,10 @@ void MainWindow::showFileMenu()
 void MainWindow::clickedInOpenButton() { onMenu_openFile(); }
 // Recent files land with the projects.
 void MainWindow::clickedInRecentFilesButton() {}
-// Saving projects lands with the projects.
-void MainWindow::onMenu_saveFile() {}
 // The Edit popup lands with audio editing.
 void MainWindow::createEditMenu() {}
-// Recording lands with the record dialog.
-void MainWindow::showRecordDialog() {}
 // The companion program's menu lands with its link.
 void MainWindow::showKelvoRinMenu() {}
-// Undo and redo land with the project undo stack; until then every change is
-// only recorded (recordedChanges).
-void MainWindow::clickedInUndoButton() {}
-void MainWindow::clickedInRedoButton() {}
 // The equaliser dialog lands with the equaliser.
 void MainWindow::showEqDialog() {}
 // The playlist lands with the playlist handler.
@@ -68,12 +60,4 @@ bool MainWindow::copyEqPresetByName(const QString& name, LV_PRESET_DATA* target)
         }
     }
     return false;
-}
-
-// The question whether to save lands with the projects; until then the window
-// may always close. Counted so that every road to closing can be checked.
-bool MainWindow::confirmClose()
-{
-    ++closeConfirmations;
-    return true;
 }

@@ -9,6 +9,7 @@
 #include "metronome.h"
 #include "positionslider.h"
 #include "stretchplayer.h"
+#include "undoscope.h"
 #include "vocalreductioncontroller.h"
 #include "wavectrl.h"
 
@@ -46,12 +47,12 @@ void MainWindow::applyRestartOrReapply(qint64 bytePosition)
 }
 
 // Stores one practice value in the loop at the position (or the master values)
-// between the before-snapshot and the undo step.
+// as one undo step.
 void MainWindow::recordPracticeValue(double seconds, int* pitch, int* tempo, int* vr)
 {
-    beforeSnapshot = getProjectData();
+    CUndoScope change(*history);
     chart->UpdateLoopValuesAtPosition(seconds, pitch, tempo, vr, nullptr);
-    pushProjectChange(false, QString(), QString());
+    change.commit();
 }
 
 void MainWindow::tempoValueChanged(double percent, bool recordUndo, bool restart)
@@ -143,11 +144,11 @@ void MainWindow::formantStateChanged(bool on, bool recordUndo)
     // The panel echoes values the program set: an unchanged state records no
     // second undo step and restarts nothing.
     if (recordUndo && on == formantOn && startupDone) return;
+    CUndoScope change(*history, recordUndo);
     formantOn = on;
-    if (recordUndo) beforeSnapshot = getProjectData();
     engine->SetFormantOn(formantOn);
     applyRestartOrReapply(engine->GetPositionBytes());
-    if (recordUndo) pushProjectChange(false, QString(), QString());
+    change.commit();
 }
 
 void MainWindow::toggleFormantControls(bool on)
@@ -164,13 +165,13 @@ void MainWindow::formantUnitsChanged()
 
 void MainWindow::algorithmsValueChanged(int lambda, int quality, bool recordUndo)
 {
-    if (recordUndo) beforeSnapshot = getProjectData();
+    CUndoScope change(*history, recordUndo);
     if (const char* letter = lambdaLetter(lambda)) sendBackendSignalToQML("algorithms", "lambda", letter, false);
     if (const char* name = qualityName(quality)) sendBackendSignalToQML("algorithms", "quality", name, false);
     setStretchProperties(quality, lambda);
     engine->recreateInstance = true;
     applyRestartOrReapply(engine->GetPositionBytes());
-    if (recordUndo) pushProjectChange(false, QString(), QString());
+    change.commit();
 }
 
 void MainWindow::setStretchProperties(int quality, int lambda)
@@ -269,9 +270,9 @@ void MainWindow::toggleFloatSwitch(bool on)
 void MainWindow::toggleLoopSwitch(bool on)
 {
     if (on == loopsOn) return;
+    CUndoScope change(*history);
     loopsOn = on;
-    beforeSnapshot = getProjectData();
     chart->SetLoopsEnabled(on, true);
-    pushProjectChange(false, QString(), QString());
+    change.commit();
     sliderPositionChanged(positionSlider->value(), true);
 }

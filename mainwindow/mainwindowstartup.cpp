@@ -290,8 +290,8 @@ void MainWindow::initMenus()
         {"Find File", "Ctrl+F", nullptr},
         {"Open Playlist", "Ctrl+L", nullptr},
         {"Import Playlist", "Ctrl+I", nullptr},
-        {"Save Project", "Ctrl+S", nullptr},
-        {"Save Project As...", "Ctrl+Shift+S", nullptr},
+        {"Save Project", "Ctrl+S", &MainWindow::onMenu_saveFile},
+        {"Save Project As...", "Ctrl+Shift+S", &MainWindow::onMenu_saveAsFile},
         {"Close", nullptr, &MainWindow::onMenu_closeFile},
     };
     for (const Entry& e : entries) {

@@ -22,25 +22,35 @@
 bool MainWindow::openFileByType(const QString& path)
 {
     if (!songOpener) songOpener = new CSongOpener(*this);
-    return openSongFile(path);
+    if (CFilePath(path).IsProjectFile()) {
+        const bool opened = openProject(path);
+        if (!opened && !engine->IsOpen()) closeSong();
+        return opened;
+    }
+    if (!openSongFile(path)) return false;
+    projectPath.clear();
+    history->reset(getProjectData());
+    clean = true;
+    updateWindowTitle();
+    return true;
 }
 
 void MainWindow::onMenu_openFile()
 {
     const QString folder = GetFolderSetting("Audio");
+    if (!promptSaveChanges()) return;
     const QString path = QFileDialog::getOpenFileName(
         this, "Open Audio File", folder,
-        "Audio and video files (*.wav *.mp3 *.flac *.ogg *.aif *.aiff *.m4a *.aac *.ac3 *.wma *.mid *.midi *.mp4 "
+        "Project and audio files (*.lvp *.wav *.mp3 *.flac *.ogg *.aif *.aiff *.m4a *.aac *.ac3 *.wma *.mid *.midi *.mp4 "
         "*.mkv *.avi *.wmv *.mov *.m4v);;All files (*)");
     if (!path.isEmpty()) openFileByType(path);
 }
 
-void MainWindow::onMenu_closeFile() { closeSong(); }
 
-bool MainWindow::openSongFile(const QString& path)
+bool MainWindow::openSongFile(const QString& path, bool readTags)
 {
     if (!songOpener) songOpener = new CSongOpener(*this);
-    const bool opened = songOpener->openAudioFileUser(path, true);
+    const bool opened = songOpener->openAudioFileUser(path, readTags);
     if (!opened) {
         // A refused file leaves the song that was open before as it was.
         if (!songOpener->previousSongKept()) {

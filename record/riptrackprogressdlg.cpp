@@ -3,6 +3,7 @@
 #include "configuration.h"
 #include "generalfuncs.h"
 #include "logging.h"
+#include "wavheader.h"
 #include "lorvanebitratedlg.h"
 #include "lorvaneimportprogressdlg.h"
 #include "lvaudio.h"
@@ -27,25 +28,6 @@ namespace {
 constexpr QEvent::Type kRipStepEvent = QEvent::Type(1401);
 constexpr int kBlockFrames = 5000;  // 20000 bytes of 16-bit stereo
 
-QByteArray wavHeader(quint32 dataBytes)
-{
-    QByteArray h(44, '\0');
-    auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, h.data() + at); };
-    auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, h.data() + at); };
-    memcpy(h.data(), "RIFF", 4);
-    put32(4, dataBytes + 36);
-    memcpy(h.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 2);
-    put32(24, 44100);
-    put32(28, 176400);
-    put16(32, 4);
-    put16(34, 16);
-    memcpy(h.data() + 36, "data", 4);
-    put32(40, dataBytes);
-    return h;
-}
 
 }  // namespace
 
@@ -153,7 +135,7 @@ bool CLorvaneRipTrackProgressDlg::readTrack(const QString& path)
     }
     const std::int64_t length = std::max<std::int64_t>(1, lvaudio::Length(stream));
     QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(wavHeader(0)) == 44;
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(PcmWavHeader(2, 44100, 0)) == 44;
     if (!ok) {
         ShowMessageBox(this, "Lorvane 5", "Can't create the file:\n\n   " + path);
         lvaudio::Free(stream);
@@ -187,7 +169,7 @@ bool CLorvaneRipTrackProgressDlg::readTrack(const QString& path)
         return false;
     }
     const quint32 dataBytes = quint32(std::min<std::int64_t>(done * 4, 0xFFFFFFFFLL - 36));
-    ok = file.seek(0) && file.write(wavHeader(dataBytes)) == 44 && file.commit();
+    ok = file.seek(0) && file.write(PcmWavHeader(2, 44100, dataBytes)) == 44 && file.commit();
     if (!ok) ShowMessageBox(this, "Lorvane 5", "Can't create the file:\n\n   " + path);
     lbl_persent->setText("Done!");
     return ok;

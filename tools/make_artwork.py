@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the control panel's artwork (plain SVG text) and a Qt resource file
 that lists it under the prefix "/svg". Usage: make_artwork.py <output folder>
+With --icon <file> it writes only the program's icon (for the desktop menu).
 
 With --editing first, writes the detail editing window's artwork instead, with
 a resource file that lists it as ":/img/img/EditingWindow/<name>.png" (the
@@ -183,6 +184,20 @@ def artwork():
     return files
 
 
+def program_icon():
+    """The program's icon: a waveform on a rounded dark square, with a slowed-down
+    copy of it (the program's purpose) drawn below in the accent colour."""
+    top, bottom, border, _ = LOOKS["D"]
+    parts = framed(64, 64, top, bottom, border, 12)
+    wave = "M8 26 L14 14 L20 36 L26 10 L32 40 L38 16 L44 32 L50 20 L56 26"
+    slow = "M8 48 L20 42 L32 54 L44 40 L56 48"
+    parts.append('<path d="%s" fill="none" stroke="#e6e6e6" stroke-width="3" stroke-linejoin="round"/>' % wave)
+    parts.append('<path d="%s" fill="none" stroke="%s" stroke-width="3" stroke-linejoin="round"/>'
+                 % (slow, LOOKS["A"][0]))
+    parts.append('</svg>')
+    return "\n".join(parts) + "\n"
+
+
 # The detail editing window's looks: U normal, F hovered, D pressed, X disabled.
 EDITING_LOOKS = {"U": "D", "F": "H", "D": "P", "X": "X"}
 
@@ -252,24 +267,21 @@ def main_editing(out):
 
 
 def main():
-    if sys.argv[1] == "--editing":
+    if len(sys.argv) == 3 and sys.argv[1] == "--editing":
         main_editing(sys.argv[2])
+        return
+    if len(sys.argv) == 3 and sys.argv[1] == "--icon":
+        os.makedirs(os.path.dirname(os.path.abspath(sys.argv[2])), exist_ok=True)
+        write_if_changed(sys.argv[2], program_icon())
         return
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     files = artwork()
     for name, text in files.items():
-        path = os.path.join(out, name)
-        if not os.path.exists(path) or open(path).read() != text:
-            with open(path, "w") as f:
-                f.write(text)
+        write_if_changed(os.path.join(out, name), text)
     qrc = ['<RCC>', '  <qresource prefix="/svg">'] + ['    <file>%s</file>' % n for n in sorted(files)] + \
           ['  </qresource>', '</RCC>', '']
-    text = "\n".join(qrc)
-    path = os.path.join(out, "svg.qrc")
-    if not os.path.exists(path) or open(path).read() != text:
-        with open(path, "w") as f:
-            f.write(text)
+    write_if_changed(os.path.join(out, "svg.qrc"), "\n".join(qrc))
 
 
 if __name__ == "__main__":

@@ -25,6 +25,8 @@ PACKAGES=(
   sox fluidsynth xvfb xauth imagemagick librubberband-dev libsoundtouch-dev
   # the export benchmark's peer
   rubberband-cli
+  # the updater: download signatures; the desktop entry's check in the install test
+  libsodium-dev desktop-file-utils
 )
 
 missing=()

@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+
+#include "labeledit.h"
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QSpinBox>
@@ -39,6 +41,7 @@ void UiEditLoopDlg::setupUi(QDialog* dialog)
     auto* labelRow = new QHBoxLayout();
     label = named<QLabel>(dialog, "label");
     le_editLabel = named<QLineEdit>(dialog, "le_editLabel");
+    RefuseProjectTextBreakers(le_editLabel);
     labelRow->addWidget(label);
     labelRow->addWidget(le_editLabel);
     top->addLayout(labelRow);

@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+
+#include "labeledit.h"
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -26,6 +28,7 @@ void UiEditMarkerDlg::setupUi(QDialog* dialog)
     gridLayout->addWidget(label, 0, 0);
     le_editLabel = new QLineEdit(dialog);
     le_editLabel->setObjectName("le_editLabel");
+    RefuseProjectTextBreakers(le_editLabel);
     gridLayout->addWidget(le_editLabel, 0, 1);
     label_4 = new QLabel(dialog);
     label_4->setObjectName("label_4");

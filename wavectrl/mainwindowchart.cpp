@@ -3,6 +3,8 @@
 // (markers, loop edges, seeks, menus, drags, wheel) and the grabber starters.
 #include "mainwindow.h"
 
+#include "undoscope.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
@@ -95,12 +97,13 @@ void MainWindow::onChartLeftPress(int x, int y)
         return;
     }
     switch (chart->HitTest(x, y)->region) {
-    case 1:
+    case 1: {
         // The undo step is recorded whether or not the store took the marker.
-        beforeSnapshot = getProjectData();
+        CUndoScope change(*history);
         chart->AddMarker(QString(), t, true);
-        pushProjectChange(false, QString(), QString());
+        change.commit();
         break;
+    }
     case 2:
     case 3: startHighlightCheckGrabber(x, y); break;
     case 4:
@@ -143,12 +146,12 @@ void MainWindow::onChartRightRelease(int x, int y)
     }
     if (region != 3 && region != 2) return;
     LV_PRESET_DATA preset;
-    beforeSnapshot = getProjectData();
+    CUndoScope change(*history);
     int index = -1;
     if (chart->SetLoopEnd(QString(), t, int(pitchSemitones * 100), int(tempoPercent * 100), 0, preset, -1, 0, &index,
                           false, 100, 100, 0, true, false, true)) {
         currentLoop = index;
-        pushProjectChange(false, QString(), QString());
+        change.commit();
     }
 }
 
@@ -282,9 +285,9 @@ void MainWindow::startItemDrag(int x, int y)
     switch (hoverItem->type) {
     case 0:
     case 1:
-        // The undo step is recorded when the drag ends, with the state from
-        // before it, so that redo gives back the dragged result.
-        beforeSnapshot = getProjectData();
+        // One undo step from the press to the release, recorded when the
+        // drag ends, so that redo gives back the dragged result.
+        dragScope = std::make_unique<CUndoScope>(*history);
         itemDragChanged = false;
         if (hoverItem->type == 0) startMarkerMoveGrabber(x, y);
         else startLoopMoveGrabber(x, y);
@@ -297,9 +300,10 @@ void MainWindow::startItemDrag(int x, int y)
 
 void MainWindow::finishItemDrag()
 {
+    std::unique_ptr<CUndoScope> change = std::move(dragScope);
     if (!itemDragChanged) return;
     itemDragChanged = false;
-    pushProjectChange(false, QString(), QString());
+    if (change) change->commit();
 }
 
 void MainWindow::endDrag()

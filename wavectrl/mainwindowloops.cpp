@@ -4,6 +4,8 @@
 // loop bands. Every change is recorded as one undo step.
 #include "mainwindow.h"
 
+#include "undoscope.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -36,13 +38,13 @@ void MainWindow::clickedInSetLoopStartButton()
 {
     LV_DEBUG("Starting");
     const double p = sliderSeconds();
-    takeProjectSnapshot(true);
+    CUndoScope change(*history);
     LV_PRESET_DATA preset;
     int index = -1;
     if (chart->SetLoopStart(QString(), p, int(pitchSemitones * 100), int(tempoPercent * 100), 0, preset, -1, 0, &index,
                             false, 100, 100, 0, true, false, true)) {
         currentLoop = index;
-        pushProjectChange(false, QString(), QString());
+        change.commit();
     }
 }
 
@@ -50,13 +52,13 @@ void MainWindow::clickedInSetLoopEndButton()
 {
     LV_DEBUG("Starting");
     const double p = sliderSeconds();
-    takeProjectSnapshot(true);
+    CUndoScope change(*history);
     LV_PRESET_DATA preset;
     int index = -1;
     if (chart->SetLoopEnd(QString(), p, int(pitchSemitones * 100), int(tempoPercent * 100), 0, preset, -1, 0, &index,
                           false, 100, 100, 0, true, false, true)) {
         currentLoop = index;
-        pushProjectChange(false, QString(), QString());
+        change.commit();
     }
 }
 
@@ -71,25 +73,25 @@ void MainWindow::deleteLoopAtPosition()
 void MainWindow::deleteLoop(int index)
 {
     if (!chart->GetLoop(index)) return;
-    takeProjectSnapshot(true);
+    CUndoScope change(*history);
     if (hoverItem && hoverItem->type == 1) hoverItem = nullptr;  // loop indexes change
     chart->RemoveLoop(index);
     currentLoop = chart->GetLoopCount() - 1;
     followLoopIndexes();
     updateAreaValuesAtPosition(sliderSeconds());
-    pushProjectChange(false, QString(), QString());
+    change.commit();
 }
 
 void MainWindow::clearAllLoops()
 {
     // Undoable like every other loop change.
-    takeProjectSnapshot(true);
+    CUndoScope change(*history);
     if (hoverItem && hoverItem->type == 1) hoverItem = nullptr;
     chart->ClearLoops(true);
     currentLoop = -1;
     followLoopIndexes();
     updateAreaValuesAtPosition(sliderSeconds());
-    pushProjectChange(false, QString(), QString());
+    change.commit();
 }
 
 void MainWindow::followLoopIndexes()
@@ -138,7 +140,7 @@ void MainWindow::editLoopDetails(int index)
         LV_DEBUG("The loop changed while its dialog was open; the edit is dropped");
         return;
     }
-    takeProjectSnapshot(true);
+    CUndoScope change(*history);
     const bool trainerChanged = edited.trainerStart != original.trainerStart ||
                                 edited.trainerEnd != original.trainerEnd ||
                                 edited.trainerChange != original.trainerChange;
@@ -171,7 +173,7 @@ void MainWindow::editLoopDetails(int index)
     const double p = sliderSeconds();
     now = chart->GetLoop(index);
     if (now && now->start <= p && p <= now->end) updateAreaValuesAtPosition(p);
-    pushProjectChange(false, QString(), QString());
+    change.commit();
 }
 
 // ---------------------------------------------------------------- navigation
@@ -203,9 +205,9 @@ void MainWindow::gotoPreviousLoop()
 
 void MainWindow::addMarkerAtPosition()
 {
-    takeProjectSnapshot(true);
+    CUndoScope change(*history);
     chart->AddMarker(QString(), sliderSeconds(), true);
-    pushProjectChange(false, QString(), QString());
+    change.commit();
 }
 
 void MainWindow::gotoNextMarker()
@@ -240,17 +242,17 @@ void MainWindow::nudgeHoverItem(bool later)
     if (hoverItem->type == 0) {
         nudgeStep(chart->GetMarkerPosition(hoverItem->value), later, &target, &ok);
         if (!ok) return;
-        takeProjectSnapshot(true);
-        if (chart->SetMarkerPosition(hoverItem->value, target)) pushProjectChange(false, QString(), QString());
+        CUndoScope change(*history);
+        if (chart->SetMarkerPosition(hoverItem->value, target)) change.commit();
     } else if (hoverItem->type == 1) {
         double start = -1, end = -1;
         chart->GetLoopValues(hoverItem->value, &start, &end, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                              nullptr, nullptr);
         nudgeStep(hoverItem->edge == 0 ? start : end, later, &target, &ok);
         if (!ok) return;
-        takeProjectSnapshot(true);
+        CUndoScope change(*history);
         if (chart->SetLoopEdge(hoverItem->value, hoverItem->edge, target))
-            pushProjectChange(false, QString(), QString());
+            change.commit();
     }
 }
 
@@ -359,11 +361,11 @@ void MainWindow::onMenu_markerareaEdit()
         LV_DEBUG("The marker changed while its dialog was open; the edit is dropped");
         return;
     }
-    takeProjectSnapshot(true);
+    CUndoScope change(*history);
     now->label = dialog.GetLabel();
     if (dialog.GetPosition() != original.position) chart->SetMarkerPosition(index, dialog.GetPosition());
     if (!engine->IsPlaying() || chart->GetWaveDisplayMode() == 1) chart->RefreshCtrl(true);
-    pushProjectChange(false, QString(), QString());
+    change.commit();
 }
 
 void MainWindow::onMenu_markerareaDelete()
@@ -373,11 +375,11 @@ void MainWindow::onMenu_markerareaDelete()
     const int index = hoverItem->value;
     if (hoverItem->type == 0) {
         if (!chart->GetMarker(index)) return;
-        takeProjectSnapshot(true);
+        CUndoScope change(*history);
         hoverItem = nullptr;  // its marker is gone
         chart->RemoveMarker(index);
         if (!engine->IsPlaying() || chart->GetWaveDisplayMode() == 1) chart->RefreshCtrl(true);
-        pushProjectChange(false, QString(), QString());
+        change.commit();
     } else if (hoverItem->type == 1) {
         hoverItem = nullptr;
         deleteLoop(index);
@@ -389,11 +391,11 @@ void MainWindow::onMenu_markerareaDeleteAll()
     LV_DEBUG("");
     if (!hoverItem) return;
     if (hoverItem->type == 0) {
-        takeProjectSnapshot(true);
+        CUndoScope change(*history);
         hoverItem = nullptr;
         chart->ClearMarkers(true);
         if (!engine->IsPlaying() || chart->GetWaveDisplayMode() == 1) chart->RefreshCtrl(true);
-        pushProjectChange(false, QString(), QString());
+        change.commit();
     } else if (hoverItem->type == 1) {
         hoverItem = nullptr;
         clearAllLoops();

@@ -8,6 +8,7 @@
 #include "peakspersecond.h"
 #include "positionslider.h"
 #include "stretchplayer.h"
+#include "undoscope.h"
 #include "wavectrl.h"
 #include "wavestandardaxis.h"
 
@@ -172,14 +173,14 @@ bool CMouseMoveHighlightCheckGrabber::handle(QEvent* e)
             const QPoint p = pointerInChart();
             const int region = owner->chart->HitTest(p.x(), p.y())->region;
             if (region == 3 || region == 2) {
-                owner->takeProjectSnapshot(true);
+                CUndoScope change(owner->undoHistory());
                 clickTime = owner->chartTimeOfX(p.x(), false);
                 LV_PRESET_DATA preset;
                 if (owner->chart->SetLoopStart(QString(), clickTime, int(owner->pitchSemitones * 100),
                                                int(owner->tempoPercent * 100), 0, preset, -1, 0, &newLoopIndex,
                                                false, 100, 100, 0, true, false, true)) {
                     owner->currentLoop = newLoopIndex;
-                    owner->pushProjectChange(false, QString(), QString());
+                    change.commit();
                 }
             }
         }

@@ -232,9 +232,9 @@ TEST_F(ChartInputTest, DraggingALoopEdgePastTheEndStopsJustBeforeItAndRecordsOne
     release(beyond);
     EXPECT_DOUBLE_EQ(chart()->GetLoop(0)->end, window().getSongLength() - 0.01);
     ASSERT_EQ(steps(), before + 1);
-    const ProjectChange& change = window().recordedChanges().last();
-    EXPECT_TRUE(change.beforeText.contains(" 10.0000 15.0000 ")) << change.beforeText.toStdString();
-    EXPECT_TRUE(change.afterText.contains(" 10.0000 29.9900 ")) << "redo gives the dragged result";
+    const ProjectChange change = window().recordedChanges().last();
+    EXPECT_TRUE(change.beforeText.contains(" 10.000000 15.000000 ")) << change.beforeText.toStdString();
+    EXPECT_TRUE(change.afterText.contains(" 10.000000 29.990000 ")) << "redo gives the dragged result";
 }
 
 TEST_F(ChartInputTest, OneWheelNotchScrollsTheViewOnce)
@@ -445,8 +445,8 @@ TEST_F(ChartInputTest, EditingALoopWorksOnACopyAndSurvivesAStoreChange)
     EXPECT_EQ(loop->passes, 2);
     EXPECT_EQ(loop->trainerTempo, 7000);
     ASSERT_EQ(steps(), before + 1);
-    EXPECT_TRUE(w.recordedChanges().last().beforeText.contains("\"L1\" 10.0000 15.0000"));
-    EXPECT_TRUE(w.recordedChanges().last().afterText.contains("\"Verse\" 16.0000 18.0000"));
+    EXPECT_TRUE(w.recordedChanges().last().beforeText.contains("\"L1\" 10.000000 15.000000"));
+    EXPECT_TRUE(w.recordedChanges().last().afterText.contains("\"Verse\" 16.000000 18.000000"));
 
     // The loops change while the dialog is open: the edit is dropped, nothing breaks.
     QTimer::singleShot(100, [] {

@@ -1,0 +1,181 @@
+// The main window's side of the project text: the record of its live state,
+// and applying a read project file or an undo snapshot to the chart, the
+// engine and the control panel.
+#include "mainwindow.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QScreen>
+#include <QThread>
+
+#include "generalfuncs.h"
+#include "logging.h"
+#include "peakspersecond.h"
+#include "positionslider.h"
+#include "projecthistory.h"
+#include "projecttext.h"
+#include "stretchplayer.h"
+#include "wavectrl.h"
+#include "wavestandardaxis.h"
+
+ProjectState MainWindow::getProjectState()
+{
+    ProjectState s;
+    s.audioPath = workFiles.GetAudioFilePath();
+    s.masterPitch = chart->GetMasterPitch();
+    s.masterTempo = chart->GetMasterTempo();
+    s.masterVr = chart->GetMasterVR();
+    s.masterEq = *chart->GetMasterEqName();
+    s.formant = formantOn;
+    s.loopsOn = loopsOn;
+    s.algorithm = lambdaCode;
+    chart->GetSelection(&s.selectionStart, &s.selectionEnd, &s.selectionChannel);
+    s.viewSpan = chart->GetZoomSeconds();
+    // The middle of the visible range (a pixel taken off the middle would
+    // move the view a little with every save and reopen).
+    s.viewCentre = (timeAxis->GetMin() + timeAxis->GetMax()) / 2.0 / double(PeaksPerSecond);
+    for (int i = 0; i < chart->GetMarkerCount(); ++i) {
+        if (const MarkerRecord* m = chart->GetMarker(i)) s.markers << *m;
+    }
+    for (int i = 0; i < chart->GetLoopCount(); ++i) {
+        if (const LoopRecord* r = chart->GetLoop(i)) s.loops << *r;
+    }
+    s.volume = volume;
+    s.geometry = geometry();
+    s.zoom = zoomSpan;
+    s.progress = positionSlider->value();
+    s.chords = chordList;
+    s.tags = songTags;
+    s.museScorePath = museScorePath;
+    s.companionLines = companionLines;
+    return s;
+}
+
+QString MainWindow::getProjectData() { return BuildProjectText(getProjectState()); }
+
+bool MainWindow::writeProjectDataToFile(const QString& path)
+{
+    LV_DEBUGV("MainWindow::writeProjectDataToFile", path);
+    // Written beside the file and renamed into place: a failed write leaves
+    // the previous project file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QByteArray bytes = getProjectData().toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void MainWindow::applyProjectReading(const ProjectReading& reading, bool fromFile)
+{
+    const ProjectState& s = reading.state;
+    if (reading.has("master_pitch")) chart->SetMasterPitch(s.masterPitch);
+    if (reading.has("master_tempo")) chart->SetMasterTempo(s.masterTempo);
+    if (reading.has("master_vr")) {
+        chart->SetMasterVR(s.masterVr);
+        if (!fromFile) vocalReductionLevel = s.masterVr;
+    }
+    if (reading.has("master_eq")) chart->SetMasterEq(s.masterEq);
+    if (reading.has("master_loopbypass")) {
+        chart->SetLoopsEnabled(s.loopsOn, false);
+        sendBackendSignalToQML("loop", "value", s.loopsOn ? 1 : 0, false);
+        loopsOn = s.loopsOn;
+    }
+    if (reading.has("formant") && s.formant != formantOn) {
+        sendBackendSignalToQML("fp", "value", s.formant ? 1 : 0, false);
+        formantStateChanged(s.formant, false);
+    }
+    if (reading.has("performance_transcribe") && s.algorithm != lambdaCode)
+        algorithmsValueChanged(s.algorithm, qualityCode, false);
+    if (reading.has("highlight_positions"))
+        chart->SetSelectionWithChannel(s.selectionStart, s.selectionEnd, s.selectionChannel);
+    if (fromFile && reading.has("zoom_level"))
+        chart->SetZoom(s.viewSpan, true, s.viewCentre * PeaksPerSecond, false);  // the chart takes peak points
+    for (const MarkerRecord& m : s.markers) chart->AddMarker(m.label, m.position, false);
+    for (LoopRecord loop : s.loops) {
+        if (qAbs(songLength - loop.end) < 0.0001) loop.end = songLength;
+        chart->AddLoopRecord(loop, false);
+    }
+    if (!s.tags.noTags) songTags = s.tags;
+    if (fromFile && reading.has("musescore_path")) museScorePath = s.museScorePath;
+    if (reading.has("Volume")) volumeValueChanged(s.volume);
+    if (fromFile && reading.has("Zoom")) {
+        const double span = s.zoom < 0 ? songLength : s.zoom;
+        sendBackendSignalToQML("zoom", "value", span, false);
+        zoomValueChanged(span);
+    }
+    if (reading.hasChords) {
+        stopChordRecognition();
+        chordList = s.chords;
+        chart->SetChordList(chordList, true);
+        if (fromFile) chordListValid = true;
+    }
+    companionLines = s.companionLines;
+    // The play position, never past the song's end.
+    if (reading.has("Progress_Indicator"))
+        positionSlider->setValue(qMin(s.progress, double(engine->GetLengthBytes() / 100)), true);
+    // Tempo, pitch and vocal reduction of the area at the position, heard at once.
+    resetLoopTracking();
+    updateAreaValuesAtPosition(sliderSeconds());
+}
+
+bool MainWindow::openProject(const QString& projectFullPath)
+{
+    LV_DEBUGV("MainWindow::openProject projectFullPath", projectFullPath);
+    QString text;
+    if (!LoadProjectFile(projectFullPath, &text)) {
+        ShowMessageBox(this, "Can't Open Project File", "Could not open the Project File:\n\n\t" + projectFullPath);
+        return false;
+    }
+    companionLines.clear();
+    currentLoop = -1;
+    const ProjectReading reading = ReadProjectText(text, ProjectReadMode::File);
+    projectPath = projectFullPath;
+    history->setSuppressed(true);
+    songTags.Reset();
+    if (reading.state.audioPath.isEmpty() || !openSongFile(reading.state.audioPath, false)) {
+        // The project without its audio is no project: nothing is kept of it.
+        projectPath.clear();
+        history->setSuppressed(false);
+        updateWindowTitle();
+        return false;
+    }
+    chart->EnableRefresh(false);
+    applyProjectReading(reading, true);
+    chart->EnableRefresh(true);
+    chart->RefreshCtrl(true);
+    pitchValueChanged(pitchSemitones, true, true);
+    if (reading.geometryApplies) {
+        // A stored geometry is kept on the screen that is there now.
+        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                              : QRect(0, 0, 1024, 768);
+        QRect g = reading.state.geometry;
+        g.setWidth(qMin(g.width(), screen.width()));
+        g.setHeight(qMin(g.height(), screen.height()));
+        g.moveLeft(qBound(screen.left(), g.left(), screen.right() - g.width() + 1));
+        g.moveTop(qBound(screen.top(), g.top(), screen.bottom() - g.height() + 1));
+        setGeometry(g);
+    }
+    if (!chordWorkerThread || !chordWorkerThread->isRunning()) sendBackendSignalToQML("params", "info", "Ready", false);
+    history->setSuppressed(false);
+    history->reset(getProjectData());
+    clean = true;
+    updateWindowTitle();
+    return true;
+}
+
+void MainWindow::restoreProject(const QString& text)
+{
+    LV_DEBUG("MainWindow::restoreProject");
+    history->setSuppressed(true);
+    history->setCommittedText(text);
+    currentLoop = -1;
+    const ProjectReading reading = ReadProjectText(text, ProjectReadMode::Snapshot);
+    applyProjectReading(reading, false);
+    chart->RefreshCtrl(true);
+    if (!chordWorkerThread || !chordWorkerThread->isRunning()) sendBackendSignalToQML("params", "info", "Ready", false);
+    history->setSuppressed(false);
+}

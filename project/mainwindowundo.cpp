@@ -1,0 +1,94 @@
+// The main window's side of undo and redo: the undo target (project text,
+// work file, applying a recorded state) and the panel's, keys' and editing
+// window's undo and redo commands.
+#include "mainwindow.h"
+
+#include <QUndoStack>
+
+#include "generalfuncs.h"
+#include "logging.h"
+#include "projecthistory.h"
+#include "songopener.h"
+#include "stretchplayer.h"
+#include "undoscope.h"
+#include "wavectrl.h"
+
+void MainWindow::takeProjectSnapshot(bool) { pairedScope = std::make_unique<CUndoScope>(*history); }
+
+void MainWindow::pushProjectChange(bool audioChanged, const QString& audioBefore, const QString& audioAfter)
+{
+    std::unique_ptr<CUndoScope> change = std::move(pairedScope);
+    if (!change) change = std::make_unique<CUndoScope>(*history);
+    if (audioChanged) {
+        workFiles.SetWorkFilePath(audioAfter);
+        change->commitAudio(audioBefore, audioAfter);
+    } else {
+        change->commit();
+    }
+}
+
+QList<ProjectChange> MainWindow::recordedChanges() const
+{
+    QList<ProjectChange> out;
+    for (int i = 0; i < undoStack->count(); ++i) {
+        const QUndoCommand* macro = undoStack->command(i);
+        const auto* step = dynamic_cast<const ProjectChangeCommand*>(macro->childCount() ? macro->child(0) : macro);
+        if (!step) continue;
+        out << ProjectChange{step->before(), step->after(), step->beforeAudio(), step->afterAudio()};
+    }
+    return out;
+}
+
+void MainWindow::undoStepRecorded()
+{
+    clean = false;
+    updateWindowTitle();
+}
+
+void MainWindow::undoApplyState(const QString& text, const QString& audioPath)
+{
+    LV_DEBUG("MainWindow::executeFromUndoCommand");
+    if (audioPath != workFiles.GetWorkFilePath() && FileExists(audioPath) && songOpener)
+        songOpener->reopenAudioFileForUndo(audioPath);
+    chart->EnableRefresh(false);
+    chart->ResetOverlays(false, false, false);
+    restoreProject(text);
+    chart->EnableRefresh(true);
+    chart->RefreshCtrl(true);
+    // A step whose audio file is gone keeps the file that plays.
+    if (FileExists(audioPath)) workFiles.SetWorkFilePath(audioPath);
+    clean = false;
+    updateWindowTitle();
+    songLength = engine->GetLengthSeconds();
+}
+
+bool MainWindow::processUndo(bool fromKelvoRin)
+{
+    LV_DEBUG(QStringLiteral("Starting... fromKelvoRin: %1").arg(fromKelvoRin ? 1 : 0));
+    if (history->undo()) return true;
+    if (!fromKelvoRin) ShowMessageBox(this, "Undo", "Nothing to Undo.");
+    return false;
+}
+
+bool MainWindow::processRedo(bool fromKelvoRin)
+{
+    LV_DEBUG(QStringLiteral("Starting... fromKelvoRin: %1").arg(fromKelvoRin ? 1 : 0));
+    if (history->redo()) return true;
+    if (!fromKelvoRin) ShowMessageBox(this, "Redo", "Nothing to Redo.");
+    return false;
+}
+
+void MainWindow::clickedInUndoButton() { processUndo(false); }
+void MainWindow::clickedInRedoButton() { processRedo(false); }
+
+void MainWindow::undoFromEditingWindow()
+{
+    LV_DEBUG("Undo from editing window");
+    processUndo(false);
+}
+
+void MainWindow::redoFromEditingWindow()
+{
+    LV_DEBUG("Redo from editing window");
+    processRedo(false);
+}

@@ -1,0 +1,86 @@
+// The undo history of one window's project: Qt's undo stack (no limit) holding
+// one ProjectChangeCommand per recorded change, each with the project text and
+// the working audio file before and after the change.
+//
+// Snapshots share their unchanged lines: a text is stored as a list of lines,
+// and every line equal to the line at the same place of the previous stored
+// snapshot reuses that line's storage, so a thousand steps of a large project
+// cost little more than their changed lines.
+//
+// A change is recorded through a scope (undoscope.h), never by hand.
+#pragma once
+
+#include <QString>
+#include <QUndoCommand>
+#include <QVector>
+
+class CUndoTarget;
+class QUndoStack;
+
+// A project text stored with its lines shared with the previous snapshot.
+class CSharedSnapshot {
+public:
+    CSharedSnapshot() = default;
+    CSharedSnapshot(const QString& text, const CSharedSnapshot* previous);
+    QString text() const;
+    bool isEmpty() const { return lines.isEmpty(); }
+    // Bytes held by line storage that no earlier snapshot shares (for measuring).
+    const QVector<QString>& storedLines() const { return lines; }
+
+private:
+    QVector<QString> lines;
+};
+
+class CProjectHistory {
+public:
+    // The stack is the window's (it owns it); the target is the window.
+    CProjectHistory(CUndoTarget& target, QUndoStack& stack);
+
+    // While suppressed (a project or snapshot is being read) nothing is recorded.
+    void setSuppressed(bool suppressed) { suppressedFlag = suppressed; }
+    bool isSuppressed() const { return suppressedFlag; }
+
+    // Records one step: beforeText and the live state's text now. With
+    // audioChanged the step switches between the two work files.
+    void record(const QString& beforeText, bool audioChanged, const QString& oldAudio, const QString& newAudio);
+    // Empties the stack; the given text (the state just opened) becomes the committed one.
+    void reset(const QString& committedText);
+    bool undo();
+    bool redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    int count() const;
+
+    // The text of the latest recorded, opened or restored state.
+    QString committedText() const { return committed.text(); }
+    void setCommittedText(const QString& text);
+    CUndoTarget& target() { return targetWindow; }
+
+private:
+    CUndoTarget& targetWindow;
+    QUndoStack& undoStack;
+    bool suppressedFlag = false;
+    CSharedSnapshot committed;
+};
+
+// One recorded change. The first redo (done by the stack when the step is
+// pushed) only arms the command: the change is already in place.
+class ProjectChangeCommand : public QUndoCommand {
+public:
+    ProjectChangeCommand(CUndoTarget& target, const CSharedSnapshot& before, const CSharedSnapshot& after,
+                         const QString& beforeAudio, const QString& afterAudio);
+    void undo() override;
+    void redo() override;
+    QString before() const { return beforeText.text(); }
+    QString after() const { return afterText.text(); }
+    QString beforeAudio() const { return beforeAudioPath; }
+    QString afterAudio() const { return afterAudioPath; }
+
+private:
+    CUndoTarget& window;
+    CSharedSnapshot beforeText;
+    CSharedSnapshot afterText;
+    QString beforeAudioPath;
+    QString afterAudioPath;
+    bool armed = false;
+};

@@ -1,0 +1,72 @@
+// The project text: the whole practice state of a song as lines of text, the
+// content of a project file (".lvp") and the unit of undo. ProjectState is the
+// plain record it is built from and read into; each part of the program
+// contributes its own lines (markers and loops: wavectrl/overlayprojectlines.h,
+// chords: analysis/chordprojectline.h, equaliser values:
+// equalizer/eqprojectline.h) and BuildProjectText puts them in their fixed order.
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "chordentry.h"
+#include "eqpresetdata.h"
+#include "looprecord.h"
+#include "markerrecord.h"
+#include "songtags.h"
+
+struct ProjectState {
+    QString audioPath;             // the project's audio file
+    int masterPitch = 0;           // semitones x 100, outside loops
+    int masterTempo = 10000;       // percent x 100
+    int masterVr = 0;              // vocal-reduction level
+    LV_PRESET_DATA masterEq;
+    bool formant = true;
+    bool loopsOn = true;
+    int algorithm = 200;           // processing-algorithm code
+    double selectionStart = -1;    // highlighted section, -1 unset
+    double selectionEnd = -1;
+    int selectionChannel = 3;      // 1 upper, 2 lower, 3 both
+    double viewSpan = -1;          // chart span in seconds, -1 whole song
+    double viewCentre = 0;         // seconds
+    QList<MarkerRecord> markers;
+    QList<LoopRecord> loops;
+    int volume = 50;               // 0..100
+    QRect geometry;                // the window's client area on the screen
+    double zoom = -1;              // the window's zoom span, -1 whole song
+    double progress = 0;           // play position: decode bytes / 100
+    QList<ChordEntry> chords;      // the song's own (untransposed) chords
+    CSongTags tags;                // written unless tags.noTags
+    QString museScorePath;         // sheet-music file, empty when none
+    QStringList companionLines;    // kept for the companion program
+};
+
+// The project text of the state ("version 5.0" first, "\n" line ends).
+QString BuildProjectText(const ProjectState& state);
+
+// How a text is read: a project file (every line, old forms, text blocks) or
+// an undo snapshot held in memory (no file, view or window lines).
+enum class ProjectReadMode { File, Snapshot };
+
+struct ProjectReading {
+    ProjectState state;
+    double version = 3.0;
+    QSet<QString> keys;            // the keys whose lines were taken
+    bool geometryApplies = false;  // a file above version 5.0 with its four geometry lines
+    bool hasChords = false;        // a chords line gave at least one chord
+    bool has(const char* key) const { return keys.contains(QLatin1String(key)); }
+};
+
+// Reads a project text. Lines that lack the fields their key needs are
+// skipped, never read past their end; a leading byte-order mark is skipped.
+ProjectReading ReadProjectText(const QString& text, ProjectReadMode mode);
+
+// The audio path a project file names; false when the file cannot be read or
+// holds no "audio_file_path" line with exactly one value.
+bool ReadProjectAudioPath(const QString& projectPath, QString* audioPath);
+
+// The text of a project file (UTF-8); false when it cannot be read.
+bool LoadProjectFile(const QString& path, QString* text);

@@ -1,0 +1,151 @@
+// The main window's side of recording: the Record dialog, the song transport
+// an overdub needs, and placing a kept take (a new window, or an overdub
+// laid beside the song).
+#include "mainwindow.h"
+
+#include "audioinsert.h"
+#include "configuration.h"
+#include "generalfuncs.h"
+#include "logging.h"
+#include "overdubmerge.h"
+#include "recorddialog.h"
+#include "stretchplayer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QProcess>
+
+namespace {
+
+// The record dialog's view of the window.
+class WindowRecordHost : public RecordHost {
+public:
+    explicit WindowRecordHost(MainWindow* window) : window(window) {}
+    bool isSongOpen() override { return window->getEngine()->IsOpen(); }
+    int songSampleRate() override { return window->getEngine()->streamState->channelInfo.freq; }
+    bool songAtOwnTempoAndPitch() override
+    {
+        return window->getTempoPercent() == 100.0 && window->getPitchSemitones() == 0.0 && window->getTuningCents() == 0;
+    }
+    double playSongFromRecord() override { return window->playSongFromRecord(); }
+    void pauseSongFromRecord() override { window->pauseSongFromRecord(); }
+    void stopSongFromRecord() override { window->stopSongFromRecord(); }
+
+private:
+    MainWindow* window;
+};
+
+QString recordingFolderFile(const QString& name) { return QDir(GetFolderSetting("Recording")).filePath(name); }
+
+}  // namespace
+
+CRecordDialog* MainWindow::getRecordDialog()
+{
+    if (!recordDialog) {
+        recordDialog = new CRecordDialog(std::make_unique<WindowRecordHost>(this), this);
+        connect(recordDialog, &CRecordDialog::onRecordSaved, this, &MainWindow::on_recordDialogFinished);
+    }
+    return recordDialog;
+}
+
+void MainWindow::showRecordDialog()
+{
+    getRecordDialog()->resetDialog();
+    recordDialog->open();
+}
+
+double MainWindow::playSongFromRecord()
+{
+    LV_DEBUG("");
+    const double seconds = engine->BytesToSeconds(sliderBytes());
+    sendBackendSignalToQML("params", "play", 0, false);
+    playSong();
+    return seconds;
+}
+
+void MainWindow::pauseSongFromRecord()
+{
+    LV_DEBUG("");
+    sendBackendSignalToQML("params", "play", 1, false);
+    pauseSong();
+}
+
+void MainWindow::startInstanceOn(const QString& path)
+{
+    QProcess::startDetached(OwnProgramPath(),
+                            {"--position", QString("%1,%2").arg(x() + 50).arg(y() + 50), "--open", path});
+}
+
+void MainWindow::on_recordDialogFinished(CRecordInfo* info)
+{
+    LV_DEBUG("");
+    if (!info) return;
+    const std::unique_ptr<CRecordInfo> record(info);
+    if (record->overdub) {
+        setEnabled(false);
+        changeStatusText("Processing... ", false, true);
+        QString result;
+        const bool ok = prepareMonoRecordingFile() && mergeRecordedAndMonoFile(record->file, result, record->position);
+        changeStatusText("Idle");
+        setEnabled(true);
+        if (!ok) {
+            ShowMessageBox(this, "", "Got error when converting the file, sorry can't continue.");
+            return;
+        }
+        startInstanceOn(result);
+        return;
+    }
+    if (record->mode == 0 || !engine->IsOpen()) {
+        // A new window on the take; with no song open, the take becomes the song.
+        if (record->mode == 0) startInstanceOn(record->file);
+        else openFileByType(record->file);
+        return;
+    }
+    // Splicing a take into the song is an audio edit: it comes with the edit
+    // road. Until then the take stays in the Recording folder.
+    ShowMessageBox(this, "Record",
+                   "Inserting a recording into the song is not available yet. The recording was kept as:\n\n   " +
+                       record->file);
+}
+
+bool MainWindow::prepareMonoRecordingFile()
+{
+    const QString source = workFiles.GetWorkFilePath();
+    const QString target = recordingFolderFile("mono_output.wav");
+    if (engine->streamState->channelInfo.chans == 1) {
+        QFile::remove(target);
+        return QFile::copy(source, target);
+    }
+    const qint64 frames = qint64(engine->GetLengthFrames());
+    const int result = ConvertStereoToMono(source, target, 0, frames);
+    QString text;
+    switch (result) {
+    case 1: text = "The Audio File does not have the right number of channels for this operation."; break;
+    case 2: text = "Was not able to open the Source file:\n\n\t" + source + "\n\nSorry, can't continue."; break;
+    case 3: text = "Was not able to create the Destination file:\n\n\t" + target + "\n\nSorry, can't continue."; break;
+    case 5:
+        text = "Disk Full - was not able to write to the Destination file:\n\n\t" + target + "\n\nSorry, can't continue.";
+        break;
+    default: return true;
+    }
+    ShowMessageBox(this, "Error", text);
+    return false;
+}
+
+bool MainWindow::mergeRecordedAndMonoFile(const QString& take, QString& result, double position)
+{
+    const QString mono = recordingFolderFile("mono_output.wav");
+    // A name of its own, also when another take finished in the same second.
+    const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch());
+    result = recordingFolderFile("record" + stamp + ".wav");
+    for (int n = 2; QFile::exists(result); ++n) result = recordingFolderFile(QString("record%1-%2.wav").arg(stamp).arg(n));
+    const qint64 offset = qint64(double(engine->streamState->channelInfo.freq) * position);
+    const int code = MergeOverdub(mono, take, offset, result);
+    QFile::remove(mono);
+    if (code != 0) {
+        LV_ERRORV("Couldn't merge the overdub, error code", code);
+        return false;
+    }
+    QFile::remove(take);
+    return true;
+}

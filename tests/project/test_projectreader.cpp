@@ -1,0 +1,207 @@
+// The project reader: the fixture set of project files in the current and
+// every older form, lines without their values, and a mutation run.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include "projectformat.h"
+#include "projecttext.h"
+#include "projecttextfixtures.h"
+#include "testsupport.h"
+
+using namespace lvproject;
+
+namespace {
+
+ProjectReading readFile(const QString& name, const QByteArray& bytes)
+{
+    static const QString dir = lvtest::MakeTempDir("fixtures");
+    const QString path = dir + "/" + name;
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    QString text;
+    EXPECT_TRUE(LoadProjectFile(path, &text));
+    return ReadProjectText(text, ProjectReadMode::File);
+}
+
+}  // namespace
+
+TEST(ProjectReader, LegacyLoopForms)
+{
+    struct Row {
+        const char* name;
+        QString header;
+        int fields;
+        const char* label;
+        int vocalReduction;
+        bool bypass;
+        int trainerStart, trainerEnd;
+        bool trainerBypass;
+        QString presetName;
+        double value1;
+    } rows[] = {
+        {"v3-10.lvp", "", 10, "A", 7, false, 0, 10000, true, "Flat", 0},
+        {"v3-15.lvp", "", 15, "B", 7, true, 90, 120, false, "Flat", 1},
+        {"v3-16.lvp", "", 16, "C", 7, true, 90, 120, false, "Rock", 1},
+        {"v5-80.lvp", "version 5.0\n", 80, "D", 7, false, 90, 120, false, "Flat", 0},
+        {"v3-80.lvp", "", 80, "D", 7, false, 90, 120, false, "Flat", 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QByteArray bytes = (r.header + "audio_file_path \"x.wav\"\n\n" + LegacyLoopLine(r.fields) + "\n").toUtf8();
+        const ProjectReading read = readFile(r.name, bytes);
+        ASSERT_EQ(read.state.loops.size(), 1);
+        const LoopRecord& loop = read.state.loops[0];
+        EXPECT_EQ(loop.label, r.label);
+        EXPECT_DOUBLE_EQ(loop.start, 1.5);
+        EXPECT_DOUBLE_EQ(loop.end, 4.25);
+        EXPECT_EQ(loop.pitch, 200);
+        EXPECT_EQ(loop.tempo, 9000);
+        EXPECT_EQ(loop.vocalReduction, r.vocalReduction);
+        EXPECT_EQ(loop.count, 3);
+        EXPECT_EQ(loop.delay, 2);
+        EXPECT_EQ(loop.bypass, r.bypass);
+        EXPECT_EQ(loop.trainerStart, r.trainerStart);
+        EXPECT_EQ(loop.trainerEnd, r.trainerEnd);
+        EXPECT_EQ(loop.trainerBypass, r.trainerBypass);
+        EXPECT_EQ(loop.preset.name, r.presetName);
+        EXPECT_EQ(loop.preset.values[1], r.value1);
+        EXPECT_EQ(loop.showDetails, r.fields == 80);
+    }
+}
+
+TEST(ProjectReader, OlderAndCurrentLinesAsEachFormMeansThem)
+{
+    const QString eq64 = Zeros(63) + "1.500000";
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        bool loopsOn;
+        QString eqName;
+        double eqLast;
+    } rows[] = {
+        {"v5-bypass1", "version 5.0\nmaster_loopbypass 1\n", true, "Flat", 0},
+        {"v5-bypass0", "version 5.0\nmaster_loopbypass 0\n", false, "Flat", 0},
+        {"v3-bypass1", "master_loopbypass 1\n", false, "Flat", 0},
+        {"v3-bypass0", "master_loopbypass 0\n", true, "Flat", 0},
+        {"v5-eq66", ("version 5.0\nmaster_eq \"Flat\"" + eq64 + "\n").toUtf8(), true, "Flat", 1.5},
+        {"v5-eq65", ("version 5.0\nmaster_eq \"Flat\"" + Zeros(62) + "1.5\n").toUtf8(), true, "Flat", 0},
+        {"v3-eq65", ("master_eq_values " + eq64 + "\n").toUtf8(), true, "", 1.5},
+        {"v5-crlf", ("version 5.0\r\nmaster_loopbypass 0\r\n\r\nmaster_eq \"Flat\"" + eq64 + "\r\n").toUtf8(), false,
+         "Flat", 1.5},
+        {"bom", "\xef\xbb\xbfversion 5.0\nmaster_loopbypass 0\n", false, "Flat", 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const ProjectReading read = readFile(r.name, r.bytes);
+        EXPECT_EQ(read.state.loopsOn, r.loopsOn);
+        EXPECT_EQ(read.state.masterEq.name, r.eqName);
+        EXPECT_EQ(read.state.masterEq.values[63], r.eqLast);
+    }
+}
+
+TEST(ProjectReader, LinesWithoutTheirFieldsAreSkipped)
+{
+    const QByteArray bytes = "version\nversion 5.0\nmarker\nmarker \"m\"\nmarker \"ok\" 3.5\n"
+                             "highlight_positions 1.0 2.0\nVolume\nVolume 250\nmaster_pitch\n"
+                             "loop \"short\" 1 2 3\nchords_list 12.5 12.5:D:7\nProgress_Indicator -5\n"
+                             "chords_list 3:C|E\nGUIWidth\nmeta_year\nmeta_year 1999a\n";
+    const ProjectReading read = readFile("missing.lvp", bytes);
+    EXPECT_EQ(read.version, 5.0);
+    ASSERT_EQ(read.state.markers.size(), 1);
+    EXPECT_EQ(read.state.markers[0].label, "ok");
+    EXPECT_FALSE(read.has("highlight_positions"));
+    EXPECT_EQ(read.state.volume, 100);
+    EXPECT_FALSE(read.has("master_pitch"));
+    EXPECT_TRUE(read.state.loops.isEmpty());
+    ASSERT_EQ(read.state.chords.size(), 1);
+    EXPECT_EQ(read.state.chords[0].name(), "C/E");
+    EXPECT_EQ(read.state.progress, 0.0);
+    EXPECT_EQ(read.state.tags.year, "1999");
+    EXPECT_FALSE(read.geometryApplies);
+}
+
+TEST(ProjectReader, CompanionLinesAndTextBlocks)
+{
+    const QByteArray bytes = "version 5.0\nunknown_key 1\nkelvo_rin_x 1 2\n"
+                             "kelvorin2lv kelvo_rin_pagecount 3\n"
+                             "kelvo_rin_textblock_begin\nline one\n\nline \"three\"\nkelvo_rin_textblock_end\n"
+                             "after_block 2\n";
+    const ProjectReading file = readFile("companion.lvp", bytes);
+    ASSERT_EQ(file.state.companionLines.size(), 3);
+    EXPECT_EQ(file.state.companionLines[1], "kelvo_rin_pagecount 3");
+    EXPECT_EQ(file.state.companionLines[2],
+              "kelvo_rin_textblock_begin\nline one\n\nline \"three\"\nkelvo_rin_textblock_end");
+    // A snapshot keeps every non-empty line from the first companion line on.
+    const ProjectReading snap = ReadProjectText(QString::fromUtf8(bytes), ProjectReadMode::Snapshot);
+    EXPECT_EQ(snap.state.companionLines.size(), 7);
+}
+
+TEST(ProjectReader, SnapshotLeavesFileViewAndWindowLinesOut)
+{
+    ProjectState s = RichSong();
+    s.geometry = QRect(5, 6, 700, 500);
+    const ProjectReading snap = ReadProjectText(BuildProjectText(s), ProjectReadMode::Snapshot);
+    EXPECT_TRUE(snap.state.audioPath.isEmpty());
+    EXPECT_FALSE(snap.has("zoom_level"));
+    EXPECT_FALSE(snap.has("Zoom"));
+    EXPECT_FALSE(snap.has("GUIWidth"));
+    EXPECT_TRUE(snap.state.museScorePath.isEmpty());
+    EXPECT_EQ(snap.state.loops.size(), 2);
+    EXPECT_EQ(snap.state.masterTempo, 7550);
+}
+
+TEST(ProjectReader, GeometryIsTakenOnlyAboveVersionFive)
+{
+    const QByteArray geometry = "GUIWidth 800\nGUIHeight 600\nXPos 10\nYPos 20\n";
+    EXPECT_FALSE(readFile("g50.lvp", "version 5.0\n" + geometry).geometryApplies);
+    const ProjectReading g51 = readFile("g51.lvp", "version 5.1\n" + geometry);
+    EXPECT_TRUE(g51.geometryApplies);
+    EXPECT_EQ(g51.state.geometry, QRect(10, 20, 800, 600));
+}
+
+// Dropped, doubled and truncated fields, random bytes and a 1 MB line: the
+// reader never crashes and never reads past a line (the sanitizer stage runs
+// this too).
+TEST(ProjectReader, MutationRunNeverCrashes)
+{
+    const QString base = BuildProjectText(RichSong()) + LegacyLoopLine(10) + "\n" + LegacyLoopLine(15) + "\n" +
+                         LegacyLoopLine(16) + "\n";
+    const QStringList lines = base.split('\n');
+    QRandomGenerator rng(20261212);
+    int read = 0;
+    for (int round = 0; round < 400; ++round) {
+        QStringList mutated = lines;
+        for (int m = 0; m < 4; ++m) {
+            const int i = int(rng.bounded(mutated.size()));
+            QStringList fields = mutated[i].split(' ');
+            const int f = fields.isEmpty() ? 0 : int(rng.bounded(fields.size()));
+            switch (rng.bounded(6)) {
+            case 0: if (!fields.isEmpty()) fields.removeAt(f); break;
+            case 1: if (!fields.isEmpty()) fields.insert(f, fields[f]); break;
+            case 2: if (!fields.isEmpty()) fields[f].truncate(int(rng.bounded(fields[f].size() + 1))); break;
+            case 3: {
+                QByteArray junk(int(rng.bounded(40)), '\0');
+                for (char& c : junk) c = char(rng.bounded(256));
+                fields.insert(f, QString::fromLatin1(junk));
+                break;
+            }
+            case 4: mutated[i].truncate(int(rng.bounded(mutated[i].size() + 1))); continue;
+            default: fields.insert(f, "\""); break;
+            }
+            mutated[i] = fields.join(' ');
+        }
+        if (round == 0) mutated.insert(3, "loop \"" + QString(1 << 20, 'x'));
+        if (round == 1) mutated.insert(3, "chords_list" + QString(" 1:C").repeated(1 << 18));
+        const QString text = (round % 2 ? QString() : QString("\xef\xbb\xbf")) + mutated.join('\n');
+        for (ProjectReadMode mode : {ProjectReadMode::File, ProjectReadMode::Snapshot}) {
+            const ProjectReading r = ReadProjectText(text, mode);
+            BuildProjectText(r.state);
+            ++read;
+        }
+    }
+    EXPECT_EQ(read, 800);
+}

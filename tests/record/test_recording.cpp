@@ -1,0 +1,329 @@
+// Recording with SDL's disk driver reading the "input" from a file the test
+// writes: takes hold exactly what came in, with a correct header, for each
+// format; pause leaves no gap; the meters read "Clip" and "-60.0"; a take
+// that cannot start or cannot be written says so; Keep hands the take on, and
+// an overdub lays the song (left) beside the take (right).
+#include "../mainwindow/windowfixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtEndian>
+
+#include <sndfile.h>
+
+#include "audiorecorder.h"
+#include "overdubmerge.h"
+#include "recorddialog.h"
+#include "recordlevelmeter.h"
+#include "stretchplayer.h"
+
+namespace {
+
+// Raw 16-bit input of `frames` frames. By default each frame carries its own
+// index (low 16 bits left, high 16 bits right; mono: the low bits), so a gap
+// or a repeat shows; else a constant value of alternating sign.
+QString writeInput(const QString& dir, int channels, int frames, int constant = 0x7fffffff)
+{
+    std::vector<std::int16_t> samples(size_t(frames) * size_t(channels));
+    for (size_t f = 0; f < size_t(frames); ++f) {
+        for (int c = 0; c < channels; ++c) {
+            const int index = c == 0 ? int(f & 0xffff) : int(f >> 16);
+            samples[f * channels + c] = std::int16_t(constant != 0x7fffffff ? constant * (f % 2 ? -1 : 1) : index);
+        }
+    }
+    const QString path = dir + QString("/input%1_%2.raw").arg(constant).arg(channels);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size() * 2));
+    return path;
+}
+
+// Frame indexes of a take of index-carrying input.
+std::vector<qint64> frameIndexes(const QByteArray& wav, int channels)
+{
+    std::vector<qint64> out;
+    const auto* s = reinterpret_cast<const std::int16_t*>(wav.constData() + 44);
+    const qint64 frames = (wav.size() - 44) / 2 / channels;
+    for (qint64 f = 0; f < frames; ++f) {
+        qint64 index = quint16(s[f * channels]);
+        if (channels == 2) index |= qint64(quint16(s[f * channels + 1])) << 16;
+        out.push_back(index);
+    }
+    return out;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void useInput(const QString& path)
+{
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILEIN", QFile::encodeName(path));
+}
+
+void checkHeader(const QByteArray& wav, int channels, int rate)
+{
+    ASSERT_GE(wav.size(), 44);
+    EXPECT_EQ(wav.left(4), QByteArray("RIFF"));
+    EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 4), quint32(wav.size() - 8));
+    EXPECT_EQ(qFromLittleEndian<quint16>(wav.constData() + 22), quint16(channels));
+    EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 24), quint32(rate));
+    EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 28), quint32(rate * channels * 2));
+    EXPECT_EQ(qFromLittleEndian<quint16>(wav.constData() + 32), quint16(channels * 2));
+    EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 40), quint32(wav.size() - 44));
+}
+
+struct FakeHost : RecordHost {
+    bool open = true;
+    bool plain = true;
+    int plays = 0, pauses = 0, stops = 0;
+    bool isSongOpen() override { return open; }
+    int songSampleRate() override { return 44100; }
+    bool songAtOwnTempoAndPitch() override { return plain; }
+    double playSongFromRecord() override { return ++plays, 0.0; }
+    void pauseSongFromRecord() override { ++pauses; }
+    void stopSongFromRecord() override { ++stops; }
+};
+
+}  // namespace
+
+TEST(Recorder, TakesHoldTheInputWithACorrectHeader)
+{
+    const QString dir = lvtest::MakeTempDir("takes");
+    const struct {
+        int channels, rate;
+    } formats[] = {{2, 44100}, {1, 48000}, {2, 96000}};
+    for (const auto& f : formats) {
+        const QString input = writeInput(dir, f.channels, f.rate * 3);
+        useInput(input);
+        const QString take = dir + QString("/take%1_%2.wav").arg(f.channels).arg(f.rate);
+        CAudioRecorder recorder(take);
+        ASSERT_TRUE(recorder.start(f.channels, f.rate)) << recorder.errorText().toStdString();
+        EXPECT_FALSE(recorder.start(f.channels, f.rate)) << "one take at a time";
+        lvwin::pump(400);
+        // Pause for a while: nothing of the pause ends up in the take.
+        EXPECT_TRUE(recorder.pauseResume());
+        lvwin::pump(300);
+        EXPECT_TRUE(recorder.pauseResume());
+        lvwin::pump(300);
+        EXPECT_TRUE(recorder.stop());
+        EXPECT_FALSE(recorder.stop());
+        const QByteArray wav = readAll(take);
+        checkHeader(wav, f.channels, f.rate);
+        EXPECT_GT(wav.size(), 44 + f.rate * f.channels * 2 / 5);
+        // The input from its first frame on, each frame once and in order;
+        // what came in while paused is left out, nothing else.
+        const std::vector<qint64> seen = frameIndexes(wav, f.channels);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen[0], 0);
+        int jumps = 0;
+        const qint64 wrap = f.channels == 2 ? (qint64(1) << 32) : 65536;
+        for (size_t i = 1; i < seen.size(); ++i) {
+            const qint64 step = (seen[i] - seen[i - 1] + wrap) % wrap;
+            ASSERT_GE(step, 1) << "a repeated frame at " << i;
+            if (step > 1) ++jumps;
+        }
+        EXPECT_LE(jumps, 1) << f.channels << " ch " << f.rate << " Hz";
+    }
+}
+
+TEST(Recorder, LevelsFailuresAndTheSizeLimit)
+{
+    EXPECT_FLOAT_EQ(CAudioRecorder::peakToDb(30000), 60.0f);
+    EXPECT_FLOAT_EQ(CAudioRecorder::peakToDb(30), 0.0f);
+    EXPECT_TRUE(std::isinf(CAudioRecorder::peakToDb(0)));
+
+    const QString dir = lvtest::MakeTempDir("limits");
+    useInput(writeInput(dir, 2, 44100 * 3));
+    // A folder that does not exist: refused, and a later start works.
+    CAudioRecorder recorder(dir + "/missing/take.wav");
+    EXPECT_FALSE(recorder.start(2, 44100));
+    EXPECT_FALSE(recorder.errorText().isEmpty());
+
+    // The size limit ends the take by itself; what was written stays complete.
+    recorder.setFilePath(dir + "/limited.wav");
+    recorder.setMaxDataBytes(20000);
+    QString reason;
+    QObject::connect(&recorder, &CAudioRecorder::recordingFailed, [&](const QString& r) { reason = r; });
+    ASSERT_TRUE(recorder.start(2, 44100));
+    lvwin::pump(500);
+    EXPECT_TRUE(reason.contains("largest size")) << reason.toStdString();
+    recorder.stop();
+    const QByteArray wav = readAll(dir + "/limited.wav");
+    checkHeader(wav, 2, 44100);
+    EXPECT_LE(wav.size() - 44, 20000);
+
+    // A disk that is full.
+    recorder.setFilePath("/dev/full");
+    recorder.setMaxDataBytes(CAudioRecorder::kMaxDataBytes);
+    reason.clear();
+    if (recorder.start(2, 44100)) {
+        lvwin::pump(600);
+        EXPECT_TRUE(reason.contains("could not be written")) << reason.toStdString();
+        recorder.stop();
+    }
+}
+
+TEST(RecordDialog, MetersTimeAndStates)
+{
+    const QString dir = lvtest::MakeTempDir("dialog");
+    ASSERT_TRUE(InitConfiguration());
+    auto host = std::make_unique<FakeHost>();
+    FakeHost* fake = host.get();
+    CRecordDialog dialog(std::move(host), nullptr);
+    dialog.resetDialog();
+    dialog.show();
+    EXPECT_EQ(dialog.lblRecAttributes->text(), QString("44.100 Hz, 16 b, S"));
+    EXPECT_FALSE(dialog.cbPosition->isEnabled());
+    EXPECT_EQ(dialog.lblRecTime->text(), QString("0:00:00.00"));
+    dialog.cbDestination->setCurrentIndex(2);
+    EXPECT_FALSE(dialog.cbAttributes->isEnabled());
+    dialog.cbDestination->setCurrentIndex(1);
+    EXPECT_TRUE(dialog.cbAttributes->isEnabled());
+    EXPECT_TRUE(dialog.cbPosition->isEnabled());
+    dialog.cbDestination->setCurrentIndex(0);
+    EXPECT_EQ(CRecordDialog::formatRecordTime(65430), QString("0:01:05.43"));
+
+    // Loud input: "Clip"; the take is named record<seconds>.wav in the Recording folder.
+    useInput(writeInput(dir, 2, 44100 * 4, 30000));
+    dialog.pbStart->click();
+    ASSERT_FALSE(dialog.pbStart->isEnabled());
+    lvwin::pump(400);
+    dialog.leftMeter->repaint();
+    EXPECT_EQ(dialog.leftMeter->labelText(), QString("Clip"));
+    EXPECT_EQ(dialog.rightMeter->labelText(), QString("Clip"));
+    QDir().mkpath(lvtest::BinaryDir() + "/screenshots");
+    dialog.grab().save(lvtest::BinaryDir() + "/screenshots/record_dialog.png");
+    const QString take = dialog.recorder().filePath();
+    EXPECT_TRUE(QFileInfo(take).fileName().startsWith("record"));
+    EXPECT_EQ(QFileInfo(take).absolutePath(), QDir(GetFolderSetting("Recording")).absolutePath());
+    // Measured time, paused time left out.
+    dialog.pbPause->click();
+    EXPECT_EQ(dialog.pbPause->text(), QString("Resume"));
+    const QString atPause = dialog.lblRecTime->text();
+    lvwin::pump(300);
+    EXPECT_EQ(dialog.lblRecTime->text(), atPause);
+    dialog.pbPause->click();
+    dialog.pbStop->click();
+    EXPECT_EQ(dialog.pbPause->text(), QString("Pause"));
+    EXPECT_TRUE(dialog.gbWithCurrentRecording->isEnabled());
+
+    // Keep (New File): handed on, and never deleted by the next showing.
+    CRecordInfo* kept = nullptr;
+    QObject::connect(&dialog, &CRecordDialog::onRecordSaved, [&](CRecordInfo* info) { kept = info; });
+    dialog.pbKeep->click();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->mode, 0);
+    EXPECT_EQ(kept->file, take);
+    delete kept;
+    dialog.resetDialog();
+    EXPECT_TRUE(QFile::exists(take)) << "a kept take stays";
+
+    // Silence: "-60.0". Start Over discards the take the dialog made.
+    useInput(writeInput(dir, 2, 44100 * 4, 0));
+    dialog.show();
+    dialog.pbStart->click();
+    lvwin::pump(400);
+    dialog.leftMeter->repaint();
+    EXPECT_TRUE(dialog.leftMeter->labelText().contains("-60.0")) << dialog.leftMeter->labelText().toStdString();
+    dialog.pbStop->click();
+    const QString second = dialog.recorder().filePath();
+    EXPECT_NE(second, take);
+    dialog.pbStartOver->click();
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_TRUE(dialog.pbStart->isEnabled());
+
+    // An overdub needs an open song at its own tempo and pitch.
+    dialog.cbDestination->setCurrentIndex(2);
+    fake->plain = false;
+    {
+        lvtest::MessageRecorder messages;
+        dialog.pbStart->click();
+        EXPECT_TRUE(dialog.pbStart->isEnabled());
+        ASSERT_EQ(messages.requests().size(), 1u);
+    }
+    fake->plain = true;
+    fake->open = false;
+    dialog.pbStart->click();
+    EXPECT_TRUE(dialog.pbStart->isEnabled());
+    EXPECT_EQ(fake->plays, 0);
+}
+
+TEST(RecordDialog, NoInputDeviceSaysSoAndStaysIdle)
+{
+    ASSERT_TRUE(InitConfiguration());
+    // An input device that cannot be opened.
+    useInput(lvtest::MakeTempDir("noinput") + "/no such input.raw");
+    CRecordDialog dialog(std::make_unique<FakeHost>(), nullptr);
+    dialog.resetDialog();
+    const QStringList before = QDir(GetFolderSetting("Recording")).entryList(QDir::Files);
+    lvtest::MessageRecorder messages;
+    dialog.pbStart->click();
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_TRUE(messages.requests()[0].text.startsWith("Cannot start recording: "));
+    EXPECT_TRUE(dialog.pbStart->isEnabled());
+    EXPECT_FALSE(dialog.gbWithCurrentRecording->isEnabled());
+    EXPECT_EQ(QDir(GetFolderSetting("Recording")).entryList(QDir::Files), before) << "no empty take is left";
+}
+
+TEST(Overdub, SongLeftTakeRightAfterItsStart)
+{
+    const QString dir = lvtest::MakeTempDir("overdub");
+    const QString song = dir + "/song.wav", take = dir + "/take.wav", out = dir + "/out.wav";
+    ASSERT_TRUE(lvtest::MakeSox(song, {"synth", "2", "sine", "300"}, 44100, 1));
+    ASSERT_TRUE(lvtest::MakeSox(take, {"synth", "1", "square", "500"}, 44100, 1));
+    ASSERT_EQ(MergeOverdub(song, take, 66150, out), 0);  // the take began at 1.5 s
+    SF_INFO a{}, b{}, c{};
+    SNDFILE* fs = sf_open(QFile::encodeName(song).constData(), SFM_READ, &a);
+    SNDFILE* ft = sf_open(QFile::encodeName(take).constData(), SFM_READ, &b);
+    SNDFILE* fo = sf_open(QFile::encodeName(out).constData(), SFM_READ, &c);
+    ASSERT_TRUE(fs && ft && fo);
+    std::vector<short> s(size_t(a.frames)), t(size_t(b.frames)), o(size_t(c.frames) * 2);
+    sf_readf_short(fs, s.data(), a.frames);
+    sf_readf_short(ft, t.data(), b.frames);
+    sf_readf_short(fo, o.data(), c.frames);
+    sf_close(fs);
+    sf_close(ft);
+    sf_close(fo);
+    EXPECT_EQ(c.channels, 2);
+    EXPECT_EQ(c.frames, 66150 + b.frames) << "as long as the longer of song and padded take";
+    for (sf_count_t i = 0; i < c.frames; ++i) {
+        ASSERT_EQ(o[size_t(2 * i)], i < a.frames ? s[size_t(i)] : 0) << i;
+        ASSERT_EQ(o[size_t(2 * i + 1)], i < 66150 ? 0 : t[size_t(i - 66150)]) << i;
+    }
+    EXPECT_EQ(MergeOverdub(dir + "/missing.wav", take, 0, dir + "/x.wav"), 2);
+    EXPECT_EQ(MergeOverdub(song, take, 0, dir + "/no/x.wav"), 3);
+}
+
+TEST(RecordWindow, KeptNewFileOpensInAnotherWindow)
+{
+    lvwin::openWindow("recwin", 3);
+    const QString dir = lvtest::MakeTempDir("standin");
+    const QString standIn = dir + "/lorvane5", argsFile = dir + "/args.txt";
+    {
+        QFile f(standIn);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\nfor a; do echo \"$a\"; done > '" + argsFile + "'\n").toUtf8());
+    }
+    QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetOwnProgramPath(standIn);
+    auto* info = new CRecordInfo;
+    info->file = dir + "/record1.wav";
+    lvwin::window().on_recordDialogFinished(info);
+    for (int i = 0; i < 100 && !QFile::exists(argsFile); ++i) lvwin::pump(50);
+    lvwin::pump(100);
+    const QStringList args = QString::fromUtf8(readAll(argsFile)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(args.size(), 4);
+    EXPECT_EQ(args[0], QString("--position"));
+    EXPECT_EQ(args[1], QString("%1,%2").arg(lvwin::window().x() + 50).arg(lvwin::window().y() + 50));
+    EXPECT_EQ(args[2], QString("--open"));
+    EXPECT_EQ(args[3], dir + "/record1.wav");
+    SetOwnProgramPath(QString());
+    lvwin::closeWindow();
+}

@@ -1,0 +1,86 @@
+// Backend: the version check and the settings file that records what is installed.
+#include "backend.h"
+
+#include <QNetworkInterface>
+#include <QSettings>
+#include <QUrl>
+
+#include "serveraddress.h"
+#include "trace.h"
+
+void Backend::versionCheck()
+{
+    LV_TRACE("ok");
+    if (!silent) showProgress("checking for updates", 200);
+    settingsLoad();
+    versionRequest();
+}
+
+void Backend::settingsLoad()
+{
+    LV_TRACE("ok");
+    if (!settings) settings = new QSettings(settingsPath(), QSettings::IniFormat, this);
+    settings->sync();
+    versionCur = versionParse(settings->value("current").toString());
+    versionNew = versionCur;
+}
+
+void Backend::settingsSave(const QString& current, const QString& prev)
+{
+    LV_TRACE("ok");
+    settings->setValue("current", current);
+    settings->setValue("prev", prev);
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+        LV_ERROR("Could not write the settings file " + settingsPath());
+}
+
+bool Backend::isInternet() const
+{
+    bool any = false;
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        const auto flags = iface.flags();
+        if (!(flags & QNetworkInterface::IsUp) || (flags & QNetworkInterface::IsLoopBack)) continue;
+        for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+            LV_TRACE(entry.ip().toString() + " " + entry.netmask().toString());
+            any = true;
+        }
+    }
+    return any;
+}
+
+void Backend::versionRequest()
+{
+    // A server on this machine needs no network interface; any other does,
+    // and without one the user is told so (never "up to date").
+    if (!isLoopbackUrl(QUrl(options_.baseAddress)) && !isInternet()) {
+        fail("No network connection: no network interface is up.");
+        return;
+    }
+    requestKind = 0;
+    serverRequest({"version.txt"});
+}
+
+void Backend::versionProcess(const QByteArray& body)
+{
+    LV_TRACE("VERSION " + QString::fromLatin1(body.left(64).toPercentEncoding(" ./")));
+    UpdateVersion offered;
+    if (!versionFromServer(body, offered)) {
+        fail("The update server's version file does not hold a version number.");
+        return;
+    }
+    versionNew = offered;
+    set("versionNew", versionNew.text);
+    set("versionCur", versionCur.text);
+    versionCompare();
+}
+
+void Backend::versionCompare()
+{
+    const QString verdict = versionNewer(versionNew, versionCur) ? "new" : "last";
+    LV_TRACE(versionCur.text + " -> " + versionNew.text + ": " + verdict);
+    qmlInit();
+    showLayer(silent ? "" : "no");
+    set("pgDone", false);
+    showDialog(verdict);
+}
