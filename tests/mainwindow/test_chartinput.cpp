@@ -595,9 +595,23 @@ TEST_F(ChartInputTest, DetailEditingOpensOnTheHighlightAndPausesPlayback)
     ASSERT_TRUE(w.getEngine()->IsActive());
     double playStart = -1, editStart = -1, editEnd = -1;
     bool mainPaused = false;
-    QTimer::singleShot(300, [&] {
+    // The window runs modally: a timer looks at it once it is up (and closes
+    // whatever modal window is there if it never comes).
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    bool seen = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* editor = qobject_cast<EditingWindow*>(QApplication::activeModalWidget());
-        ASSERT_NE(editor, nullptr);
+        if (!editor || editor->statusText() != "Ready") {
+            if (waited.elapsed() > 10000) {
+                poll.stop();
+                if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+            }
+            return;
+        }
+        poll.stop();
+        seen = true;
         mainPaused = !w.getEngine()->IsActive();
         playStart = editor->getGraph()->areas()->playStart / PeaksPerSecond;
         editStart = editor->getGraph()->areas()->editStart / PeaksPerSecond;
@@ -609,7 +623,9 @@ TEST_F(ChartInputTest, DetailEditingOpensOnTheHighlightAndPausesPlayback)
         QMetaObject::invokeMethod(editor, "on_scrubTimer");
         editor->reject();
     });
+    poll.start(50);
     w.onMenu_detailEditing();
+    ASSERT_TRUE(seen) << "the detail editing window opened";
     EXPECT_TRUE(mainPaused) << "the song pauses while the window plays its own preview";
     EXPECT_DOUBLE_EQ(playStart, 5.0);
     EXPECT_DOUBLE_EQ(editStart, 10.0);
