@@ -39,6 +39,7 @@ class PositionSlider;
 class InteractionWithQML;
 class Metronome;
 class VocalReductionController;
+class EQDlg;
 class QAction;
 class QMenu;
 class QGraphicsView;
@@ -206,7 +207,6 @@ public:
     void showRecordDialog();
     void showKelvoRinMenu();
     void clickedInRipButton();
-    void showEqDialog();
     void clickedInPlaylistAddButton();
     void onMenu_openPlaylist();
     void selectPlaylistEntry(int key);
@@ -216,16 +216,26 @@ public:
     void balanceLValueChanged(int value);
     void balanceRValueChanged(int value);
     void resetBalance();
-    void resetEQPreset(bool keep);
     void applyEqPreset(const LV_PRESET_DATA& preset);
     void changeLRVolumeSlider(const LV_PRESET_DATA& preset);
     void showChordLaneMenu(double seconds);
-    // The equaliser's preset names and the copy of a named preset (built-in
-    // presets until the equaliser dialog lands).
+
+    // ---- equaliser (equalizer/dialog/mainwindoweq.cpp)
+    void initEqualiser();
+    void resetEQPreset(bool keep);
+    void showEqDialog();
+    // The equaliser's preset names and the copy of a named preset.
     QStringList eqPresetNames() const;
     bool copyEqPresetByName(const QString& name, LV_PRESET_DATA* target) const;
+    EQDlg* eqDialog = nullptr;
     // The chord recogniser's thread owns the status line while it runs.
     void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
+
+    // ---- portable projects (project/mainwindowportable.cpp)
+    // quiet: no success message (the batch shows one summary).
+    bool savePortableProject(const QString& projectFile, const QString& portableFile, bool quiet = false);
+    bool openPortableProject(const QString& projectFilePath);
+    void exportProjectsToPortable(const QString& projectsFolder, const QString& exportFolder);
 
     // ---- recording (record/mainwindowrecord.cpp)
     CRecordDialog* getRecordDialog();
@@ -458,6 +468,8 @@ public slots:
     void onMenu_markerareaFontSize();
     void onMenu_detailEditing();
     void on_recordDialogFinished(CRecordInfo* info);
+    void onMenu_exportPortableProject();
+    void onMenu_projectExport();
     void onMenu_exportCurrentLoop();
     void onMenu_exportAllLoops();
     void onMenu_exportAllAtOneTime();

@@ -22,8 +22,6 @@ void MainWindow::clickedInRecentFilesButton() {}
 void MainWindow::createEditMenu() {}
 // The companion program's menu lands with its link.
 void MainWindow::showKelvoRinMenu() {}
-// The equaliser dialog lands with the equaliser.
-void MainWindow::showEqDialog() {}
 // The playlist lands with the playlist handler.
 void MainWindow::clickedInPlaylistAddButton() {}
 void MainWindow::onMenu_openPlaylist() {}
@@ -31,33 +29,11 @@ void MainWindow::selectPlaylistEntry(int) {}
 void MainWindow::removePlaylistEntries(const QString&) {}
 void MainWindow::fileDroppedInPlaylist(const QString&) {}
 void MainWindow::savePlaylistAs() {}
-// Balance and presets land with the equaliser.
+// Balance and the master and loop presets land with the master equaliser.
 void MainWindow::balanceLValueChanged(int) {}
 void MainWindow::balanceRValueChanged(int) {}
 void MainWindow::resetBalance() {}
-void MainWindow::resetEQPreset(bool) {}
 void MainWindow::applyEqPreset(const LV_PRESET_DATA&) {}
-void MainWindow::applyEqPresetForExport(lvaudio::Handle, const LV_PRESET_DATA&) {}
 void MainWindow::changeLRVolumeSlider(const LV_PRESET_DATA&) {}
 // The chord lane's menu lands with chord recognition.
 void MainWindow::showChordLaneMenu(double) {}
-
-// The equaliser dialog's preset list lands with the equaliser; the built-in
-// presets stand in for it.
-QStringList MainWindow::eqPresetNames() const
-{
-    QStringList names;
-    for (int i = 0; i < kBuiltInEqPresetCount; ++i) names << QString::fromUtf8(BuiltInEqPresets[i].name);
-    return names;
-}
-
-bool MainWindow::copyEqPresetByName(const QString& name, LV_PRESET_DATA* target) const
-{
-    for (int i = 0; i < kBuiltInEqPresetCount; ++i) {
-        if (name == QString::fromUtf8(BuiltInEqPresets[i].name)) {
-            *target = BuiltInEqPresetRecord(i);
-            return true;
-        }
-    }
-    return false;
-}

@@ -210,6 +210,7 @@ bool MainWindow::loadStartupSettings()
     chart->SetOverlayFontSize(fontSize, false);
 
     qualityCode = gsettings->value("Lorvane 5/processing_quality", 303).toInt();
+    initEqualiser();
     loadSettings(false);
 
     emptySongPath = GetFolderSetting("Temp") + "/Untitled.wav";
@@ -311,7 +312,7 @@ void MainWindow::initMenus()
     recentFilesMenu = fileMenu->addMenu("Recently Opened Files");
     recentFilesMenu->setEnabled(false);
     fileMenu->addSeparator();
-    fileMenu->addAction("Project Export Utility")->setEnabled(false);
+    connect(fileMenu->addAction("Project Export Utility"), &QAction::triggered, this, &MainWindow::onMenu_projectExport);
     QMenu* chordExport = fileMenu->addMenu("Export Chord Values");
     QAction* exportChords = chordExport->addAction("Export Chord Values");
     QAction* exportChordsAndMarkers = chordExport->addAction("Chord Values and Markers");

@@ -22,6 +22,7 @@
 bool MainWindow::openFileByType(const QString& path)
 {
     if (!songOpener) songOpener = new CSongOpener(*this);
+    if (CFilePath(path).IsPortableProjectFile()) return openPortableProject(path);
     if (CFilePath(path).IsProjectFile()) {
         const bool opened = openProject(path);
         if (!opened && !engine->IsOpen()) closeSong();
@@ -41,7 +42,7 @@ void MainWindow::onMenu_openFile()
     if (!promptSaveChanges()) return;
     const QString path = QFileDialog::getOpenFileName(
         this, "Open Audio File", folder,
-        "Project and audio files (*.lvp *.wav *.mp3 *.flac *.ogg *.aif *.aiff *.m4a *.aac *.ac3 *.wma *.mid *.midi *.mp4 "
+        "Project and audio files (*.lvp *.plj *.wav *.mp3 *.flac *.ogg *.aif *.aiff *.m4a *.aac *.ac3 *.wma *.mid *.midi *.mp4 "
         "*.mkv *.avi *.wmv *.mov *.m4v);;All files (*)");
     if (!path.isEmpty()) openFileByType(path);
 }
@@ -169,12 +170,14 @@ void MainWindow::resetSoundForNewSong()
     sendBackendSignalToQML("pitch", "value", 0, false);
     sendBackendSignalToQML("vr", "value", 0, false);
     engine->SetVolume(float(volume) / 100.0f);
+    resetEQPreset(false);
 }
 
 void MainWindow::applySoundToReopenedSong()
 {
     vocalReduction->ApplyVRValue(engine->GetPlaybackStream(), vocalReductionLevel);
     engine->SetVolume(float(volume) / 100.0f);
+    resetEQPreset(true);
 }
 
 void MainWindow::resetLoopSwitches()

@@ -6,6 +6,7 @@
 //   bench_project_open [folder]   (default: a temporary folder)
 //
 // Prints the best of three runs of each and the ratio; the target is <= 1.5.
+#include "benchtools.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,13 +26,8 @@
 
 namespace {
 
-bool Run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(program, args);
-    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+using bench::BestOf3;
+using bench::Run;
 
 // A window that does nothing but note when the song is ready to play.
 class BenchHost : public CSongHost {
