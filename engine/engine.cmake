@@ -8,6 +8,7 @@ add_library(lv_engine STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/playbacksegments.cpp ${CMAKE_CURRENT_SOURCE_DIR}/playbacksegments.h
   ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayer.cpp ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayer.h
   ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayerseams.cpp ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayerseams.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/playbackowner.h
   ${CMAKE_CURRENT_SOURCE_DIR}/vocalreductioncontroller.cpp ${CMAKE_CURRENT_SOURCE_DIR}/vocalreductioncontroller.h
 )
 target_include_directories(lv_engine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -22,17 +22,6 @@ namespace {
 // Seconds of produced audio the push stream holds ahead of the listener.
 constexpr double kPushQueueSeconds = 2.0;
 
-QMetaMethod FindOwnerMethod(QObject* owner, std::initializer_list<const char*> signatures)
-{
-    if (!owner) return QMetaMethod();
-    const QMetaObject* meta = owner->metaObject();
-    for (const char* signature : signatures) {
-        const int index = meta->indexOfMethod(signature);
-        if (index >= 0) return meta->method(index);
-    }
-    return QMetaMethod();
-}
-
 // A decoded sample as the engine takes it: a sample that is not a number is
 // silence, and infinities and magnitudes no sound has are full scale.
 inline float FiniteSample(float v)
@@ -160,8 +149,7 @@ CStretchPlayer::CStretchPlayer(QObject* owner)
       ownerWindow(owner)
 {
     connect(pollTimer, &QTimer::timeout, this, &CStretchPlayer::on_timer_timeout);
-    stateMethod = FindOwnerMethod(owner, {"playbackEnded(int)", "onPlaybackStateChanged(int)"});
-    progressMethod = FindOwnerMethod(owner, {"sendProcessingProgress(int)", "setProgress(int)"});
+    playbackOwner = dynamic_cast<CPlaybackOwner*>(owner);
 }
 
 CStretchPlayer::~CStretchPlayer()
@@ -499,10 +487,13 @@ void CStretchPlayer::on_timer_timeout()
 
 void CStretchPlayer::ReportState(int state)
 {
-    if (stateMethod.isValid()) stateMethod.invoke(ownerWindow, Qt::DirectConnection, Q_ARG(int, state));
+    if (playbackOwner) playbackOwner->playbackStateChanged(state);
 }
 
 void CStretchPlayer::ReportProgress(int percent)
 {
-    if (progressMethod.isValid()) progressMethod.invoke(ownerWindow, Qt::QueuedConnection, Q_ARG(int, percent));
+    // From the producer thread: the report runs on the owner's thread, and is
+    // dropped when the owner is gone by then.
+    CPlaybackOwner* target = playbackOwner;
+    if (target) QMetaObject::invokeMethod(ownerWindow, [target, percent] { target->playbackProgress(percent); }, Qt::QueuedConnection);
 }

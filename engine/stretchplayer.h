@@ -10,16 +10,16 @@
 //  * a posted QEvent of type PlayPositionEvent (2224) on every 60 ms tick in
 //    which the play position advanced while playing;
 //  * every change of the push stream's state (0 stopped, 1 playing, 2 stalled,
-//    3 paused) to the owner's slot or Q_INVOKABLE "playbackEnded(int)" (main
-//    window) or "onPlaybackStateChanged(int)" (detail editing window);
-//  * the production progress in percent (ending with 100) to
-//    "sendProcessingProgress(int)" or "setProgress(int)", queued.
-// An owner without such methods gets the position events only.
+//    3 paused) and the production progress in percent (ending with 100,
+//    queued from the producer thread) through CPlaybackOwner
+//    (playbackowner.h) when the owner implements it.
+// Any other owner gets the position events only.
 #pragma once
 
 #include "audiofuncs.h"
 #include "lvaudio.h"
 #include "playbacksegments.h"
+#include "playbackowner.h"
 
 #include <QEvent>
 #include <QMetaMethod>
@@ -216,6 +216,5 @@ private:
     int fadeInFrames = 0;
     int firstRequestFrames = kStretchChunkFrames;
     quint64 leadInFrames = 0;  // output frames the production drops first
-    QMetaMethod stateMethod;
-    QMetaMethod progressMethod;
+    CPlaybackOwner* playbackOwner = nullptr;
 };

@@ -4,6 +4,8 @@
 // reports into actions.
 #pragma once
 
+#include "editinghost.h"
+#include "playbackowner.h"
 #include <QList>
 #include <QMainWindow>
 #include <QProcess>
@@ -77,7 +79,8 @@ class CProjectHistory;
 struct ProjectState;
 struct ProjectReading;
 
-class MainWindow : public QMainWindow, public CSongHost, public CUndoTarget {
+class MainWindow : public QMainWindow, public CSongHost, public CUndoTarget, public EditingHost,
+                   public CPlaybackOwner {
     Q_OBJECT
     friend class CMouseGrabber;
     friend class CGraphMoveGrabber;
@@ -169,6 +172,9 @@ public:
     void pauseIfPlaying();
     void toggleResetSwitch(bool on);
     Q_INVOKABLE void playbackEnded(int playState);
+    // The engine's reports (state changes, production progress).
+    void playbackStateChanged(int state) override { playbackEnded(state); }
+    void playbackProgress(int percent) override { sendProcessingProgress(percent); }
     void restartPlayback(qint64 bytePosition);
     void queueAfterLoopEnd(qint64 target, int delayMs);  // mainwindowloop.cpp
     void changePlayPosition(double seconds, int cursorMode = 0, int unused = 0);
@@ -405,6 +411,21 @@ public:
     void onMenu_saveFile();
     void onMenu_saveAsFile();
     QList<ChordEntry> transposeChords(const QList<ChordEntry>& chords, int semitones) const;
+
+    // ---- the detail editing window (editing/mainwindowediting.cpp)
+    QString editingWorkFilePath() const override;
+    int editingQuality() const override { return qualityCode; }
+    int editingLambda() const override { return lambdaCode; }
+    int editingSampleRate() const override { return fileInfo.freq; }
+    int editingChannels() const override;
+    double editingSongLength() const override { return songLength; }
+    const qint16* editingPeaks(int channel) const override;
+    int editingPeakCount() const override;
+    bool editingHighlight(double* start, double* end, int* channel) const override;
+    int editingMasterTempo() const override;
+    int editingMasterPitch() const override;
+    int editingTuningCents() const override { return tuningCents; }
+    void setHighlightFromEditor(double startSeconds, double endSeconds, bool on) override;
 
     // Read access for tests and other parts of the program.
     CStretchPlayer* getEngine() const { return engine; }

@@ -26,5 +26,3 @@ void MainWindow::applyEqPreset(const LV_PRESET_DATA&) {}
 void MainWindow::changeLRVolumeSlider(const LV_PRESET_DATA&) {}
 // The chord lane's menu lands with chord recognition.
 void MainWindow::showChordLaneMenu(double) {}
-// The detail editing window lands with audio editing.
-void MainWindow::onMenu_detailEditing() {}

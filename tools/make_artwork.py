@@ -3,6 +3,10 @@
 that lists it under the prefix "/svg". Usage: make_artwork.py <output folder>
 With --icon <file> it writes only the program's icon (for the desktop menu).
 
+With --editing first, writes the detail editing window's artwork instead, with
+a resource file that lists it as ":/img/img/EditingWindow/<name>.png" (the
+files hold SVG; Qt's image reader recognises them by their content).
+
 Image buttons come in four looks: "-D" normal, "-P" pressed, "-H" hovered,
 "-X" disabled. Backgrounds and single images have no suffix.
 """
@@ -211,13 +215,78 @@ def program_icon():
     return "\n".join(parts) + "\n"
 
 
+# The detail editing window's looks: U normal, F hovered, D pressed, X disabled.
+EDITING_LOOKS = {"U": "D", "F": "H", "D": "P", "X": "X"}
+
+
+def position_frame(w, h, title, rows):
+    """A frame background with its title, the column heads and row captions."""
+    parts = framed(w, h, "#4a4a4c", "#2a2a2c", "#1a1a1b", 6)
+    parts.append('<text x="10" y="22" font-family="Myriad Pro" font-weight="bold" font-size="14" '
+                 'fill="#e0e0e0">%s</text>' % title)
+    if rows:
+        for x, head in zip((133, 165, 199, 232), "HMST"):
+            parts.append('<text x="%d" y="52" font-family="Myriad Pro" font-size="12" fill="#c0c0c0" '
+                         'text-anchor="middle">%s</text>' % (x, head))
+        for y, caption in zip((77, 99, 122), ("Start Position", "End Position", "Total Length")):
+            parts.append('<text x="10" y="%d" font-family="Myriad Pro" font-size="12" fill="#c0c0c0">%s</text>'
+                         % (y, caption))
+    parts.append('</svg>')
+    return "\n".join(parts) + "\n"
+
+
+def editing_artwork():
+    files = {}
+
+    def button(name, w, h, glyph=None, label=None, looks="UFDX"):
+        for look in looks:
+            files["%s-%s.png" % (name, look)] = rect_button(w, h, EDITING_LOOKS[look], glyph, label)
+
+    button("fastrewind", 40, 40, "fastrewind")
+    button("fastforward", 40, 40, "fastforward")
+    button("play", 50, 50, "play")
+    button("Pause", 50, 50, "pause")
+    button("select_edits", 95, 35, label="Select Edit", looks="UF")
+    button("apply_edits", 95, 35, label="Apply", looks="UF")
+    button("close", 95, 35, label="Close", looks="UF")
+    button("zoom_in", 30, 30, "plus", looks="UF")
+    button("zoom_out", 30, 30, "minus", looks="UF")
+    button("Undo", 30, 30, "undo", looks="UFX")
+    button("redo", 30, 30, "redo", looks="UFX")
+    button("Left", 30, 30, label="L", looks="UDX")
+    button("Right", 30, 30, label="R", looks="UDX")
+    files["Left_Checked.png"] = rect_button(30, 30, "A", label="L")
+    files["Right_Checked.png"] = rect_button(30, 30, "A", label="R")
+    files["scroll_left_arrow.png"] = rect_button(16, 15, "D", "left", radius=2)
+    files["scroll_right_arrow.png"] = rect_button(16, 15, "D", "right", radius=2)
+    files["preview_frame_bg.png"] = position_frame(172, 134, "PREVIEW", False)
+    files["editing_position_bg.png"] = position_frame(252, 134, "EDITING POSITION", True)
+    files["playback_position_bg.png"] = position_frame(252, 134, "PLAYBACK POSITION", True)
+    files["fading_position_bg.png"] = position_frame(252, 134, "FADING POSITION", True)
+    return files
+
+
 def write_if_changed(path, text):
     if not os.path.exists(path) or open(path).read() != text:
         with open(path, "w") as f:
             f.write(text)
 
 
+def main_editing(out):
+    os.makedirs(out, exist_ok=True)
+    files = editing_artwork()
+    for name, text in files.items():
+        write_if_changed(os.path.join(out, name), text)
+    qrc = ['<RCC>', '  <qresource prefix="/img">'] + \
+          ['    <file alias="img/EditingWindow/%s">%s</file>' % (n, n) for n in sorted(files)] + \
+          ['  </qresource>', '</RCC>', '']
+    write_if_changed(os.path.join(out, "editing.qrc"), "\n".join(qrc))
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--editing":
+        main_editing(sys.argv[2])
+        return
     if len(sys.argv) == 3 and sys.argv[1] == "--icon":
         os.makedirs(os.path.dirname(os.path.abspath(sys.argv[2])), exist_ok=True)
         write_if_changed(sys.argv[2], program_icon())

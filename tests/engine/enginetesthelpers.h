@@ -3,6 +3,7 @@
 #pragma once
 
 #include "audiotesthelpers.h"
+#include "playbackowner.h"
 
 #include <QEvent>
 #include <QObject>
@@ -36,9 +37,11 @@ public:
 };
 
 // The engine's owner: records play-position events, state reports and progress.
-class TestOwner : public QObject {
+class TestOwner : public QObject, public CPlaybackOwner {
     Q_OBJECT
 public:
+    void playbackStateChanged(int state) override { playbackEnded(state); }
+    void playbackProgress(int percent) override { sendProcessingProgress(percent); }
     Q_INVOKABLE void playbackEnded(int state);
     Q_INVOKABLE void sendProcessingProgress(int percent);
     bool event(QEvent* e) override;

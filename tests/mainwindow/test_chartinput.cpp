@@ -14,9 +14,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "editingwindow.h"
 #include "editloopdlg.h"
 #include "editmarkerdlg.h"
 #include "peakspersecond.h"
@@ -582,6 +584,60 @@ TEST_F(ChartInputTest, PlaybackTicksGoOnDuringADrag)
 }
 
 // Last: it closes the window.
+TEST_F(ChartInputTest, DetailEditingOpensOnTheHighlightAndPausesPlayback)
+{
+    MainWindow& w = window();
+    chart()->SetSelectionWithChannel(10.0, 12.0, 3);
+    w.playSong();
+    QElapsedTimer t;
+    t.start();
+    while (!w.getEngine()->IsActive() && t.elapsed() < 3000) pump(20);
+    ASSERT_TRUE(w.getEngine()->IsActive());
+    double playStart = -1, editStart = -1, editEnd = -1;
+    bool mainPaused = false;
+    // The window runs modally: a timer looks at it once it is up (and closes
+    // whatever modal window is there if it never comes).
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    bool seen = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* editor = qobject_cast<EditingWindow*>(QApplication::activeModalWidget());
+        if (!editor || editor->statusText() != "Ready") {
+            if (waited.elapsed() > 10000) {
+                poll.stop();
+                if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+            }
+            return;
+        }
+        poll.stop();
+        seen = true;
+        mainPaused = !w.getEngine()->IsActive();
+        playStart = editor->getGraph()->areas()->playStart / PeaksPerSecond;
+        editStart = editor->getGraph()->areas()->editStart / PeaksPerSecond;
+        editEnd = editor->getGraph()->areas()->editEnd / PeaksPerSecond;
+        // Moving the edit end moves the main window's highlight.
+        QPushButton* inc = editor->findChild<QPushButton*>("btnEndEditInc");
+        QTest::mousePress(inc, Qt::LeftButton);
+        QTest::mouseRelease(inc, Qt::LeftButton);
+        QMetaObject::invokeMethod(editor, "on_scrubTimer");
+        editor->reject();
+    });
+    poll.start(50);
+    w.onMenu_detailEditing();
+    ASSERT_TRUE(seen) << "the detail editing window opened";
+    EXPECT_TRUE(mainPaused) << "the song pauses while the window plays its own preview";
+    EXPECT_DOUBLE_EQ(playStart, 5.0);
+    EXPECT_DOUBLE_EQ(editStart, 10.0);
+    EXPECT_DOUBLE_EQ(editEnd, 12.0);
+    double start = 0, end = 0;
+    int channel = 0;
+    ASSERT_TRUE(chart()->GetSelection(&start, &end, &channel));
+    EXPECT_NEAR(start, 10.0, 1e-6);
+    EXPECT_NEAR(end, 12.01, 1e-6);
+    w.clickedInStopButton();
+}
+
 TEST_F(ChartInputTest, ClosingDuringADragEndsTheDragAndStillAsks)
 {
     MainWindow& w = window();

@@ -1,0 +1,88 @@
+// Costs of the detail editing graph on one core for a 20-minute stereo song
+// at 1920 px: a full redraw (whole song and a 10 s view), the first redraw
+// after a zoom (columns recomputed), and a play-line move on the 60 ms tick.
+// Targets as the main chart: a play-line tick under 2 ms, a full redraw under
+// 20 ms. Prints the median of each and its ratio to the target.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "graphctrl.h"
+#include "peakspersecond.h"
+
+namespace {
+double MedianMs(int runs, const std::function<void(int)>& work)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work(i);
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+void Report(const char* what, double ms, double targetMs)
+{
+    std::printf("%-48s %8.3f ms   target %5.1f ms   ratio %.2f\n", what, ms, targetMs, ms / targetMs);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const double seconds = 1200;
+    PeaksPerSecond = 5000;
+    GraphCtrl g(nullptr, nullptr);
+    g.resize(1920, 500);
+    GraphAxis* time = g.createAxis(1);
+    time->SetTimeLabels(true);
+    GraphAxis* amplitude = g.createAxis(0);
+    amplitude->SetMinMax(-65536, 65536);
+    amplitude->SetVisible(false);
+    GraphLineSeries* left = g.createLineSeries(-1, false, false);
+    GraphLineSeries* right = g.createLineSeries(1, false, false);
+    // Synthetic peaks: a beating envelope, (maximum, minimum) pairs.
+    const int count = int(seconds * PeaksPerSecond) * 2;
+    std::vector<int> x(static_cast<std::size_t>(count));
+    std::vector<short> l(x.size()), r(x.size());
+    for (int i = 0; i < count; ++i) {
+        x[std::size_t(i)] = i / 2;
+        const double env = 0.5 + 0.4 * std::sin(i * 1e-5) * std::sin(i * 3e-4);
+        const short v = short(env * 16000 * (i % 2 ? -1 : 1));
+        l[std::size_t(i)] = v;
+        r[std::size_t(i)] = short(v / 2);
+    }
+    QElapsedTimer load;
+    load.start();
+    g.enableRefresh(false);
+    time->SetMinMax(0, count / 2);
+    left->SetPoints(x.data(), l.data(), count, 2);
+    right->SetPoints(x.data(), r.data(), count, 2);
+    g.setSongLength(seconds);
+    g.setAreaDirect(100.0 * PeaksPerSecond, 160.0 * PeaksPerSecond);
+    g.setEditAreaDirect(120.0 * PeaksPerSecond, 130.0 * PeaksPerSecond);
+    g.enableRefresh(true);
+    g.show();
+    std::printf("song: %.0f s stereo, %d points per series, load %.0f ms\n", seconds, count,
+                load.nsecsElapsed() / 1e6);
+
+    g.setZoom(-1);
+    Report("first redraw after zoom, whole song", MedianMs(6, [&](int i) { g.setZoom(i % 2 ? 1100 : -1); }), 20);
+    Report("full redraw, whole song", MedianMs(30, [&](int) { g.redraw(); }), 20);
+    Report("play-line tick, whole song", MedianMs(100, [&](int i) { g.setPlayPosition(300 + i * 0.06, 2); }), 2);
+
+    g.setZoom(10, true, 300);
+    Report("first redraw after zoom, 10 s view", MedianMs(6, [&](int i) { g.setZoom(i % 2 ? 12 : 10, true, 300); }),
+           20);
+    Report("full redraw, 10 s view", MedianMs(30, [&](int) { g.redraw(); }), 20);
+    Report("play-line tick, 10 s view", MedianMs(100, [&](int i) { g.setPlayPosition(296 + i * 0.06, 2); }), 2);
+    return 0;
+}
