@@ -1,5 +1,5 @@
 // Entry points of parts of the program that are not built yet: recent files,
-// the equaliser, audio editing, recording and export, the companion
+// the equaliser, the detail editing window, recording and export, the companion
 // program and the playlist. The control panel, the keys and the chart already
 // call them; each does nothing until its part lands, and the menu entries that
 // lead to them stay disabled.
@@ -18,8 +18,6 @@ void MainWindow::showFileMenu()
 void MainWindow::clickedInOpenButton() { onMenu_openFile(); }
 // Recent files land with the projects.
 void MainWindow::clickedInRecentFilesButton() {}
-// The Edit popup lands with audio editing.
-void MainWindow::createEditMenu() {}
 // The companion program's menu lands with its link.
 void MainWindow::showKelvoRinMenu() {}
 // The equaliser dialog lands with the equaliser.
