@@ -113,6 +113,7 @@ struct EditCase {
     // Markers at 0.1, 0.3 and 0.8 s and the loop 0.6..0.9 s afterwards.
     std::vector<double> markers;
     std::pair<double, double> loop;
+    double position = 0.4;  // the play position afterwards (0.4 s before)
 };
 
 const std::vector<double> kMarkers = {0.1, 0.3, 0.8};
@@ -137,9 +138,9 @@ std::vector<EditCase> editCases()
     auto zero = [](std::vector<int>& v) { scaled(v, 0.0, kFirst, kLast); };
     return {
         {"delete both channels", 3, &MainWindow::onMenu_delete, {},
-         both([](std::vector<int>& v) { v = removed(v, false); }), {0.1, 0.5}, {0.3, 0.6}},
+         both([](std::vector<int>& v) { v = removed(v, false); }), {0.1, 0.5}, {0.3, 0.6}, kStart},
         {"delete the left channel, losing sync", 1, &MainWindow::onMenu_delete, answerDelete("btnDelete"),
-         [](Samples& s) { s.left = removed(s.left, true); }, kMarkers, kLoop},
+         [](Samples& s) { s.left = removed(s.left, true); }, kMarkers, kLoop, kStart},
         {"delete the right channel answered by silence", 2, &MainWindow::onMenu_delete,
          answerDelete("btnSilenceSelection"), [zero](Samples& s) { zero(s.right); }, kMarkers, kLoop},
         {"silence both channels", 3, &MainWindow::onMenu_silenceHighlightSection, {}, both(zero), kMarkers, kLoop},
@@ -235,6 +236,7 @@ TEST_F(SongEditsTest, EachEditChangesItsRangeAndIsOneUndoStep)
         const QString before = w.getWorkFiles().GetWorkFilePath();
         const Samples original = readSamples(before);
         const int steps = w.recordedChanges().size();
+        w.changePlayPosition(0.4);
         lvtest::MessageRecorder boxes;
         if (c.answer) c.answer();
         (w.*c.slot)();
@@ -255,6 +257,7 @@ TEST_F(SongEditsTest, EachEditChangesItsRangeAndIsOneUndoStep)
         expectNear({firstLoop().first, firstLoop().second}, {c.loop.first, c.loop.second}, "loop");
         EXPECT_FALSE(hasHighlight());
         EXPECT_TRUE(w.isReapplyPending());
+        EXPECT_NEAR(w.playPositionSeconds(), c.position, 0.01);
         EXPECT_EQ(w.recordedChanges().size(), steps + 1);
 
         ASSERT_TRUE(w.processUndo(true));
