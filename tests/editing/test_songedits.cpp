@@ -271,6 +271,26 @@ TEST_F(SongEditsTest, EachEditChangesItsRangeAndIsOneUndoStep)
     }
 }
 
+// A mono song has one channel whatever side the highlight was drawn on: no
+// question, the song gets shorter, and the channel swap does nothing.
+TEST_F(SongEditsTest, MonoSongEditsItsOneChannel)
+{
+    MainWindow& w = window();
+    openWithOverlays(mono(), 1);
+    const Samples original = readSamples(w.getWorkFiles().GetWorkFilePath());
+    lvtest::MessageRecorder boxes;
+    w.onMenu_delete();
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_EQ(readSamples(w.getWorkFiles().GetWorkFilePath()).left, removed(original.left, false));
+    expectNear(markers(), {0.1, 0.5}, "markers");
+    const QString work = w.getWorkFiles().GetWorkFilePath();
+    const int steps = w.recordedChanges().size();
+    w.onMenu_switchLRChannel();
+    EXPECT_EQ(w.getWorkFiles().GetWorkFilePath(), work);
+    EXPECT_EQ(w.recordedChanges().size(), steps);
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
 // The fades: silence at one end of the range, the full level at the other,
 // never louder than before, and nothing outside the range or the channel.
 TEST_F(SongEditsTest, FadesRampTheRangeOnly)
