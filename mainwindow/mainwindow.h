@@ -23,6 +23,8 @@
 #include "edittransaction.h"
 #include "eqpresetdata.h"
 #include "infinityfootcontroller.h"
+#include "previewplayer.h"
+#include "recentfiles.h"
 #include "songhost.h"
 #include "songtags.h"
 #include "undoscope.h"
@@ -33,6 +35,7 @@ class CStretchPlayer;
 class CWaveCtrl;
 namespace CsvIo { class StringData; }
 class CRecordDialog;
+class QFileDialog;
 struct CRecordInfo;
 class CWaveStandardAxis;
 class CWaveLineSeries;
@@ -40,6 +43,7 @@ class PositionSlider;
 class InteractionWithQML;
 class Metronome;
 class VocalReductionController;
+class EQDlg;
 class QAction;
 class QMenu;
 class QGraphicsView;
@@ -101,6 +105,9 @@ public:
     void loadSettings(bool recordUndo);
     void initMenus();
     void showOptionsDialog();
+    // The Options dialog, window-modal (not waited for), with the field of a
+    // folder kind focused (none for an empty kind).
+    void openOptionsDialogAt(const QString& folderKind);
     void enableEditingActions(bool enabled);
     // The Help menu, built anew each time (createHelpMenu pops it up at the cursor).
     QMenu* buildHelpMenu();
@@ -202,7 +209,6 @@ public:
     void showRecordDialog();
     void showKelvoRinMenu();
     void clickedInRipButton();
-    void showEqDialog();
     void clickedInPlaylistAddButton();
     void onMenu_openPlaylist();
     void selectPlaylistEntry(int key);
@@ -212,14 +218,18 @@ public:
     void balanceLValueChanged(int value);
     void balanceRValueChanged(int value);
     void resetBalance();
-    void resetEQPreset(bool keep);
     void applyEqPreset(const LV_PRESET_DATA& preset);
     void changeLRVolumeSlider(const LV_PRESET_DATA& preset);
     void showChordLaneMenu(double seconds);
-    // The equaliser's preset names and the copy of a named preset (built-in
-    // presets until the equaliser dialog lands).
+
+    // ---- equaliser (equalizer/dialog/mainwindoweq.cpp)
+    void initEqualiser();
+    void resetEQPreset(bool keep);
+    void showEqDialog();
+    // The equaliser's preset names and the copy of a named preset.
     QStringList eqPresetNames() const;
     bool copyEqPresetByName(const QString& name, LV_PRESET_DATA* target) const;
+    EQDlg* eqDialog = nullptr;
     // The chord recogniser's thread owns the status line while it runs.
     void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
 
@@ -237,6 +247,13 @@ public:
     bool editReopen(const QString& path) override;
     void editHoldRedraw(bool hold) override { holdChartRedraw(hold); }
     void editDone(const QString& path) override;
+
+    // ---- open commands and recent files (project/mainwindowopencommands.cpp)
+    void selectSourceFile(bool nativeDialog);
+    bool openFileAfterSavePrompt(const QString& path);
+    void updateRecentFilesMenu();
+    CRecentFiles& recentList();
+    QMenu* getRecentFilesMenu() const { return recentFilesMenu; }
 
     // ---- portable projects (project/mainwindowportable.cpp)
     // quiet: no success message (the batch shows one summary).
@@ -469,6 +486,10 @@ public slots:
     void onMenu_fadeOut();
     void onMenu_switchLRChannel();
     void on_recordDialogFinished(CRecordInfo* info);
+    void onMenu_searchFile();
+    void onMenu_recentFiles(QAction* action);
+    void on_openDialogFileSelected(const QString& path);
+    void on_toggleFileOpenAutoplay(bool on);
     void onMenu_exportPortableProject();
     void onMenu_projectExport();
     void onMenu_exportCurrentLoop();
@@ -485,6 +506,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void initVariables();
@@ -564,6 +587,11 @@ private:
     CStretchPlayer* engine = nullptr;
     CWaveCtrl* chart = nullptr;
     CRecordDialog* recordDialog = nullptr;  // made at its first showing
+    CRecentFiles recentFiles;
+    QString lastOpenFolder;
+    bool firstOpen = true;
+    QFileDialog* openDialog = nullptr;                 // while an open dialog is shown
+    std::unique_ptr<SimpleStreamPlayer> openPreview;   // its preview player
     CWaveStandardAxis* timeAxis = nullptr;
     CWaveStandardAxis* amplitudeAxis = nullptr;
     CWaveLineSeries* leftSeries = nullptr;
@@ -580,6 +608,7 @@ private:
     QString projectPath;
     QString museScorePath;
     bool startupDone = false;
+    QString unusableFolderKind;  // a folder setting start-up could not use ("Temp"), empty when all were fine
     LvChannelInfo fileInfo;
     int fileBitrate = 0;
     qint64 sourceFileSize = 0;
