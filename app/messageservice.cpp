@@ -1,5 +1,6 @@
 #include "messageservice.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -47,6 +48,10 @@ MessageAnswer MessageService::automaticAnswer(const MessageRequest& request)
     MessageAnswer answer;
     answer.checked = request.checkBoxDefault;
     const QMessageBox::StandardButton wanted = buttonByName(qgetenv("LORVANE_AUTO_ANSWER"));
+    if (wanted == QMessageBox::NoButton && (request.buttons & request.defaultButton)) {
+        answer.button = request.defaultButton;
+        return answer;
+    }
     if (wanted != QMessageBox::NoButton && (request.buttons & wanted)) {
         answer.button = wanted;
         return answer;
@@ -82,6 +87,9 @@ MessageAnswer MessageService::ask(QWidget* parent, const MessageRequest& request
     box.setText(request.text);
     box.setStandardButtons(request.buttons);
     box.setWindowTitle(request.title);
+    for (auto it = request.buttonTexts.constBegin(); it != request.buttonTexts.constEnd(); ++it)
+        if (QAbstractButton* b = box.button(QMessageBox::StandardButton(it.key()))) b->setText(it.value());
+    if (request.defaultButton != QMessageBox::NoButton) box.setDefaultButton(request.defaultButton);
     QCheckBox* check = nullptr;
     if (!request.checkBoxText.isEmpty()) {
         check = new QCheckBox(request.checkBoxText, &box);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QMap>
 #include <QString>
 #include <functional>
 
@@ -18,6 +19,10 @@ struct MessageRequest {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString checkBoxText;   // non-empty: the box carries a check box ("Don't show this message again")
     bool checkBoxDefault = false;
+    // Buttons shown with texts of their own ("Use 75 BPM") instead of the standard ones.
+    QMap<int, QString> buttonTexts;
+    // The choice of Enter, and of runs where no person can answer (NoButton: the usual default).
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 struct MessageAnswer {

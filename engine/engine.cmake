@@ -5,7 +5,9 @@ add_library(lv_engine STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/metronome.cpp ${CMAKE_CURRENT_SOURCE_DIR}/metronome.h
   ${CMAKE_CURRENT_SOURCE_DIR}/peaklimiter.cpp ${CMAKE_CURRENT_SOURCE_DIR}/peaklimiter.h
   ${CMAKE_CURRENT_SOURCE_DIR}/previewplayer.cpp ${CMAKE_CURRENT_SOURCE_DIR}/previewplayer.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/playbacksegments.cpp ${CMAKE_CURRENT_SOURCE_DIR}/playbacksegments.h
   ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayer.cpp ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayer.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayerseams.cpp ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayerseams.h
   ${CMAKE_CURRENT_SOURCE_DIR}/vocalreductioncontroller.cpp ${CMAKE_CURRENT_SOURCE_DIR}/vocalreductioncontroller.h
 )
 target_include_directories(lv_engine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -87,6 +87,7 @@ void Metronome::setBpm(double value)
         LV_DEBUGV("Tempo refused", value);
         return;
     }
+    if (value == bpm) return;  // the beat goes on undisturbed
     bpm = value;
     if (!stopRequested) {
         stopBeats();

@@ -4,6 +4,7 @@
 #include "logging.h"
 #include "peaklimiter.h"
 #include "stretch.h"
+#include "stretchplayerseams.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -67,9 +68,12 @@ int ReadPlanar(lvaudio::Handle stream, int channels, float* buffer, int bufferFr
 int BASSReadDataForPlayback(float** channels, int frames, void* user)
 {
     auto* state = static_cast<StretchPlayerStreamState*>(user);
-    if (!channels || !state) return 0;
-    return ReadPlanar(state->decodeStream, state->channelInfo.chans, state->inputBuffer, kStretchChunkFrames,
-                      channels, frames);
+    if (!channels || !state || state->readFrame >= state->readLimit) return 0;
+    frames = int(std::min<quint64>(quint64(std::max(frames, 0)), state->readLimit - state->readFrame));
+    const int bytes = ReadPlanar(state->decodeStream, state->channelInfo.chans, state->inputBuffer,
+                                 kStretchChunkFrames, channels, frames);
+    state->readFrame += quint64(bytes / (4 * state->channelInfo.chans));
+    return bytes;
 }
 
 int BASSReadDataForExport(float** channels, int frames, void* user)
@@ -89,15 +93,23 @@ void CStretchPlayerThread::run()
     CStretchPlayer* e = engine;
     StretchPlayerStreamState* s = e->streamState;
     const int channels = s->channelInfo.chans;
-    const quint64 target = e->IsOpen() ? quint64(double(e->totalFrames) * e->appliedTimeFactor) : 0;
+    const quint64 target =
+        e->IsOpen() ? quint64(std::llround(double(e->productionCut - e->productionStart) * e->appliedTimeFactor)) : 0;
     e->lastProgressPercent = -1;
     e->progressPercent = 0;
     quint64 produced = 0;
-    int request = kStretchChunkFrames;
+    quint64 leadIn = std::min(e->leadInFrames, target);  // made, then dropped
+    // Up to the first block heard, requests are no larger than needed.
+    auto nextRequest = [&] {
+        const quint64 wanted = s->framesProduced == 0 ? leadIn + quint64(e->firstRequestFrames) : kStretchChunkFrames;
+        return int(std::min({wanted, quint64(kStretchChunkFrames), target - produced}));
+    };
+    int request = nextRequest();
     // Peaks the stretch puts above full scale are limited, never clipped.
     LimitedPcm16 limited(channels, s->channelInfo.freq, kStretchChunkFrames);
+    PushSilence(s->pushStream, s->pcmBuffer, channels, e->leadSilenceFrames, &e->stopRequested);
 
-    while (!e->stopRequested && produced < target) {
+    while (!e->stopRequested && produced < target && request > 0) {
         int n;
         {
             QMutexLocker lock(&e->instanceMutex);
@@ -105,7 +117,15 @@ void CStretchPlayerThread::run()
         }
         if (e->stopRequested || n <= 0) break;
         n = std::min(n, request);
+        produced += quint64(n);
+        n = DropLeading(s->outputBuffers, channels, n, &leadIn);
+        if (n == 0) {
+            request = nextRequest();
+            continue;
+        }
         s->framesProduced += quint64(n);
+        request = nextRequest();
+        FadeIn(s->outputBuffers, channels, n, s->framesProduced - quint64(n), e->fadeInFrames);
         qint16* pcm = s->pcmBuffer;
         const int ready = limited.Convert(s->outputBuffers, n, pcm);
         if (e->stopRequested) break;
@@ -113,18 +133,19 @@ void CStretchPlayerThread::run()
         // bounded distance ahead of the listener; a stop request ends the wait.
         if (lvaudio::PushWrite(s->pushStream, pcm, ready, &e->stopRequested) < 0)
             LV_DEBUGV("BASS_StreamPutData Error Code", lvaudio::LastError());
-        const int percent = s->framesToPush == 0 ? 0 : int(double(s->framesProduced) * 100.0 / double(s->framesToPush));
-        e->progressPercent = percent;
-        if (percent != e->lastProgressPercent) {
-            e->ReportProgress(percent);
-            e->lastProgressPercent = percent;
-        }
-        produced += quint64(n);
-        request = target > produced + kStretchChunkFrames ? kStretchChunkFrames : int(target - produced);
+        // The production stays a few seconds ahead of the listener, so its
+        // progress is nothing anyone waits for: only the end is reported.
+        e->progressPercent = s->framesToPush == 0 ? 0 : int(double(s->framesProduced) * 100.0 / double(s->framesToPush));
         QThread::usleep(100);
     }
     const int held = limited.Flush(s->pcmBuffer);
     if (!e->stopRequested && held > 0) lvaudio::PushWrite(s->pushStream, s->pcmBuffer, held, &e->stopRequested);
+    if (!e->stopRequested && e->productionCut < e->totalFrames) {
+        // Stopped at a loop end: nothing past it is queued, and it does not click.
+        lvaudio::PushFadeOut(s->pushStream, SeamFadeFrames(s->channelInfo.freq));
+        e->waitingAtCut = true;
+        return;
+    }
     e->ReportProgress(100);
     lvaudio::PushEnd(s->pushStream);
 }
@@ -201,6 +222,7 @@ int CStretchPlayer::Open(const QString& path, int quality, int lambda)
     }
     if (s->channelInfo.origres == 0) s->channelInfo.origres = 16;
     totalFrames = quint64(std::max<std::int64_t>(0, lvaudio::Length(s->decodeStream)));
+    s->readLimit = totalFrames;
 
     s->inputBuffer = new (std::nothrow) float[std::size_t(channels) * kStretchChunkFrames]();
     {
@@ -325,57 +347,61 @@ bool CStretchPlayer::Play(qint64 position)
     if (!restartInProgress && position == 0 && PushState() == lvaudio::Playing) return false;
 
     StretchPlayerStreamState* s = streamState;
-    const int channels = s->channelInfo.chans;
     playInProgress = true;
     EngineBusy = true;
     pollTimer->stop();
     lastPostedPosition = 0;
-    EndProduction();
-
-    {
-        QMutexLocker lock(&instanceMutex);
-        if (recreateInstance) {
-            recreateInstance = false;
-            StretchInstance* fresh = StretchCreate(lambdaCode, qualityCode, channels, float(s->channelInfo.freq),
-                                                   BASSReadDataForPlayback, s);
-            if (fresh) {
-                StretchRelease(s->stretchInstance);
-                s->stretchInstance = fresh;
-            } else {
-                LV_ERROR("Cannot create the time-stretch instance; the previous one stays");
-            }
+    if (restartInProgress && IsActive() && IsNearListener(position)) {
+        ReplaceQueued();
+    } else {
+        EndProduction();
+        {
+            QMutexLocker lock(&instanceMutex);
+            ConfigureInstance();
         }
-        StretchInstance* instance = s->stretchInstance;
-        StretchResetState(1, instance);
-        if (StretchGetPropertyValue(kStretchPropertyPitchRatio, instance) != pitchFactor)
-            StretchSetPropertyValue(kStretchPropertyPitchRatio, pitchFactor, instance);
-        if (StretchGetPropertyValue(kStretchPropertyTimeRatio, instance) != timeFactor)
-            StretchSetPropertyValue(kStretchPropertyTimeRatio, timeFactor, instance);
-        if (formantOn) {
-            LV_DEBUGV("Formant Value", CurrentFormantValue);
-            StretchSetPropertyValue(kStretchPropertyFormantRatio, CurrentFormantValue, instance);
-        } else {
-            StretchSetPropertyValue(kStretchPropertyFormantRatio, 1.0, instance);
-        }
-        const double applied = StretchGetPropertyValue(kStretchPropertyAppliedTimeRatio, instance);
-        appliedTimeFactor = applied > 0.0 ? applied : timeFactor;
+        const qint64 frameBytes = qint64(s->channelInfo.chans) * 4;
+        const qint64 frame = std::clamp<qint64>(position / frameBytes, 0, qint64(totalFrames));
+        lvaudio::Stop(s->pushStream);
+        startPosition = frame * frameBytes;
+        segments.Clear();
+        StartProduction(frame, 0, 0, 0, kStretchChunkFrames, false);
+        lvaudio::Play(s->pushStream, false);
     }
-
-    const qint64 frameBytes = qint64(channels) * 4;
-    const qint64 frame = std::clamp<qint64>(position / frameBytes, 0, qint64(totalFrames));
-    lvaudio::Stop(s->pushStream);
-    startPosition = frame * frameBytes;
-    lvaudio::Seek(s->decodeStream, frame);
-    s->framesProduced = 0;
-    s->framesToPush = totalFrames - quint64(frame);
-
-    producerThread->start(QThread::InheritPriority);
-    lvaudio::Play(s->pushStream, false);
     EngineBusy = false;
     lastPlayState = PushState();
     pollTimer->start(60);
     playInProgress = false;
     return true;
+}
+
+void CStretchPlayer::ConfigureInstance()
+{
+    StretchPlayerStreamState* s = streamState;
+    if (recreateInstance) {
+        recreateInstance = false;
+        StretchInstance* fresh = StretchCreate(lambdaCode, qualityCode, s->channelInfo.chans,
+                                               float(s->channelInfo.freq), BASSReadDataForPlayback, s);
+        if (fresh) {
+            StretchRelease(s->stretchInstance);
+            s->stretchInstance = fresh;
+        } else {
+            LV_ERROR("Cannot create the time-stretch instance; the previous one stays");
+        }
+    }
+    StretchInstance* instance = s->stretchInstance;
+    StretchResetState(1, instance);
+    if (StretchGetPropertyValue(kStretchPropertyPitchRatio, instance) != pitchFactor)
+        StretchSetPropertyValue(kStretchPropertyPitchRatio, pitchFactor, instance);
+    if (StretchGetPropertyValue(kStretchPropertyTimeRatio, instance) != timeFactor)
+        StretchSetPropertyValue(kStretchPropertyTimeRatio, timeFactor, instance);
+    if (formantOn) {
+        LV_DEBUGV("Formant Value", CurrentFormantValue);
+        StretchSetPropertyValue(kStretchPropertyFormantRatio, CurrentFormantValue, instance);
+    } else {
+        StretchSetPropertyValue(kStretchPropertyFormantRatio, 1.0, instance);
+    }
+    const double applied = StretchGetPropertyValue(kStretchPropertyAppliedTimeRatio, instance);
+    appliedTimeFactor = applied > 0.0 ? applied : timeFactor;
 }
 
 bool CStretchPlayer::Pause()
@@ -412,6 +438,8 @@ bool CStretchPlayer::Stop()
     lvaudio::Seek(streamState->decodeStream, 0);
     lvaudio::Stop(streamState->pushStream);
     startPosition = 0;
+    segments.Clear();
+    waitingAtCut = false;
     EngineBusy = false;
     on_timer_timeout();
     return true;
@@ -439,8 +467,8 @@ qint64 CStretchPlayer::GetPositionBytes() const
 {
     if (!IsOpen()) return 0;
     const std::int64_t pushFrames = std::max<std::int64_t>(0, lvaudio::Position(streamState->pushStream));
-    const double pushBytes = double(pushFrames) * streamState->channelInfo.chans * 2;
-    return startPosition + qint64(pushBytes * 2.0 / appliedTimeFactor);
+    if (segments.IsEmpty()) return startPosition;
+    return qint64(segments.InputFrameAt(pushFrames) * streamState->channelInfo.chans * 4);
 }
 
 double CStretchPlayer::GetPositionSeconds() const
@@ -453,7 +481,10 @@ void CStretchPlayer::on_timer_timeout()
 {
     if (EngineBusy) return;
     const qint64 position = GetPositionBytes();
-    if (IsOpen() && PushState() == lvaudio::Playing && position > lastPostedPosition) {
+    // Waiting at a loop end, the owner's tick must run even while the
+    // position stands still at the end.
+    const bool atCut = waitingAtCut && IsActive();
+    if (IsOpen() && ((PushState() == lvaudio::Playing && position > lastPostedPosition) || atCut)) {
         if (ownerWindow) QCoreApplication::postEvent(ownerWindow, new QEvent(PlayPositionEvent));
         lastPostedPosition = position;
     }

@@ -19,6 +19,7 @@
 
 #include "audiofuncs.h"
 #include "lvaudio.h"
+#include "playbacksegments.h"
 
 #include <QEvent>
 #include <QMetaMethod>
@@ -27,6 +28,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 struct StretchInstance;
 class CStretchPlayer;
@@ -51,6 +53,8 @@ struct StretchPlayerStreamState {
     qint16* pcmBuffer = nullptr;         // interleaved, chans x kStretchChunkFrames
     quint64 framesProduced = 0;          // output frames since the last Play
     quint64 framesToPush = 0;            // input frames from the last Play's start to the end
+    quint64 readFrame = 0;               // next frame the read callback takes from the decode stream
+    quint64 readLimit = 0;               // the read callback delivers nothing at or past this frame
     LvChannelInfo channelInfo;
 };
 
@@ -137,6 +141,23 @@ public:
     // and the equaliser put their procedures on it.
     lvaudio::Handle GetPlaybackStream() const { return streamState->pushStream; }
 
+    // Loop ends. Before each production the engine asks the provider for the
+    // first loop end after the start (decode-stream bytes; -1: none). The
+    // production stops exactly there (the last milliseconds faded out) and
+    // waits: PendingCutBytes() tells the owner, whose tick decides what
+    // follows and queues it with ContinueAfterCut before the listener gets
+    // there. Meanwhile the poll timer keeps posting position events.
+    using LoopEndProvider = std::function<qint64(qint64 startBytes)>;
+    void SetLoopEndProvider(LoopEndProvider provider) { loopEndProvider = std::move(provider); }
+    qint64 PendingCutBytes() const;   // the loop end the production waits at; -1 while none
+    double SecondsUntilCut() const;   // audio still queued before that loop end
+    // Queues playback from `position` after the loop end the production waits
+    // at, after `silenceMs` of silence (a pause before a repeat), fading in.
+    bool ContinueAfterCut(qint64 position, int silenceMs);
+    // True while queued audio from a later production (a continuation or a
+    // crossfaded change) has not been reached by the listener yet.
+    bool IsSeamAhead() const;
+
     bool restartInProgress = false;
     bool recreateInstance = false;
     StretchPlayerStreamState* streamState;
@@ -151,6 +172,20 @@ private:
     int PushState() const;
     void ReportState(int state);
     void ReportProgress(int percent);
+    void ConfigureInstance();  // the pending factors onto a reset instance; instanceMutex held
+    // Starts a production from input `frame`, its audio heard from push-stream
+    // frame `pushStart` on, after `silenceFrames` of silence, the first
+    // `fadeInFrames` faded in and the first request `firstRequest` frames.
+    // With `preRoll` the production starts a little earlier and drops what it
+    // made before `frame`.
+    void StartProduction(qint64 frame, std::int64_t pushStart, int silenceFrames, int fadeInFrames, int firstRequest,
+                         bool preRoll);
+    // Play while playing at the listener's position: the queued audio after
+    // a short stretch is replaced by the new production, crossfaded, which
+    // goes on from what the listener hears then.
+    void ReplaceQueued();
+    // A Play to this position while playing is a change of sound, not a jump.
+    bool IsNearListener(qint64 position) const;
 
     std::atomic<bool> stopRequested{false};
     CStretchPlayerThread* producerThread;
@@ -172,6 +207,15 @@ private:
     double appliedTimeFactor = 1.0;  // the time ratio the instance applies (positions follow it)
     bool formantOn = true;
     qint64 lastPostedPosition = 0;
+    PlaybackSegments segments;  // GUI thread only
+    LoopEndProvider loopEndProvider;
+    std::atomic<bool> waitingAtCut{false};
+    quint64 productionStart = 0;  // input frames of the running production
+    quint64 productionCut = 0;
+    int leadSilenceFrames = 0;
+    int fadeInFrames = 0;
+    int firstRequestFrames = kStretchChunkFrames;
+    quint64 leadInFrames = 0;  // output frames the production drops first
     QMetaMethod stateMethod;
     QMetaMethod progressMethod;
 };

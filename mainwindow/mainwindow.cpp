@@ -24,6 +24,8 @@
 #include "messageservice.h"
 #include "mousegrabbers.h"
 #include "metronome.h"
+#include "postinstall.h"
+#include "songanalysis.h"
 #include "positionslider.h"
 #include "projecthistory.h"
 #include "songopener.h"
@@ -51,7 +53,7 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     gridLayout->addWidget(graphicsView, 0, 0, 1, 1);
     window->setCentralWidget(centralwidget);
     retranslateUi(window);
-    QMetaObject::connectSlotsByName(window);
+    // The window connects its slots itself; none is found by its name.
 }
 
 void Ui_MainWindow::retranslateUi(QMainWindow* window)
@@ -77,6 +79,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     setWindowTitle(kProgramTitle);
 
     initQML();
+    initKeyFinder();
     initMetronome();
     initStretchPlayer();
     initChart();
@@ -96,6 +99,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
 MainWindow::~MainWindow()
 {
     closing = true;
+    delete songAnalysis;
+    songAnalysis = nullptr;
+    delete postInstall;
+    postInstall = nullptr;
     delete songOpener;
     songOpener = nullptr;
     delete mouseGrabber;
@@ -189,6 +196,10 @@ void MainWindow::initStretchPlayer()
 {
     engine = new CStretchPlayer(this);
     setStretchProperties(qualityCode, 200);
+    engine->SetLoopEndProvider([this](qint64 startBytes) -> qint64 {
+        const double end = chart ? chart->GetLoopList()->GetFirstLoopEndAfter(engine->BytesToSeconds(startBytes)) : -1;
+        return end < 0 ? -1 : engine->SecondsToBytes(end);
+    });
 }
 
 void MainWindow::initChart()
@@ -215,7 +226,22 @@ void MainWindow::initVocalReduction() { vocalReduction = new VocalReductionContr
 void MainWindow::sendBackendSignalToQML(const QString& element, const QString& name, const QVariant& value,
                                         bool emitFlag)
 {
-    if (qmlHost) qmlHost->sendValue(element, name, value, emitFlag);
+    if (!qmlHost) return;
+    // Without the key finder no key is known.
+    const bool noKey = name == "chord" && !isKeyFinderInstalled();
+    qmlHost->sendValue(element, name, noKey ? QVariant("N/A") : value, emitFlag);
+    if (name != QLatin1String("value")) return;
+    // Tempo and BPM show one value in two units, and the metronome clicks at
+    // it, also where a loop or the speed trainer sets a tempo of its own.
+    double bpm = -1.0;
+    if (element == QLatin1String("tempo")) {
+        bpm = baseBpm * value.toDouble() / 100.0;
+        qmlHost->sendValue(QStringLiteral("bpm"), name, bpm, emitFlag);
+    } else if (element == QLatin1String("bpm")) {
+        bpm = value.toDouble();
+        qmlHost->sendValue(QStringLiteral("tempo"), name, baseBpm != 0 ? bpm / baseBpm * 100.0 : bpm, emitFlag);
+    }
+    if (bpm >= 1.0 && metronomeFollowsPlayback && metronome) metronome->setBpm(bpm);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* e)
@@ -246,9 +272,14 @@ void MainWindow::changeEvent(QEvent* e)
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
+    endWithoutQuestions();
+    e->accept();
+}
+
+void MainWindow::endWithoutQuestions()
+{
     if (engine) engine->Close();
     workFiles.Clear(true);
-    e->accept();
 }
 
 void MainWindow::showMessageBox(QString type, QString title, QString text)

@@ -73,6 +73,9 @@ struct ProjectChange {
 };
 
 class CSongOpener;
+class CSongAnalysis;
+class MuseScoreProcessor;
+class PostInstall;
 class CProjectHistory;
 struct ProjectState;
 struct ProjectReading;
@@ -118,6 +121,7 @@ public:
     // ---- opening a song: media files become working copies (the song opener)
     bool openFileByType(const QString& path);
     bool openSongFile(const QString& path, bool readTags = true);
+    void takeSongStats();  // the opened song's figures for the title
     void closeSong();
     CSongOpener* getSongOpener() const { return songOpener; }
 
@@ -145,8 +149,18 @@ public:
     bool isChordRecognitionRunning() override { return false; }
     void stopChordRecognition() override;
     void startChordRecognition(const QString&) override {}
-    void startKeyDetection(const QString&) override {}
-    void detectBpm(const QString&) override {}
+    void startSongAnalysis(const QString& workWav, const QString& keyCopyPath, const QString& bpmCopyPath) override;
+
+    // ---- BPM and key detection, sheet music (analysis/songanalysis/mainwindowanalysis.cpp)
+    void initKeyFinder();
+    void stopSongAnalysis();
+    void onBpmDetected(double estimate, bool failed);
+    void on_keyDecodingFinished(const QString& key);
+    void onMenu_museScore();
+    bool isKeyFinderInstalled() const;
+    bool isSongAnalysisBusy() const;
+    QString getSongKey() const { return songKey; }
+    QString getShownKey() const { return shownKey; }
 
     // ---- transport
     void playSong();
@@ -159,6 +173,7 @@ public:
     void toggleResetSwitch(bool on);
     Q_INVOKABLE void playbackEnded(int playState);
     void restartPlayback(qint64 bytePosition);
+    void queueAfterLoopEnd(qint64 target, int delayMs);  // mainwindowloop.cpp
     void changePlayPosition(double seconds, int cursorMode = 0, int unused = 0);
     void sliderPositionChanged(double ignored, bool updateDisplays);
     void refreshPositionDisplay(bool updateSlider, qint64 bytePosition);
@@ -358,6 +373,7 @@ public:
     void updateWindowTitle();
     void adjustQMLHeights();
     void placeChartWidgets(const QString& json);
+    void showChartWidgets();
     // The song's sheet-music file (made by the notation program).
     void setMuseScoreFilePath(const QString& filePath);
     QString getMuseScoreFilePath() const { return museScorePath; }
@@ -422,6 +438,9 @@ public:
     bool isRepeatAtEnd() const { return repeatAtEnd; }
     double getSongLength() const { return songLength; }
     double getBaseBpm() const { return baseBpm; }
+    // Ends as the close button does, asking nothing (SIGINT, SIGTERM): the
+    // engine stops and the window's working files are cleared.
+    void endWithoutQuestions();
     bool isFormantOn() const { return formantOn; }
     bool isTempoInPercent() const { return tempoInPercent; }
     int getVolume() const { return volume; }
@@ -452,6 +471,7 @@ public slots:
     void onMenu_undoUpdate();
     void onMenu_runUpdater(QString mode);
     void onMenu_helpCheckUpdates();
+    void openHelpPage(const QUrl& url);  // mainwindowstartup.cpp
     void on_menu_helpKeyFinderInstall();
     void on_menu_helpMuseScoreInstall();
 
@@ -566,6 +586,9 @@ private:
     CWorkFiles workFiles;
     CSongTags songTags;
     CSongOpener* songOpener = nullptr;
+    CSongAnalysis* songAnalysis = nullptr;
+    MuseScoreProcessor* museScore = nullptr;
+    PostInstall* postInstall = nullptr;
     QList<ChordEntry> chordList;
     bool chordListValid = false;
     bool chordDetectionOn = false;

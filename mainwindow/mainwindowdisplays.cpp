@@ -114,6 +114,8 @@ void MainWindow::setGUIStates()
 
 void MainWindow::updateWindowTitle()
 {
+    // While a song opens, its own figures, never the last song's (or zeros).
+    if (engine && engine->IsOpen()) takeSongStats();
     QString rate = QString::asprintf("%.3f", fileInfo.freq / 1000.0);
     rate.replace('.', ',');
     const QString name = engine && engine->IsOpen() ? workFiles.GetSourceFileName() : QString();
@@ -161,8 +163,14 @@ void MainWindow::placeChartWidgets(const QString& json)
     chart->setGeometry(QRect(QPoint(x, y), QPoint(x + w - 1, y + h - 30)));
     const QRect c = chart->geometry();
     positionSlider->setGeometry(QRect(QPoint(c.left(), c.bottom() + 2), QPoint(c.right(), c.bottom() + 28)));
-    for (QWidget* w2 : {static_cast<QWidget*>(chart), static_cast<QWidget*>(positionSlider)}) {
-        if (w2->testAttribute(Qt::WA_WState_Hidden)) w2->show();
-        w2->raise();
+    // Without a song the place is kept for the next one, and the frame stays empty.
+    if (workFiles.IsLoaded()) showChartWidgets();
+}
+
+void MainWindow::showChartWidgets()
+{
+    for (QWidget* w : {static_cast<QWidget*>(chart), static_cast<QWidget*>(positionSlider)}) {
+        if (w->testAttribute(Qt::WA_WState_Hidden)) w->show();
+        w->raise();
     }
 }

@@ -14,6 +14,11 @@ namespace {
 constexpr double kRepeatOffset = 0.0001;
 constexpr double kTrainerWaitOffset = 0.001;
 constexpr int kLoopActionLogSize = 200;
+// The engine stops producing at a loop's end; what follows is decided this
+// long before the listener gets there, so it is queued seamlessly.
+constexpr double kLoopDecisionSeconds = 0.2;
+// A decision at a loop's end looks at the position just past it.
+constexpr double kPastLoopEnd = 0.001;
 }  // namespace
 
 void MainWindow::logLoopAction(const QString& text)
@@ -26,8 +31,16 @@ void MainWindow::logLoopAction(const QString& text)
 void MainWindow::on_periodicEvent()
 {
     if (closing || !engine->IsOpen()) return;
-    qint64 bytes = engine->GetPositionBytes();
-    const double seconds = engine->BytesToSeconds(bytes);
+    const qint64 heard = engine->GetPositionBytes();
+    if (engine->IsSeamAhead()) {
+        // What follows the loop end (or a change) is queued; nothing to decide.
+        if (!sliderChangeInProgress && !reapplyPending) refreshPositionDisplay(true, heard);
+        return;
+    }
+    const qint64 cut = engine->PendingCutBytes();
+    const bool atCut = cut >= 0 && engine->SecondsUntilCut() <= kLoopDecisionSeconds;
+    qint64 bytes = atCut ? cut : heard;
+    const double seconds = engine->BytesToSeconds(bytes) + (atCut ? kPastLoopEnd : 0.0);
 
     int pitch = 0, tempo = 10000, vr = 0, index = -1;
     bool trainerBypass = true;
@@ -63,8 +76,11 @@ void MainWindow::on_periodicEvent()
         }
         if (changed) {
             logLoopAction(QStringLiteral("apply %1").arg(seconds, 0, 'f', 3));
-            if (engine->IsActive()) restartPlayback(bytes);
-            else reapplyPending = true;
+            // At a loop end, the continuation queued below takes the new values.
+            if (!atCut) {
+                if (engine->IsActive()) restartPlayback(bytes);
+                else reapplyPending = true;
+            }
         }
     } else {
         // The play position has entered another area. A loop that no longer
@@ -94,6 +110,8 @@ void MainWindow::on_periodicEvent()
                 int m = chart->GetLoopTrainerTempo(old);
                 const bool rising = stStart <= stEnd;
                 const bool reached = rising ? m >= stEnd * 100 : m <= stEnd * 100;
+                // The trainer's last pass stops at the loop end: wait until it is heard.
+                if (reached && atCut && engine->SecondsUntilCut() > 0) return;
                 if (reached) {
                     chart->SetLoopTrainerTempo(old, stStart * 100);
                     engine->Pause();
@@ -118,18 +136,31 @@ void MainWindow::on_periodicEvent()
                         logLoopAction(QStringLiteral("delay %1 %2")
                                           .arg(delay * 1000)
                                           .arg(engine->BytesToSeconds(target), 0, 'f', 3));
-                        engine->PauseAndRestartLater(delay * 1000, target);
-                        bytes = target;
+                        if (atCut) {
+                            queueAfterLoopEnd(target, delay * 1000);
+                        } else {
+                            engine->PauseAndRestartLater(delay * 1000, target);
+                            bytes = target;
+                        }
                     } else {
                         logLoopAction(QStringLiteral("repeat %1").arg(engine->BytesToSeconds(target), 0, 'f', 3));
-                        restartPlayback(target);
+                        if (atCut) queueAfterLoopEnd(target, 0);
+                        else restartPlayback(target);
                         return;
                     }
                 }
             }
         }
     }
-    if (!sliderChangeInProgress && !reapplyPending) refreshPositionDisplay(true, bytes);
+    // Nothing else follows the loop end: playback runs on past it.
+    if (atCut && engine->PendingCutBytes() == cut) engine->ContinueAfterCut(cut, 0);
+    if (!sliderChangeInProgress && !reapplyPending) refreshPositionDisplay(true, atCut ? heard : bytes);
+}
+
+void MainWindow::queueAfterLoopEnd(qint64 target, int delayMs)
+{
+    loadAreaAt(engine->BytesToSeconds(target));
+    engine->ContinueAfterCut(target, delayMs);
 }
 
 bool MainWindow::applyAreaValuesAt(double seconds)

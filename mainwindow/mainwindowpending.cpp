@@ -8,7 +8,7 @@
 #include <QMenu>
 
 // The companion program's menu lands with its link.
-void MainWindow::showKelvoRinMenu() {}
+void MainWindow::showKelvoRinMenu() { companionMenu->popup(QCursor::pos()); }
 // The playlist lands with the playlist handler.
 void MainWindow::clickedInPlaylistAddButton() {}
 void MainWindow::onMenu_openPlaylist() {}

@@ -331,7 +331,7 @@ void MainWindow::initMenus()
 
     companionMenu = new QMenu(this);
     companionMenu->addAction("Kelvo Rin")->setEnabled(false);
-    companionMenu->addAction("MuseScore")->setEnabled(false);
+    connect(companionMenu->addAction("MuseScore"), &QAction::triggered, this, &MainWindow::onMenu_museScore);
 }
 
 namespace {
@@ -412,9 +412,9 @@ QMenu* MainWindow::buildHelpMenu()
     connect(helpMenu->addAction("Show Logs"), &QAction::triggered, this, &MainWindow::onMenu_helpShowLogs);
     connect(helpMenu->addAction("Other Hestra Software Products"), &QAction::triggered, this,
             &MainWindow::onMenu_helpHestraSoftwareOtherApps);
-    // The key finder and its installer come with the music analysis; until
-    // then the entry is shown, disabled.
-    helpMenu->addAction("Install Key Determination")->setEnabled(false);
+    if (!isKeyFinderInstalled())
+        connect(helpMenu->addAction("Install Key Determination"), &QAction::triggered, this,
+                &MainWindow::on_menu_helpKeyFinderInstall);
     connect(helpMenu->addAction("Update Lorvane"), &QAction::triggered, this, &MainWindow::onMenu_doUpdate);
     connect(helpMenu->addAction("Rollback last Lorvane update"), &QAction::triggered, this,
             &MainWindow::onMenu_undoUpdate);
@@ -424,19 +424,21 @@ QMenu* MainWindow::buildHelpMenu()
 
 void MainWindow::createHelpMenu() { buildHelpMenu()->popup(QCursor::pos()); }
 
-void MainWindow::onMenu_helpUserGuide()
+void MainWindow::openHelpPage(const QUrl& url)
 {
-    QDesktopServices::openUrl(QUrl(QString(kProductSite) + "new_pages/user-guide.php"));
+    // No browser or file manager to hand it to: the user is told, not left waiting.
+    if (!QDesktopServices::openUrl(url))
+        ShowMessageBox(this, kProgramTitle,
+                       "Couldn't open:\n\n   " + (url.isLocalFile() ? url.toLocalFile() : url.toString()));
 }
 
-void MainWindow::onMenu_helpTrainingVideos()
-{
-    QDesktopServices::openUrl(QUrl(QString(kProductSite) + "ver5_training_videos.php"));
-}
+void MainWindow::onMenu_helpUserGuide() { openHelpPage(QUrl(QString(kProductSite) + "new_pages/user-guide.php")); }
 
-void MainWindow::onMenu_helpDesk() { QDesktopServices::openUrl(QUrl(kHelpDeskSite)); }
+void MainWindow::onMenu_helpTrainingVideos() { openHelpPage(QUrl(QString(kProductSite) + "ver5_training_videos.php")); }
 
-void MainWindow::onMenu_helpHestraSoftwareOtherApps() { QDesktopServices::openUrl(QUrl(kMakerSite)); }
+void MainWindow::onMenu_helpDesk() { openHelpPage(QUrl(kHelpDeskSite)); }
+
+void MainWindow::onMenu_helpHestraSoftwareOtherApps() { openHelpPage(QUrl(kMakerSite)); }
 
 void MainWindow::onMenu_helpSwitchLogging()
 {
@@ -451,7 +453,7 @@ void MainWindow::onMenu_helpShowLogs()
 {
     const QString folder = GetStandardFolder(kDocumentsFolder);
     QDir(folder).mkpath("logs");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::toNativeSeparators(folder + "/logs")));
+    openHelpPage(QUrl::fromLocalFile(folder + "/logs"));
 }
 
 void MainWindow::onMenu_doUpdate() { onMenu_runUpdater("do"); }
@@ -475,6 +477,3 @@ void MainWindow::onMenu_runUpdater(QString mode)
 
 void MainWindow::onMenu_helpCheckUpdates() {}
 
-void MainWindow::on_menu_helpKeyFinderInstall() {}
-
-void MainWindow::on_menu_helpMuseScoreInstall() {}

@@ -35,12 +35,7 @@ bool MainWindow::openSongFile(const QString& path, bool readTags)
     hoverItem = nullptr;
     currentLoop = -1;
     loopClickSetsEnd = false;
-    const SongStats& stats = songOpener->stats();
-    fileInfo.freq = stats.sampleRate;
-    fileInfo.chans = stats.channels;
-    fileInfo.origres = stats.bytesPerSample * 8;
-    fileBitrate = stats.bitrateKbps;
-    sourceFileSize = stats.fileSize;
+    takeSongStats();
     songLength = engine->GetLengthSeconds();
     lastShownPosition = lastShownLength = -1;
     lastTime1Text.clear();
@@ -48,11 +43,21 @@ bool MainWindow::openSongFile(const QString& path, bool readTags)
     refreshPositionDisplay(true, 0);
     setGUIStates();
     updateWindowTitle();
-    if (autoplayOnOpen) {
-        playSong();
-        sendBackendSignalToQML("params", "play", 0, false);
-    }
+    showChartWidgets();
+    // Opening never starts playback: "autoplayonopen" is the open dialog's
+    // preview of the file chosen in it.
     return true;
+}
+
+void MainWindow::takeSongStats()
+{
+    if (!songOpener) return;
+    const SongStats& stats = songOpener->stats();
+    fileInfo.freq = stats.sampleRate;
+    fileInfo.chans = stats.channels;
+    fileInfo.origres = stats.bytesPerSample * 8;
+    fileBitrate = stats.bitrateKbps;
+    sourceFileSize = stats.fileSize;
 }
 
 void MainWindow::closeSong()
@@ -61,6 +66,7 @@ void MainWindow::closeSong()
     engine->Stop();
     engine->Close();
     metronome->stopBeats();
+    stopSongAnalysis();
     workFiles.Clear(false);
     hoverItem = nullptr;
     currentLoop = -1;

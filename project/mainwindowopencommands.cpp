@@ -48,14 +48,17 @@ bool MainWindow::openFileByType(const QString& path)
     if (!songOpener) songOpener = new CSongOpener(*this);
     const OpenRoad road = OpenRoadOf(path);
     bool opened;
-    if (road == OpenRoad::PortableProject) {
-        opened = openPortableProject(path);
-    } else if (road == OpenRoad::Project) {
-        opened = openProject(path);
+    if (road == OpenRoad::PortableProject || road == OpenRoad::Project) {
+        // Each song starts from the per-song defaults; a project's own values follow.
+        songOpener->resetSongSettings();
+        opened = road == OpenRoad::Project ? openProject(path) : openPortableProject(path);
         if (!opened && !engine->IsOpen()) closeSong();
     } else {
         opened = openSongFile(path);
-        if (opened) projectPath.clear();
+        if (opened) {
+            songOpener->resetSongSettings();
+            projectPath.clear();
+        }
     }
     // A file that could not be opened leaves the song, its project and its
     // history as they were.

@@ -1,49 +1,66 @@
 #include "runninginstances.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
-QStringList ProgramModuleNames()
+#include <memory>
+
+namespace {
+
+const char* const kLockPattern = "lorvane5-*.instance";
+
+std::unique_ptr<QLockFile>& OwnLock()
 {
-    QStringList names{QStringLiteral("lorvane5")};
-    const QString own = GetProcessModuleBaseName(QCoreApplication::applicationPid());
-    if (own != "<unknown>" && !names.contains(own)) names << own;
-    return names;
+    static std::unique_ptr<QLockFile> lock;
+    return lock;
 }
 
-QString GetProcessModuleBaseName(qint64 processId, const QString& procRoot)
+QString& OwnLockPath()
 {
-    const QString folder = procRoot + "/" + QString::number(processId);
-    QString target = QFile::symLinkTarget(folder + "/exe");
-    if (!target.isEmpty()) {
-        const QString deleted = QStringLiteral(" (deleted)");
-        if (target.endsWith(deleted)) target.chop(deleted.size());
-        const QString name = target.section('/', -1);
-        if (!name.isEmpty()) return name;
-    }
-    QFile comm(folder + "/comm");
-    if (comm.open(QIODevice::ReadOnly)) {
-        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
-        if (!name.isEmpty()) return name;
-    }
-    return QStringLiteral("<unknown>");
+    static QString path;
+    return path;
 }
 
-int CountRunningInstances(const QStringList& names, const QString& procRoot)
+}  // namespace
+
+bool HoldInstanceLock(const QString& folder)
 {
-    QDir proc(procRoot);
-    if (!proc.exists()) return 2;
-    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    bool seen = false;
+    std::unique_ptr<QLockFile>& own = OwnLock();
+    if (own) return own->isLocked();
+    const QString name = QStringLiteral("lorvane5-%1-%2.instance")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QDateTime::currentMSecsSinceEpoch());
+    OwnLockPath() = QFileInfo(QDir(folder).filePath(name)).absoluteFilePath();
+    own = std::make_unique<QLockFile>(OwnLockPath());
+    own->setStaleLockTime(0);  // held for the program's whole life, however long
+    return own->tryLock(0);
+}
+
+void ReleaseInstanceLock()
+{
+    std::unique_ptr<QLockFile>& own = OwnLock();
+    if (own) own->unlock();
+    own.reset();
+    OwnLockPath().clear();
+}
+
+int CountOtherLiveInstances(const QString& folder)
+{
     int count = 0;
-    for (const QString& entry : entries) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok || pid == 0) continue;
-        seen = true;
-        if (names.contains(GetProcessModuleBaseName(pid, procRoot))) ++count;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({kLockPattern}, QDir::Files | QDir::Hidden)) {
+        const QString path = dir.filePath(name);
+        if (QFileInfo(path).absoluteFilePath() == OwnLockPath()) continue;
+        QLockFile other(path);
+        other.setStaleLockTime(0);  // only a dead owner makes a lock stale
+        if (other.tryLock(0)) {
+            other.unlock();  // was stale: taken over and removed
+        } else if (other.error() == QLockFile::LockFailedError) {
+            ++count;
+        }
     }
-    return seen ? count : 2;
+    return count;
 }

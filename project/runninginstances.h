@@ -1,21 +1,17 @@
-// Counting the running processes of this program through /proc.
+// Running instances of this program: each running program holds a lock file
+// of its own in the Temp folder ("lorvane5-<pid>-<stamp>.instance"). Another
+// program is alive while its lock is held; a lock left by a program that was
+// killed is stale and taken over (removed) by whoever looks at it. Programs
+// are never counted by their process names.
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
-// The base file names a process of this program runs under: "lorvane5", and
-// the name of the running executable itself.
-QStringList ProgramModuleNames();
-
-// The base file name of the process's executable (from <procRoot>/<pid>/exe;
-// " (deleted)" after an update replaced the file is dropped; without access,
-// the kernel's short command name). "<unknown>" when neither can be read.
-QString GetProcessModuleBaseName(qint64 processId, const QString& procRoot = QStringLiteral("/proc"));
-
-// The number of running processes whose module base name is one of names
-// (the calling process counts itself). 2 when the process list cannot be
-// read or holds no process, so that a caller never takes itself for the
-// only instance by mistake.
-int CountRunningInstances(const QStringList& names = ProgramModuleNames(),
-                          const QString& procRoot = QStringLiteral("/proc"));
+// Takes this program's lock in `folder` (the Temp folder); true when held.
+// Once per process; later calls only report whether it is held.
+bool HoldInstanceLock(const QString& folder);
+// Gives the lock up (its file is removed).
+void ReleaseInstanceLock();
+// The number of other programs holding a live lock in `folder`; stale locks
+// found on the way are removed.
+int CountOtherLiveInstances(const QString& folder);

@@ -87,6 +87,8 @@ public:
     virtual bool isChordRecognitionRunning() = 0;
     virtual void stopChordRecognition() = 0;  // clears the ready flag and the chart's chord lane
     virtual void startChordRecognition(const QString& wavPath) = 0;
-    virtual void startKeyDetection(const QString& keyCopyPath) = 0;
-    virtual void detectBpm(const QString& bpmCopyPath) = 0;
+    // BPM and key detection of the working WAV: the analyses make their
+    // reduced copies (names given, recorded as the program's own Temp files)
+    // in the background and remove them when done or when the song closes.
+    virtual void startSongAnalysis(const QString& workWav, const QString& keyCopyPath, const QString& bpmCopyPath) = 0;
 };

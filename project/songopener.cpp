@@ -28,7 +28,6 @@ const QString kSorry = QStringLiteral("\n\nSorry, can't continue.");
 constexpr int kMinEngineRate = 8000;
 constexpr int kMaxEngineRate = 96000;
 // The reduced analysis copy is one ffmpeg run over the working WAV.
-constexpr int kAnalysisCopyLimitMs = 300000;
 // A WMA or WMV conversion: a generous limit, since the converter runs without a dialog.
 constexpr int kConversionLimitMs = 1800000;
 }  // namespace
@@ -137,9 +136,9 @@ QString CSongOpener::ChooseProjectAudioPath(const QString& source, const QString
 
 QString CSongOpener::AnalysisCopyPath(const QString& seriesBase, const QString& tempFolder, const QString& kind)
 {
-    QString stem = seriesBase.section('/', -1);  // yyyyMMdd_hhmmss.zzz
-    const int dot = stem.lastIndexOf('.');
-    if (dot >= 0) stem.truncate(dot);
+    // The whole series stamp (yyyyMMdd_hhmmss.zzz), which no other running
+    // program shares, with the dot made an underscore.
+    const QString stem = seriesBase.section('/', -1).replace('.', '_');
     return tempFolder + "/" + stem + "_" + kind + ".wav";
 }
 
@@ -298,13 +297,9 @@ void CSongOpener::startAnalyses(const QString& wav)
     DeleteWorkFile(keyCopy);
     MarkTempFileMade(bpmCopy);
     MarkTempFileMade(keyCopy);
-    const ConverterResult run = RunConverter(
-        {"-i", wav, "-b:a", "16", "-ar", QString::number(songStats.sampleRate), bpmCopy}, bpmCopy,
-        kAnalysisCopyLimitMs);
-    if (run.ok) QFile::copy(bpmCopy, keyCopy);
-    // The analyses report their own failures; the song is open either way.
-    host.startKeyDetection(keyCopy);
-    host.detectBpm(bpmCopy);
+    // The copies are made by the analyses themselves, off the GUI thread;
+    // they report their own failures, and the song is open either way.
+    host.startSongAnalysis(wav, keyCopy, bpmCopy);
 }
 
 bool CSongOpener::openAudioFileUndoRedo(const QString& wavPath)

@@ -1,5 +1,6 @@
 #include "workfiles.h"
 
+#include "configuration.h"
 #include "generalfuncs.h"
 #include "runninginstances.h"
 
@@ -18,7 +19,7 @@ QString CWorkFiles::NewVersionFilePath() { return versions.NewVersionFilePath();
 
 void CWorkFiles::Clear(bool purgeTempFolder)
 {
-    if (!purgeTempFolder || CountRunningInstances() > 1) {
+    if (!purgeTempFolder || CountOtherLiveInstances(GetFolderSetting("Temp")) > 0) {
         sourcePath.SetPath(QString());
         audioPath.SetPath(QString());
         versions.Clear();

@@ -35,7 +35,8 @@ public:
     bool IsLoaded() const { return audioPath.GetLength() > 0; }
 
     // Forgets the song and deletes this window's series. With purgeTempFolder,
-    // when this is the only running instance of the program, also removes
+    // when no other running program holds its lock in the Temp folder (see
+    // runninginstances.h), also removes
     // every other file the program made in the Temp folder (never files it
     // did not make, and never "Untitled.wav" or "temp.lpl").
     void Clear(bool purgeTempFolder);

@@ -20,9 +20,10 @@ QString CWorkFileVersions::Start(const QString& folder)
     Clear();
     QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd_hhmmss.zzz");
     base = folder + "/" + stamp;
-    // Two series started within the same millisecond (two windows, or a
-    // quick reopen) must never share names: step on to a free stamp.
-    while (QFileInfo::exists(FilePath(0)) || QFileInfo::exists(base + "-Clipboard.wav")) {
+    // Two series started within the same millisecond (two programs, or a
+    // quick reopen) must never share names: file 0 is created exclusively,
+    // and a stamp that is taken steps on to the next.
+    while (QFileInfo::exists(base + "-Clipboard.wav") || !QFile(FilePath(0)).open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         const QDateTime next = QDateTime::fromString(stamp, "yyyyMMdd_hhmmss.zzz").addMSecs(1);
         stamp = next.toString("yyyyMMdd_hhmmss.zzz");
         base = folder + "/" + stamp;

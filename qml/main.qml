@@ -40,14 +40,20 @@ Item {
         rootModel.setProperty(id, name, value)
     }
 
+    // What answers while no song is open.
+    readonly property var songlessElements: ["menu_file", "menu_open", "menu_option", "menu_help"]
+
     function emitElementClicked(element) {
-        if (param.disableQML)
+        if (param.disableQML && songlessElements.indexOf(element) < 0)
             return
         elementClicked(element)
     }
 
+    // Where the panel places the window's own widgets: taken while no song is open too.
+    readonly property var layoutElements: ["chartrect", "widgets_show", "widgets_hide", "chart_show", "chart_hide"]
+
     function emitNewValue(element, name, value) {
-        if (param.disableQML)
+        if (param.disableQML && layoutElements.indexOf(element) < 0)
             return
         newValue(element, name, value)
     }

@@ -27,6 +27,8 @@ PACKAGES=(
   rubberband-cli
   # the updater: download signatures; the desktop entry's check in the install test
   libsodium-dev desktop-file-utils
+  # the BPM benchmark's peer (aubio tempo)
+  aubio-tools
 )
 
 missing=()

@@ -23,6 +23,8 @@ PositionSlider::~PositionSlider() {
 }
 
 void PositionSlider::setValue(double x, bool emitSignal) {
+    // The play line follows every change at once.
+    if (x != m_value) update();
     m_value = x;
     if (emitSignal) emit valueChanged(x);
 }
@@ -34,6 +36,7 @@ void PositionSlider::setValue(double x) {
 void PositionSlider::setRange(double a, double b) {
     m_minimum = qMin(a, b);
     m_maximum = qMax(a, b);
+    update();
 }
 
 void PositionSlider::setMaximum(double x) {
@@ -47,6 +50,7 @@ void PositionSlider::setMinimum(double x) {
 void PositionSlider::SetVisibleWindow(double start, double end) {
     m_windowStart = start;
     m_windowEnd = end;
+    update();
 }
 
 void PositionSlider::SetPeaks(const short* left, const short* right, int count) {
@@ -61,7 +65,10 @@ void PositionSlider::SetPeaks(const short* left, const short* right, int count) 
             m_rightPeaks.clear();
         m_peakCount = count;
     }
+    // A new song's overview is drawn at once, not at the next resize.
+    InvalidateOverview();
     setUpdatesEnabled(true);
+    update();
 }
 
 void PositionSlider::InvalidateOverview() {

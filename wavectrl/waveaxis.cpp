@@ -250,6 +250,8 @@ void CWaveAxis::AddTick(double value, bool milliseconds) {
         lx = L + 6;
         ly = l - h / 2;
     }
+    // The first and last labels of a time ruler stay whole inside it.
+    if (m_horizontal) lx = qBound(L, lx, qMax(L, m_axisRect.right() + 1 - w));
     if (IsValueVisible(value)) {
         item->hasLabel = true;
         item->labelX = lx;

@@ -26,7 +26,24 @@ double CWaveCtrl::PixelToSeconds(int x) const {
     return TimeAxis() ? TimeAxis()->ScreenToValue(x) / PeaksPerSecond : 0;
 }
 
+namespace {
+// Shifts a view [min, max] (axis units) into the song [0, length]; a view
+// wider than the song starts at 0.
+void KeepInsideSong(double* min, double* max, double length) {
+    const double span = *max - *min;
+    if (span >= length || *min < 0) {
+        *min = 0;
+    } else if (*max > length) {
+        *min = length - span;
+    }
+    *max = *min + span;
+}
+}  // namespace
+
 void CWaveCtrl::MoveView(double min, double max) {
+    // Page mode keeps the view inside the song; the scrolling mode keeps the
+    // cursor in the middle, also before the start and after the end.
+    if (m_waveDisplayMode != 0) KeepInsideSong(&min, &max, m_songLength * PeaksPerSecond);
     if (TimeAxis()) TimeAxis()->SetCurrentRange(min, max);
 }
 
@@ -34,10 +51,10 @@ void CWaveCtrl::SetSongLength(double seconds, bool refresh) {
     m_songLength = seconds;
     m_markers.SetSongLength(seconds);
     m_loops.SetSongLength(seconds);
-    // The first view shows the whole song from 0, centred on its middle (a
-    // page-mode zoom of the length around 0 would show half of it, from -L/2).
-    if (TimeAxis() && TimeAxis()->GetMin() == TimeAxis()->GetMax())
-        SetZoom(seconds, true, seconds * PeaksPerSecond / 2, refresh);
+    // A new song's first view shows all of it from 0, centred on its middle (a
+    // page-mode zoom of the length around 0 would show half of it, from -L/2),
+    // whatever the view of the song before.
+    if (TimeAxis()) SetZoom(seconds, true, seconds * PeaksPerSecond / 2, refresh);
 }
 
 void CWaveCtrl::SetZoom(double seconds, bool centerOverride, double centre, bool refresh) {
@@ -58,6 +75,7 @@ void CWaveCtrl::SetZoom(double seconds, bool centerOverride, double centre, bool
         max = c + span / 2;
     }
     if (!TimeAxis()) return;
+    if (m_waveDisplayMode != 0 || centerOverride) KeepInsideSong(&min, &max, m_songLength * PeaksPerSecond);
     TimeAxis()->SetMinMax(min, max);
     TimeAxis()->RequestSeriesRecalc();
     if (refresh) RefreshCtrl(false);

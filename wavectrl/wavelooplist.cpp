@@ -363,6 +363,16 @@ double CWaveLoopList::GetCurrentLoopEnd(double seconds) {
     return -1;
 }
 
+double CWaveLoopList::GetFirstLoopEndAfter(double seconds) {
+    QMutexLocker locker(&m_lock);
+    double best = -1;
+    if (m_loopsDisabled) return best;
+    for (const LoopRecord& r : qAsConst(m_records)) {
+        if (r.IsComplete() && !r.bypass && r.end > seconds + 0.0005 && (best < 0 || r.end < best)) best = r.end;
+    }
+    return best;
+}
+
 double CWaveLoopList::GetNextLoopStart(double seconds) {
     QMutexLocker locker(&m_lock);
     const double p = seconds + 0.07;

@@ -63,6 +63,9 @@ public:
     bool IsLastLoopComplete() const;                                    // no lock
     double GetCurrentLoopEnd(double seconds);
     double GetNextLoopStart(double seconds);
+    // The first end of an enabled loop after `seconds` (where playback decides
+    // to repeat or run on); -1 when none follows or loops are off.
+    double GetFirstLoopEndAfter(double seconds);
     double GetPrevLoopPositionStart(double seconds);
 
     // Practice state.

@@ -9,7 +9,8 @@
 #include "defaultfilelocationsdlgform.h"
 
 namespace {
-QString withBackslashes(QString path) { return path.replace('/', '\\'); }
+// Folders are shown as the system writes them ("/" here).
+QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
 QString withSlashes(QString path) { return path.replace('\\', '/'); }
 
 int intSetting(const char* key) { return gsettings ? gsettings->value(QString("Lorvane 5/") + key, 0).toInt() : 0; }
@@ -53,13 +54,13 @@ CDefaultFileLocationsDlg::CDefaultFileLocationsDlg(QWidget* parent, ScaleFactorC
     uncheck(ui->rbAutoPlayOn);
     setWindowTitle("Lorvane 5: Options");
 
-    ui->leProjectFiles->setText(withBackslashes(GetFolderSetting("Project")));
-    ui->leAudioFiles->setText(withBackslashes(GetFolderSetting("Audio")));
-    ui->leExportFiles->setText(withBackslashes(GetFolderSetting("Export")));
-    ui->leRecordFiles->setText(withBackslashes(GetFolderSetting("Recording")));
-    ui->lePlaylistFiles->setText(withBackslashes(GetFolderSetting("Playlist")));
-    ui->leCrashLogFiles->setText(withBackslashes(GetFolderSetting("CrashLog")));
-    ui->leTempFiles->setText(withBackslashes(GetFolderSetting("Temp")));
+    ui->leProjectFiles->setText(shownPath(GetFolderSetting("Project")));
+    ui->leAudioFiles->setText(shownPath(GetFolderSetting("Audio")));
+    ui->leExportFiles->setText(shownPath(GetFolderSetting("Export")));
+    ui->leRecordFiles->setText(shownPath(GetFolderSetting("Recording")));
+    ui->lePlaylistFiles->setText(shownPath(GetFolderSetting("Playlist")));
+    ui->leCrashLogFiles->setText(shownPath(GetFolderSetting("CrashLog")));
+    ui->leTempFiles->setText(shownPath(GetFolderSetting("Temp")));
 
     checkPair(ui->rbAutoPlayOn, ui->rbAutoPlayOff, intSetting("autoplayonopen"));
     checkPair(ui->rbWaveformOn, ui->rbWaveformOff, intSetting("waveformscroll"));

@@ -12,8 +12,10 @@
 #include "configuration.h"
 #include "generalfuncs.h"
 #include "logging.h"
+#include "quitonsignal.h"
 #ifdef LV_HAVE_MAINWINDOW
 #include "mainwindow.h"
+#include "runninginstances.h"
 #endif
 
 namespace {
@@ -70,9 +72,15 @@ int main(int argc, char* argv[])
 
 #ifdef LV_HAVE_MAINWINDOW
     int result = 0;
+    // Known to other running programs for as long as it runs.
+    HoldInstanceLock(GetFolderSetting("Temp"));
     {
         MainWindow window;
         if (window.constructionFailed()) return 1;
+        QuitOnSignals(&window, [&window] {
+            window.endWithoutQuestions();
+            QCoreApplication::quit();
+        });
         // The start-up continuation runs once, from the running event loop,
         // before any user input is handled.
         QTimer::singleShot(0, &window, [&window] { window.finishStartup(); });
@@ -81,9 +89,11 @@ int main(int argc, char* argv[])
                                &QCoreApplication::quit);
         result = app.exec();
     }
+    ReleaseInstanceLock();
     return result;
 #else
     StartWindow window;
+    QuitOnSignals(&window, [] { QCoreApplication::quit(); });
     if (qEnvironmentVariableIsSet("LORVANE_QUIT_AFTER_START"))
         QMetaObject::invokeMethod(&app, "quit", Qt::QueuedConnection);
     return app.exec();

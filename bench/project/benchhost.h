@@ -70,8 +70,7 @@ public:
     bool isChordRecognitionRunning() override { return false; }
     void stopChordRecognition() override {}
     void startChordRecognition(const QString&) override {}
-    void startKeyDetection(const QString&) override {}
-    void detectBpm(const QString&) override {}
+    void startSongAnalysis(const QString&, const QString&, const QString&) override {}
 
     QWidget window;
     CStretchPlayer player{nullptr};

@@ -222,6 +222,15 @@ std::int64_t PushChannel::write(const std::int16_t* data, std::int64_t frames, c
         std::int64_t first = std::min(n, capacity_ - tail);
         std::memcpy(&ring_[std::size_t(tail) * ch], data + done * ch, std::size_t(first) * ch * 2);
         if (n > first) std::memcpy(&ring_[0], data + (done + first) * ch, std::size_t(n - first) * ch * 2);
+        // The first frames after a cut fade in over the old audio fading out.
+        for (std::int64_t i = 0; i < n && fadeTailDone_ < fadeTailFrames_; ++i, ++fadeTailDone_) {
+            const float in = float(fadeTailDone_ + 1) / float(fadeTailFrames_ + 1);
+            std::int16_t* frame = frameAt(count_ + i);
+            for (int c = 0; c < ch; ++c) {
+                const float mixed = frame[c] * in + fadeTail_[std::size_t(fadeTailDone_ * ch + c)] * (1.0f - in);
+                frame[c] = std::int16_t(std::clamp(std::lround(mixed), -32768L, 32767L));
+            }
+        }
         count_ += n;
         done += n;
     }
@@ -241,6 +250,42 @@ std::int64_t PushChannel::queued()
     return count_;
 }
 
+std::int16_t* PushChannel::frameAt(std::int64_t index)
+{
+    return &ring_[std::size_t((head_ + index) % capacity_) * info.channels];
+}
+
+std::int64_t PushChannel::cut(std::int64_t keepFrames, int fadeFrames)
+{
+    const int ch = info.channels;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::int64_t keep = std::clamp<std::int64_t>(keepFrames, 0, count_);
+    fadeTailFrames_ = std::clamp<std::int64_t>(fadeFrames, 0, count_ - keep);
+    fadeTailDone_ = 0;
+    fadeTail_.assign(std::size_t(fadeTailFrames_ * ch), 0.0f);
+    for (std::int64_t i = 0; i < fadeTailFrames_; ++i) {
+        const std::int16_t* frame = frameAt(keep + i);
+        for (int c = 0; c < ch; ++c) fadeTail_[std::size_t(i * ch + c)] = frame[c];
+    }
+    count_ = keep;
+    ended_ = false;
+    space_.notify_all();
+    return consumed_ + count_;
+}
+
+void PushChannel::fadeOut(int fadeFrames)
+{
+    const int ch = info.channels;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::int64_t n = std::min<std::int64_t>(std::max(fadeFrames, 0), count_);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const float gain = float(n - 1 - i) / float(n);
+        std::int16_t* frame = frameAt(count_ - n + i);
+        for (int c = 0; c < ch; ++c) frame[c] = std::int16_t(std::lround(frame[c] * gain));
+    }
+    fadeTailFrames_ = 0;
+}
+
 std::int64_t PushChannel::position(int*)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -251,6 +296,7 @@ void PushChannel::clearQueue()
 {
     head_ = 0;
     count_ = 0;
+    fadeTailFrames_ = 0;
     consumed_ = 0;
     ended_ = false;
     space_.notify_all();

@@ -97,6 +97,9 @@ public:
     std::int64_t write(const std::int16_t* data, std::int64_t frames, const std::atomic<bool>* cancel);
     void markEnd();
     std::int64_t queued();
+    // See lvaudio::PushCut and lvaudio::PushFadeOut.
+    std::int64_t cut(std::int64_t keepFrames, int fadeFrames);
+    void fadeOut(int fadeFrames);
 
     bool isPlayable() const override { return true; }
     std::int64_t position(int* error) override;
@@ -110,6 +113,12 @@ public:
 
 private:
     void clearQueue();  // mutex_ held
+    std::int16_t* frameAt(std::int64_t index);  // index-th queued frame; mutex_ held
+
+    // Old audio cut off by cut(), mixed out under the next written frames.
+    std::vector<float> fadeTail_;
+    std::int64_t fadeTailFrames_ = 0;
+    std::int64_t fadeTailDone_ = 0;
 
     std::mutex mutex_;
     std::condition_variable space_;

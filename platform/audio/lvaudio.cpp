@@ -309,6 +309,20 @@ std::int64_t SecondsToFrames(Handle stream, double seconds)
                        [&](Channel& c, int*) { return std::int64_t(std::floor(seconds * c.info.rate)); });
 }
 
+// Runs `fn` on a push stream; ErrNotAvail for other streams.
+template <typename T, typename Fn>
+T WithPush(Handle stream, T failure, Fn fn)
+{
+    return WithChannel(stream, failure, [&](Channel& c, int* e) -> T {
+        auto* push = dynamic_cast<PushChannel*>(&c);
+        if (!push) {
+            *e = ErrNotAvail;
+            return failure;
+        }
+        return fn(*push);
+    });
+}
+
 Handle CreatePushStream(int rate, int channels, double queueSeconds)
 {
     if (!Output::instance().isOpen()) return Fail(ErrInit, Handle(0));
@@ -338,27 +352,28 @@ std::int64_t PushWrite(Handle stream, const std::int16_t* interleaved, std::int6
 
 bool PushEnd(Handle stream)
 {
-    return WithChannel(stream, false, [&](Channel& c, int* e) {
-        auto* push = dynamic_cast<PushChannel*>(&c);
-        if (!push) {
-            *e = ErrNotAvail;
-            return false;
-        }
-        push->markEnd();
+    return WithPush(stream, false, [](PushChannel& push) {
+        push.markEnd();
+        return true;
+    });
+}
+
+std::int64_t PushCut(Handle stream, std::int64_t keepFrames, int fadeFrames)
+{
+    return WithPush(stream, std::int64_t(-1), [&](PushChannel& push) { return push.cut(keepFrames, fadeFrames); });
+}
+
+bool PushFadeOut(Handle stream, int fadeFrames)
+{
+    return WithPush(stream, false, [&](PushChannel& push) {
+        push.fadeOut(fadeFrames);
         return true;
     });
 }
 
 std::int64_t QueuedFrames(Handle stream)
 {
-    return WithChannel(stream, std::int64_t(-1), [&](Channel& c, int* e) -> std::int64_t {
-        auto* push = dynamic_cast<PushChannel*>(&c);
-        if (!push) {
-            *e = ErrNotAvail;
-            return -1;
-        }
-        return push->queued();
-    });
+    return WithPush(stream, std::int64_t(-1), [](PushChannel& push) { return push.queued(); });
 }
 
 bool Play(Handle stream, bool restart)

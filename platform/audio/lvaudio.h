@@ -209,6 +209,16 @@ std::int64_t PushWrite(Handle stream, const std::int16_t* interleaved, std::int6
                        const std::atomic<bool>* cancel = nullptr);
 bool PushEnd(Handle stream);
 std::int64_t QueuedFrames(Handle stream);
+// Replaces queued audio: keeps the next `keepFrames` frames that the device
+// has not consumed yet, discards the rest (and the end mark), and mixes the
+// first `fadeFrames` discarded frames out under the next written frames while
+// those fade in (a crossfade; shorter when less was queued).  Returns the
+// stream position (frames since the last Stop) at which the next written
+// frame plays, -1 on error.
+std::int64_t PushCut(Handle stream, std::int64_t keepFrames, int fadeFrames);
+// Fades the last `fadeFrames` queued frames out to silence (the end of a cut
+// that nothing follows yet).
+bool PushFadeOut(Handle stream, int fadeFrames);
 
 // ---- Playback control (push streams, players, capture) ---------------------
 bool Play(Handle stream, bool restart = false);  // restart: players from 0, push: empty queue

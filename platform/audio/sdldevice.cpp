@@ -7,6 +7,8 @@ namespace lvaudio {
 SDL_AudioDeviceID OpenSdlDevice(bool capture, int rate, SDL_AudioFormat format, int channels, int frames,
                                 SDL_AudioCallback callback, void* user, int* framesGot, int* error)
 {
+    // The program decides what SIGINT and SIGTERM do, not SDL.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *error = ErrDriver;
         return 0;

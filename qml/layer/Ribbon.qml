@@ -67,7 +67,7 @@ Rectangle {
 
     function tabClicked(key) {
         var row = ribbonsModel.get(key)
-        if (!row.clickable || param.disableQML)
+        if (!row.clickable || !row.ready || param.disableQML)
             return
         var open = !row.visible
         setPanelVisible(key, open)
@@ -152,11 +152,12 @@ Rectangle {
                 objectName: "tab_" + (model.name !== "" ? model.name : "none")
                 width: Math.round(model.w * root.defScale)
                 height: ribbon.heightMinimized
-                color: (model.clickable && (tabMouse.containsMouse || model.visible)) ? "black" : "transparent"
+                color: (model.clickable && model.ready && (tabMouse.containsMouse || model.visible)) ? "black"
+                                                                                                  : "transparent"
                 ItemText {
                     anchors.centerIn: parent
                     text: model.title + model.suffix
-                    color: "#a2a2a2"
+                    color: model.ready ? "#a2a2a2" : "#5a5a5a"
                     font.bold: true
                     size: 1.1
                 }
@@ -170,7 +171,7 @@ Rectangle {
                 MouseArea {
                     id: tabMouse
                     anchors.fill: parent
-                    hoverEnabled: model.clickable
+                    hoverEnabled: model.clickable && model.ready
                     onClicked: ribbon.tabClicked(index)
                 }
             }

@@ -11,16 +11,21 @@ ControlBox {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: mainLayer.defS8
         Repeater {
-            model: [["undo", "Undo"], ["redo", "Redo"], ["loop", "Loop"], ["marker", "Marker"]]
+            // The third field: whether the button's work is built yet.
+            model: [["undo", "Undo", true], ["redo", "Redo", true], ["loop", "Loop", true], ["marker", "Marker", true]]
             delegate: Column {
                 spacing: 2
                 ButtonItem {
                     objectName: "button_" + modelData[0]
                     anchors.horizontalCenter: parent.horizontalCenter
                     base: modelData[0]
+                    isON: modelData[2]
                     width: mainLayer.defS40
                     height: mainLayer.defS40
-                    onButtonClicked: root.emitElementClicked("button_" + modelData[0])
+                    onButtonClicked: {
+                        if (modelData[2])
+                            root.emitElementClicked("button_" + modelData[0])
+                    }
                 }
                 ItemText {
                     anchors.horizontalCenter: parent.horizontalCenter

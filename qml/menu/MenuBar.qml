@@ -28,17 +28,18 @@ Rectangle {
                 height: menuBar.height - mainLayer.defS6
                 color: "transparent"
                 radius: 2
-                border.color: mouse.pressed ? "white" : (mouse.containsMouse ? "#555" : "#171718")
+                border.color: !model.ready ? "#171718" : mouse.pressed ? "white" : (mouse.containsMouse ? "#555" : "#171718")
                 ItemText {
                     id: title
                     anchors.centerIn: parent
                     text: model.title
                     size: 1.1
-                    color: "#b0b0b0"
+                    color: model.ready ? "#b0b0b0" : "#5a5a5a"
                 }
                 MouseArea {
                     id: mouse
                     anchors.fill: parent
+                    enabled: model.ready
                     hoverEnabled: true
                     acceptedButtons: Qt.LeftButton | Qt.RightButton
                     onClicked: {

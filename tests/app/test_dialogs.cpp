@@ -32,7 +32,7 @@ TEST(OptionsDialog, ShowsTheStoredSettings)
     CDefaultFileLocationsDlg dlg(nullptr);
     UiDefaultFileLocationsDlg* ui = dlg.form();
     EXPECT_EQ(dlg.windowTitle(), "Lorvane 5: Options");
-    EXPECT_EQ(ui->leAudioFiles->text(), QString(profile.documents + "/audio").replace('/', '\\'));
+    EXPECT_EQ(ui->leAudioFiles->text(), profile.documents + "/audio") << "a Linux path with \"/\"";
     EXPECT_TRUE(ui->rbAlgo_V->isChecked());
     EXPECT_TRUE(ui->rbFormantOn->isChecked());
     EXPECT_TRUE(ui->rbAutoPlayOn->isChecked());

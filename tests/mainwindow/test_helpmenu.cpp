@@ -70,6 +70,18 @@ TEST(HelpMenu, EntriesLoggingAndTheUpdater)
     EXPECT_TRUE(IsLoggingEnabled());
     EXPECT_TRUE(gsettings->value("Lorvane 5/logEnabled").toBool());
 
+    // Nothing to open the logs folder with: said so.
+    {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(lvtest::MakeTempDir("nobrowser")));
+        lvtest::MessageRecorder messages;
+        entry(w.buildHelpMenu(), "Show Logs")->trigger();
+        qputenv("PATH", path);
+        ASSERT_EQ(messages.requests().size(), 1u);
+        EXPECT_TRUE(messages.requests()[0].text.startsWith("Couldn't open:")) << messages.requests()[0].text.toStdString();
+        EXPECT_TRUE(messages.requests()[0].text.endsWith("/logs"));
+    }
+
     // No updater beside the program: said so, nothing started.
     const QString updater = QCoreApplication::applicationDirPath() + "/lvupdater";
     QFile::remove(updater);

@@ -7,8 +7,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QMenu>
+#include <QProcess>
 #include <cmath>
+#include <csignal>
 #include <memory>
 
 #include "configuration.h"
@@ -219,4 +222,37 @@ TEST(Program, NoConverterEndsStartUpWithAMessage)
     EXPECT_FALSE(r.crashed) << r.err.toStdString();
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains("Can't find the ffmpeg executable")) << r.err.toStdString();
+}
+
+// SIGINT and SIGTERM end the program as closing its window does: the engine
+// stops and its working files and lock are cleared. The start warns of nothing.
+TEST(Program, EndsOnInterruptAndTerminate)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const QString home = lvtest::MakeTempDir("signal");
+        const QString song = home + "/song.wav";
+        ASSERT_TRUE(lvtest::MakeSox(song, {"synth", "5", "sine", "440", "vol", "0.3"}));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] :
+             {std::pair<QString, QString>{"HOME", home}, {"XDG_DATA_HOME", home + "/.local/share"},
+              {"XDG_CONFIG_HOME", home + "/.config"}, {"QT_QPA_PLATFORM", "offscreen"},
+              {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", home + "/heard.raw"}})
+            env.insert(name, value);
+        program.setProcessEnvironment(env);
+        program.start(lvtest::BinaryDir() + "/bin/lorvane5", {song});
+        ASSERT_TRUE(program.waitForStarted(20000));
+        const QString temp = home + "/Documents/Lorvane 5/temp";
+        auto working = [&] { return QDir(temp).entryList({"*-000000.wav", "lorvane5-*.instance"}, QDir::Files); };
+        QElapsedTimer waited;
+        waited.start();
+        while (working().size() < 2 && waited.elapsed() < 60000) program.waitForFinished(100);
+        ASSERT_EQ(working().size(), 2) << "the song is open and the program holds its lock";
+        ::kill(pid_t(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(20000)) << "still running after the signal";
+        if (program.exitStatus() == QProcess::NormalExit) EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(working(), QStringList()) << "working files and lock cleared";
+        EXPECT_FALSE(program.readAllStandardError().contains("No matching signal")) << "a slot without its signal";
+    }
 }

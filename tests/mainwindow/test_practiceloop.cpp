@@ -1,6 +1,7 @@
 // The practice-loop logic on the real window, heard through SDL's disk driver,
 // and the panel's dispatch tables, title and status line.
 #include "windowfixture.h"
+#include "heardaudio.h"
 
 #include <QAction>
 #include <QMenu>
@@ -24,12 +25,7 @@ public:
 protected:
     void SetUp() override
     {
-        MainWindow& w = window();
-        ASSERT_TRUE(w.getEngine()->IsOpen());
-        w.clickedInStopButton();
-        w.getChart()->ClearLoops(true);
-        w.getChart()->ClearMarkers(true);
-        w.clearLoopActions();
+        lvwin::resetPlayback();
         pump(100);
     }
 
@@ -96,28 +92,6 @@ protected:
     }
 };
 
-// Runs of near silence of at least `minSeconds` in stereo float audio: (start, length) in seconds.
-QList<QPair<double, double>> silentRuns(const std::vector<float>& samples, double minSeconds)
-{
-    QList<QPair<double, double>> runs;
-    const size_t frames = samples.size() / 2;
-    size_t runStart = 0;
-    bool inRun = false;
-    for (size_t i = 0; i <= frames; ++i) {
-        const bool quiet = i < frames && std::fabs(samples[2 * i]) < 0.01f && std::fabs(samples[2 * i + 1]) < 0.01f;
-        if (quiet && !inRun) {
-            inRun = true;
-            runStart = i;
-        } else if (!quiet && inRun) {
-            inRun = false;
-            const double length = double(i - runStart) / 44100.0;
-            // Zero crossings of the sine are short; only real gaps count.
-            if (length >= minSeconds) runs << qMakePair(double(runStart) / 44100.0, length);
-        }
-    }
-    return runs;
-}
-
 }  // namespace
 
 TEST_F(PracticeLoopTest, RepeatsWithDelayThenRunsOnAndThePausesAreHeard)
@@ -142,7 +116,7 @@ TEST_F(PracticeLoopTest, RepeatsWithDelayThenRunsOnAndThePausesAreHeard)
     pump(300);
 
     // What was heard: the song, a one-second gap at each of the two repeats, no other gap.
-    const auto runs = silentRuns(lvwin::heardSince(heardFrom), 0.5);
+    const auto runs = lvheard::SilentRuns(lvwin::heardSince(heardFrom), 0.5);
     ASSERT_GE(runs.size(), 2);
     // Ignore silence before playback started and after the pause at the end.
     QList<QPair<double, double>> inner;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "configuration.h"
@@ -42,13 +43,14 @@ inline void pump(int ms)
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Opens the window on a sine song of the given length (seconds).
-inline void openWindow(const char* folder, double seconds)
+// Opens the window on a song that `make` writes to the path it is given;
+// without `make` the window starts without a song.
+inline void openWindowOn(const char* folder, const std::function<bool(const QString&)>& make)
 {
     Shared& s = shared();
     s.dir = lvtest::MakeTempDir(QString::fromUtf8(folder));
     s.song = s.dir + QString::fromUtf8("/S\xc3\xb6ng one.wav");
-    ASSERT_TRUE(lvtest::MakeSox(s.song, {"synth", QString::number(seconds), "sine", "440", "vol", "0.5"}));
+    if (make) ASSERT_TRUE(make(s.song));
     s.heard = s.dir + "/heard.raw";
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(s.heard));
@@ -57,12 +59,20 @@ inline void openWindow(const char* folder, double seconds)
     s.arg1 = s.song.toUtf8();
     s.argv[0] = s.arg0.data();
     s.argv[1] = s.arg1.data();
-    gargc = 2;
+    gargc = make ? 2 : 1;
     gargv = s.argv;
     s.window = std::make_unique<MainWindow>();
     ASSERT_FALSE(s.window->constructionFailed());
     s.window->finishStartup();
     pump(300);
+}
+
+// Opens the window on a sine song of the given length (seconds).
+inline void openWindow(const char* folder, double seconds)
+{
+    openWindowOn(folder, [seconds](const QString& path) {
+        return lvtest::MakeSox(path, {"synth", QString::number(seconds), "sine", "440", "vol", "0.5"});
+    });
 }
 
 inline void closeWindow()
@@ -73,6 +83,9 @@ inline void closeWindow()
 }
 
 inline MainWindow& window() { return *shared().window; }
+
+// Before each test: a song is open, stopped, without loops, markers or loop actions.
+void resetPlayback();
 
 // The panel's parameter as the window last set it.
 inline QVariant panelParam(const char* name)
@@ -97,3 +110,16 @@ inline std::vector<float> heardSince(qint64 from)
 inline qint64 heardSize() { return QFile(shared().heard).size(); }
 
 }  // namespace lvwin
+
+#include "stretchplayer.h"
+#include "wavectrl.h"
+
+inline void lvwin::resetPlayback()
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(w.getEngine()->IsOpen());
+    w.clickedInStopButton();
+    w.getChart()->ClearLoops(true);
+    w.getChart()->ClearMarkers(true);
+    w.clearLoopActions();
+}

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "configuration.h"
+#include "runninginstances.h"
 #include "workfiles.h"
 
 int main(int argc, char** argv)
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName("Lorvane 5");
     QCoreApplication app(argc, argv);
     if (!InitConfiguration()) return 1;
+    HoldInstanceLock(GetFolderSetting("Temp"));
     CWorkFiles files;
     const QString first = files.StartVersions(GetFolderSetting("Temp"));
     const QString second = files.NewVersionFilePath();

@@ -126,14 +126,14 @@ TEST_F(SongOpenerTest, SecondOpenReplacesTheSeriesAndStartsAnalyses)
     ASSERT_TRUE(opener->openAudioFileUser(Media("song.wav"), true));
     const QString first = host.files.GetWorkFilePath();
     const QString bpm = opener->bpmCopyPath();
-    const QString stem = QFileInfo(first).fileName().left(15);  // yyyyMMdd_hhmmss
+    const QString stem = QFileInfo(first).fileName().left(19).replace('.', '_');  // yyyyMMdd_hhmmss_zzz
     EXPECT_EQ(QFileInfo(bpm).fileName(), stem + "_BPM.wav");
     EXPECT_EQ(QFileInfo(opener->keyCopyPath()).fileName(), stem + "_Key.wav");
-    EXPECT_EQ(projecttest::WavFrames(bpm), projecttest::WavFrames(first));
-    EXPECT_TRUE(QFileInfo::exists(opener->keyCopyPath()));
+    // The copies are left to the analyses: nothing is made while the song opens.
+    EXPECT_FALSE(QFileInfo::exists(bpm));
+    EXPECT_FALSE(QFileInfo::exists(opener->keyCopyPath()));
     EXPECT_TRUE(host.calls.contains("chords:" + first));
-    EXPECT_TRUE(host.calls.contains("key:" + opener->keyCopyPath()));
-    EXPECT_TRUE(host.calls.contains("bpm:" + bpm));
+    EXPECT_TRUE(host.calls.contains("analysis:" + first + "|" + opener->keyCopyPath() + "|" + bpm));
     EXPECT_TRUE(host.statusTexts.contains("Starting chords detection...  "));
 
     ASSERT_TRUE(opener->openAudioFileUser(Media("song.ogg"), true));
@@ -307,7 +307,7 @@ TEST(ProjectAudioPath, NamesAFreeCopyAndNeverReusesASource)
     EXPECT_EQ(CSongOpener::ChooseProjectAudioPath(project + "/Track-Copy000001.wav", project),
               project + "/Track-Copy000001.wav");
     EXPECT_EQ(CSongOpener::AnalysisCopyPath("/t.mp/20240131_142501.007", "/t.mp", "BPM"),
-              "/t.mp/20240131_142501_BPM.wav");
+              "/t.mp/20240131_142501_007_BPM.wav");
 }
 
 TEST_F(SongOpenerTest, ResetSongSettingsFollowsTheSettings)

@@ -1,5 +1,5 @@
 // File types, the numbered working series, and the clearing of the Temp
-// folder with the count of running instances.
+// folder by the last running program.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include <unistd.h>
 
 #include "configuration.h"
 #include "filepath.h"
@@ -116,6 +115,7 @@ TEST_F(WorkFilesTest, SeriesNumbersAreNeverReusedAndClearTakesOnlyTheSeries)
     CWorkFileVersions other;
     const QString otherFirst = other.Start(temp);
     EXPECT_FALSE(made.contains(otherFirst));
+    other.Clear();
 
     files.SetAudioFilePath("/m/song.wav");
     EXPECT_TRUE(files.IsLoaded());
@@ -138,35 +138,28 @@ TEST_F(WorkFilesTest, LastInstancePurgesOnlyWhatTheProgramMade)
     EXPECT_EQ(TempFiles(), QStringList({"README", "Untitled.wav", "a.wav", "temp.lpl", "x.tmp"}));
 }
 
-TEST(RunningInstances, CountsProcessesByTheirProgramName)
+// A running program counts while it holds its lock, whatever its file is
+// called; the lock of a killed program is stale and taken over.
+TEST_F(WorkFilesTest, RunningProgramsAreKnownByTheirLocks)
 {
-    const QString proc = lvtest::MakeTempDir("proc");
-    auto process = [&](const char* pid, const QString& exe, const char* comm) {
-        QDir().mkpath(proc + "/" + pid);
-        if (!exe.isEmpty()) QFile::link(exe, proc + "/" + pid + "/exe");
-        if (comm) {
-            QFile f(proc + "/" + pid + "/comm");
-            f.open(QIODevice::WriteOnly);
-            f.write(QByteArray(comm) + "\n");
-        }
-    };
-    process("101", "/opt/lorvane/lorvane5", "lorvane5");
-    process("102", "/opt/lorvane/lorvane5 (deleted)", "lorvane5");  // running while an update replaced it
-    process("103", "/usr/bin/bash", "bash");
-    process("104", QString(), "lorvane5");  // exe not readable
-    process("105", QString(), nullptr);
-    QDir().mkpath(proc + "/self");  // not a process id
-    EXPECT_EQ(GetProcessModuleBaseName(101, proc), "lorvane5");
-    EXPECT_EQ(GetProcessModuleBaseName(102, proc), "lorvane5");
-    EXPECT_EQ(GetProcessModuleBaseName(105, proc), "<unknown>");
-    EXPECT_EQ(CountRunningInstances({"lorvane5"}, proc), 3);
-    EXPECT_EQ(CountRunningInstances({"Lorvane5"}, proc), 0);  // names compare with case
-    EXPECT_EQ(CountRunningInstances({"lorvane5"}, proc + "/missing"), 2);
-    EXPECT_EQ(CountRunningInstances({"lorvane5"}, lvtest::MakeTempDir("emptyproc")), 2);
+    const QString helper = lvtest::BinaryDir() + "/project/tests/instance/lorvane5";
+    const QString renamed = lvtest::MakeTempDir("renamed") + "/practice-tool";
+    ASSERT_TRUE(QFile::copy(helper, renamed));
+    ASSERT_TRUE(QFile::setPermissions(renamed, QFile::permissions(helper)));
+    auto locks = [this] { return TempFiles().filter(QRegularExpression("^lorvane5-.*\\.instance$")); };
+    EXPECT_EQ(CountOtherLiveInstances(temp), 0);
 
-    // The real process list: this test process counts itself.
-    EXPECT_EQ(GetProcessModuleBaseName(getpid()), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    EXPECT_EQ(CountRunningInstances(), 1);
+    QProcess program;
+    program.start(renamed, QStringList());
+    ASSERT_TRUE(program.waitForReadyRead(20000));
+    EXPECT_EQ(locks().size(), 1);
+    EXPECT_EQ(CountOtherLiveInstances(temp), 1);
+
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(locks().size(), 1) << "a killed program leaves its lock";
+    EXPECT_EQ(CountOtherLiveInstances(temp), 0);
+    EXPECT_TRUE(locks().isEmpty()) << "the stale lock was taken over";
 }
 
 // Two program windows share the Temp folder: closing one leaves the other's

@@ -54,8 +54,10 @@ public:
     bool isChordRecognitionRunning() override { return false; }
     void stopChordRecognition() override { calls << "stopChords"; }
     void startChordRecognition(const QString& wav) override { calls << "chords:" + wav; }
-    void startKeyDetection(const QString& path) override { calls << "key:" + path; }
-    void detectBpm(const QString& path) override { calls << "bpm:" + path; }
+    void startSongAnalysis(const QString& wav, const QString& key, const QString& bpm) override
+    {
+        calls << "analysis:" + wav + "|" + key + "|" + bpm;
+    }
 
     // Set by the test: the window's title function.
     std::function<QString()> titleMaker;

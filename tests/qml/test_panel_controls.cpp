@@ -37,7 +37,7 @@ TEST_F(PanelTest, EachClickSendsExactlyItsMessages)
         {"", "menu_file", Qt::LeftButton, {"elementClicked menu_file"}},
         {"", "menu_open", Qt::RightButton, {"elementClicked r_menu_open"}},
         {"", "menu_save", Qt::RightButton, {"elementClicked r_menu_save"}},
-        {"", "menu_kr", Qt::LeftButton, {"elementClicked menu_kr"}},
+        {"", "menu_kr", Qt::LeftButton, {}},  // not built yet: disabled
         {"", "menu_option", Qt::LeftButton, {"elementClicked menu_option"}},
         {"", "menu_help", Qt::LeftButton, {"elementClicked menu_help"}},
         {"", "mark_back", Qt::LeftButton, {"elementClicked mark_back"}},
@@ -94,9 +94,6 @@ TEST_F(PanelTest, EachClickSendsExactlyItsMessages)
         {"", "loop_delete", Qt::LeftButton, {"elementClicked loop_delete"}},
         {"", "loop_edit", Qt::LeftButton, {"elementClicked loop_edit"}},
         {"", "loop_switch", Qt::LeftButton, {"elementClicked switcher_loop_off"}},
-        {"playlist", "playlist_open", Qt::LeftButton, {"elementClicked playlist_open"}},
-        {"", "playlist_add", Qt::LeftButton, {"elementClicked playlist_add"}},
-        {"", "playlist_save", Qt::LeftButton, {"newValue playlist save \"[]\""}},
         {"zoom", "zoom_preset_3", Qt::LeftButton, {"newValue zoom value 5.0"}},
         {"", "zoom_out", Qt::LeftButton, {"newValue zoom value 10.0"}},
         {"", "zoom_preset_reset", Qt::LeftButton, {"newValue zoom value 100.0", "newValue zoom reset 100.0"}},
@@ -168,6 +165,9 @@ TEST_F(PanelTest, RibbonOpensClosesAndResizesOnce)
     click("tab_equalizer");
     click("tab_equalizer");
     EXPECT_EQ(take(), (QStringList{"elementClicked ribbon_equalizer_show", "elementClicked ribbon_equalizer_hide"}));
+    // The playlist is not built yet: its tab does nothing.
+    click("tab_playlist");
+    EXPECT_FALSE(ribbonRow(1, "visible").toBool());
     click("tab_vr");
     click("tab_none");
     EXPECT_TRUE(take().isEmpty());

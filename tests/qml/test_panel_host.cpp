@@ -83,11 +83,16 @@ TEST_F(PanelTest, WhileDisabledTheMouseChangesNothingButKeysStillArrive)
     ASSERT_TRUE(paramValue("disableQML").toBool());
     click("tempo_plus");
     click("button_undo");
-    click("menu_file");
     click("switcher_play");
+    click("menu_save");
     EXPECT_DOUBLE_EQ(row("tempo").toDouble(), 100.0);
     EXPECT_TRUE(paramValue("play").toBool());
     EXPECT_TRUE(take().isEmpty());
+    // Without a song the menu's File, Open, Options and Help still answer.
+    for (const char* entry : {"menu_file", "menu_open", "menu_option", "menu_help"}) {
+        click(entry);
+        EXPECT_EQ(take(), QStringList{QString("elementClicked ") + entry});
+    }
     key(Qt::Key_H);
     EXPECT_EQ(take(), QStringList{QString("keyPressed 1 %1 0").arg(int(Qt::Key_H))});
     // A program value still reaches the rows.

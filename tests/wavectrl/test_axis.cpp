@@ -259,3 +259,24 @@ TEST(WaveAxis, RenderTimeAxisPng) {
 }
 
 }  // namespace
+
+namespace {
+
+// The labels at both ends of a time ruler are drawn whole inside it.
+TEST(WaveAxis, RulerLabelsStayInsideTheRuler) {
+    for (const bool secondary : {false, true}) {
+        SCOPED_TRACE(secondary);
+        AxisSetup s(true, secondary, Plot(800), 0, 30.0 * PeaksPerSecond);
+        const QFontMetrics fm(QFont("Arial", 9));  // the axis font
+        int labels = 0;
+        for (const ChartTickItem* t : s.axis.GetTicks()) {
+            if (!t->hasLabel) continue;
+            ++labels;
+            EXPECT_GE(t->labelX, 0) << t->labelText.toStdString();
+            EXPECT_LE(t->labelX + fm.horizontalAdvance(t->labelText), 800) << t->labelText.toStdString();
+        }
+        EXPECT_GT(labels, 2);
+    }
+}
+
+}  // namespace

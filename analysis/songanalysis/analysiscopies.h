@@ -1,0 +1,26 @@
+// The two reduced copies of a song that the analyses read: one for the key
+// finder and a smaller one for BPM detection. Both are mono 16-bit PCM WAV
+// files at reduced rates (the key copy at the song's rate divided by the
+// largest whole factor that keeps it at 11025 Hz or more, the BPM copy at
+// half of that). Plain C++ over libsndfile; runs on a worker thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct AnalysisCopyRates {
+    int keyRate = 0;
+    int bpmRate = 0;
+};
+
+// The rates of both copies for a song at sampleRate.
+AnalysisCopyRates AnalysisRatesFor(int sampleRate);
+
+enum class AnalysisCopyResult { Made, Stopped, Failed };
+
+// Reads source (any file libsndfile opens) and writes both copies. stop (may
+// be empty) is asked between blocks, progress (may be empty) gets 0..100.
+// Stopped or failed: neither copy is left behind.
+AnalysisCopyResult MakeAnalysisCopies(const std::string& source, const std::string& keyCopy,
+                                      const std::string& bpmCopy, const std::function<bool()>& stop,
+                                      const std::function<void(int)>& progress);

@@ -1,0 +1,59 @@
+// Tempo estimation in beats per minute from a 16-bit (or 8-bit) PCM WAV file.
+//
+// The samples are mixed to mono and cut into half-overlapping frames of
+// 1/16 s; each frame is reduced to 64 values whose spectral change against
+// the previous frame gives one onset value per hop. Each full block of 960
+// onset values is transformed and its magnitudes are added into a 481-bin
+// tempo curve; the estimate is the curve's weighted peak between 30 and
+// 240 BPM, refined by a five-bin centroid. Plain C++, no Qt; one detector
+// serves one analysis at a time.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "streambuffer.h"
+
+class BeatDetector {
+public:
+    enum Errors { NoError = 0, Failed = 1 };
+
+    struct Result {
+        Errors error = NoError;
+        bool finished = false;  // false: nothing was read (under 1152 bytes) or the run was stopped
+        double estimate = 0.0;
+    };
+    // Percent read so far; called now and then from the reading loop.
+    using Progress = std::function<void(int percent)>;
+
+    // Reads the whole file into the analysis and estimates. stop (may be
+    // null) is checked between blocks; a stopped run reports finished false.
+    Result analyseFile(const std::string& path, const std::function<bool()>& stop = {},
+                       const Progress& progress = {});
+
+    // Empties the buffers and the curve for a new analysis at this rate.
+    void reset(uint32_t sampleRate);
+    // Feeds one block of whole frames.
+    void process(const uint8_t* bytes, uint32_t count, uint32_t sampleRate, uint32_t blockAlign, uint32_t channels);
+    // The estimate from the curve gathered so far (the curve is reshaped).
+    double estimateBpm();
+
+    const std::array<double, 481>& tempoCurve() const { return curve_; }
+
+    static constexpr double kMinimumBpm = 30.0;
+    static constexpr double kMaximumBpm = 240.0;
+    static constexpr uint32_t kEnvelopeBlock = 960;
+
+private:
+    void analyseFrame();
+
+    uint32_t sampleRate_ = 0;
+    std::array<double, 481> curve_{};
+    std::array<double, 33> previous_{};
+    CStreamBuffer input_;
+    CStreamBuffer frame_;
+    CStreamBuffer envelope_;
+};

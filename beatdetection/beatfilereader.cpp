@@ -1,0 +1,42 @@
+// Reading a WAV file into the detector, block by block.
+#include <cstring>
+#include <vector>
+
+#include "beatdetector.h"
+#include "beatwavfile.h"
+
+BeatDetector::Result BeatDetector::analyseFile(const std::string& path, const std::function<bool()>& stop,
+                                               const Progress& progress)
+{
+    Result result;
+    CWAVFile file;
+    if (!file.GetInfo(path) || file.channels() > 2 || file.bitsPerSample() > 16 || file.blockAlign() == 0) {
+        result.error = Failed;
+        return result;
+    }
+    reset(file.sampleRate());
+    const uint32_t units = file.dataSize() / 1152;
+    if (units == 0) return result;
+
+    constexpr uint32_t kBlock = 4608;
+    std::vector<uint8_t> block(kBlock);
+    int lastPercent = -1;
+    while (file.bytesRead() < file.dataSize()) {
+        if (stop && stop()) return result;
+        std::memset(block.data(), 0, kBlock);
+        const uint32_t got = file.Read(block.data(), kBlock);
+        if (got == 0) break;
+        process(block.data(), got, file.sampleRate(), file.blockAlign(), file.channels());
+        const int percent = int(uint64_t(file.bytesRead()) * 100 / file.dataSize());
+        if (progress && percent != lastPercent) progress(percent);
+        lastPercent = percent;
+    }
+    const uint32_t unread = units - file.bytesRead() / 1152;
+    if (uint64_t(unread) * 100 / units >= 5) {
+        result.error = Failed;
+        return result;
+    }
+    result.finished = true;
+    result.estimate = estimateBpm();
+    return result;
+}

@@ -1,0 +1,163 @@
+// Writing MIDI songs and rendering them.
+#include "songmaker.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "testsupport.h"
+
+namespace lvtest {
+
+namespace {
+
+struct Event {
+    long tick;
+    int order;  // note-offs before note-ons at the same tick
+    std::vector<unsigned char> bytes;
+};
+
+constexpr int kTicksPerBeat = 480;
+
+void Note(std::vector<Event>& events, int channel, int key, int velocity, long start, long length)
+{
+    key = std::clamp(key, 0, 127);
+    events.push_back({start, 1, {static_cast<unsigned char>(0x90 | channel), static_cast<unsigned char>(key),
+                                 static_cast<unsigned char>(velocity)}});
+    events.push_back({start + length, 0, {static_cast<unsigned char>(0x80 | channel), static_cast<unsigned char>(key), 0}});
+}
+
+void VarLen(QByteArray& out, unsigned long value)
+{
+    unsigned char buffer[5];
+    int n = 0;
+    buffer[n++] = value & 0x7f;
+    while ((value >>= 7) != 0) buffer[n++] = static_cast<unsigned char>(0x80 | (value & 0x7f));
+    while (n > 0) out.append(char(buffer[--n]));
+}
+
+// Degrees (0-based scale steps) of the chords, one per bar.
+const int kMajorProgression[] = {0, 3, 4, 0, 5, 3, 4, 0};
+const int kMinorProgression[] = {0, 3, 4, 0, 5, 3, 4, 0};
+const int kMajorScale[] = {0, 2, 4, 5, 7, 9, 11};
+const int kMinorScale[] = {0, 2, 3, 5, 7, 8, 10};
+
+// A scale step (any integer) as semitones above the tonic; in minor the
+// dominant chord's third is raised (the leading tone).
+int StepSemitones(int step, bool minor, bool leadingTone)
+{
+    const int* scale = minor ? kMinorScale : kMajorScale;
+    const int octave = int(std::floor(step / 7.0));
+    const int degree = step - octave * 7;
+    int semis = scale[degree] + 12 * octave;
+    if (minor && leadingTone && degree == 6) semis += 1;
+    return semis;
+}
+
+}  // namespace
+
+QString KeyName(int tonic, bool minor)
+{
+    static const char* names[] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+    return QString(names[((tonic % 12) + 12) % 12]) + (minor ? "m" : "");
+}
+
+bool WriteMidiSong(const QString& path, const SongSpec& spec)
+{
+    std::vector<Event> events;
+    const int base = 48 + spec.tonic;  // tonic in the third octave
+    const int* progression = spec.minor ? kMinorProgression : kMajorProgression;
+    events.push_back({0, 0, {0xC0, static_cast<unsigned char>(spec.variant % 2 ? 4 : 0)}});   // piano
+    events.push_back({0, 0, {0xC1, 33}});                                                      // bass
+    events.push_back({0, 0, {0xC2, static_cast<unsigned char>(spec.variant % 2 ? 73 : 40)}}); // flute / violin
+    const long bar = 4L * kTicksPerBeat;
+    for (int b = 0; b < spec.bars; ++b) {
+        const int degree = progression[b % 8];
+        const bool dominant = degree == 4;
+        const long start = b * bar;
+        // Chord: root position triad around middle C, the whole bar.
+        for (int voice = 0; voice < 3; ++voice) {
+            const int key = base + 12 + StepSemitones(degree + 2 * voice, spec.minor, dominant);
+            Note(events, 0, key, 70, start, bar - 20);
+        }
+        // Bass on beats 1 and 3.
+        const int root = base - 12 + StepSemitones(degree, spec.minor, dominant);
+        Note(events, 1, root, 95, start, kTicksPerBeat * 2 - 30);
+        Note(events, 1, root + (spec.variant % 3 == 2 ? 7 : 0), 85, start + 2 * kTicksPerBeat, kTicksPerBeat * 2 - 30);
+        // Melody: chord tones and a passing step, one per beat.
+        const int pattern[2][4] = {{4, 2, 0, 1}, {0, 2, 4, 3}};
+        for (int beat = 0; beat < 4; ++beat) {
+            const int step = degree + pattern[(b + spec.variant) % 2][beat];
+            const int key = base + 24 + StepSemitones(step, spec.minor, dominant || b % 8 == 7);
+            Note(events, 2, key, 80, start + beat * kTicksPerBeat, kTicksPerBeat - 40);
+        }
+        if (spec.drums) {
+            for (int eighth = 0; eighth < 8; ++eighth) {
+                const long t = start + eighth * kTicksPerBeat / 2;
+                Note(events, 9, 42, 60, t, 60);
+                if (eighth % 4 == 0) Note(events, 9, 36, 110, t, 100);
+                if (eighth % 4 == 2) Note(events, 9, 38, 100, t, 100);
+            }
+        }
+    }
+    // The last bar rings on the tonic chord.
+    const long end = spec.bars * bar;
+    for (int voice = 0; voice < 3; ++voice)
+        Note(events, 0, base + 12 + StepSemitones(2 * voice, spec.minor, false), 70, end, bar);
+    Note(events, 1, base - 12, 95, end, bar);
+
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+    });
+    QByteArray track;
+    const unsigned long tempo = static_cast<unsigned long>(std::lround(60000000.0 / spec.bpm));
+    track.append("\x00\xFF\x51\x03", 4);
+    track.append(char((tempo >> 16) & 0xff)).append(char((tempo >> 8) & 0xff)).append(char(tempo & 0xff));
+    long last = 0;
+    for (const Event& e : events) {
+        VarLen(track, static_cast<unsigned long>(e.tick - last));
+        last = e.tick;
+        for (unsigned char c : e.bytes) track.append(char(c));
+    }
+    track.append("\x00\xFF\x2F\x00", 4);
+
+    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01", 12);
+    file.append(char(kTicksPerBeat >> 8)).append(char(kTicksPerBeat & 0xff));
+    file.append("MTrk", 4);
+    const quint32 size = quint32(track.size());
+    file.append(char(size >> 24)).append(char(size >> 16)).append(char(size >> 8)).append(char(size));
+    file.append(track);
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+}
+
+bool RenderMidi(const QString& midiPath, const QString& wavPath, int rate)
+{
+    const ProcessResult r = Run("fluidsynth", {"-ni", "-g", "0.6", "-r", QString::number(rate), "-T", "wav", "-F",
+                                               wavPath, "/usr/share/sounds/sf2/FluidR3_GM.sf2", midiPath},
+                                120000);
+    return r.exitCode == 0 && QFileInfo(wavPath).size() > 1000;
+}
+
+QString MakeRenderedSong(const QString& folder, const QString& name, const SongSpec& spec, int rate)
+{
+    const QString mid = folder + "/" + name + ".mid";
+    const QString wav = folder + "/" + name + ".wav";
+    if (!WriteMidiSong(mid, spec) || !RenderMidi(mid, wav, rate)) return QString();
+    return wav;
+}
+
+bool MakeClickTrack(const QString& path, double bpm, double seconds, int rate, int channels)
+{
+    const double period = 60.0 / bpm;
+    const int repeats = std::max(0, int(seconds / period) - 1);
+    return MakeSox(path, {"synth", "0.015", "sine", "1500", "pad", "0", QString::number(period - 0.015, 'f', 6),
+                          "repeat", QString::number(repeats)},
+                   rate, channels);
+}
+
+}  // namespace lvtest

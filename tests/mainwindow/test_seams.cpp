@@ -1,0 +1,193 @@
+// What is heard at the seams of playback, through SDL's disk driver: loop
+// repeats (nothing past the loop's end, the start on time, no click), changes
+// while playing (no gap, nothing heard twice) and the metronome's beat.
+#include "windowfixture.h"
+#include "heardaudio.h"
+
+#include <QDir>
+
+#include "looprecord.h"
+#include "stretchplayer.h"
+#include "wavectrl.h"
+
+using lvwin::pump;
+using lvwin::window;
+
+namespace {
+
+// Burst k (0.3 s, faded in and out over 5 ms) starts at k seconds: 300 + 200 k Hz.
+double BurstHz(int k) { return 300.0 + 200.0 * k; }
+
+bool MakeBurstSong(const QString& path)
+{
+    const QString dir = QFileInfo(path).absolutePath();
+    QStringList parts;
+    for (int k = 0; k < 10; ++k) {
+        const QString part = dir + QString("/burst%1.wav").arg(k);
+        if (!lvtest::MakeSox(part, {"synth", "0.3", "sine", QString::number(BurstHz(k)), "fade", "q", "0.005", "0.3",
+                                    "0.005", "pad", "0", "0.7", "vol", "0.5"}))
+            return false;
+        parts << part;
+    }
+    const lvtest::ProcessResult r = lvtest::Run("sox", parts + QStringList{path});
+    return r.exitCode == 0 && QFileInfo::exists(path);
+}
+
+class SeamTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() { lvwin::openWindowOn("seams", MakeBurstSong); }
+    static void TearDownTestSuite() { lvwin::closeWindow(); }
+
+protected:
+    void SetUp() override
+    {
+        lvwin::resetPlayback();
+        window().newValueInQML("tempo", "value", 100.0);
+        pump(100);
+    }
+
+    // A loop that repeats for ever at `tempo` percent.
+    static void addLoop(double start, double end, double tempo = 100.0)
+    {
+        LoopRecord r;
+        r.start = start;
+        r.end = end;
+        r.tempo = int(tempo * 100);
+        r.count = -1;
+        ASSERT_EQ(window().getChart()->AddLoopRecord(r, true), 0);
+    }
+
+    // Plays the loop from just before it until it has repeated `repeats`
+    // times and the last repeat has been heard for `afterMs`; returns the
+    // left channel of what was heard.
+    static std::vector<float> playLoop(double from, int repeats, int afterMs)
+    {
+        MainWindow& w = window();
+        const qint64 heardFrom = lvwin::heardSize();
+        w.changePlayPosition(from);
+        w.playSong();
+        QElapsedTimer t;
+        t.start();
+        while (w.loopActions().filter("repeat").size() < repeats && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_EQ(w.loopActions().filter("repeat").size(), repeats) << w.loopActions().join(", ").toStdString();
+        pump(afterMs);
+        w.pauseSong();
+        pump(200);
+        return lvheard::Left(lvwin::heardSince(heardFrom));
+    }
+};
+
+TEST_F(SeamTest, LoopRepeatsStopAtTheEndAndStartOnTime)
+{
+    // At 50 % the stretch's own timing wanders by up to 10 ms a second (seen
+    // between the bursts of one pass, about 22 ms over a pass), which the
+    // restart's tolerance allows for.
+    const std::pair<double, double> rows[] = {{100.0, 10.0}, {50.0, 35.0}};
+    for (const auto& [tempo, toleranceMs] : rows) {
+        SCOPED_TRACE(tempo);
+        SetUp();
+        window().newValueInQML("tempo", "value", tempo);
+        addLoop(2.0, 6.0, tempo);
+        const double stretch = 100.0 / tempo;
+        const std::vector<float> heard = playLoop(1.5, 3, int(700 * stretch));
+
+        // Burst 5 ends each pass, burst 2 starts the next one: one second of
+        // the song (at this tempo) from the one's start to the other's.
+        const std::vector<double> last = lvheard::ToneTrack(heard, BurstHz(5));
+        const std::vector<double> first = lvheard::ToneTrack(heard, BurstHz(2));
+        const double level = *std::max_element(last.begin(), last.end());
+        ASSERT_GT(level, 0.1);
+        const std::vector<double> ends = lvheard::Onsets(last, level / 2);
+        const std::vector<double> starts = lvheard::Onsets(first, level / 2);
+        auto list = [](const std::vector<double>& v) {
+            QStringList out;
+            for (double x : v) out << QString::number(x);
+            return out.join(' ').toStdString();
+        };
+        ASSERT_EQ(ends.size(), 3u) << list(ends);
+        ASSERT_EQ(starts.size(), 4u) << "the first pass and three repeats: " << list(starts) << " / " << list(ends);
+        for (int pass = 0; pass < 3; ++pass) {
+            const double restartMs = starts[pass + 1] - ends[pass] - 1000.0 * stretch;
+            EXPECT_LT(std::fabs(restartMs), toleranceMs) << "repeat " << pass + 1 << " starts " << restartMs << " ms late";
+        }
+        // Burst 6 starts exactly at the loop's end: nothing of it is heard.
+        const std::vector<double> past = lvheard::ToneTrack(heard, BurstHz(6));
+        EXPECT_LT(*std::max_element(past.begin(), past.end()), 0.1 * level) << "audio past the loop's end";
+    }
+}
+
+TEST_F(SeamTest, ALoopCutInsideTheMusicDoesNotClick)
+{
+    // The loop starts inside burst 2 and ends inside burst 5.
+    addLoop(2.1, 5.2);
+    const std::vector<float> heard = playLoop(1.8, 3, 400);
+    const float peak = *std::max_element(heard.begin(), heard.end());
+    ASSERT_GT(peak, 0.1f);
+    // The music's own steepest step: its highest tone at its peak.
+    const float own = float(2.0 * M_PI * BurstHz(5) / lvheard::kRate) * peak;
+    EXPECT_LT(lvheard::MaxStep(heard, 0, heard.size()), 1.3f * own);
+}
+
+TEST_F(SeamTest, TempoDraggedWhilePlayingLeavesNoGapAndRepeatsNothing)
+{
+    MainWindow& w = window();
+    const QString noise = QDir(lvtest::MakeTempDir("noise")).filePath("noise.wav");
+    ASSERT_TRUE(lvtest::MakeSox(noise, {"synth", "12", "whitenoise", "vol", "0.5"}));
+    ASSERT_TRUE(w.openFileByType(noise));
+    w.newValueInQML("tempo", "value", 100.0);
+    const qint64 heardFrom = lvwin::heardSize();
+    w.changePlayPosition(1.0);
+    w.playSong();
+    pump(600);
+    for (int step = 1; step <= 10; ++step) {
+        w.newValueInQML("tempo", "value", 100.0 - 4.0 * step);
+        pump(150);
+    }
+    pump(300);
+    w.pauseSong();
+    pump(200);
+    const std::vector<float> stereo = lvwin::heardSince(heardFrom);
+    const std::vector<float> heard = lvheard::Left(stereo);
+    size_t from = 0, to = heard.size();
+    while (from < to && std::fabs(heard[from]) < 0.05f) ++from;
+    while (to > from && std::fabs(heard[to - 1]) < 0.05f) --to;
+    ASSERT_GT(to - from, size_t(2 * lvheard::kRate)) << "played through the drag";
+    const std::vector<float> playing(stereo.begin() + long(2 * from), stereo.begin() + long(2 * to));
+    EXPECT_TRUE(lvheard::SilentRuns(playing, 0.005).isEmpty()) << "a gap while the tempo changed";
+    // A 10 ms stretch that was heard before within 150 ms correlates highly
+    // with it; the noise otherwise never does.
+    const size_t ms = size_t(lvheard::kRate / 1000);
+    EXPECT_LT(lvheard::MostRepeated(heard, from, to, 10 * ms, 10 * ms, 150 * ms), 0.6) << "a stretch heard twice";
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+}
+
+TEST_F(SeamTest, MetronomeClicksAtTheSongsTempo)
+{
+    MainWindow& w = window();
+    w.volumeValueChanged(0);  // the clicks alone
+    w.metronomeValueChanged(100);
+    for (const double tempo : {100.0, 50.0}) {
+        SCOPED_TRACE(tempo);
+        w.newValueInQML("tempo", "value", tempo);
+        const qint64 heardFrom = lvwin::heardSize();
+        w.changePlayPosition(1.0);
+        w.playSong();
+        pump(int(4 * 60000.0 / (1.16 * tempo)));
+        w.pauseSong();
+        pump(200);
+        const std::vector<float> heard = lvheard::Left(lvwin::heardSince(heardFrom));
+        std::vector<double> clicks;  // ms
+        for (size_t i = 0; i < heard.size(); ++i) {
+            const double at = 1000.0 * double(i) / lvheard::kRate;
+            if (std::fabs(heard[i]) > 0.05f && (clicks.empty() || at - clicks.back() > 200)) clicks.push_back(at);
+        }
+        ASSERT_GE(clicks.size(), 3u);
+        const double beatMs = 60000.0 / (1.16 * tempo);  // 116 BPM at 100 %
+        for (size_t i = 1; i < clicks.size(); ++i) EXPECT_NEAR(clicks[i] - clicks[i - 1], beatMs, 1.0) << i;
+    }
+    w.metronomeValueChanged(0);
+    w.volumeValueChanged(50);
+}
+
+}  // namespace
