@@ -1,61 +1,332 @@
-// The main window's side of the detail editing window: opening it on the
-// highlight, and what the window reads of the song and writes back.
+// The main window's Edit menu: its actions and their enabled states, and the
+// edits of the song's working file (delete, cut, copy, silence, volume,
+// fades, channel swap, insert silence), each one run of the edit transaction.
 #include "mainwindow.h"
 
-#include "editingwindow.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QMenu>
+
+#include <memory>
+
+#include "audioedit.h"
+#include "audioinsert.h"
+#include "changevolumedlg.h"
+#include "channeldeletedlg.h"
+#include "edittransaction.h"
+#include "generalfuncs.h"
+#include "insertsilencedlg.h"
+#include "logging.h"
+#include "projecthistory.h"
 #include "songopener.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
 
-void MainWindow::onMenu_detailEditing()
+namespace {
+// What an Edit action needs of the song beyond being open.
+enum Needs { NotBuilt = -1, AnySong = 0, StereoSong = 1, MonoSong = 2 };
+}  // namespace
+
+// ---------------------------------------------------------------- actions and menu
+
+void MainWindow::buildEditActions()
 {
-    if (!engine || !engine->IsOpen()) return;
-    // The window plays its own preview: the song pauses first.
-    pauseIfPlaying();
-    EditingWindow window(this, this);
-    window.exec();
+    struct Entry {
+        const char* text;
+        const char* shortcut;
+        bool onWindow;
+        void (MainWindow::*slot)();
+        Needs needs;
+    };
+    // Paste, the click track, click and pop removal, mixdown and reverb
+    // arrive with their own commands; until then they stay disabled.
+    const Entry entries[] = {
+        {"Cut", "Ctrl+X", true, &MainWindow::onMenu_cut, AnySong},
+        {"Copy", "Ctrl+C", true, &MainWindow::onMenu_copy, AnySong},
+        {"Paste", "Ctrl+V", true, nullptr, NotBuilt},
+        {"Delete", "Del", true, &MainWindow::onMenu_delete, AnySong},
+        {"Insert Silence", "Shift+S", true, &MainWindow::onMenu_silenceInsert, AnySong},
+        {"Silence Highlighted Section", "Shift+L", true, &MainWindow::onMenu_silenceHighlightSection, AnySong},
+        {"Change Volume", "Shift+V", true, &MainWindow::onMenu_changeVolume, AnySong},
+        {"Fade In", "Shift+I", true, &MainWindow::onMenu_fadeIn, AnySong},
+        {"Fade Out", "Shift+O", true, &MainWindow::onMenu_fadeOut, AnySong},
+        {"Insert a 4-beat click track", nullptr, true, nullptr, NotBuilt},
+        {"Click/Pop Removal...", nullptr, false, nullptr, NotBuilt},
+        {"Mixdown Stereo to Mono File", nullptr, false, nullptr, NotBuilt},
+        {"Switch L/R Channel Data", nullptr, false, &MainWindow::onMenu_switchLRChannel, AnySong},
+        {"Reverb", nullptr, false, nullptr, NotBuilt},
+    };
+    for (const Entry& e : entries) {
+        auto* action = new QAction(e.text, this);
+        if (e.shortcut) action->setShortcut(QKeySequence(e.shortcut));
+        if (e.onWindow) addAction(action);
+        if (e.slot) connect(action, &QAction::triggered, this, e.slot);
+        action->setData(int(e.needs));
+        action->setEnabled(false);
+        editActions << action;
+    }
+    auto* monoToStereo = new QMenu("Convert Mono to Stereo File", this);
+    for (const char* t : {"Put Mono Audio in Left Channel", "Put Mono Audio in Right Channel",
+                          "Put Mono Audio in Both Channels"})
+        monoToStereo->addAction(t);
+    auto* sampleRate = new QMenu("Change Sample Rate of File to", this);
+    for (const char* t : {"11,025 Hz", "22,050 Hz", "44,100 Hz", "48,000 Hz", "88,200 Hz", "96,000 Hz"})
+        sampleRate->addAction(t);
+    auto* bitDepth = new QMenu("Change Bit Depth of File to", this);
+    for (const char* t : {"8-bit", "16-bit", "24-bit", "32-bit"}) bitDepth->addAction(t);
+    editSubmenus = {monoToStereo, sampleRate, bitDepth};
+    for (QMenu* m : editSubmenus) m->setEnabled(false);
 }
 
-QString MainWindow::editingWorkFilePath() const
+void MainWindow::enableEditingActions(bool enabled)
 {
-    return workFiles.GetWorkFilePath();
+    const int channels = enabled && songOpener ? songOpener->stats().channels : 0;
+    for (QAction* a : editActions) {
+        const int needs = a->data().toInt();
+        const bool layoutFits =
+            needs == AnySong || (needs == StereoSong && channels > 1) || (needs == MonoSong && channels == 1);
+        a->setEnabled(enabled && layoutFits);
+    }
+    // The conversions of the submenus arrive with their own commands.
+    for (QMenu* m : editSubmenus) m->setEnabled(false);
 }
 
-int MainWindow::editingChannels() const
+QMenu* MainWindow::buildEditMenu()
 {
-    return songOpener ? songOpener->peaks().channels : 0;
+    auto* menu = new QMenu(this);
+    const QList<QAction*>& a = editActions;
+    menu->addActions({a[0], a[1], a[2]});
+    menu->addSeparator();
+    menu->addActions({a[3], a[4], a[5], a[6], a[7], a[8], a[9]});
+    menu->addSeparator();
+    menu->addAction(a[11]);
+    menu->addMenu(editSubmenus[0]);
+    menu->addSeparator();
+    menu->addMenu(editSubmenus[1]);
+    menu->addMenu(editSubmenus[2]);
+    menu->addSeparator();
+    menu->addAction(a[12]);
+    menu->addSeparator();
+    menu->addAction(a[13]);
+    return menu;
 }
 
-const qint16* MainWindow::editingPeaks(int channel) const
+void MainWindow::createEditMenu()
 {
-    if (!songOpener) return nullptr;
-    return channel == 0 ? songOpener->peaks().left : songOpener->peaks().right;
+    enableEditingActions(engine->IsOpen());
+    std::unique_ptr<QMenu> menu(buildEditMenu());
+    menu->exec(QCursor::pos());
 }
 
-int MainWindow::editingPeakCount() const
+// ---------------------------------------------------------------- what the edits need of the window
+
+bool MainWindow::editReopen(const QString& path)
 {
-    return songOpener ? songOpener->peaks().count : 0;
+    if (!songOpener || !songOpener->openAudioFileUndoRedo(path)) return false;
+    songLength = engine->GetLengthSeconds();
+    return true;
 }
 
-bool MainWindow::editingHighlight(double* start, double* end, int* channel) const
+void MainWindow::editDone(const QString& path)
 {
-    return chart && chart->GetSelection(start, end, channel);
+    workFiles.SetWorkFilePath(path);
+    reapplyPending = true;
 }
 
-int MainWindow::editingMasterTempo() const
+QString MainWindow::editNewWorkFile() { return workFiles.NewVersionFilePath(); }
+QString MainWindow::editWorkFile() { return workFiles.GetWorkFilePath(); }
+CProjectHistory& MainWindow::editHistory() { return *history; }
+
+bool MainWindow::readEditHighlight(EditRange* range, bool required)
 {
-    return chart ? chart->GetMasterTempo() : 10000;
+    double start = -1, end = -1;
+    int channel = 3;
+    const bool highlighted = chart->GetSelection(&start, &end, &channel) && start >= 0 && end > start;
+    const int rate = songOpener ? songOpener->stats().sampleRate : 0;
+    const qint64 frames = engine->IsOpen() ? qint64(engine->GetLengthFrames()) : 0;
+    if (!songOpener || songOpener->stats().channels < 2) channel = 3;
+    if (highlighted) *range = MakeEditRange(start, end, channel, rate, frames);
+    if (!highlighted || range->last <= range->first) {
+        if (required) ShowNothingHighlighted(this);
+        return false;
+    }
+    return true;
 }
 
-int MainWindow::editingMasterPitch() const
+void MainWindow::showEditPosition(double seconds)
 {
-    return chart ? chart->GetMasterPitch() : 0;
+    refreshPositionDisplay(true, engine->SecondsToBytes(seconds));
 }
 
-void MainWindow::setHighlightFromEditor(double startSeconds, double endSeconds, bool on)
+bool MainWindow::runRangeEdit(const char* name, const EditRange& range, const RangeWrite& write,
+                              const std::function<void()>& after)
 {
-    if (!chart) return;
-    if (on) chart->SetSelection(startSeconds, endSeconds);
-    else chart->SetSelection(-1, -1);
-    chart->RefreshCtrl(true);
+    const double position = sliderSeconds();
+    FileEdit edit;
+    edit.name = name;
+    edit.write = [&](const QString& source, const QString& destination) {
+        return write(source, destination, range);
+    };
+    edit.afterReopen = [&] {
+        showEditPosition(position);
+        if (after) after();
+        chart->SetSelection(-1, -1);
+    };
+    return RunFileEdit(*this, edit);
+}
+
+// ---------------------------------------------------------------- delete, cut and copy
+
+void MainWindow::onMenu_delete()
+{
+    EditRange range;
+    if (!readEditHighlight(&range, true)) return;
+    if (range.channel != 3) {
+        ChannelDeleteDlg question(this);
+        question.exec();
+        if (question.result() == ChannelDeleteDlg::Cancel) return;
+        if (question.result() == ChannelDeleteDlg::SilenceSelection) {
+            silenceRange(range);
+            return;
+        }
+    }
+    const double position = std::min(sliderSeconds(), range.start);
+    runRangeEdit(
+        "MainWindow::onMenu_delete", range,
+        [](const QString& source, const QString& destination, const EditRange& r) {
+            return DeleteRange(source, destination, r.first, r.last - 1, r.channel);
+        },
+        [this, range, position] {
+            showEditPosition(position);
+            updateAreaValuesAtPosition(position);
+            // One channel keeps its length: the loops and markers stay.
+            if (range.channel == 3) chart->CutRangeOverlays(range.start, range.end);
+        });
+}
+
+bool MainWindow::copyHighlighted()
+{
+    EditRange range;
+    if (!readEditHighlight(&range, true)) return false;
+    const QString source = workFiles.GetWorkFilePath();
+    const QString destination = workFiles.GetClipboardFilePath();
+    QApplication::clipboard()->setText(QString());
+    const AudioEditResult result = CopyRangeToFile(source, destination, range.first, range.last - 1, range.channel);
+    if (ShowFileEditError(this, "File Error", result, source, destination)) return false;
+    QApplication::clipboard()->setText("LV3Copy: " + destination);
+    return true;
+}
+
+void MainWindow::onMenu_copy() { copyHighlighted(); }
+
+void MainWindow::onMenu_cut()
+{
+    if (copyHighlighted()) onMenu_delete();
+}
+
+// ---------------------------------------------------------------- gain, silence, fades and swap
+
+void MainWindow::silenceRange(const EditRange& range)
+{
+    runRangeEdit("MainWindow::onMenu_silenceHighlightSection", range,
+                 [](const QString& source, const QString& destination, const EditRange& r) {
+                     return ApplyGainToRange(source, destination, 0.0, r.first, r.last, r.channel);
+                 });
+}
+
+void MainWindow::onMenu_silenceHighlightSection()
+{
+    EditRange range;
+    if (readEditHighlight(&range, true)) silenceRange(range);
+}
+
+void MainWindow::onMenu_changeVolume()
+{
+    EditRange range;
+    if (!readEditHighlight(&range, false)) {
+        const int rate = songOpener ? songOpener->stats().sampleRate : 0;
+        const qint64 frames = engine->IsOpen() ? qint64(engine->GetLengthFrames()) : 0;
+        range = MakeEditRange(0.0, songLength, 3, rate, frames);
+        range.last = frames;
+    }
+    CChangeVolumeDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted || dialog.percent == 100.0) return;
+    const double gain = dialog.percent / 100.0;
+    runRangeEdit("MainWindow::onMenu_changeVolume", range,
+                 [gain](const QString& source, const QString& destination, const EditRange& r) {
+                     return ApplyGainToRange(source, destination, gain, r.first, r.last, r.channel);
+                 });
+}
+
+void MainWindow::runHighlightEdit(const char* name, const RangeWrite& write)
+{
+    EditRange range;
+    if (readEditHighlight(&range, true)) runRangeEdit(name, range, write);
+}
+
+// Both fades cover the highlighted frames, first to last - 1.
+void MainWindow::onMenu_fadeIn()
+{
+    runHighlightEdit("MainWindow::onMenu_fadeIn", [](const QString& source, const QString& destination,
+                                                       const EditRange& r) {
+        return FadeInRange(source, destination, r.first, r.last - 1, r.channel);
+    });
+}
+
+void MainWindow::onMenu_fadeOut()
+{
+    runHighlightEdit("MainWindow::onMenu_fadeOut", [](const QString& source, const QString& destination,
+                                                        const EditRange& r) {
+        return FadeOutRange(source, destination, r.first, r.last - 1, r.channel);
+    });
+}
+
+void MainWindow::onMenu_switchLRChannel()
+{
+    if (!songOpener || songOpener->stats().channels != 2) return;
+    const double position = sliderSeconds();
+    FileEdit edit;
+    edit.name = "MainWindow::onMenu_switchLRChannel";
+    edit.errorTitle = "Error";
+    edit.write = [](const QString& source, const QString& destination) {
+        return SwapLeftRight(source, destination);
+    };
+    edit.afterReopen = [this, position] {
+        showEditPosition(position);
+        chart->SetSelectionWithChannel(-1, -1, 3);
+    };
+    RunFileEdit(*this, edit);
+}
+
+// ---------------------------------------------------------------- insert silence
+
+void MainWindow::onMenu_silenceInsert()
+{
+    const double position = sliderSeconds();
+    CInsertSilenceDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const double seconds = dialog.seconds;
+    if (!(seconds > 0.0 && seconds <= CInsertSilenceDlg::kMaxSeconds)) return;
+    const int rate = songOpener ? songOpener->stats().sampleRate : 0;
+    double point = 0.0;
+    qint64 frame = 0;
+    if (dialog.position == CInsertSilenceDlg::CurrentPosition) {
+        point = position;
+        frame = qint64(position * rate);
+    } else if (dialog.position == CInsertSilenceDlg::End) {
+        point = songLength;
+        frame = qint64(songLength * rate) + 1;
+    }
+    const qint64 silentFrames = qint64(seconds * rate);
+    FileEdit edit;
+    edit.name = "MainWindow::onMenu_silenceInsert";
+    edit.write = [frame, silentFrames](const QString& source, const QString& destination) {
+        return InsertSilenceIntoFile(source, destination, frame, silentFrames);
+    };
+    edit.afterReopen = [this, point, seconds] {
+        chart->ShiftOverlaysAfter(point, seconds);
+        chart->SetSelection(-1, -1);
+    };
+    RunFileEdit(*this, edit);
 }

@@ -15,11 +15,14 @@
 #include <QUndoStack>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 #include "audiofuncs.h"
 #include "chartevents.h"
 #include "chordentry.h"
+#include "edithost.h"
+#include "edittransaction.h"
 #include "eqpresetdata.h"
 #include "infinityfootcontroller.h"
 #include "previewplayer.h"
@@ -79,7 +82,7 @@ class CProjectHistory;
 struct ProjectState;
 struct ProjectReading;
 
-class MainWindow : public QMainWindow, public CSongHost, public CUndoTarget, public EditingHost,
+class MainWindow : public QMainWindow, public CSongHost, public CUndoTarget, public CEditHost, public EditingHost,
                    public CPlaybackOwner {
     Q_OBJECT
     friend class CMouseGrabber;
@@ -224,7 +227,6 @@ public:
     void clickedInOpenButton();
     void clickedInRecentFilesButton();
     void createExportMenu();
-    void createEditMenu();
     void showRecordDialog();
     void showKelvoRinMenu();
     void clickedInRipButton();
@@ -251,6 +253,21 @@ public:
     EQDlg* eqDialog = nullptr;
     // The chord recogniser's thread owns the status line while it runs.
     void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
+
+    // ---- the Edit menu and the edits of the song (editing/mainwindowediting.cpp)
+    void createEditMenu();
+    // The Edit menu as createEditMenu pops it up (the caller owns it).
+    QMenu* buildEditMenu();
+    // Copies the highlight into the clipboard file and names it on the
+    // clipboard; false when nothing was copied.
+    bool copyHighlighted();
+    QWidget* editWindow() override { return this; }
+    CProjectHistory& editHistory() override;
+    QString editWorkFile() override;
+    QString editNewWorkFile() override;
+    bool editReopen(const QString& path) override;
+    void editHoldRedraw(bool hold) override { holdChartRedraw(hold); }
+    void editDone(const QString& path) override;
 
     // ---- open commands and recent files (project/mainwindowopencommands.cpp)
     void selectSourceFile(bool nativeDialog);
@@ -500,6 +517,15 @@ public slots:
     void onMenu_loopShowDetail();
     void onMenu_markerareaFontSize();
     void onMenu_detailEditing();
+    void onMenu_cut();
+    void onMenu_copy();
+    void onMenu_delete();
+    void onMenu_silenceInsert();
+    void onMenu_silenceHighlightSection();
+    void onMenu_changeVolume();
+    void onMenu_fadeIn();
+    void onMenu_fadeOut();
+    void onMenu_switchLRChannel();
     void on_recordDialogFinished(CRecordInfo* info);
     void onMenu_searchFile();
     void onMenu_recentFiles(QAction* action);
@@ -532,6 +558,18 @@ private:
     void initChart();
     void initVocalReduction();
     void buildEditActions();
+    // The highlight in frames of the working file; false when there is none
+    // (with the "Nothing Highlighted" box when one is required).
+    bool readEditHighlight(EditRange* range, bool required);
+    using RangeWrite = std::function<AudioEditResult(const QString&, const QString&, const EditRange&)>;
+    // An edit of a range: the transaction with the position kept and the
+    // highlight cleared; after runs before the highlight is cleared.
+    bool runRangeEdit(const char* name, const EditRange& range, const RangeWrite& write,
+                      const std::function<void()>& after = {});
+    void silenceRange(const EditRange& range);
+    // The same for an edit that needs a highlight.
+    void runHighlightEdit(const char* name, const RangeWrite& write);
+    void showEditPosition(double seconds);
     void handleCommandLine();
     void applyRestartOrReapply(qint64 bytePosition);
     void changeTempo(double percent, bool recordUndo, bool restart, bool fromBpm);

@@ -93,6 +93,7 @@ void MainWindow::setGUIStates()
         if (a) a->setEnabled(false);  // saving projects lands with the projects
     }
     if (actionClose) actionClose->setEnabled(loaded);
+    enableEditingActions(loaded);
     setQMLEnabled(loaded);
     positionSlider->setEnabled(loaded);
     if (loaded) return;

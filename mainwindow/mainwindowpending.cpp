@@ -1,4 +1,4 @@
-// Entry points of parts of the program that are not built yet: the equaliser, audio editing, recording and export, the companion
+// Entry points of parts of the program that are not built yet: the equaliser, the detail editing window, recording and export, the companion
 // program and the playlist. The control panel, the keys and the chart already
 // call them; each does nothing until its part lands, and the menu entries that
 // lead to them stay disabled.
@@ -7,8 +7,6 @@
 #include <QCursor>
 #include <QMenu>
 
-// The Edit popup lands with audio editing.
-void MainWindow::createEditMenu() {}
 // The companion program's menu lands with its link.
 void MainWindow::showKelvoRinMenu() { companionMenu->popup(QCursor::pos()); }
 // The playlist lands with the playlist handler.

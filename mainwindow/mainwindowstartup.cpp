@@ -334,57 +334,6 @@ void MainWindow::initMenus()
     connect(companionMenu->addAction("MuseScore"), &QAction::triggered, this, &MainWindow::onMenu_museScore);
 }
 
-void MainWindow::buildEditActions()
-{
-    // The destructive edits land with the editing part of the program; the
-    // actions exist (with their shortcuts) and stay disabled until then.
-    struct Entry {
-        const char* text;
-        const char* shortcut;
-        bool onWindow;
-    };
-    const Entry entries[] = {
-        {"Cut", "Ctrl+X", true},
-        {"Copy", "Ctrl+C", true},
-        {"Paste", "Ctrl+V", true},
-        {"Delete", "Del", true},
-        {"Insert Silence", "Shift+S", true},
-        {"Silence Highlighted Section", "Shift+L", true},
-        {"Change Volume", "Shift+V", true},
-        {"Fade In", "Shift+I", true},
-        {"Fade Out", "Shift+O", true},
-        {"Insert a 4-beat click track", nullptr, true},
-        {"Click/Pop Removal...", nullptr, false},
-        {"Mixdown Stereo to Mono File", nullptr, false},
-        {"Switch L/R Channel Data", nullptr, false},
-        {"Reverb", nullptr, false},
-    };
-    for (const Entry& e : entries) {
-        auto* action = new QAction(e.text, this);
-        if (e.shortcut) action->setShortcut(QKeySequence(e.shortcut));
-        if (e.onWindow) addAction(action);
-        action->setEnabled(false);
-        editActions << action;
-    }
-    auto* monoToStereo = new QMenu("Convert Mono to Stereo File", this);
-    for (const char* t : {"Put Mono Audio in Left Channel", "Put Mono Audio in Right Channel",
-                          "Put Mono Audio in Both Channels"})
-        monoToStereo->addAction(t);
-    auto* sampleRate = new QMenu("Change Sample Rate of File to", this);
-    for (const char* t : {"11,025 Hz", "22,050 Hz", "44,100 Hz", "48,000 Hz", "88,200 Hz", "96,000 Hz"})
-        sampleRate->addAction(t);
-    auto* bitDepth = new QMenu("Change Bit Depth of File to", this);
-    for (const char* t : {"8-bit", "16-bit", "24-bit", "32-bit"}) bitDepth->addAction(t);
-    editSubmenus = {monoToStereo, sampleRate, bitDepth};
-    for (QMenu* m : editSubmenus) m->setEnabled(false);
-}
-
-void MainWindow::enableEditingActions(bool enabled)
-{
-    for (QAction* a : editActions) a->setEnabled(enabled);
-    for (QMenu* m : editSubmenus) m->setEnabled(enabled);
-}
-
 namespace {
 // An argument naming a file, made absolute against the folder the program was started in.
 QString ArgumentPath(const char* argument)

@@ -102,7 +102,8 @@ TEST_F(MainWindowTest, StartsWithTheCommandLineSongShown)
         if (!a->isSeparator()) entries << a->text();
     EXPECT_EQ(entries.mid(0, 3), QStringList({"Open New Window", "Open New Audio/Project File", "Find File"}));
     EXPECT_EQ(w.getEditActions().size(), 14);
-    EXPECT_FALSE(w.getEditActions()[0]->isEnabled()) << "edits land later: present and disabled";
+    EXPECT_TRUE(w.getEditActions()[0]->isEnabled()) << "Cut with a song open";
+    EXPECT_FALSE(w.getEditActions()[2]->isEnabled()) << "Paste lands later: present and disabled";
 }
 
 TEST_F(MainWindowTest, PlaysAndTheTempoChangeIsHeard)

@@ -1,0 +1,48 @@
+// One destructive edit of the song as a transaction: the file edit writes the
+// next numbered working file, the engine reopens it, and only then are the
+// edit's own changes (chords, loops, markers, position, highlight) made and
+// one undo step recorded over both files. A failure at any step shows its
+// message and leaves the song, its overlays and the undo history as they were.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+#include "audioeditresult.h"
+
+class CEditHost;
+class QWidget;
+
+struct FileEdit {
+    const char* name = "";                    // the log line's name of the command
+    const char* errorTitle = "File Error";    // title of the file error boxes
+    // Writes destination from source.
+    std::function<AudioEditResult(const QString& source, const QString& destination)> write;
+    // After a successful reopen, before the undo step is recorded.
+    std::function<void()> afterReopen;
+};
+
+// Runs the edit; true when it was made and recorded.
+bool RunFileEdit(CEditHost& host, const FileEdit& edit);
+
+// The box for a failed file edit (results 2, 3 and 5); false for any other
+// result, which counts as success.
+bool ShowFileEditError(QWidget* parent, const char* title, AudioEditResult result, const QString& source,
+                       const QString& destination);
+
+// The box shown when an edit needs a highlight and there is none.
+void ShowNothingHighlighted(QWidget* parent);
+
+// A highlight as the edits read it: seconds, the channel mode (1 left,
+// 2 right, 3 all) and the frames it covers, first to last - 1.
+struct EditRange {
+    double start = 0.0;
+    double end = 0.0;
+    int channel = 3;
+    qint64 first = 0;
+    qint64 last = 0;
+};
+
+// The frames of start..end at sampleRate (truncated), within 0..lengthFrames.
+EditRange MakeEditRange(double start, double end, int channel, int sampleRate, qint64 lengthFrames);
