@@ -95,6 +95,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
 MainWindow::~MainWindow()
 {
     closing = true;
+    joinChordWorkers();
+    closeCompanionLink();
     delete songOpener;
     songOpener = nullptr;
     delete mouseGrabber;

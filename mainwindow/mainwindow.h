@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,9 @@
 
 class CStretchPlayer;
 class CWaveCtrl;
+class ChordRecognizerWrapper;
+class QLocalServer;
+class QLocalSocket;
 namespace CsvIo { class StringData; }
 class CRecordDialog;
 struct CRecordInfo;
@@ -132,9 +136,9 @@ public:
     void applyFormant(bool on) override { formantStateChanged(on, false); }
     void setVocalReductionLevel(int level) override { vocalReductionLevel = level; }
     bool isChordDetectionOn() override { return chordDetectionOn; }
-    bool isChordRecognitionRunning() override { return false; }
+    bool isChordRecognitionRunning() override;
     void stopChordRecognition() override;
-    void startChordRecognition(const QString&) override {}
+    void startChordRecognition(const QString& wavPath) override;
     void startKeyDetection(const QString&) override {}
     void detectBpm(const QString&) override {}
 
@@ -198,7 +202,6 @@ public:
     void createExportMenu();
     void createEditMenu();
     void showRecordDialog();
-    void showKelvoRinMenu();
     void clickedInRipButton();
     void showEqDialog();
     void clickedInPlaylistAddButton();
@@ -213,13 +216,36 @@ public:
     void resetEQPreset(bool keep);
     void applyEqPreset(const LV_PRESET_DATA& preset);
     void changeLRVolumeSlider(const LV_PRESET_DATA& preset);
-    void showChordLaneMenu(double seconds);
     // The equaliser's preset names and the copy of a named preset (built-in
     // presets until the equaliser dialog lands).
     QStringList eqPresetNames() const;
     bool copyEqPresetByName(const QString& name, LV_PRESET_DATA* target) const;
-    // The chord recogniser's thread owns the status line while it runs.
+
+    // ---- chord recognition (analysis/mainwindowchords.cpp)
+    // Stops the running recognition: waits 500 ms, then leaves it to end alone.
+    void restartChordDetection();
+    // A running recognition starts again on the working file an audio edit made.
+    void restartChordsOnNewWorkFile();
+    // The chord list follows a destructive audio edit (while it is ready).
+    void cutChords(double start, double end);
+    void silenceChords(double start, double end);
+    void insertSilenceIntoChords(double position, double length);
+    bool isChordListReady() const { return chordListValid; }
+    ChordRecognizerWrapper* getChordWorker() const { return chordWorker; }
+    // The thread that owns the status line while it runs (tests set their own).
     void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
+
+    // ---- the chord lane's menu (analysis/mainwindowchordlane.cpp)
+    // The menu over the chord at a time, or null; the caller owns it.
+    QMenu* buildChordLaneMenu(double seconds);
+    void showChordLaneMenu(double seconds);
+
+    // ---- the companion program link (mainwindow/kelvorinimplementation.cpp)
+    void showKelvoRinMenu();
+    void sendChordListToKelvoRin(bool send);
+    static QStringList chordsToKelvoRinText(const QList<ChordEntry>& chords);
+    static QString getKelvoRinChordListPath();
+    QLocalSocket* getCompanionSocket() const { return companionSocket; }
 
     // ---- recording (record/mainwindowrecord.cpp)
     CRecordDialog* getRecordDialog();
@@ -445,6 +471,19 @@ public slots:
     void onMenu_chordExport();
     void onMenu_chordAndMarkerExport();
 
+    void on_chordRecognizerFinished(quint64 songSerial);
+    void on_chordRecognizerFailed(quint64 songSerial, const QString& why);
+    void on_chord_edit();
+    void on_chord_create();
+    void on_chord_remove();
+    void on_chord_font_size();
+
+    void onMenu_kelvoRin();
+    void onKelvoRin_Connected();
+    void onKelvoRin_ReadyRead();
+    void onKelvoRin_Finished(int exitCode, QProcess::ExitStatus status);
+    void onKelvoRin_ReadyReadStandardOutput();
+
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -485,6 +524,16 @@ private:
     // The export commands' first checks (a song is open; loops to export).
     bool checkExportSong(bool asMessageBox);
     bool checkExportLoops();
+    ChordRecognizerWrapper* makeChordWorker();
+    // Stops and joins every recognition thread (the window's end).
+    void joinChordWorkers();
+    // The song's chords on the chart, transposed by the song's pitch.
+    void showChordsOnChart();
+    void installChordList(const QList<ChordEntry>& chords);
+    // One undo step: the chord list replaced by an edited one.
+    void commitChordEdit(const QList<ChordEntry>& chords);
+    int chordPitchShift() const;
+    void closeCompanionLink();
     // Writes a CSV table to path (nothing for an empty table); a failure is shown.
     void writeCsvTable(const QString& path, const CsvIo::StringData& table);
 
@@ -566,6 +615,12 @@ private:
     int hoveredChordIndex = -1;
     int closeConfirmations = 0;
     QThread* chordWorkerThread = nullptr;
+    ChordRecognizerWrapper* chordWorker = nullptr;
+    QList<QPointer<ChordRecognizerWrapper>> abandonedChordWorkers;
+    quint64 chordSongSerial = 0;  // the open song's; a result for another is dropped
+    QProcess* companionProcess = nullptr;
+    QLocalServer* companionServer = nullptr;
+    QLocalSocket* companionSocket = nullptr;
     QStringList loopActionLog;
     std::unique_ptr<CUndoScope> pairedScope;  // takeProjectSnapshot .. pushProjectChange
     bool clean = false;

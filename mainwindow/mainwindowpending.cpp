@@ -20,8 +20,6 @@ void MainWindow::clickedInOpenButton() { onMenu_openFile(); }
 void MainWindow::clickedInRecentFilesButton() {}
 // The Edit popup lands with audio editing.
 void MainWindow::createEditMenu() {}
-// The companion program's menu lands with its link.
-void MainWindow::showKelvoRinMenu() {}
 // The equaliser dialog lands with the equaliser.
 void MainWindow::showEqDialog() {}
 // The playlist lands with the playlist handler.
@@ -40,7 +38,6 @@ void MainWindow::applyEqPreset(const LV_PRESET_DATA&) {}
 void MainWindow::applyEqPresetForExport(lvaudio::Handle, const LV_PRESET_DATA&) {}
 void MainWindow::changeLRVolumeSlider(const LV_PRESET_DATA&) {}
 // The chord lane's menu lands with chord recognition.
-void MainWindow::showChordLaneMenu(double) {}
 // The detail editing window lands with audio editing.
 void MainWindow::onMenu_detailEditing() {}
 

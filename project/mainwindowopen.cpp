@@ -86,6 +86,7 @@ bool MainWindow::openSongFile(const QString& path, bool readTags)
 void MainWindow::closeSong()
 {
     if (!engine->IsOpen() && !workFiles.IsLoaded()) return;
+    stopChordRecognition();  // a run belongs to the song it was started for
     engine->Stop();
     engine->Close();
     metronome->stopBeats();
@@ -184,8 +185,3 @@ void MainWindow::resetLoopSwitches()
     chart->SetLoopsEnabled(true, false);
 }
 
-void MainWindow::stopChordRecognition()
-{
-    chordListValid = false;
-    chart->ClearChords();
-}
