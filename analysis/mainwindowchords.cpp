@@ -40,8 +40,14 @@ void MainWindow::joinChordWorkers()
         delete old.data();  // its destructor stops and joins the thread
     abandonedChordWorkers.clear();
     chordWorkerThread = nullptr;
+    if (chordWorker) disconnect(chordWorker, nullptr, this, nullptr);
     delete chordWorker;
     chordWorker = nullptr;
+}
+
+bool MainWindow::isCurrentChordRun(quint64 serial) const
+{
+    return chordWorker && !closing && sender() == chordWorker && serial == chordSongSerial;
 }
 
 bool MainWindow::isChordRecognitionRunning() { return chordWorker && chordWorker->isRunning(); }
@@ -51,6 +57,7 @@ void MainWindow::stopChordRecognition()
     restartChordDetection();
     ++chordSongSerial;  // whatever the old run still delivers belongs to no open song
     chordListValid = false;
+    chordList.clear();  // the next song never inherits these chords
     chart->ClearChords();
 }
 
@@ -70,7 +77,7 @@ void MainWindow::restartChordsOnNewWorkFile()
 void MainWindow::on_chordRecognizerFinished(quint64 serial)
 {
     LV_DEBUG("MainWindow::on_chordRecognizerFinished");
-    if (sender() != chordWorker || serial != chordSongSerial) return;  // a run for a song no longer open
+    if (!isCurrentChordRun(serial)) return;  // a run for a song no longer open
     CUndoScope change(*history);
     chordList = chordWorker->chords();
     showChordsOnChart();
@@ -82,7 +89,7 @@ void MainWindow::on_chordRecognizerFinished(quint64 serial)
 
 void MainWindow::on_chordRecognizerFailed(quint64 serial, const QString& why)
 {
-    if (sender() != chordWorker || serial != chordSongSerial) return;
+    if (!isCurrentChordRun(serial)) return;
     LV_ERRORV("Chord detection failed", why);
     changeStatusText("Chord Detection Failed", true, false);
 }

@@ -525,6 +525,8 @@ private:
     bool checkExportSong(bool asMessageBox);
     bool checkExportLoops();
     ChordRecognizerWrapper* makeChordWorker();
+    // True for a report of the current worker's run for the open song.
+    bool isCurrentChordRun(quint64 serial) const;
     // Stops and joins every recognition thread (the window's end).
     void joinChordWorkers();
     // The song's chords on the chart, transposed by the song's pitch.

@@ -233,6 +233,7 @@ TEST_F(ChordLaneTest, ASongSwitchWhileRecognitionRunsBringsNoForeignChords)
     lvwin::pump(3000);
     EXPECT_FALSE(window().isChordListReady());
     EXPECT_TRUE(window().getChart()->GetChordList()->isEmpty());
+    EXPECT_TRUE(window().getChordList().isEmpty());  // nothing of the earlier song either
     EXPECT_EQ(infoTexts().count("Chord Detection Completed"), completed);
     gsettings->setValue("Lorvane 5/chordDetectionOn", 1);
     window().loadSettings(false);
