@@ -3,15 +3,23 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include "configurationcheck.h"
 #include "eqpresetdata.h"
 #include "generalfuncs.h"
 #include "logging.h"
 
 CSettings* gsettings = nullptr;
 QString ginipath;
+
+namespace {
+QString startNotice;
+}  // namespace
+
+QString ConfigurationNotice() { return startNotice; }
 
 CSettings::CSettings(const QString& path) : QSettings(path, QSettings::IniFormat)
 {
@@ -132,36 +140,83 @@ bool createDefaultConfig(const QString& path)
     return true;
 }
 
+namespace {
+QString UnreadableNotice(const QString& path, const QString& kept)
+{
+    return QStringLiteral("The configuration file could not be read:\n\n   %1\n\nIt was kept as:\n\n   %2\n\n"
+                          "Lorvane 5 starts with a new configuration holding the default settings.")
+        .arg(path, kept);
+}
+
+// The settings object on the file, or null when the file cannot be read.
+CSettings* OpenSettings(const QString& path)
+{
+    auto* settings = new CSettings(path);
+    if (settings->status() == QSettings::NoError) return settings;
+    delete settings;
+    return nullptr;
+}
+}  // namespace
+
 bool InitConfiguration()
 {
     CreateAppDataFolder();
     CreateDocumentFolders();
     const QString dataFolder = GetStandardFolder(kDataFolder);
     ginipath = QStringLiteral("%1/Lorvane5.ini").arg(dataFolder);
+    startNotice.clear();
+    bool unreadable = false;
+    QString kept = RepairConfigurationFile(ginipath, &unreadable);
+    if (unreadable && !kept.isEmpty()) startNotice = UnreadableNotice(ginipath, kept);
     if (!QFile::exists(ginipath)) createDefaultConfig(ginipath);
     if (!QFile::exists(ginipath)) return false;
-    gsettings = new CSettings(ginipath);
-    if (gsettings->status() != QSettings::NoError) {
-        delete gsettings;
-        gsettings = nullptr;
-        return false;
+    gsettings = OpenSettings(ginipath);
+    if (!gsettings) {
+        // Text the checks let through that the settings object still refuses.
+        kept = MoveConfigurationAside(ginipath);
+        if (kept.isEmpty() || !createDefaultConfig(ginipath)) return false;
+        startNotice = UnreadableNotice(ginipath, kept);
+        gsettings = OpenSettings(ginipath);
+        if (!gsettings) return false;
     }
     if (gsettings->value("Lorvane 5/RecordingFilePath", QString()).toString().isEmpty())
         gsettings->setValue("Lorvane 5/RecordingFilePath", QStringLiteral("%1/recording").arg(dataFolder));
     return true;
 }
 
+namespace {
+struct RunFolder {
+    QString setting;
+    QString folder;
+};
+QMap<QString, RunFolder>& runFolders()
+{
+    static QMap<QString, RunFolder> folders;
+    return folders;
+}
+}  // namespace
+
+QString DefaultFolderOfKind(const QString& kind)
+{
+    QString sub;
+    for (const FolderKind& f : kFolderKinds) {
+        if (kind == QLatin1String(f.kind)) sub = QLatin1String(f.subfolder);
+    }
+    return QStringLiteral("%1/%2").arg(GetStandardFolder(kDocumentsFolder), sub);
+}
+
+void SetFolderForThisRun(const QString& kind, const QString& setting, const QString& folder)
+{
+    runFolders()[kind] = {setting, folder};
+}
+
 QString GetFolderSetting(const QString& kind)
 {
     QString folder;
     if (gsettings) folder = gsettings->value("Lorvane 5/" + kind + "FilePath", QString()).toString();
-    if (folder.isEmpty()) {
-        QString sub;
-        for (const FolderKind& f : kFolderKinds) {
-            if (kind == QLatin1String(f.kind)) sub = QLatin1String(f.subfolder);
-        }
-        folder = QStringLiteral("%1/%2").arg(GetStandardFolder(kDocumentsFolder), sub);
-    }
+    const auto replaced = runFolders().constFind(kind);
+    if (replaced != runFolders().constEnd() && replaced->setting == folder) return replaced->folder;
+    if (folder.isEmpty()) folder = DefaultFolderOfKind(kind);
     if (IsDriveRoot(folder)) return folder;
     if (folder.endsWith('/') || folder.endsWith('\\')) folder.chop(1);
     return folder;
@@ -169,6 +224,7 @@ QString GetFolderSetting(const QString& kind)
 
 void ResetConfigurationForTests()
 {
+    runFolders().clear();
     delete gsettings;
     gsettings = nullptr;
     ginipath.clear();

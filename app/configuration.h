@@ -18,7 +18,13 @@ public:
 extern CSettings* gsettings;  // null until InitConfiguration succeeded
 extern QString ginipath;      // <data folder>/Lorvane5.ini
 
+// Makes the folders and opens the settings object. A configuration file that
+// cannot be read is moved aside and replaced by a default one (see
+// configurationcheck.h); false only when no configuration file can be made.
 bool InitConfiguration();
+// After InitConfiguration: what the user must be told once about the
+// configuration file (empty when all was well).
+QString ConfigurationNotice();
 bool createDefaultConfig(const QString& path);
 void CreateAppDataFolder();
 void CreateDocumentFolders();
@@ -29,6 +35,11 @@ void GetStandardFolder(QString& out, int kind);
 QString GetStandardFolder(int kind);
 // "Audio", "Project", "Export", "Sniffer", "Temp", "CrashLog", "Recording", "Playlist".
 QString GetFolderSetting(const QString& kind);
+// The documents-folder default of a folder kind.
+QString DefaultFolderOfKind(const QString& kind);
+// For this run, GetFolderSetting(kind) answers `folder` while the setting
+// still holds `setting` (a setting that could not be used).
+void SetFolderForThisRun(const QString& kind, const QString& setting, const QString& folder);
 
 // Only for tests: forget the settings object (the next InitConfiguration makes a new one).
 void ResetConfigurationForTests();

@@ -22,6 +22,7 @@ const char* const kProgramVersion = "5.0.0.25";
 
 int gargc = 0;
 char** gargv = nullptr;
+QString gstartFolder;
 
 int ShowMessageBox(QWidget* parent, const QString& title, const QString& text,
                    QMessageBox::StandardButtons buttons)

@@ -15,6 +15,7 @@ extern const char* const kProgramVersion; // "5.0.0.25"
 // The copy of the command line that main keeps for the start-up continuation.
 extern int gargc;
 extern char** gargv;
+extern QString gstartFolder;  // the working folder at start, before main changed it
 
 // Modal message box (through MessageService). Returns the button pressed.
 int ShowMessageBox(QWidget* parent, const QString& title, const QString& text,

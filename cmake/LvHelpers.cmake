@@ -16,7 +16,9 @@ function(lv_add_gtest)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE lv_testsupport ${T_LIBS} GTest::gtest)
-  if(NOT T_TIMEOUT)
+  # Tests share the machine with each other (and a CI machine may have two
+  # cores): no limit below five minutes, so a slow run is never taken for a hang.
+  if(NOT T_TIMEOUT OR T_TIMEOUT LESS 300)
     set(T_TIMEOUT 300)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})

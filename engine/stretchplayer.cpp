@@ -2,6 +2,7 @@
 
 #include "generalfuncs.h"
 #include "logging.h"
+#include "peaklimiter.h"
 #include "stretch.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,15 @@ QMetaMethod FindOwnerMethod(QObject* owner, std::initializer_list<const char*> s
     return QMetaMethod();
 }
 
+// A decoded sample as the engine takes it: a sample that is not a number is
+// silence, and infinities and magnitudes no sound has are full scale.
+inline float FiniteSample(float v)
+{
+    constexpr float kBeyondAnySound = 16.0f;
+    if (std::fabs(v) <= kBeyondAnySound) return v;
+    return std::isnan(v) ? 0.0f : std::copysign(1.0f, v);
+}
+
 // Reads up to `frames` frames of an interleaved float decode stream into
 // planar channel buffers, through `buffer` (bufferFrames frames) in pieces.
 // Returns the bytes read (frames x channels x 4), 0 at the end of the stream.
@@ -43,8 +53,8 @@ int ReadPlanar(lvaudio::Handle stream, int channels, float* buffer, int bufferFr
         const std::int64_t got = lvaudio::Read(stream, buffer, want);
         if (got <= 0) break;
         for (std::int64_t i = 0; i < got; ++i) {
-            out[0][done + i] = buffer[i * channels];
-            if (channels == 2) out[1][done + i] = buffer[i * channels + 1];
+            out[0][done + i] = FiniteSample(buffer[i * channels]);
+            if (channels == 2) out[1][done + i] = FiniteSample(buffer[i * channels + 1]);
         }
         done += int(got);
         if (got < want) break;
@@ -84,6 +94,8 @@ void CStretchPlayerThread::run()
     e->progressPercent = 0;
     quint64 produced = 0;
     int request = kStretchChunkFrames;
+    // Peaks the stretch puts above full scale are limited, never clipped.
+    LimitedPcm16 limited(channels, s->channelInfo.freq, kStretchChunkFrames);
 
     while (!e->stopRequested && produced < target) {
         int n;
@@ -95,13 +107,11 @@ void CStretchPlayerThread::run()
         n = std::min(n, request);
         s->framesProduced += quint64(n);
         qint16* pcm = s->pcmBuffer;
-        for (int i = 0; i < n; ++i)
-            for (int c = 0; c < channels; ++c)
-                pcm[i * channels + c] = qint16(std::clamp(s->outputBuffers[c][i], -1.0f, 1.0f) * 32767.0f);
+        const int ready = limited.Convert(s->outputBuffers, n, pcm);
         if (e->stopRequested) break;
         // Waits while the push stream's queue is full, so the producer stays a
         // bounded distance ahead of the listener; a stop request ends the wait.
-        if (lvaudio::PushWrite(s->pushStream, pcm, n, &e->stopRequested) < 0)
+        if (lvaudio::PushWrite(s->pushStream, pcm, ready, &e->stopRequested) < 0)
             LV_DEBUGV("BASS_StreamPutData Error Code", lvaudio::LastError());
         const int percent = s->framesToPush == 0 ? 0 : int(double(s->framesProduced) * 100.0 / double(s->framesToPush));
         e->progressPercent = percent;
@@ -113,6 +123,8 @@ void CStretchPlayerThread::run()
         request = target > produced + kStretchChunkFrames ? kStretchChunkFrames : int(target - produced);
         QThread::usleep(100);
     }
+    const int held = limited.Flush(s->pcmBuffer);
+    if (!e->stopRequested && held > 0) lvaudio::PushWrite(s->pushStream, s->pcmBuffer, held, &e->stopRequested);
     e->ReportProgress(100);
     lvaudio::PushEnd(s->pushStream);
 }

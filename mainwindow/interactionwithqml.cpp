@@ -4,9 +4,13 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QQmlError>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QScreen>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -32,6 +36,28 @@ void LvInitPanelResources()
 
 namespace {
 const char* const kScaleKey = "Lorvane 5/scaleFactor";
+
+// The panel draws with OpenGL where a context can be made; without one (a
+// virtual machine, remote X) it draws with Qt Quick's software back end
+// rather than ending the program. Chosen once, before the first panel.
+void ChoosePanelBackend()
+{
+    static bool chosen = false;
+    if (chosen) return;
+    chosen = true;
+    if (QQuickWindow::sceneGraphBackend() == QLatin1String("software") ||
+        qgetenv("QT_QUICK_BACKEND") == "software")
+        return;
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (surface.isValid() && context.create() && context.makeCurrent(&surface)) {
+        context.doneCurrent();
+        return;
+    }
+    LV_DEBUG("No OpenGL context can be made: the control panel draws with the software back end");
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+}
 
 std::function<QmlScreenInfo()>& ScreenProvider()
 {
@@ -75,6 +101,7 @@ bool InteractionWithQML::load(const QmlSurfaceSettings& surface)
     state = surface.state;
     source = surface.source;
 
+    ChoosePanelBackend();
     quickWidget = new QQuickWidget(parentWidget);
     quickWidget->setResizeMode(QQuickWidget::SizeViewToRootObject);
     quickWidget->setSource(source);

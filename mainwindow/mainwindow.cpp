@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "configuration.h"
+#include "configurationcheck.h"
 #include "generalfuncs.h"
 #include "interactionwithqml.h"
 #include "logging.h"
@@ -195,7 +196,7 @@ void MainWindow::initStretchPlayer()
 void MainWindow::initChart()
 {
     chart = new CWaveCtrl(this);
-    chart->SetChordFontSize(gsettings->value("Lorvane 5/ChordFontSize", 14).toInt(), false);
+    chart->SetChordFontSize(IntSetting("Lorvane 5/ChordFontSize", 14, 4, 96), false);
     chart->setFocusPolicy(Qt::StrongFocus);
     chart->setFocus();
     chart->SetOwner(this);

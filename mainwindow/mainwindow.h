@@ -21,6 +21,8 @@
 #include "chordentry.h"
 #include "eqpresetdata.h"
 #include "infinityfootcontroller.h"
+#include "previewplayer.h"
+#include "recentfiles.h"
 #include "songhost.h"
 #include "songtags.h"
 #include "undoscope.h"
@@ -34,6 +36,7 @@ class QLocalServer;
 class QLocalSocket;
 namespace CsvIo { class StringData; }
 class CRecordDialog;
+class QFileDialog;
 struct CRecordInfo;
 class CWaveStandardAxis;
 class CWaveLineSeries;
@@ -41,6 +44,7 @@ class PositionSlider;
 class InteractionWithQML;
 class Metronome;
 class VocalReductionController;
+class EQDlg;
 class QAction;
 class QMenu;
 class QGraphicsView;
@@ -102,6 +106,9 @@ public:
     void loadSettings(bool recordUndo);
     void initMenus();
     void showOptionsDialog();
+    // The Options dialog, window-modal (not waited for), with the field of a
+    // folder kind focused (none for an empty kind).
+    void openOptionsDialogAt(const QString& folderKind);
     void enableEditingActions(bool enabled);
     // The Help menu, built anew each time (createHelpMenu pops it up at the cursor).
     QMenu* buildHelpMenu();
@@ -203,7 +210,6 @@ public:
     void createEditMenu();
     void showRecordDialog();
     void clickedInRipButton();
-    void showEqDialog();
     void clickedInPlaylistAddButton();
     void onMenu_openPlaylist();
     void selectPlaylistEntry(int key);
@@ -213,13 +219,30 @@ public:
     void balanceLValueChanged(int value);
     void balanceRValueChanged(int value);
     void resetBalance();
-    void resetEQPreset(bool keep);
     void applyEqPreset(const LV_PRESET_DATA& preset);
     void changeLRVolumeSlider(const LV_PRESET_DATA& preset);
-    // The equaliser's preset names and the copy of a named preset (built-in
-    // presets until the equaliser dialog lands).
+
+    // ---- equaliser (equalizer/dialog/mainwindoweq.cpp)
+    void initEqualiser();
+    void resetEQPreset(bool keep);
+    void showEqDialog();
+    // The equaliser's preset names and the copy of a named preset.
     QStringList eqPresetNames() const;
     bool copyEqPresetByName(const QString& name, LV_PRESET_DATA* target) const;
+    EQDlg* eqDialog = nullptr;
+
+    // ---- open commands and recent files (project/mainwindowopencommands.cpp)
+    void selectSourceFile(bool nativeDialog);
+    bool openFileAfterSavePrompt(const QString& path);
+    void updateRecentFilesMenu();
+    CRecentFiles& recentList();
+    QMenu* getRecentFilesMenu() const { return recentFilesMenu; }
+
+    // ---- portable projects (project/mainwindowportable.cpp)
+    // quiet: no success message (the batch shows one summary).
+    bool savePortableProject(const QString& projectFile, const QString& portableFile, bool quiet = false);
+    bool openPortableProject(const QString& projectFilePath);
+    void exportProjectsToPortable(const QString& projectsFolder, const QString& exportFolder);
 
     // ---- chord recognition (analysis/mainwindowchords.cpp)
     // Stops the running recognition: waits 500 ms, then leaves it to end alone.
@@ -463,6 +486,12 @@ public slots:
     void onMenu_markerareaFontSize();
     void onMenu_detailEditing();
     void on_recordDialogFinished(CRecordInfo* info);
+    void onMenu_searchFile();
+    void onMenu_recentFiles(QAction* action);
+    void on_openDialogFileSelected(const QString& path);
+    void on_toggleFileOpenAutoplay(bool on);
+    void onMenu_exportPortableProject();
+    void onMenu_projectExport();
     void onMenu_exportCurrentLoop();
     void onMenu_exportAllLoops();
     void onMenu_exportAllAtOneTime();
@@ -490,6 +519,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void initVariables();
@@ -569,6 +600,11 @@ private:
     CStretchPlayer* engine = nullptr;
     CWaveCtrl* chart = nullptr;
     CRecordDialog* recordDialog = nullptr;  // made at its first showing
+    CRecentFiles recentFiles;
+    QString lastOpenFolder;
+    bool firstOpen = true;
+    QFileDialog* openDialog = nullptr;                 // while an open dialog is shown
+    std::unique_ptr<SimpleStreamPlayer> openPreview;   // its preview player
     CWaveStandardAxis* timeAxis = nullptr;
     CWaveStandardAxis* amplitudeAxis = nullptr;
     CWaveLineSeries* leftSeries = nullptr;
@@ -585,6 +621,7 @@ private:
     QString projectPath;
     QString museScorePath;
     bool startupDone = false;
+    QString unusableFolderKind;  // a folder setting start-up could not use ("Temp"), empty when all were fine
     LvChannelInfo fileInfo;
     int fileBitrate = 0;
     qint64 sourceFileSize = 0;

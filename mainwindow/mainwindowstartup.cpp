@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QMenu>
 #include <QNetworkProxy>
 #include <QProcess>
@@ -16,7 +17,9 @@
 #include <QUrl>
 
 #include "configuration.h"
+#include "configurationcheck.h"
 #include "defaultfilelocationsdlg.h"
+#include "folderfallback.h"
 #include "generalfuncs.h"
 #include "interactionwithqml.h"
 #include "logging.h"
@@ -81,13 +84,7 @@ bool MainWindow::checkIniFile()
                               .arg(ginipath, FFmpegProgram()));
         return false;
     }
-    audioOptions = gsettings->value("Lorvane 5/FFMpegAud").toString();
-    if (audioOptions.isEmpty()) {
-        criticalBox(this, QStringLiteral("Can't initialize the ffmpeg audio options from:\n\n   %1\n\n"
-                                         "Sorry, can't continue.")
-                              .arg(ginipath));
-        return false;
-    }
+    audioOptions = TextSetting("Lorvane 5/FFMpegAud", "-ab 192k");
     gsettings->value("Lorvane 5/FAACExe").toString();  // read, then the converter is used regardless
     return true;
 }
@@ -115,6 +112,7 @@ void MainWindow::finishStartup()
     show();
     raise();
     initMenus();
+    if (!unusableFolderKind.isEmpty()) openOptionsDialogAt(unusableFolderKind);
 
     connect(&footPedal, &CInfinityFootController::buttonClicked, this, &MainWindow::onPedal_buttonClicked);
     connect(&footPedal, &CInfinityFootController::PedalConnected, this, &MainWindow::onPedal_connected);
@@ -209,9 +207,15 @@ bool MainWindow::loadStartupSettings()
     fontSize = qBound(8, fontSize, 16);
     chart->SetOverlayFontSize(fontSize, false);
 
-    qualityCode = gsettings->value("Lorvane 5/processing_quality", 303).toInt();
+    qualityCode = IntSetting("Lorvane 5/processing_quality", 303, 0, 999);
+    initEqualiser();
     loadSettings(false);
 
+    const FolderFallback fallback = UseUsableFolder("Temp");
+    if (!fallback.kind.isEmpty() && !fallback.used.isEmpty()) {
+        ShowMessageBox(this, kProgramTitle, FolderFallbackText(fallback));
+        unusableFolderKind = fallback.kind;
+    }
     emptySongPath = GetFolderSetting("Temp") + "/Untitled.wav";
     const QString result = CreateEmptyWavFile(emptySongPath);
     if (result != "ERROR_NONE") {
@@ -287,7 +291,7 @@ void MainWindow::initMenus()
     const Entry entries[] = {
         {"Open New Window", "Ctrl+N", &MainWindow::onMenu_openNewWindow},
         {"Open New Audio/Project File", "Ctrl+O", &MainWindow::onMenu_openFile},
-        {"Find File", "Ctrl+F", nullptr},
+        {"Find File", "Ctrl+F", &MainWindow::onMenu_searchFile},
         {"Open Playlist", "Ctrl+L", nullptr},
         {"Import Playlist", "Ctrl+I", nullptr},
         {"Save Project", "Ctrl+S", &MainWindow::onMenu_saveFile},
@@ -309,9 +313,9 @@ void MainWindow::initMenus()
     actionClose = fileActions[7];
     fileMenu->addSeparator();
     recentFilesMenu = fileMenu->addMenu("Recently Opened Files");
-    recentFilesMenu->setEnabled(false);
+    connect(recentFilesMenu, &QMenu::triggered, this, &MainWindow::onMenu_recentFiles);
     fileMenu->addSeparator();
-    fileMenu->addAction("Project Export Utility")->setEnabled(false);
+    connect(fileMenu->addAction("Project Export Utility"), &QAction::triggered, this, &MainWindow::onMenu_projectExport);
     QMenu* chordExport = fileMenu->addMenu("Export Chord Values");
     QAction* exportChords = chordExport->addAction("Export Chord Values");
     QAction* exportChordsAndMarkers = chordExport->addAction("Chord Values and Markers");
@@ -381,18 +385,27 @@ void MainWindow::enableEditingActions(bool enabled)
     for (QMenu* m : editSubmenus) m->setEnabled(enabled);
 }
 
+namespace {
+// An argument naming a file, made absolute against the folder the program was started in.
+QString ArgumentPath(const char* argument)
+{
+    const QString path = QString::fromUtf8(argument);
+    return gstartFolder.isEmpty() ? path : QDir(gstartFolder).absoluteFilePath(path);
+}
+}  // namespace
+
 void MainWindow::handleCommandLine()
 {
     for (int i = 0; i < gargc; ++i) LV_DEBUGV(QString("Argument %1").arg(i), QString::fromUtf8(gargv[i]));
     if (gargc == 2) {
-        const QString path = QString::fromUtf8(gargv[1]);
+        const QString path = ArgumentPath(gargv[1]);
         LV_DEBUGV("Trying to open ", path);
         openFileByType(path);
         return;
     }
     for (int i = 1; i < gargc; ++i) {
         if (QByteArray(gargv[i]) == "--open" && i + 1 < gargc) {
-            const QString path = QString::fromUtf8(gargv[i + 1]);
+            const QString path = ArgumentPath(gargv[i + 1]);
             LV_DEBUGV("Trying to open ", path);
             openFileByType(path);
             ++i;
@@ -400,17 +413,20 @@ void MainWindow::handleCommandLine()
     }
 }
 
-void MainWindow::showOptionsDialog()
+void MainWindow::showOptionsDialog() { openOptionsDialogAt(QString()); }
+
+void MainWindow::openOptionsDialogAt(const QString& folderKind)
 {
-    CDefaultFileLocationsDlg dialog(this, [this](QComboBox* combo, QPushButton* button, double step) {
+    auto* dialog = new CDefaultFileLocationsDlg(this, [this](QComboBox* combo, QPushButton* button, double step) {
         if (qmlHost) qmlHost->connectScaleFactorButton(combo, button, step);
     });
-    if (dialog.exec() == QDialog::Accepted) loadSettings(true);
-}
-
-void MainWindow::onMenu_openNewWindow()
-{
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this] { loadSettings(true); });
+    dialog->open();
+    if (QLineEdit* field = dialog->folderField(folderKind)) {
+        field->setFocus();
+        field->selectAll();
+    }
 }
 
 void MainWindow::onMenu_exit() { close(); }

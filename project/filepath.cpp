@@ -58,6 +58,7 @@ bool CFilePath::IsVideoFile() const
 
 bool CFilePath::IsWavFile() const { return GetSuffix() == "wav"; }
 bool CFilePath::IsProjectFile() const { return GetSuffix() == "lvp"; }
+bool CFilePath::IsPortableProjectFile() const { return GetSuffix() == "plj"; }
 bool CFilePath::IsPlaylistFile() const { return GetSuffix() == "lpl"; }
 bool CFilePath::IsWplFile() const { return GetSuffix() == "wpl"; }
 bool CFilePath::IsItlFile() const { return GetSuffix() == "itl"; }

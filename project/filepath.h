@@ -26,6 +26,7 @@ public:
     bool IsVideoFile() const;
     bool IsWavFile() const;
     bool IsProjectFile() const;
+    bool IsPortableProjectFile() const;
     bool IsPlaylistFile() const;
     bool IsWplFile() const;
     bool IsItlFile() const;

@@ -19,34 +19,6 @@
 #include "wavelineseries.h"
 #include "wavestandardaxis.h"
 
-bool MainWindow::openFileByType(const QString& path)
-{
-    if (!songOpener) songOpener = new CSongOpener(*this);
-    if (CFilePath(path).IsProjectFile()) {
-        const bool opened = openProject(path);
-        if (!opened && !engine->IsOpen()) closeSong();
-        return opened;
-    }
-    if (!openSongFile(path)) return false;
-    projectPath.clear();
-    history->reset(getProjectData());
-    clean = true;
-    updateWindowTitle();
-    return true;
-}
-
-void MainWindow::onMenu_openFile()
-{
-    const QString folder = GetFolderSetting("Audio");
-    if (!promptSaveChanges()) return;
-    const QString path = QFileDialog::getOpenFileName(
-        this, "Open Audio File", folder,
-        "Project and audio files (*.lvp *.wav *.mp3 *.flac *.ogg *.aif *.aiff *.m4a *.aac *.ac3 *.wma *.mid *.midi *.mp4 "
-        "*.mkv *.avi *.wmv *.mov *.m4v);;All files (*)");
-    if (!path.isEmpty()) openFileByType(path);
-}
-
-
 bool MainWindow::openSongFile(const QString& path, bool readTags)
 {
     if (!songOpener) songOpener = new CSongOpener(*this);
@@ -108,11 +80,6 @@ void MainWindow::closeSong()
 
 void MainWindow::setWindowEnabled(bool enabled) { setEnabled(enabled); }
 
-void MainWindow::moveRecentFileToTop(const QString&)
-{
-    // The recent-file list comes with the projects.
-}
-
 void MainWindow::clearChartForOpen()
 {
     chart->SetSelection(-1, -1);
@@ -170,12 +137,14 @@ void MainWindow::resetSoundForNewSong()
     sendBackendSignalToQML("pitch", "value", 0, false);
     sendBackendSignalToQML("vr", "value", 0, false);
     engine->SetVolume(float(volume) / 100.0f);
+    resetEQPreset(false);
 }
 
 void MainWindow::applySoundToReopenedSong()
 {
     vocalReduction->ApplyVRValue(engine->GetPlaybackStream(), vocalReductionLevel);
     engine->SetVolume(float(volume) / 100.0f);
+    resetEQPreset(true);
 }
 
 void MainWindow::resetLoopSwitches()

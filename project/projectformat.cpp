@@ -74,15 +74,15 @@ bool HasForbiddenCharacters(const QString& text) { return CleanText(text) != tex
 QString Quoted(const QString& text) { return QLatin1Char('"') + CleanText(text) + QLatin1Char('"'); }
 
 namespace {
-int skipBlanks(const QString& s, int i)
+int skipBlanks(QStringView s, int i)
 {
     while (i < s.size() && (s[i] == QLatin1Char(' ') || s[i] == QLatin1Char('\t'))) ++i;
     return i;
 }
-bool isDigit(const QString& s, int i) { return i < s.size() && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'); }
+bool isDigit(QStringView s, int i) { return i < s.size() && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'); }
 }  // namespace
 
-int ReadInteger(const QString& field)
+int ReadInteger(QStringView field)
 {
     int i = skipBlanks(field, 0);
     bool negative = false;
@@ -100,7 +100,7 @@ int ReadInteger(const QString& field)
     return int(qBound(qint64(INT32_MIN), value, qint64(INT32_MAX)));
 }
 
-double ReadReal(const QString& field)
+double ReadReal(QStringView field)
 {
     const int begin = skipBlanks(field, 0);
     int i = begin;
@@ -120,10 +120,42 @@ double ReadReal(const QString& field)
             i = j;
         }
     }
-    const QByteArray number = field.mid(begin, i - begin).toLatin1();
+    {
+        // Up to 15 digits and no exponent: mantissa / 10^k is exact in its
+        // parts, so the one division rounds correctly (what from_chars gives).
+        static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        unsigned long long mantissa = 0;
+        int used = 0, decimals = 0;
+        bool afterPoint = false, fits = true;
+        int k = begin;
+        const bool negative = field[k] == QLatin1Char('-');
+        if (field[k] == QLatin1Char('-') || field[k] == QLatin1Char('+')) ++k;
+        for (; k < i && fits; ++k) {
+            if (field[k] == QLatin1Char('.')) {
+                afterPoint = true;
+                continue;
+            }
+            if (!isDigit(field, k)) {
+                fits = false;  // an exponent
+                break;
+            }
+            mantissa = mantissa * 10 + (field[k].unicode() - '0');
+            if (mantissa) ++used;
+            if (afterPoint) ++decimals;
+            fits = used <= 15 && decimals <= 15;
+        }
+        if (fits) {
+            const double value = double(mantissa) / powers[decimals];
+            return negative ? -value : value;
+        }
+    }
+    char number[400];
+    const int length = qMin(i - begin, int(sizeof number));
+    for (int k = 0; k < length; ++k) number[k] = char(field[begin + k].unicode());
     double value = 0.0;
-    const auto result = std::from_chars(number.constData() + (number.startsWith('+') ? 1 : 0),
-                                        number.constData() + number.size(), value);
+    const int sign = length > 0 && number[0] == '+' ? 1 : 0;
+    const auto result = std::from_chars(number + sign, number + length, value);
     if (result.ec != std::errc() || !std::isfinite(value)) return 0.0;
     return value;
 }
@@ -133,6 +165,7 @@ double ReadReal(const QString& field)
 ProjectLine ProjectLine::Split(const QString& line)
 {
     ProjectLine out;
+    out.source = line;
     const int n = line.size();
     int i = 0;
     while (i < n) {
@@ -141,12 +174,12 @@ ProjectLine ProjectLine::Split(const QString& line)
         if (line[i] == QLatin1Char('"')) {
             const int close = line.indexOf(QLatin1Char('"'), i + 1);
             const int end = close < 0 ? n : close;
-            out.fields << line.mid(i + 1, end - i - 1);
+            out.spans.append({i + 1, end - i - 1});
             i = close < 0 ? n : close + 1;
         } else {
             int end = i;
             while (end < n && line[end] != QLatin1Char(' ')) ++end;
-            out.fields << line.mid(i, end - i);
+            out.spans.append({i, end - i});
             i = end;
         }
     }

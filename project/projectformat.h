@@ -10,6 +10,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVector>
 
 #include <initializer_list>
 
@@ -35,10 +37,10 @@ bool HasForbiddenCharacters(const QString& text);
 
 // The decimal integer at the start of a field (leading blanks and a sign
 // accepted, reading stops at the first other character; 0 without digits).
-int ReadInteger(const QString& field);
+int ReadInteger(QStringView field);
 // The decimal number at the start of a field (digits, optional point and
 // fraction, optional exponent); 0 without a number. Never locale-dependent.
-double ReadReal(const QString& field);
+double ReadReal(QStringView field);
 
 }  // namespace ProjectFormat
 
@@ -46,16 +48,23 @@ double ReadReal(const QString& field);
 // one or more blanks; a field that begins with a double quote runs to the next
 // double quote (which is dropped) and the next field begins right after it.
 struct ProjectLine {
-    QStringList fields;
-
     static ProjectLine Split(const QString& line);
-    int count() const { return fields.size(); }
-    bool isEmpty() const { return fields.isEmpty(); }
-    QString key() const { return fields.isEmpty() ? QString() : fields.first(); }
+    int count() const { return spans.size(); }
+    bool isEmpty() const { return spans.isEmpty(); }
+    QString key() const { return text(0); }
     // Field i, empty when the line has fewer fields.
-    QString text(int i) const { return i >= 0 && i < fields.size() ? fields.at(i) : QString(); }
-    int integer(int i) const { return ProjectFormat::ReadInteger(text(i)); }
-    double real(int i) const { return ProjectFormat::ReadReal(text(i)); }
+    QStringView view(int i) const
+    {
+        if (i < 0 || i >= spans.size()) return QStringView();
+        return QStringView(source).mid(spans[i].first, spans[i].second);
+    }
+    QString text(int i) const { return view(i).toString(); }
+    int integer(int i) const { return ProjectFormat::ReadInteger(view(i)); }
+    double real(int i) const { return ProjectFormat::ReadReal(view(i)); }
     // A flag field: true when it reads as the integer 1.
     bool flag(int i) const { return integer(i) == 1; }
+
+private:
+    QString source;
+    QVector<QPair<int, int>> spans;  // start and length of each field in source
 };

@@ -3,44 +3,26 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 
-#include <vector>
+#include <atomic>
+#include <memory>
 
 #include "configuration.h"
 #include "filepath.h"
 #include "generalfuncs.h"
 #include "logging.h"
 #include "messageservice.h"
+#include "pcmwavwriter.h"
 #include "lorvaneimportprogressdlg.h"
 #include "lvaudio.h"
 #include "workfileversions.h"
 
 namespace {
-
-void PutLE(char* at, quint32 value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) at[i] = char((value >> (8 * i)) & 0xFF);
-}
-
-// The 44-byte header of a 16-bit PCM WAV; both lengths 0 until patched.
-QByteArray PcmWavHeader(int channels, int rate)
-{
-    QByteArray h(44, '\0');
-    char* p = h.data();
-    memcpy(p, "RIFF", 4);
-    memcpy(p + 8, "WAVE", 4);
-    memcpy(p + 12, "fmt ", 4);
-    PutLE(p + 16, 16, 4);
-    PutLE(p + 20, 1, 2);
-    PutLE(p + 22, quint32(channels), 2);
-    PutLE(p + 24, quint32(rate), 4);
-    PutLE(p + 28, quint32(channels * 2 * rate), 4);
-    PutLE(p + 32, quint32(channels * 2), 2);
-    PutLE(p + 34, 16, 2);
-    memcpy(p + 36, "data", 4);
-    return h;
-}
 
 // MIDI is rendered with "ChoriumRevA.SF2" of the program folder when there is
 // one, else with the audio layer's sound font.
@@ -50,6 +32,60 @@ QString MidiSoundFont()
     return QFileInfo(local).isFile() ? local : lvaudio::DefaultSoundFont();
 }
 
+}  // namespace
+
+namespace {
+// Runs the decode on a worker thread while the GUI thread shows a progress
+// dialog with Cancel (after a moment, for songs that take a while) and the
+// elapsed song time in the panel.
+PcmWavResult DecodeWithProgress(CSongHost& host, lvaudio::Handle stream, const QString& sourcePath,
+                                const QString& wavPath)
+{
+    lvaudio::ChannelInfo info;
+    lvaudio::GetInfo(stream, &info);
+    const std::int64_t total = std::max<std::int64_t>(1, lvaudio::Length(stream));
+    std::atomic<std::int64_t> done{0};
+    std::atomic<bool> stop{false};
+    PcmWavResult result = PcmWavResult::DecodeFailed;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        result = WriteStreamAsPcmWav(stream, wavPath, [&](std::int64_t frames) {
+            done = frames;
+            return !stop;
+        });
+    }));
+
+    QProgressDialog dialog("Opening \"" + QFileInfo(sourcePath).fileName() + "\"...", "Cancel", 0, 1000,
+                           host.hostWindow());
+    dialog.setWindowTitle(kProgramTitle);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(1000);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    QObject::connect(&dialog, &QProgressDialog::canceled, [&stop] { stop = true; });
+    // The panel counts the seconds written, a partial last block as a whole one.
+    int shownSeconds = -1;
+    auto showSeconds = [&] {
+        const int seconds = int((done + info.rate - 1) / std::max(1, info.rate));
+        if (seconds == shownSeconds || host.isChordRecognitionRunning()) return;
+        shownSeconds = seconds;
+        host.sendBackendSignalToQML("params", "info",
+                                    QString::asprintf("Opening... %d:%02d", seconds / 60, seconds % 60), false);
+    };
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (dialog.wasCanceled()) stop = true;
+        dialog.setValue(int(1000 * done / total));
+        showSeconds();
+    });
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    tick.start(100);
+    worker->start();
+    loop.exec();  // the window is disabled meanwhile: only the dialog takes input
+    worker->wait();
+    showSeconds();
+    return result;
+}
 }  // namespace
 
 bool CSongOpener::importAudioFileToWAV(const QString& sourcePath, const QString& wavPath)
@@ -65,71 +101,38 @@ bool CSongOpener::importAudioFileToWAV(const QString& sourcePath, const QString&
         ShowMessageBox(host.hostWindow(), kProgramTitle, "Can't open file: \"" + sourcePath + "\"");
         return false;
     }
-    lvaudio::ChannelInfo info;
-    lvaudio::GetInfo(stream, &info);
-
-    QFile out(wavPath);
-    if (!out.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
-        lvaudio::Free(stream);
-        ShowMessageBox(host.hostWindow(), kProgramTitle, "Can't create the output file:\n\n   " + wavPath);
-        return false;
-    }
     MarkTempFileMade(wavPath);
     host.setWindowEnabled(false);
-    const QByteArray header = PcmWavHeader(info.channels, info.rate);
-    bool written = out.write(header) == header.size();
-
-    // One second of 16-bit audio per block, the one buffer reused.
-    std::vector<qint16> block(std::size_t(info.channels) * std::size_t(info.rate));
-    int seconds = 0;
-    bool decodeFailed = false;
-    while (written) {
-        const std::int64_t frames = lvaudio::ReadInt16(stream, block.data(), info.rate);
-        if (frames < 0) decodeFailed = true;
-        if (frames <= 0) break;
-        const qint64 bytes = frames * info.channels * 2;
-        if (out.write(reinterpret_cast<const char*>(block.data()), bytes) != bytes) {
-            written = false;
-            break;
-        }
-        // The data length field holds 32 bits.
-        if (out.size() > qint64(0xFFFFFFFFLL)) {
-            written = false;
-            break;
-        }
-        ++seconds;
-        if (!host.isChordRecognitionRunning()) {
-            host.sendBackendSignalToQML("params", "info",
-                                        QString::asprintf("Opening... %d:%02d", seconds / 60, seconds % 60), false);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-    }
+    importCancelled = false;
+    const PcmWavResult result = DecodeWithProgress(host, stream, sourcePath, wavPath);
     lvaudio::Free(stream);
-    if (written) {
-        const qint64 size = out.size();
-        char field[4];
-        PutLE(field, quint32(size - 8), 4);
-        written = out.seek(4) && out.write(field, 4) == 4;
-        PutLE(field, quint32(size - 44), 4);
-        written = written && out.seek(40) && out.write(field, 4) == 4;
-        written = out.flush() && written;
-    }
-    out.close();
-    if (decodeFailed) {
+    host.setWindowEnabled(true);
+    if (result == PcmWavResult::Done) return true;
+    // No half-written working copy stays behind.
+    DeleteWorkFile(wavPath);
+    switch (result) {
+    case PcmWavResult::DecodeFailed:
         // A stream that breaks off part-way is not a complete working copy.
         LV_ERRORV("Decoding stopped with an error", sourcePath);
-        DeleteWorkFile(wavPath);
-        return false;
-    }
-    if (!written) {
-        // No half-written working copy stays behind.
-        DeleteWorkFile(wavPath);
+        break;
+    case PcmWavResult::Cancelled:
+        LV_DEBUG("Canceled");
+        importCancelled = true;
+        break;
+    case PcmWavResult::CreateFailed:
+        ShowMessageBox(host.hostWindow(), kProgramTitle, "Can't create the output file:\n\n   " + wavPath);
+        break;
+    case PcmWavResult::TooLarge:
+        ShowMessageBox(host.hostWindow(), kProgramTitle,
+                       "The working copy of this song would be larger than 4 GB, the largest size of a WAV "
+                       "file:\n\n   " + sourcePath + "\n\nPlease open a shorter part of the song.");
+        break;
+    default:
         ShowMessageBox(host.hostWindow(), kProgramTitle,
                        "Unable to write to the output file:\n\n   " + wavPath + "\n\nDisk full.");
-        return false;
+        break;
     }
-    host.setWindowEnabled(true);
-    return true;
+    return false;
 }
 
 bool CSongOpener::importVideoFileToWAV(const QString& videoPath, const QString& wavPath)

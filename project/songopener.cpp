@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -15,6 +16,8 @@
 #include "filepath.h"
 #include "generalfuncs.h"
 #include "logging.h"
+#include "pcmwavwriter.h"
+#include "lvaudio.h"
 #include "songtags.h"
 #include "stretchplayer.h"
 #include "workfiles.h"
@@ -67,7 +70,8 @@ bool CSongOpener::readStats(const QString& statsPath, const QString& shownPath, 
 {
     int bitrate = 0;
     int error = 0;
-    const LvChannelInfo* info = GetAudioFileStats(statsPath, &bitrate, nullptr, &error);
+    double seconds = 0.0;
+    const LvChannelInfo* info = GetAudioFileStats(statsPath, &bitrate, &seconds, &error);
     if (!info) {
         QString text;
         if (error == 41)
@@ -78,6 +82,10 @@ bool CSongOpener::readStats(const QString& statsPath, const QString& shownPath, 
                    "Lorvane to open this file, you must burn this file to a CD, and then rip it off again.  This "
                    "procedure strips the encryption from the file, and this should allow you to open it." +
                    kSorry;
+        else if (error == lvaudio::ErrTooLong)
+            text = "Can't open the file:\n\n\t" + shownPath + "\n\nMore Details:\n\nThe MIDI song lasts longer than " +
+                   QString::number(int(lvaudio::kMaxMidiSeconds / 3600)) +
+                   " hours, the longest MIDI song Lorvane 5 renders." + kSorry;
         else
             text = "Unable to get the Audio File Stats from:\n\n\t" + shownPath + kSorry;
         return fail(kProgramTitle, text);
@@ -87,12 +95,20 @@ bool CSongOpener::readStats(const QString& statsPath, const QString& shownPath, 
             return fail(kProgramTitle,
                         "Sorry, but the file you are trying to open has an unsupported Channel Count (" +
                             QString::number(info->chans) + ").\n\nThe maximum Channel Count is 2.");
-        // The engine refuses these (the open fails without a message); refusing
-        // them here keeps the song that is open.
+        // The engine refuses these; refusing them here keeps the song that is open.
         if (info->freq < kMinEngineRate || info->freq > kMaxEngineRate) {
             LV_ERRORV("Sample rate the engine cannot play", info->freq);
-            return fail(QString(), QString());
+            return fail(kProgramTitle, "Sorry, but the file you are trying to open has an unsupported Sample Rate (" +
+                                           QLocale(QLocale::English).toString(info->freq) +
+                                           " Hz).\n\nLorvane 5 plays songs with Sample Rates from 8,000 to "
+                                           "96,000 Hz.");
         }
+        // The working copy is a 16-bit WAV, whose lengths hold 32 bits.
+        if (PcmWavBytes(std::int64_t(seconds * info->freq), info->chans) > kMaxWavBytes)
+            return fail(kProgramTitle, "Can't open the file:\n\n\t" + shownPath +
+                                           "\n\nMore Details:\n\nThe working copy of this song would be larger "
+                                           "than 4 GB, the largest size of a WAV file." +
+                                           kSorry);
     }
     into.sampleRate = info->freq;
     into.bytesPerSample = info->origres > 0 ? info->origres / 8 : 2;
@@ -149,7 +165,7 @@ bool CSongOpener::makeWorkingCopy(const QString& path, const QString& wav, SongS
     if (file.IsAudioFile()) {
         if (!importAudioFileToWAV(path, wav)) {
             DeleteWorkFile(wav);
-            return fail("Could Not Import", couldNot);
+            return fail("Could Not Import", importCancelled ? QString() : couldNot);
         }
         return true;
     }

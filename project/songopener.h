@@ -81,4 +81,5 @@ private:
     QString bpmCopy;
     QString keyCopy;
     bool keptPrevious = false;
+    bool importCancelled = false;  // the last importAudioFileToWAV was cancelled by the user
 };

@@ -158,6 +158,10 @@ function getherItemIDs(id, add, channel) {
     return gatheredIDs.length
 }
 
+function gatheredItemIDs() {
+    return gatheredIDs.slice()
+}
+
 function unselectItemIDs() {
     gatheredIDs = []
     return 0

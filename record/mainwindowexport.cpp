@@ -118,7 +118,8 @@ void MainWindow::createExportMenu()
             &MainWindow::onMenu_exportAllAtOneTime);
     connect(menu.addAction("Entire Song"), &QAction::triggered, this, &MainWindow::onMenu_exportEntireSong);
     menu.addSeparator();
-    menu.addAction("Portable Lorvane Project")->setEnabled(false);  // comes with portable projects
+    connect(menu.addAction("Portable Lorvane Project"), &QAction::triggered, this,
+            &MainWindow::onMenu_exportPortableProject);
     menu.exec(QCursor::pos());
 }
 

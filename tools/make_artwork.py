@@ -177,6 +177,23 @@ def artwork():
     for code in ("P", "T", "V"):
         files[code + "Selected.svg"] = rect_button(90, 26, "A", label=code)
         files[code + "Unselected.svg"] = rect_button(90, 26, "D", label=code)
+    # Equaliser panel (folder svg_EQ/).
+    for name in ("Create", "Delete", "Update"):
+        for look in "DPHX":
+            files["svg_EQ/%s-%s.svg" % (name.lower(), look)] = rect_button(56, 20, look, label=name)
+    for state in ("on", "off"):
+        for look in "DPHX":
+            drawn = "A" if state == "on" and look in "DH" else look
+            files["svg_EQ/bypass-%s-%s.svg" % (state, look)] = rect_button(44, 20, drawn, label="BYPASS")
+    for look, colours in (("D", ("#f2f2f2", "#b4b4b8", "#3a3a3c")), ("H", ("#ffffff", "#d0d0d4", "#1a1a1b")),
+                          ("A", ("#ffd36a", "#e39a1c", "#6a4000")), ("X", ("#c8c8cc", "#a0a0a4", "#7a7a7c"))):
+        parts = framed(14, 8, colours[0], colours[1], colours[2], 2)
+        parts.append('<path d="M3 4 H11" stroke="%s" stroke-width="1"/></svg>' % colours[2])
+        files["svg_EQ/handle-%s.svg" % look] = "\n".join(parts) + "\n"
+    files["svg_EQ/groove.svg"] = background(4, 100, "#2a2a2c", "#4a4a4c", "#111")
+    files["svg_EQ/groove-X.svg"] = background(4, 100, "#8a8a8e", "#9a9a9e", "#7a7a7c")
+    files["svg_EQ/box.svg"] = background(200, 100, "#bdbdc2", "#9a9a9f", "#5a5a5e")
+    files["svg_EQ/list.svg"] = background(180, 100, "#2e2e30", "#3a3a3c", "#1a1a1b")
     return files
 
 
@@ -209,6 +226,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     files = artwork()
     for name, text in files.items():
+        os.makedirs(os.path.dirname(os.path.join(out, name)), exist_ok=True)  # svg_EQ/
         write_if_changed(os.path.join(out, name), text)
     qrc = ['<RCC>', '  <qresource prefix="/svg">'] + ['    <file>%s</file>' % n for n in sorted(files)] + \
           ['  </qresource>', '</RCC>', '']

@@ -121,6 +121,20 @@ void CDefaultFileLocationsDlg::on_pbPlaylistFiles_clicked() { browse(ui->lePlayl
 void CDefaultFileLocationsDlg::on_pbRecordFiles_clicked() { browse(ui->leRecordFiles); }
 void CDefaultFileLocationsDlg::on_pbCrashLogFiles_clicked() { browse(ui->leCrashLogFiles); }
 
+QLineEdit* CDefaultFileLocationsDlg::folderField(const QString& kind) const
+{
+    const struct {
+        const char* kind;
+        QLineEdit* field;
+    } fields[] = {{"Project", ui->leProjectFiles}, {"Audio", ui->leAudioFiles},   {"Export", ui->leExportFiles},
+                  {"Temp", ui->leTempFiles},       {"Playlist", ui->lePlaylistFiles},
+                  {"Recording", ui->leRecordFiles}, {"CrashLog", ui->leCrashLogFiles}};
+    for (const auto& f : fields) {
+        if (kind == QLatin1String(f.kind)) return f.field;
+    }
+    return nullptr;
+}
+
 void CDefaultFileLocationsDlg::on_pbOk_clicked()
 {
     confirmed = true;

@@ -21,6 +21,8 @@ public:
 
     void saveProgramSettings();
     UiDefaultFileLocationsDlg* form() const { return ui; }
+    // The folder field of a kind ("Temp", "Audio", ...), null for an unknown kind.
+    QLineEdit* folderField(const QString& kind) const;
 
 public slots:
     void on_pbOk_clicked();

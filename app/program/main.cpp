@@ -48,7 +48,10 @@ int main(int argc, char* argv[])
                            .arg(ginipath));
         return 1;
     }
+    if (!ConfigurationNotice().isEmpty()) ShowMessageBox(nullptr, kProgramTitle, ConfigurationNotice());
 
+    // Arguments name files relative to the folder the program was started in.
+    gstartFolder = QDir::currentPath();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
     gargc = argc;

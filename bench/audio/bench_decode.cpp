@@ -5,6 +5,7 @@
 //
 // Prints one line per file with both times (the best of three runs each) and
 // the ratio layer / ffmpeg; the target is a ratio of at most 1.2.
+#include "benchtools.h"
 #include "lvaudio.h"
 
 #include <QCoreApplication>
@@ -17,25 +18,8 @@
 
 namespace {
 
-bool Run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(program, args);
-    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-double BestOf3(const std::function<bool()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!work()) return -1.0;
-        best = std::min(best, timer.nsecsElapsed() / 1e9);
-    }
-    return best;
-}
+using bench::BestOf3;
+using bench::Run;
 
 bool DecodeThroughLayer(const QString& path, std::int64_t* frames)
 {

@@ -65,6 +65,42 @@ PeerRun RunLibrary(const PeerSpec& spec, const benchsignals::Planar& in, double 
     return r;
 }
 
+// Moves what a Rubber Band stretcher has ready into a run's output.
+struct RubberBandDrain {
+    RubberBandDrain(RubberBand::RubberBandStretcher& stretcher, int channels, size_t block, PeerRun& run)
+        : rb(stretcher), got(channels, std::vector<float>(block * 4)), ptr(channels), r(run)
+    {
+        for (int c = 0; c < channels; ++c) ptr[c] = got[c].data();
+        r.out.assign(channels, {});
+    }
+    void operator()()
+    {
+        int avail;
+        while ((avail = rb.available()) > 0) {
+            size_t n = rb.retrieve(ptr.data(), std::min<size_t>(avail, got[0].size()));
+            for (size_t c = 0; c < got.size(); ++c) r.out[c].insert(r.out[c].end(), got[c].begin(), got[c].begin() + n);
+        }
+    }
+    // Processes the whole input in blocks, draining as it goes; after the final
+    // block the stretcher keeps delivering until it reports -1.
+    void ProcessAll(const benchsignals::Planar& in, size_t block)
+    {
+        const size_t total = in[0].size();
+        std::vector<const float*> inPtr(in.size());
+        for (size_t pos = 0; pos < total; pos += block) {
+            const size_t n = std::min(block, total - pos);
+            for (size_t c = 0; c < in.size(); ++c) inPtr[c] = in[c].data() + pos;
+            rb.process(inPtr.data(), n, pos + n >= total);
+            (*this)();
+        }
+        for (int idle = 0; rb.available() >= 0 && idle < 1000; ++idle) (*this)();
+    }
+    RubberBand::RubberBandStretcher& rb;
+    benchsignals::Planar got;
+    std::vector<float*> ptr;
+    PeerRun& r;
+};
+
 PeerRun RunRubberBand(bool finer, const benchsignals::Planar& in, double rate, double time, double pitch,
                       double formant)
 {
@@ -77,31 +113,39 @@ PeerRun RunRubberBand(bool finer, const benchsignals::Planar& in, double rate, d
     RB rb(static_cast<size_t>(rate), ch, opts, time, pitch);
     const size_t block = 4096;
     rb.setMaxProcessSize(block);
-    const size_t total = in[0].size();
-    r.out.assign(ch, {});
-    benchsignals::Planar got(ch, std::vector<float>(block * 4));
-    std::vector<float*> outPtr(ch);
-    for (int c = 0; c < ch; ++c) outPtr[c] = got[c].data();
-    std::vector<const float*> inPtr(ch);
-    auto drain = [&]() {
-        int avail;
-        while ((avail = rb.available()) > 0) {
-            size_t n = rb.retrieve(outPtr.data(), std::min<size_t>(avail, got[0].size()));
-            for (int c = 0; c < ch; ++c) r.out[c].insert(r.out[c].end(), got[c].begin(), got[c].begin() + n);
-        }
-    };
+    RubberBandDrain drain(rb, ch, block, r);
     // Real-time mode delays the output: skip the latency so durations compare.
     const size_t latency = rb.getStartDelay();
+    drain.ProcessAll(in, block);
+    r.cpuSeconds = ThreadCpuSeconds() - cpu0;
+    for (auto& c : r.out) c.erase(c.begin(), c.begin() + std::min(latency, c.size()));
+    r.ok = true;
+    return r;
+}
+
+// The offline mode studies the whole input first and delivers the output
+// without a start delay.
+PeerRun RunRubberBandOffline(const benchsignals::Planar& in, double rate, double time, double pitch, double formant)
+{
+    using RB = RubberBand::RubberBandStretcher;
+    PeerRun r;
+    const int ch = static_cast<int>(in.size());
+    RB::Options opts = RB::OptionProcessOffline;
+    if (formant != 1.0) opts |= RB::OptionFormantPreserved;
+    const double cpu0 = ThreadCpuSeconds();
+    RB rb(static_cast<size_t>(rate), ch, opts, time, pitch);
+    const size_t block = 4096, total = in[0].size();
+    rb.setExpectedInputDuration(total);
+    rb.setMaxProcessSize(block);
+    std::vector<const float*> inPtr(ch);
     for (size_t pos = 0; pos < total; pos += block) {
         const size_t n = std::min(block, total - pos);
         for (int c = 0; c < ch; ++c) inPtr[c] = in[c].data() + pos;
-        rb.process(inPtr.data(), n, pos + n >= total);
-        drain();
+        rb.study(inPtr.data(), n, pos + n >= total);
     }
-    // After the final block the stretcher keeps delivering until it reports -1.
-    for (int idle = 0; rb.available() >= 0 && idle < 1000; ++idle) drain();
+    RubberBandDrain drain(rb, ch, block, r);
+    drain.ProcessAll(in, block);
     r.cpuSeconds = ThreadCpuSeconds() - cpu0;
-    for (auto& c : r.out) c.erase(c.begin(), c.begin() + std::min(latency, c.size()));
     r.ok = true;
     return r;
 }
@@ -157,6 +201,8 @@ std::string PeerSpec::Name() const
         return "rubberband";
     case RubberBandFiner:
         return "rubberband-finer";
+    case RubberBandOffline:
+        return "rubberband-offline";
     case SoundTouch:
         return "soundtouch";
     default:
@@ -175,6 +221,8 @@ PeerRun RunPeer(const PeerSpec& spec, const benchsignals::Planar& in, double rat
         return RunRubberBand(false, in, rate, time, pitch, formant);
     case PeerSpec::RubberBandFiner:
         return RunRubberBand(true, in, rate, time, pitch, formant);
+    case PeerSpec::RubberBandOffline:
+        return RunRubberBandOffline(in, rate, time, pitch, formant);
     case PeerSpec::SoundTouch:
         return RunSoundTouch(in, rate, time, pitch);
     default:

@@ -16,7 +16,7 @@ struct PeerRun {
 };
 
 struct PeerSpec {
-    enum Kind { Library, RubberBandDefault, RubberBandFiner, SoundTouch } kind = Library;
+    enum Kind { Library, RubberBandDefault, RubberBandFiner, RubberBandOffline, SoundTouch } kind = Library;
     int lambda = 200;
     int quality = 303;
     std::string Name() const;

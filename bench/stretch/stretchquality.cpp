@@ -1,6 +1,7 @@
 // stretchquality: the quality harness. Runs every layout at every quality of
-// the time-stretch library, librubberband (default and finer engine) and
-// SoundTouch over fixtures it makes itself and prints one table:
+// the time-stretch library, librubberband (default and finer engine in its
+// real-time mode, and its offline mode) and SoundTouch over fixtures it makes
+// itself and prints one table:
 //
 //   pitch   worst pitch error of stretched sines, cents
 //   chord   worst pitch error of the notes of a stretched chord, cents
@@ -12,14 +13,24 @@
 //           at +5 semitones without formant preservation, cents (about +500)
 //   F1 on   the same with formant preservation, cents (about 0 wanted)
 //   bleed   level in the silent channel against the other one, dB (lower is better)
+//   timing  worst |offset| of where clicks and tone bursts are heard against the
+//           source scaled in time (energy above 2 kHz, cross-correlated), tempo
+//           50, 75 and 150 %, ms
+//   over    samples above full scale of a loud song (rendered MIDI with drums,
+//           mastered to full scale) played at 75 and 60 %, both channels
+//   recall  share of the song's onsets heard within 25 ms of their place at 50
+//           and 75 %, %
+//   cpu     CPU seconds per output second for the song at 75 %
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "musicfixture.h"
 #include "stretchfft.h"
 #include "stretchpeers.h"
 #include "stretchtestutil.h"
+#include "stretchtiming.h"
 
 namespace {
 
@@ -87,8 +98,48 @@ double Centroid(const std::vector<float>& x, double lo, double hi)
 
 struct Row {
     double pitch = 0, chord = 0, dur = 0, onset = 0, rise = 0, fold = 0, f1off = 0, f1on = 0, bleed = 0;
+    double timing = 0, recall = 1, cpu = 0;
+    long over = 0;
     bool formantOk = true;
 };
+
+// The loud song, made once.
+const Planar& Song()
+{
+    static const Planar song = [] {
+        Planar s = musicfixture::RenderedSong(8, kRate, "/usr/share/sounds/sf2/FluidR3_GM.sf2");
+        if (s.empty()) {
+            std::fprintf(stderr, "stretchquality: FluidSynth or its sound font is missing; a synthetic mix stands in\n");
+            s = benchsignals::MusicLike(17.0, kRate);
+        }
+        return s;
+    }();
+    return song;
+}
+
+// Timing, level, onsets and CPU on clicks, tone bursts and the loud song.
+void MeasureTimingAndLevel(const PeerSpec& spec, Row& row)
+{
+    const std::vector<float> clicks = stretchtest::ClickTrain(6.0, kRate), bursts = stretchtest::ToneBursts(6.0, kRate);
+    for (double t : {2.0, 1.3333, 0.6667})
+        for (const std::vector<float>* src : {&clicks, &bursts}) {
+            PeerRun r = RunPeer(spec, Planar{*src}, kRate, t, 1.0);
+            const double e = stretchtest::TimingErrorMs(*src, r.out[0], kRate, AppliedTime(spec, t));
+            row.timing = std::max(row.timing, std::fabs(e));
+        }
+    const Planar& song = Song();
+    for (double t : {1.3333, 1.6667}) {
+        PeerRun r = RunPeer(spec, song, kRate, t, 1.0);
+        for (const auto& c : r.out)
+            for (float v : c)
+                if (std::fabs(v) > 1.0f) ++row.over;
+        if (t < 1.5 && !r.out[0].empty()) row.cpu = r.cpuSeconds / (r.out[0].size() / kRate);
+    }
+    for (double t : {2.0, 1.3333}) {
+        PeerRun r = RunPeer(spec, song, kRate, t, 1.0);
+        row.recall = std::min(row.recall, stretchtest::OnsetRecall(song[0], r.out[0], kRate, AppliedTime(spec, t)));
+    }
+}
 
 const std::vector<float>& Mid(const PeerRun& r) { return r.out[0]; }
 
@@ -173,6 +224,7 @@ Row Measure(const PeerSpec& spec)
             row.bleed = Db((stretchtest::Rms(r.out[1].data() + 5000, m - 10000) + 1e-12) /
                            stretchtest::Rms(r.out[0].data() + 5000, m - 10000));
     }
+    MeasureTimingAndLevel(spec, row);
     return row;
 }
 
@@ -185,18 +237,19 @@ int main()
         for (int quality = 300; quality <= 303; ++quality) specs.push_back({PeerSpec::Library, lambda, quality});
     specs.push_back({PeerSpec::RubberBandDefault});
     specs.push_back({PeerSpec::RubberBandFiner});
+    specs.push_back({PeerSpec::RubberBandOffline});
     specs.push_back({PeerSpec::SoundTouch});
-    std::printf("%-20s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n", "engine", "pitch", "chord", "dur", "onset", "rise",
-                "fold", "F1 off", "F1 on", "bleed");
-    std::printf("%-20s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n", "", "cents", "cents", "ms", "ms", "ms", "dB", "cents",
-                "cents", "dB");
+    std::printf("%-20s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n", "engine", "pitch", "chord", "dur",
+                "onset", "rise", "fold", "F1 off", "F1 on", "bleed", "timing", "over", "recall", "cpu");
+    std::printf("%-20s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n", "", "cents", "cents", "ms", "ms", "ms",
+                "dB", "cents", "cents", "dB", "ms", "samples", "%", "s/s");
     for (const PeerSpec& s : specs) {
         const Row r = Measure(s);
         std::printf("%-20s %7.2f %7.2f %7.1f %7.1f %7.1f %7.1f %7.0f ", s.Name().c_str(), r.pitch, r.chord, r.dur,
                     r.onset, r.rise, r.fold, r.f1off);
         if (r.formantOk) std::printf("%7.0f", r.f1on);
         else std::printf("%7s", "-");
-        std::printf(" %7.1f\n", r.bleed);
+        std::printf(" %7.1f %7.1f %7ld %7.0f %7.3f\n", r.bleed, r.timing, r.over, r.recall * 100.0, r.cpu);
         std::fflush(stdout);
     }
     return 0;

@@ -25,22 +25,6 @@ double ClampRatio(double v)
     return std::min(std::max(v, 0.1), 10.0);
 }
 
-// The read-offset curve over pitch x time.
-float OffsetCurve(float m)
-{
-    static const float xs[13] = {0.5f, 0.7f, 0.85f, 0.9f, 0.95f, 1.0f, 1.05f, 1.15f, 1.2f, 1.33f, 1.5f, 1.75f, 2.0f};
-    static const float ys[13] = {1.1f, 0.65f, 0.33f, 0.19f, 0.15f, 0.0f, 0.15f, 0.27f, 0.32f, 0.41f, 0.49f, 0.7f, 0.71f};
-    if (m < xs[0]) return ys[0];
-    if (m >= xs[12]) return ys[12];
-    for (int i = 1; i < 13; ++i) {
-        if (m < xs[i]) {
-            float f = (m - xs[i - 1]) / (xs[i] - xs[i - 1]);
-            return ys[i - 1] + f * (ys[i] - ys[i - 1]);
-        }
-    }
-    return ys[12];
-}
-
 // sums[l] += |x[p] - x[p + from + l]| over the positions p, for lags l < lags.
 __attribute__((target_clones("avx2", "default"))) void AccumulateDifferences(const float* x, const int* positions, int count, int from, int lags, float* sums)
 {
@@ -237,6 +221,7 @@ int StretchCore::Init(StretchInputCallback callback)
     } catch (const std::bad_alloc&) {
         return kStretchErrorNoMemory;
     }
+    if (lambda_ == kStretchLambdaP) crossfadeCentre_ = CrossfadeCentre(N0_, Q_);
     StretchMakeNoiseTable(noise_);
     StretchMakeSemitoneTable(semitone_);
     initialised_ = true;
@@ -364,22 +349,47 @@ double StretchCore::GetProperty(int id) const
 void StretchCore::ComputeReadOffsets()
 {
     if (offset_.size() != static_cast<size_t>(bandCount_)) return;
+    // A block read at p is heard around p + centre at output position
+    // (p + centre) x m (before the pitch resampling); the hop places it at p x m.
+    // Reading centre x (1/m - 1) ahead of the ideal position puts every input
+    // instant where the stretched time wants it, in every band alike.
     double m = pitch_ * time_;
     if (m < 0.03) m = 0.03;
-    const float c = OffsetCurve(static_cast<float>(m));
-    int mn = 999999, mx = 0;
-    for (int i = 0; i < bandCount_; ++i) {
-        int d = 0;
-        if (bandCount_ > 1) {
-            if (m >= 1.0) d = static_cast<int>(c * (N0_ / 2 - size_[i] / 2));
-            else d = static_cast<int>(c * (size_[i] / 2 - N0_ / 2));
-        }
-        offset_[i] = d;
-        mn = std::min(mn, d);
-        mx = std::max(mx, d);
+    for (int i = 0; i < bandCount_; ++i)
+        offset_[i] = static_cast<int>(std::lround(HeardCentre(i) * (1.0 / m - 1.0)));
+}
+
+// Where within a band's block its output is heard. The overlap-added blocks
+// of the time-domain bands are centred in their window. The frames of layout
+// P fade in over the older ones, so they are heard earlier, where the share
+// each keeps of the output is centred; playing much slower, the phase
+// locking spreads each frame's content out from its middle and it is heard
+// about its middle again.
+double StretchCore::HeardCentre(int band) const
+{
+    const double half = 0.5 * size_[band];
+    if (lambda_ != kStretchLambdaP) return half;
+    double m = pitch_ * time_;
+    const double spread = std::min(std::max((m - 1.33) / (1.6 - 1.33), 0.0), 1.0);
+    return half * (crossfadeCentre_ + (kSpreadCentre - crossfadeCentre_) * spread);
+}
+
+// The centre (as a share of half the frame) of what one cross-faded frame of
+// size N keeps in the output when frames follow each other every `hop`
+// samples: each newer frame fades in with the same window over the older ones.
+double StretchCore::CrossfadeCentre(int N, int hop)
+{
+    auto hann = [N](int i) { return i < N ? 0.5 - 0.5 * std::cos(6.283185307179586 * i / N) : 0.0; };
+    double sum = 0.0, moment = 0.0;
+    for (int p = 0; p < N; ++p) {
+        // Faded in at p, then faded out by every newer frame.
+        double w = hann(p);
+        for (int q = p - hop; q >= 0; q -= hop) w *= 1.0 - hann(q);
+        w *= hann(p);  // the analysis window of the frame's content
+        sum += w;
+        moment += w * p;
     }
-    const int shift = (m >= 1.0 ? static_cast<int>(c * 512.0f) : static_cast<int>(c * -512.0f)) + mx + mn;
-    for (int i = 0; i < bandCount_; ++i) offset_[i] -= shift;
+    return sum > 0.0 ? moment / sum / (0.5 * N) : 1.0;
 }
 
 // ----------------------------------------------------------------------------
@@ -794,7 +804,9 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
             double& B = idealPos_[j];
             A += hop;
             B += hop / m;
-            A -= J * std::trunc((A - B) / J);
+            // Back or ahead by whole periods once it strays half a period, so
+            // that it stays centred on the ideal position.
+            A -= J * std::round((A - B) / J);
             intReadPos_[j] = static_cast<int64_t>(std::floor(A));
         }
     }

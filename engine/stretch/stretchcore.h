@@ -16,6 +16,11 @@ class StretchTransientProcessor;
 
 class StretchCore {
 public:
+    // Where the frames of layout P are heard when playing much slower, as a
+    // share of half their size.
+    static constexpr double kSpreadCentre = 0.92;
+    static double CrossfadeCentre(int N, int hop);
+
     StretchCore(int channels, float rate, int quality);
     ~StretchCore();
     StretchCore(const StretchCore&) = delete;
@@ -60,6 +65,7 @@ private:
     int FillFrames(float** out, int n, int offset, void* userData);
     void BandSplit(int band, int channelsInBlock, bool formantActive);
     void UpdateMasks();
+    double HeardCentre(int band) const;
     float EstimatePeriod(int band);
     float RefinePeriod(int band, int lag, int o);
     void ApplyPitchCorrection();
@@ -79,6 +85,7 @@ private:
     std::vector<int> size_;
     std::vector<double> scaledEdge_;
     float bandGain_ = 1.0f;
+    double crossfadeCentre_ = 1.0;  // layout P: where a frame is heard, share of half its size
     float wf_ = 6.0f;
     bool sharedHop_ = false, trackedSearch_ = false, decimatedSearch_ = true;
     int transientOversampling_ = 4;

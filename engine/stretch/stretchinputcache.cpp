@@ -67,8 +67,17 @@ bool StretchInputCache::Fetch(int64_t wantedEnd, void* userData)
             base_ += drop;
         }
         int64_t w = end_ - base_;
-        for (int c = 0; c < channels_; ++c)
-            std::memcpy(store_[c].data() + w, chunkPtr_[c], sizeof(float) * static_cast<size_t>(got));
+        for (int c = 0; c < channels_; ++c) {
+            // Input that is not a number, or beyond any sound, would poison the
+            // phases and positions of every later hop: it is taken as silence
+            // or as the loudest sound the processing keeps finite.
+            float* chunk = chunkPtr_[c];
+            for (int i = 0; i < got; ++i) {
+                const float v = chunk[i];
+                if (!(std::fabs(v) <= kInputLimit)) chunk[i] = std::isnan(v) ? 0.0f : std::copysign(kInputLimit, v);
+            }
+            std::memcpy(store_[c].data() + w, chunk, sizeof(float) * static_cast<size_t>(got));
+        }
         end_ += got;
     }
     return true;

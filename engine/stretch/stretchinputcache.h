@@ -37,6 +37,11 @@ public:
     float Scale() const { return scale_; }
 
 private:
+    // The largest input magnitude kept: far beyond any sound, yet small enough
+    // that the processing's sums of squares stay finite. Larger input (and
+    // infinities) is limited to it; what is not a number becomes silence.
+    static constexpr float kInputLimit = 1.0e6f;
+
     bool Fetch(int64_t wantedEnd, void* userData);
 
     std::vector<std::vector<float>> chunk_;

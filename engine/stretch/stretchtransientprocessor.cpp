@@ -83,6 +83,7 @@ void StretchTransientProcessor::Reset(bool full)
     idealPos_ = 1.0;
     firstHop_ = true;
     outClock_ = 0.0;
+    outFraction_ = 0.0;
     attackPending_ = false;
     pendingAttack_ = 0;
     holdHops_ = 0;
@@ -167,7 +168,11 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
     w_ = static_cast<float>(ClampPitch(pitch));
     const int N = N_, F = F_, half = N / 2, fh = F / 2;
     const int H = static_cast<int>(N * 0.25);
-    const int A = static_cast<int>(H / w_ + 0.5f);
+    // Output frames of this hop: H / w on average, the fraction carried on, so
+    // that the output keeps the time ratio exactly however long it runs.
+    const double exactOut = H / static_cast<double>(w_) + outFraction_;
+    const int A = std::max(1, static_cast<int>(exactOut));
+    outFraction_ = exactOut - A;
     const float a = H / (w_ * h_);
     const float twoPi = 6.2831855f;
 
@@ -248,7 +253,7 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
             }
         }
     }
-    const int r = core->ReadInput(curPtr_.data(), N, readPos_, userData);
+    core->ReadInput(curPtr_.data(), N, readPos_, userData);
     if (firstHop_) {
         const float g = 0.6f / (meanBH_ * 1.68f);
         for (int c = 0; c < channels_; ++c) {
@@ -411,6 +416,8 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
     outClock_ += H;
     processed_ = processed_ || !firstHop_;
     firstHop_ = false;
-    if (r < 1) return 0;
+    // Frames are read ahead of the ideal position when playing faster, so the
+    // current frame reaches the input's end before the output has: the output
+    // clock alone decides where it ends.
     return core->EndOfHop(A, inputSpan);
 }

@@ -53,6 +53,7 @@ private:
     bool initialised_ = false, processed_ = false, firstHop_ = true, constantCpu_ = false;
     int onsets_ = 0;
     double outClock_ = 0.0;       // output (before pitch resampling) at the accumulator's start
+    double outFraction_ = 0.0;    // output frames owed by the rounding of earlier hops
     bool attackPending_ = false;  // an attack was detected and waits for its frame
     int64_t pendingAttack_ = 0;   // its input position
     int holdHops_ = 0;            // hops still read at unit speed across a placed attack

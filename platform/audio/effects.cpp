@@ -127,29 +127,66 @@ void PeakingEqEffect::design(Section& s) const
     s.a2 = (1.0 - alpha / a) / a0;
 }
 
+namespace {
+
+// Runs N cascaded sections over one channel of a block, sample by sample:
+// while one section waits for its own previous sample, the next section can
+// already work on this one, so N sections cost little more than one.
+template <int N, typename SectionT>
+void RunSections(SectionT* const* group, float* data, int frames, int channels, int c)
+{
+    double b0[N], b1[N], b2[N], a1[N], a2[N], z1[N], z2[N];
+    for (int k = 0; k < N; ++k) {
+        const SectionT& s = *group[k];
+        b0[k] = s.b0, b1[k] = s.b1, b2[k] = s.b2, a1[k] = s.a1, a2[k] = s.a2;
+        z1[k] = s.z1[std::size_t(c)], z2[k] = s.z2[std::size_t(c)];
+    }
+    for (int i = 0; i < frames; ++i) {
+        float& sample = data[i * channels + c];
+        double x = sample;
+        for (int k = 0; k < N; ++k) {
+            const double out = b0[k] * x + z1[k];  // transposed direct form II
+            z1[k] = b1[k] * x - a1[k] * out + z2[k];
+            z2[k] = b2[k] * x - a2[k] * out;
+            x = out;
+        }
+        sample = float(x);
+    }
+    for (int k = 0; k < N; ++k) {
+        group[k]->z1[std::size_t(c)] = std::fabs(z1[k]) < 1e-30 ? 0.0 : z1[k];
+        group[k]->z2[std::size_t(c)] = std::fabs(z2[k]) < 1e-30 ? 0.0 : z2[k];
+    }
+}
+
+}  // namespace
+
 void PeakingEqEffect::process(float* data, int frames, int channels)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (Section& s : sections_) {
-        if (!s.active) continue;
-        if (int(s.z1.size()) < channels) {
-            s.z1.resize(std::size_t(channels), 0.0);
-            s.z2.resize(std::size_t(channels), 0.0);
-        }
-        for (int c = 0; c < channels; ++c) {
-            if (!Selected(channels_, c)) continue;
-            double z1 = s.z1[std::size_t(c)], z2 = s.z2[std::size_t(c)];
-            for (int i = 0; i < frames; ++i) {
-                float& x = data[i * channels + c];
-                const double in = x;
-                const double out = s.b0 * in + z1;  // transposed direct form II
-                z1 = s.b1 * in - s.a1 * out + z2;
-                z2 = s.b2 * in - s.a2 * out;
-                x = float(out);
+    Section* active[4];
+    for (int c = 0; c < channels; ++c) {
+        if (!Selected(channels_, c)) continue;
+        int n = 0;
+        auto flush = [&]() {
+            switch (n) {
+            case 4: RunSections<4>(active, data, frames, channels, c); break;
+            case 3: RunSections<3>(active, data, frames, channels, c); break;
+            case 2: RunSections<2>(active, data, frames, channels, c); break;
+            case 1: RunSections<1>(active, data, frames, channels, c); break;
+            default: break;
             }
-            s.z1[std::size_t(c)] = std::fabs(z1) < 1e-30 ? 0.0 : z1;
-            s.z2[std::size_t(c)] = std::fabs(z2) < 1e-30 ? 0.0 : z2;
+            n = 0;
+        };
+        for (Section& s : sections_) {
+            if (!s.active) continue;
+            if (int(s.z1.size()) < channels) {
+                s.z1.resize(std::size_t(channels), 0.0);
+                s.z2.resize(std::size_t(channels), 0.0);
+            }
+            active[n++] = &s;
+            if (n == 4) flush();
         }
+        flush();
     }
 }
 

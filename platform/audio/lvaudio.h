@@ -18,7 +18,8 @@
 //    device needed, so probing a file never touches the output).  WAV (8/16/
 //    24/32-bit, float), AIFF, FLAC, OGG and MP3 come through libsndfile; AAC,
 //    M4A, AC3, WMA and video soundtracks through FFmpeg's libraries; MIDI is
-//    rendered with FluidSynth (sound font: SetDefaultSoundFont, or per open).
+//    rendered with FluidSynth (sound font: SetDefaultSoundFont, or per open)
+//    as it is read, up to its last event plus kMidiReleaseSeconds.
 //    Read() delivers interleaved 32-bit float (ReadInt16() 16-bit), Length()
 //    is exact, Seek(frame) is sample-exact, GetInfo() gives rate, channels,
 //    original bit depth and the source type.  GetState() is Playing while data
@@ -106,6 +107,7 @@ enum ErrorCode : int {
     ErrEnded = 45,         // the stream has ended
     ErrNetwork = 32,       // the online database could not be reached or answered with an error
     ErrNoMatch = 46,       // the online database knows no such disc
+    ErrTooLong = 47,       // the song lasts longer than kMaxMidiSeconds (MIDI)
     ErrUnknown = -1,       // anything else
 };
 
@@ -161,6 +163,12 @@ struct ChannelInfo {
 };
 
 enum State : int { Stopped = 0, Playing = 1, Stalled = 2, Paused = 3 };
+
+// MIDI songs are rendered up to their last event plus kMidiReleaseSeconds
+// (notes still sounding are cut there); songs longer than kMaxMidiSeconds are
+// refused with ErrTooLong.
+constexpr double kMidiReleaseSeconds = 3.0;
+constexpr double kMaxMidiSeconds = 3 * 3600.0;
 
 struct OpenOptions {
     int midiRate = 44100;  // sample rate of rendered MIDI

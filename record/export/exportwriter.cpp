@@ -37,17 +37,50 @@ bool ExportWavWriter::open(const QString& path, int rate, int channelCount, int 
     file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     channels = channelCount;
     failed = false;
+    limiter = std::make_unique<PeakLimiter>(std::max(channelCount, 1), rate);
     return file != nullptr;
 }
 
 bool ExportWavWriter::write(const float* interleaved, std::int64_t frames, float gain)
 {
-    if (!file || failed) return false;
+    if (!file || failed || !limiter) return false;
+    const int lc = limiter->Channels();
+    constexpr std::int64_t kPiece = 16384;
+    planarIn.resize(size_t(lc));
+    planarOut.resize(size_t(lc));
+    for (int c = 0; c < lc; ++c) {
+        planarIn[c].resize(kPiece);
+        planarOut[c].resize(std::max<std::int64_t>(kPiece, limiter->LookAhead()));
+    }
+    std::vector<const float*> in(static_cast<size_t>(lc));
+    std::vector<float*> out(static_cast<size_t>(lc));
+    for (int c = 0; c < lc; ++c) in[c] = planarIn[c].data(), out[c] = planarOut[c].data();
+    for (std::int64_t at = 0; at < frames && !failed; at += kPiece) {
+        const int n = int(std::min(kPiece, frames - at));
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < lc; ++c) planarIn[c][i] = interleaved[(at + i) * channels + c] * gain;
+        writeLimited(limiter->Process(in.data(), n, out.data()));
+    }
+    return !failed;
+}
+
+// Writes the first `frames` frames the limiter left in planarOut.
+void ExportWavWriter::writeLimited(int frames)
+{
+    const int lc = limiter->Channels();
+    limited.resize(size_t(frames) * size_t(lc));
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < lc; ++c) limited[size_t(i) * lc + c] = planarOut[c][i];
+    if (frames > 0) writeFrames(limited.data(), frames);
+}
+
+bool ExportWavWriter::writeFrames(const float* interleaved, std::int64_t frames)
+{
     const size_t count = size_t(frames) * size_t(channels);
     sf_count_t written;
     if (bits == 0) {
         floatBuffer.resize(count);
-        for (size_t i = 0; i < count; ++i) floatBuffer[i] = std::clamp(interleaved[i] * gain, -1.0f, 1.0f);
+        for (size_t i = 0; i < count; ++i) floatBuffer[i] = std::clamp(interleaved[i], -1.0f, 1.0f);
         written = sf_writef_float(file, floatBuffer.data(), frames);
     } else {
         // Integers at the decoder's scale (full scale = 2^(bits-1)), then moved
@@ -57,7 +90,7 @@ bool ExportWavWriter::write(const float* interleaved, std::int64_t frames, float
         const int shift = 32 - bits;
         intBuffer.resize(count);
         for (size_t i = 0; i < count; ++i) {
-            const double v = std::clamp(std::nearbyint(double(interleaved[i]) * gain * scale), -scale, top);
+            const double v = std::clamp(std::nearbyint(double(interleaved[i]) * scale), -scale, top);
             intBuffer[i] = int(std::uint32_t(std::int64_t(v)) << shift);
         }
         written = sf_writef_int(file, intBuffer.data(), frames);
@@ -80,6 +113,16 @@ bool ExportWavWriter::writeSilence(std::int64_t frames)
 bool ExportWavWriter::close()
 {
     if (!file) return false;
+    if (limiter && !failed) {
+        const int lc = limiter->Channels();
+        planarOut.resize(size_t(lc));
+        std::vector<float*> out(static_cast<size_t>(lc));
+        for (int c = 0; c < lc; ++c) {
+            planarOut[c].resize(std::max<size_t>(planarOut[c].size(), size_t(limiter->LookAhead())));
+            out[c] = planarOut[c].data();
+        }
+        writeLimited(limiter->Flush(out.data()));
+    }
     sf_write_sync(file);
     const bool ok = !failed && sf_error(file) == SF_ERR_NO_ERROR;
     const bool closed = sf_close(file) == 0;

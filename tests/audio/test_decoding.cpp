@@ -229,11 +229,13 @@ TEST_F(Decoding, MidiIsRenderedWithTheSoundFont)
     EXPECT_EQ(info.type, SourceType::Midi);
     EXPECT_EQ(info.rate, 44100);
     EXPECT_EQ(info.channels, 2);
-    // As long as FluidSynth's own rendering of the file (notes plus their release).
+    // The last event (2 s) plus the release, which holds all that FluidSynth's
+    // own rendering of the file lets sound after it.
+    EXPECT_NEAR(double(Length(h)), (2.0 + kMidiReleaseSeconds) * 44100, 0.05 * 44100);
     const QString rendered = g_dir + "/tune_fluidsynth.wav";
     ASSERT_EQ(lvtest::Run("fluidsynth", {"-ni", "-F", rendered, "-r", "44100", DefaultSoundFont(), midi}).exitCode, 0);
     Handle reference = OpenDecoder(rendered);
-    EXPECT_NEAR(double(Length(h)), double(Length(reference)), 0.01 * 44100);
+    EXPECT_LE(Length(reference), Length(h));
     Free(reference);
     std::vector<float> all = DecodeAll(h, 2);
     float peak = 0.0f;

@@ -147,4 +147,15 @@ std::vector<long> Onsets(const std::vector<float>& stereo, float threshold, long
     return onsets;
 }
 
+std::vector<float> Sounding(const std::vector<float>& stereo)
+{
+    std::vector<float> out;
+    for (std::size_t i = 0; i + 1 < stereo.size(); i += 2)
+        if (std::fabs(stereo[i]) > 1e-3f || std::fabs(stereo[i + 1]) > 1e-3f) {
+            out.push_back(stereo[i]);
+            out.push_back(stereo[i + 1]);
+        }
+    return out;
+}
+
 }  // namespace enginetest

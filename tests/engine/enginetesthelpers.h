@@ -56,6 +56,9 @@ double Frequency(const std::vector<float>& stereo, long from, long to, int chann
 double Rms(const std::vector<float>& stereo, long from, long to, int channel = 0);
 // Frames whose left or right sample lies above the threshold.
 long SoundingFrames(const std::vector<float>& stereo, float threshold = 1e-3f);
+// The frames of a capture that sound, in order (stalls of the producer leave
+// gaps of silence in a capture made faster than real time).
+std::vector<float> Sounding(const std::vector<float>& stereo);
 // Start frames of the bursts of sound: a frame above the threshold after at
 // least `gap` quiet frames.
 std::vector<long> Onsets(const std::vector<float>& stereo, float threshold, long gap);

@@ -35,19 +35,6 @@ protected:
     QString dir;
 };
 
-// The frames of a capture that sound, in order (stalls of the producer leave
-// gaps of silence in a capture made faster than real time).
-std::vector<float> Sounding(const std::vector<float>& stereo)
-{
-    std::vector<float> out;
-    for (std::size_t i = 0; i + 1 < stereo.size(); i += 2)
-        if (std::fabs(stereo[i]) > 1e-3f || std::fabs(stereo[i + 1]) > 1e-3f) {
-            out.push_back(stereo[i]);
-            out.push_back(stereo[i + 1]);
-        }
-    return out;
-}
-
 }  // namespace
 
 TEST_F(Engine, OpenResultsAndQueriesOfAClosedEngine)

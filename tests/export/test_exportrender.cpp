@@ -247,3 +247,40 @@ TEST_F(ExportRender, FailuresAndCancelLeaveNoFile)
     EXPECT_EQ(check.readAll(), QByteArray("old export"));
     EXPECT_EQ(QDir(*dir + "/fail").entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
+
+// A loud song mastered to full scale, exported slower or louder, comes out
+// limited, not clipped: no sample reaches full scale, and nothing is lost.
+TEST_F(ExportRender, LoudSongsAreLimitedNotClipped)
+{
+    const QString loud = *dir + "/loud.wav";
+    ASSERT_TRUE(lvtest::MakeSox(loud, {"synth", "4", "square", "110", "sine", "660", "remix", "1,2", "1,2",
+                                       "gain", "-n", "0"}));
+    const Wav src = readWav(loud);
+    auto fullScale = [](const Wav& w) {
+        long n = 0;
+        for (int s : w.samples)
+            if ((s >> 16) >= 32767 || (s >> 16) <= -32767) ++n;
+        return n;
+    };
+    ASSERT_GT(fullScale(src), 0);
+    struct Case {
+        const char* name;
+        int tempo;
+        float volume;
+        std::int64_t frames;
+    };
+    const Case cases[] = {{"75 %", 7500, 1.0f, src.frames() * 4 / 3}, {"+6 dB", 10000, 2.0f, src.frames()}};
+    for (const Case& c : cases) {
+        ExportSection master = loop(0, 4, c.tempo);
+        ExportRenderSettings settings;
+        settings.volume = c.volume;
+        const QString out = *dir + "/loud-out.wav";
+        ASSERT_EQ(RenderExport(loud, out, BuildExportPlan(kExportEntireSong, {}, master, src.frames(), kRate),
+                               settings, nullptr),
+                  ExportRenderResult::Ok)
+            << c.name;
+        const Wav got = readWav(out);
+        EXPECT_NEAR(double(got.frames()), double(c.frames), 2.0) << c.name;
+        EXPECT_EQ(fullScale(got), 0) << c.name;
+    }
+}

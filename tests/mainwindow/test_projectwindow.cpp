@@ -119,6 +119,11 @@ TEST_F(ProjectWindowTest, FiveStepsUndoAndRedoThroughTheRealWindow)
     EXPECT_FALSE(w.isProjectClean());
     EXPECT_TRUE(w.windowTitle().contains("*"));
 
+    // The first undo by Ctrl+Z, the first redo by the panel's button.
+    w.keyPressedInQML(true, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown(), states[4]) << "Ctrl+Z";
+    w.clickedInQML("button_redo");
+    EXPECT_EQ(shown(), states[5]) << "the Redo button";
     for (int i = 4; i >= 0; --i) {
         ASSERT_TRUE(w.processUndo(false));
         EXPECT_EQ(shown(), states[i]) << "after undo to step " << i << ": tempo " << shown().tempo << " panel "

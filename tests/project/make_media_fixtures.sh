@@ -41,6 +41,16 @@ for p in $p1 $p2 $p3 $p4; do wait $p; done
 head -c 20000 /dev/urandom > garbage.mp3
 sox -n -r 44100 -c 3 -b 16 three.wav synth 1 sine 440
 sox -n -r 192000 -c 2 -b 16 hirate.wav synth 1 sine 440
+sox -n -r 4000 -c 2 -b 16 lowrate.wav synth 1 sine 440
+sox -n -r 176400 -c 2 -b 16 hirate176.wav synth 1 sine 440
+sox -n -r 768000 -c 2 -b 16 hirate768.wav synth 0.1 sine 440
+# A FLAC whose stream header claims 8 hours (1,270,080,000 frames): its working
+# copy would not fit the 4 GiB of a WAV file.
+sox -n -r 44100 -c 2 -b 16 eighthours.flac synth 1 sine 440
+printf '\113\263\342\000' | dd of=eighthours.flac bs=1 seek=22 conv=notrunc status=none
+# 44 bytes of MIDI: a quarter note lasts 16.8 s, and the note-off comes 2^28 ticks later.
+printf 'MThd\000\000\000\006\000\000\000\001\001\340MTrk\000\000\000\026' > slowtempo.mid
+printf '\000\377\121\003\377\377\377\000\220\074\144\377\377\377\177\200\074\100\000\377\057\000' >> slowtempo.mid
 printf 'not a song\n' > notes.txt
 # A name with blanks, quotes and non-ASCII letters.
 cp song.wav "Song ‘one’ \"two\" Ærø.wav"

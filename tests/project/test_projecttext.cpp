@@ -2,7 +2,12 @@
 // trip write, read, write.
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
+#include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "projectformat.h"
 #include "projecttext.h"
@@ -115,10 +120,13 @@ TEST_F(ProjectTextTest, NumbersAreReadAsTheyStart)
         int integer;
     } rows[] = {{"12.5", 12.5, 12},   {"-3.000000", -3, -3}, {"7abc", 7, 7},        {"", 0, 0},
                 {"abc", 0, 0},        {"+4", 4, 4},          {"1e3", 1000, 1},      {"1,5", 1, 1},
-                {"99999999999", 99999999999.0, 2147483647},   {"-", 0, 0},          {"1e999", 0, 1}};
+                {"99999999999", 99999999999.0, 2147483647},   {"-", 0, 0},          {"1e999", 0, 1},
+                {"-0.000000", 0, 0},  {"1234.567890", 1234.56789, 1234},        {"0.1", 0.1, 0},
+                {"12345678901234567890", 12345678901234567890.0, 2147483647}};
     for (const Row& r : rows) {
-        EXPECT_DOUBLE_EQ(ProjectFormat::ReadReal(r.field), r.real) << r.field;
-        EXPECT_EQ(ProjectFormat::ReadInteger(r.field), r.integer) << r.field;
+        const QString field = QString::fromLatin1(r.field);
+        EXPECT_DOUBLE_EQ(ProjectFormat::ReadReal(field), r.real) << r.field;
+        EXPECT_EQ(ProjectFormat::ReadInteger(field), r.integer) << r.field;
     }
 }
 
@@ -131,5 +139,15 @@ TEST_F(ProjectTextTest, RealsAreWrittenAsFixedSixDecimals)
         std::snprintf(expected, sizeof expected, "%.6f", v);
         const QString e = QString::fromLatin1(expected).replace(',', '.');
         EXPECT_EQ(ProjectFormat::Real(v), e) << v;
+    }
+}
+
+TEST_F(ProjectTextTest, RealsReadBackExactlyAsWritten)
+{
+    QRandomGenerator rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = (rng.generateDouble() - 0.5) * std::pow(10.0, rng.bounded(10));
+        const QString written = ProjectFormat::Real(v);
+        EXPECT_EQ(ProjectFormat::ReadReal(written), written.toLatin1().toDouble()) << v;  // C locale
     }
 }

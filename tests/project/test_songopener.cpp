@@ -59,6 +59,10 @@ struct RefusedCase {
     const char* reason;  // the text's distinctive part, %1 = path
 };
 
+#define UNSUPPORTED_RATE(rate)                                                                     \
+    "Sorry, but the file you are trying to open has an unsupported Sample Rate (" rate " Hz).\n\nLorvane 5 " \
+    "plays songs with Sample Rates from 8,000 to 96,000 Hz."
+
 class RefusedFile : public SongOpenerTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedFile, GivesTheMessageAndKeepsThePreviousSong)
@@ -105,7 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"three.wav", "Lorvane 5",
                     "Sorry, but the file you are trying to open has an unsupported Channel Count (3).\n\nThe "
                     "maximum Channel Count is 2."},
-        RefusedCase{"hirate.wav", "", ""}));
+        RefusedCase{"hirate.wav", "Lorvane 5", UNSUPPORTED_RATE("192,000")},
+        RefusedCase{"hirate176.wav", "Lorvane 5", UNSUPPORTED_RATE("176,400")},
+        RefusedCase{"hirate768.wav", "Lorvane 5", UNSUPPORTED_RATE("768,000")},
+        RefusedCase{"lowrate.wav", "Lorvane 5", UNSUPPORTED_RATE("4,000")},
+        RefusedCase{"eighthours.flac", "Lorvane 5",
+                    "Can't open the file:\n\n\t%1\n\nMore Details:\n\nThe working copy of this song would be larger "
+                    "than 4 GB, the largest size of a WAV file.\n\nSorry, can't continue."},
+        RefusedCase{"slowtempo.mid", "Lorvane 5",
+                    "Can't open the file:\n\n\t%1\n\nMore Details:\n\nThe MIDI song lasts longer than 3 hours, the "
+                    "longest MIDI song Lorvane 5 renders.\n\nSorry, can't continue."}));
 
 TEST_F(SongOpenerTest, SecondOpenReplacesTheSeriesAndStartsAnalyses)
 {

@@ -163,11 +163,18 @@ TEST(StretchInterface, BandReadOffsetsAndHopSizes)
     EXPECT_EQ(core.Init(&NoInput), -6);
     core.ComputeReadOffsets();
     for (int j = 0; j < 3; ++j) EXPECT_EQ(core.BandOffset(j), 0);
-    core.SetProperty(kStretchPropertyPitchRatio, 2.0);
-    core.ComputeReadOffsets();
-    EXPECT_EQ(core.BandOffset(0), -1453);
-    EXPECT_EQ(core.BandOffset(1), -726);
-    EXPECT_EQ(core.BandOffset(2), -363);
+    // Each band reads half its block x (1/m - 1) ahead of the ideal position:
+    // behind it when playing slower or higher, ahead when faster.
+    const struct {
+        double pitch, time;
+        int offsets[3];
+    } rows[] = {{2.0, 1.0, {-1024, -512, -256}}, {1.0, 0.5, {2048, 1024, 512}}, {1.0, 4.0, {-1536, -768, -384}}};
+    for (const auto& r : rows) {
+        core.SetProperty(kStretchPropertyPitchRatio, r.pitch);
+        core.SetProperty(kStretchPropertyTimeRatio, r.time);
+        core.ComputeReadOffsets();
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(core.BandOffset(j), r.offsets[j]) << r.pitch << " " << r.time << " " << j;
+    }
 
     const int lambdas[] = {200, 201, 202, 203, 204, 205};
     const int hops[] = {683, 341, 684, 684, 680, 680};

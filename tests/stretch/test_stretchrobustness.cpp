@@ -54,3 +54,52 @@ TEST(StretchQuality, RobustnessTable)
     }
 }
 
+
+// Samples that are not numbers, infinite or far beyond any sound, alone or as
+// a whole block: every layout ends on time with finite output of the right
+// length, and one block after the bad samples it sounds as it would without them.
+TEST(StretchQuality, NonFiniteInputLeavesNoTrace)
+{
+    struct Bad {
+        const char* name;
+        float value;
+        size_t count;
+    };
+    const Bad bads[] = {{"one NaN", std::nanf(""), 1},
+                        {"NaN block", std::nanf(""), 4096},
+                        {"+inf", INFINITY, 1},
+                        {"-inf block", -INFINITY, 4096},
+                        {"3e38", 3e38f, 1}};
+    const double rate = 44100;
+    const size_t at = 22050;
+    int index = 0;
+    for (int lambda : kLambdas) {
+        RunOptions o;
+        o.lambda = lambda;
+        o.quality = kStretchQualityBetter;
+        o.time = 1.25;
+        o.block = 4096;
+        o.maxCalls = 500;
+        // Tones clear of every layout's band edges.
+        const Planar clean{Sine(200, 2.0, rate, 0.5), Sine(1100, 2.0, rate, 0.5)};
+        const RunResult reference = RunStretch(clean, o);
+        for (const Bad& bad : bads) {
+            if (index++ % kSweepStride) continue;
+            Planar in = clean;
+            for (auto& ch : in)
+                for (size_t i = at; i < at + bad.count; ++i) ch[i] = (i % 2) ? bad.value : -bad.value;
+            const RunResult r = RunStretch(in, o);
+            ASSERT_TRUE(r.created);
+            EXPECT_LT(r.calls, o.maxCalls) << lambda << " " << bad.name << " never ended";
+            EXPECT_TRUE(AllFinite(r.out)) << lambda << " " << bad.name;
+            EXPECT_NEAR(static_cast<double>(r.out[0].size()), 2.0 * rate * 1.25, 2.0) << lambda << " " << bad.name;
+            // From one block (and the longest frame) after the bad samples on.
+            const size_t from = static_cast<size_t>((at + bad.count) * 1.25) + 4096 + 8192;
+            const size_t len = 11025;
+            ASSERT_LT(from + len, r.out[0].size());
+            for (int c = 0; c < 2; ++c)
+                EXPECT_NEAR(Rms(r.out[c].data() + from, len), Rms(reference.out[c].data() + from, len), 0.02)
+                    << lambda << " " << bad.name << " channel " << c;
+        }
+    }
+}

@@ -4,15 +4,21 @@
 //             [--pitch SEMITONES] [--formant RATIO] INPUT.wav OUTPUT.wav
 //
 // The output has the input's rate and channels, 32-bit float samples, and the
-// input's length divided by the tempo.
+// input's length divided by the tempo. It is written beside OUTPUT and renamed
+// into place when complete; OUTPUT may not be the input file itself.
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 #include "stretch.h"
 
@@ -51,6 +57,17 @@ bool ParseNumber(const char* text, double* value)
     return end && end != text && *end == '\0' && std::isfinite(*value);
 }
 
+bool Whole(double v) { return std::trunc(v) == v; }
+
+bool InRange(double v, double lo, double hi) { return v >= lo && v <= hi; }
+
+// True when both names reach one file (through links as well).
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -72,7 +89,14 @@ int main(int argc, char** argv)
         }
         if (i + 1 >= argc || !ParseNumber(argv[++i], target)) return Usage();
     }
-    if (files.size() != 2 || tempo < 10.0 || tempo > 400.0 || pitch < -24.0 || pitch > 24.0) return Usage();
+    if (files.size() != 2 || !InRange(tempo, 10.0, 400.0) || !InRange(pitch, -24.0, 24.0)) return Usage();
+    if (!Whole(lambda) || !InRange(lambda, kStretchLambdaP, kStretchLambdaT)) return Usage();
+    if (!Whole(quality) || !InRange(quality, kStretchQualityPreview, kStretchQualityBest)) return Usage();
+    if (!InRange(formant, 0.1, 10.0)) return Usage();
+    if (SameFile(files[0], files[1])) {
+        std::fprintf(stderr, "lvstretch: %s is the input file; choose another output\n", files[1].c_str());
+        return 1;
+    }
 
     Input in;
     SF_INFO info{};
@@ -97,7 +121,8 @@ int main(int argc, char** argv)
     outInfo.samplerate = info.samplerate;
     outInfo.channels = info.channels;
     outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* out = sf_open(files[1].c_str(), SFM_WRITE, &outInfo);
+    const std::string partial = files[1] + ".partial-" + std::to_string(getpid());
+    SNDFILE* out = sf_open(partial.c_str(), SFM_WRITE, &outInfo);
     if (!out) {
         std::fprintf(stderr, "lvstretch: cannot write %s: %s\n", files[1].c_str(), sf_strerror(nullptr));
         StretchRelease(st);
@@ -122,7 +147,12 @@ int main(int argc, char** argv)
         }
     }
     StretchRelease(st);
-    sf_close(out);
+    if (sf_close(out) != 0) rc = 1;
     sf_close(in.file);
+    if (rc == 0 && std::rename(partial.c_str(), files[1].c_str()) != 0) {
+        std::fprintf(stderr, "lvstretch: cannot write %s: %s\n", files[1].c_str(), std::strerror(errno));
+        rc = 1;
+    }
+    if (rc != 0) std::remove(partial.c_str());
     return rc;
 }

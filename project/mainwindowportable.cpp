@@ -1,0 +1,175 @@
+// The main window's portable projects: packing the saved project with its
+// audio into a ".plj", unpacking one into the Project folder and opening it,
+// the Export menu's command and the batch conversion of a folder.
+#include "mainwindow.h"
+
+#include "configuration.h"
+#include "exportprojectdlg.h"
+#include "filepath.h"
+#include "generalfuncs.h"
+#include "logging.h"
+#include "messageservice.h"
+#include "portableproject.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const char* const kTitle = "Lorvane 5";
+
+bool askOverwrite(QWidget* parent, const QString& projectTarget, const QString& audioTarget)
+{
+    const bool project = QFileInfo::exists(projectTarget), audio = QFileInfo::exists(audioTarget);
+    const QString intro = "Portable Lorvane Projects get reconstructed in the local Projects directory, and ";
+    QString text;
+    if (project && audio)
+        text = intro + "a Lorvane Project File, and an Audio File, already exist with the given names:\n\n   " +
+               projectTarget + "\n   " + audioTarget + "\n\nDo you want to overwrite them?";
+    else if (project)
+        text = intro + "a Lorvane Project File already exists with the given name:\n\n   " + projectTarget +
+               "\n\nDo you want to overwrite it?";
+    else if (audio)
+        text = intro + "an Audio File already exists with the given name:\n\n   " + audioTarget +
+               "\n\nDo you want to overwrite it?";
+    else
+        return true;
+    return ShowMessageBox(parent, kTitle, text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
+}
+
+}  // namespace
+
+bool MainWindow::savePortableProject(const QString& projectFile, const QString& portableFile, bool quiet)
+{
+    QString audio;
+    QString text;
+    switch (portable::Write(projectFile, portableFile, &audio)) {
+    case portable::Error::None:
+        break;
+    case portable::Error::NoAudioPath:
+        text = "Was not able to get the Audio File Path, from the Project File:\n\n   " + projectFile;
+        break;
+    case portable::Error::NameTooLong:
+        text = "The Audio file's name is too long for a Portable Lorvane Project:\n\n   " + audio;
+        break;
+    case portable::Error::CannotOpenAudio:
+        text = "Can't open the Audio file:\n\n   " + audio;
+        break;
+    case portable::Error::WriteFailed:
+        text = "Out of disk space, when saving:\n\n   " + portableFile;
+        break;
+    case portable::Error::CannotReadProject:
+        text = "Could not open the Project File:\n\n   " + projectFile;
+        break;
+    default:
+        text = "Can't create the Portable Lorvane Project file:\n\n   " + portableFile;
+        break;
+    }
+    if (!text.isEmpty()) {
+        ShowMessageBox(this, kTitle, text);
+        return false;
+    }
+    if (!quiet && !gsettings->value("Lorvane 5/DontShowProjectExportPopup", false).toBool()) {
+        bool dontShow = false;
+        ShowMessageBoxWithCheck(this, kTitle,
+                                "The Portable Lorvane Project has been saved to:\n\n   " + portableFile +
+                                    "\n\nAnd this Project is ready to be opened by Lorvane on another computer.",
+                                QMessageBox::Ok, "Don't show this message again", &dontShow);
+        if (dontShow) gsettings->setValue("Lorvane 5/DontShowProjectExportPopup", true);
+    }
+    return true;
+}
+
+bool MainWindow::openPortableProject(const QString& projectFilePath)
+{
+    LV_DEBUGV("Portable project", projectFilePath);
+    portable::Contents contents;
+    QString text;
+    switch (portable::ReadContents(projectFilePath, &contents)) {
+    case portable::Error::None:
+        break;
+    case portable::Error::NotFound:
+        text = "Could not find the Portable Lorvane Project File:\n\n   " + projectFilePath;
+        break;
+    case portable::Error::CannotOpen:
+        text = "Could not open the Portable Lorvane Project File:\n\n   " + projectFilePath;
+        break;
+    default:
+        // A name with folder parts, or sizes that do not fit the file.
+        text = "This is not a Portable Lorvane Project File, or it is damaged:\n\n   " + projectFilePath;
+        break;
+    }
+    if (!text.isEmpty()) {
+        ShowMessageBox(this, kTitle, text);
+        return false;
+    }
+    const QDir folder(GetFolderSetting("Project"));
+    const QString projectTarget = folder.filePath(CFilePath(projectFilePath).GetBaseName() + ".lvp");
+    const QString audioTarget = folder.filePath(contents.audioName);
+    if (!askOverwrite(this, projectTarget, audioTarget)) return false;
+    LV_DEBUGV("Unpacked audio", audioTarget);
+    switch (portable::Unpack(projectFilePath, contents, projectTarget, audioTarget)) {
+    case portable::Error::None:
+        return openProject(projectTarget);
+    case portable::Error::CannotCreateProject:
+        text = "Can't create the Lorvane Project file:\n\n   " + projectTarget;
+        break;
+    case portable::Error::CannotCreateAudio:
+        text = "Can't create the Audio file:\n\n   " + audioTarget;
+        break;
+    case portable::Error::Damaged:
+        text = "This is not a Portable Lorvane Project File, or it is damaged:\n\n   " + projectFilePath;
+        break;
+    default:
+        text = "Out of disk space, when saving:\n\n   " + audioTarget;
+        break;
+    }
+    ShowMessageBox(this, kTitle, text);
+    return false;
+}
+
+void MainWindow::onMenu_exportPortableProject()
+{
+    LV_DEBUG("Starting...");
+    if (projectPath.isEmpty() || !QFileInfo(projectPath).isFile() || !clean) {
+        ShowMessageBox(this, kTitle, "Please Save the Project first, thanks.");
+        return;
+    }
+    const QString start = QDir(GetFolderSetting("Project")).filePath(CFilePath(projectPath).GetBaseName() + ".plj");
+    const QString target = QFileDialog::getSaveFileName(this, "Save Lorvane Portable Project", start,
+                                                        "Lorvane Portable Project (*.plj)");
+    if (target.isEmpty()) return;
+    savePortableProject(projectPath, target);
+    LV_DEBUG("Done");
+}
+
+void MainWindow::onMenu_projectExport()
+{
+    LV_DEBUG("Project Export");
+    ExportProject dialog(this);
+    if (dialog.exec() == QDialog::Accepted) exportProjectsToPortable(dialog.projectsFolder(), dialog.exportFolder());
+}
+
+void MainWindow::exportProjectsToPortable(const QString& projectsFolder, const QString& exportFolder)
+{
+    const QStringList names = QDir(projectsFolder).entryList({"*.lvp"}, QDir::Files | QDir::NoSymLinks,
+                                                             QDir::Name | QDir::IgnoreCase);
+    QStringList written, failed;
+    for (const QString& name : names) {
+        const QString source = QDir(projectsFolder).filePath(name);
+        // The whole base name: "Intro.lvp" and "Intro.take2.lvp" make two files.
+        const QString target = QDir(exportFolder).filePath(QFileInfo(name).completeBaseName() + ".plj");
+        if (!QFileInfo(source).isFile()) {
+            ShowMessageBox(this, kTitle, "Project file not found: " + source);
+            failed << name;
+            continue;
+        }
+        (savePortableProject(source, target, true) ? written : failed) << QFileInfo(target).fileName();
+    }
+    if (names.isEmpty()) return;
+    QString summary = QString("%1 of %2 projects were exported to:\n\n   %3").arg(written.size()).arg(names.size()).arg(exportFolder);
+    if (!failed.isEmpty()) summary += "\n\nNot exported: " + failed.join(", ");
+    ShowMessageBox(this, kTitle, summary);
+}

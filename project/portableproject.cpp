@@ -1,0 +1,139 @@
+#include "portableproject.h"
+
+#include "filepath.h"
+#include "projectformat.h"
+#include "projecttext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+namespace portable {
+namespace {
+
+constexpr qint64 kBlock = 1024 * 1024;
+
+// Copies `bytes` bytes (all that remain when negative) from `in` to `out`,
+// every read and write checked.
+bool copyStream(QIODevice& in, QIODevice& out, qint64 bytes = -1)
+{
+    QByteArray block;
+    while (bytes != 0) {
+        const qint64 want = bytes < 0 ? kBlock : std::min(bytes, kBlock);
+        block = in.read(want);
+        if (block.isEmpty()) return bytes < 0 && in.atEnd();
+        if (out.write(block) != block.size()) return false;
+        if (bytes > 0) bytes -= block.size();
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsPlainFileName(const QString& name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\\') &&
+           !name.contains(QChar(0)) && utf8.size() <= kMaxNameBytes;
+}
+
+Error Write(const QString& projectPath, const QString& portablePath, QString* audioPath)
+{
+    QString audio;
+    if (!ReadProjectAudioPath(projectPath, &audio) || audio.isEmpty()) return Error::NoAudioPath;
+    if (audioPath) *audioPath = audio;
+    const QString name = CFilePath(audio).GetFileName();
+    if (!IsPlainFileName(name)) return Error::NameTooLong;
+
+    QFile project(projectPath);
+    if (!project.open(QIODevice::ReadOnly)) return Error::CannotReadProject;
+    const QByteArray text = project.readAll();  // the bytes as saved, so the size matches them
+    if (project.error() != QFileDevice::NoError || text.size() > kMaxProjectBytes) return Error::CannotReadProject;
+    QFile in(audio);
+    if (!in.open(QIODevice::ReadOnly)) return Error::CannotOpenAudio;
+
+    QSaveFile out(portablePath);
+    if (!out.open(QIODevice::WriteOnly)) return Error::CannotCreate;
+    const QByteArray utf8 = name.toUtf8();
+    const qint32 size = qToLittleEndian<qint32>(qint32(text.size()));
+    const QByteArray header = utf8 + QByteArray(kNameField - utf8.size(), '\0') +
+                              QByteArray(reinterpret_cast<const char*>(&size), sizeof size);
+    const bool ok = out.write(header) == header.size() && out.write(text) == text.size() && copyStream(in, out);
+    if (!ok) {
+        out.cancelWriting();
+        return Error::WriteFailed;
+    }
+    return out.commit() ? Error::None : Error::WriteFailed;
+}
+
+Error ReadContents(const QString& portablePath, Contents* contents)
+{
+    if (!QFileInfo(portablePath).isFile()) return Error::NotFound;
+    QFile in(portablePath);
+    if (!in.open(QIODevice::ReadOnly)) return Error::CannotOpen;
+    const QByteArray header = in.read(kHeaderBytes);
+    if (header.size() != kHeaderBytes) return Error::BadSize;
+    const int end = header.indexOf('\0');
+    if (end < 0 || end >= kNameField) return Error::BadName;  // no terminator in the name field
+    const QByteArray nameBytes = header.left(end);
+    const QString name = QString::fromUtf8(nameBytes);
+    if (name.toUtf8() != nameBytes || !IsPlainFileName(name)) return Error::BadName;
+    const qint64 size = qFromLittleEndian<qint32>(header.constData() + kNameField);
+    if (size <= 0 || size > std::min(in.size() - kHeaderBytes, kMaxProjectBytes)) return Error::BadSize;
+    const QByteArray text = in.read(size);
+    if (text.size() != size) return Error::BadSize;
+    contents->audioName = name;
+    contents->projectText = text;
+    contents->audioOffset = kHeaderBytes + size;
+    return Error::None;
+}
+
+QString PointAtAudio(const QString& projectText, const QString& audioPath)
+{
+    QStringList lines = projectText.split('\n');
+    for (QString& line : lines) {
+        const bool cr = line.endsWith('\r');
+        const QString bare = cr ? line.chopped(1) : line;
+        if (ProjectLine::Split(bare).key() != "audio_file_path") continue;
+        line = QStringLiteral("audio_file_path ") + ProjectFormat::Quoted(audioPath) + (cr ? QStringLiteral("\r") : QString());
+        return lines.join('\n');
+    }
+    return QString();
+}
+
+Error Unpack(const QString& portablePath, const Contents& contents, const QString& projectTarget,
+             const QString& audioTarget)
+{
+    const QString text = PointAtAudio(QString::fromUtf8(contents.projectText), audioTarget);
+    if (text.isEmpty()) return Error::Damaged;
+    QFile in(portablePath);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(contents.audioOffset)) return Error::CannotOpen;
+
+    QSaveFile audio(audioTarget);
+    if (!audio.open(QIODevice::WriteOnly)) return Error::CannotCreateAudio;
+    if (!copyStream(in, audio)) {
+        audio.cancelWriting();
+        return Error::WriteFailed;
+    }
+    QSaveFile project(projectTarget);
+    if (!project.open(QIODevice::WriteOnly)) {
+        audio.cancelWriting();
+        return Error::CannotCreateProject;
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (project.write(bytes) != bytes.size()) {
+        audio.cancelWriting();
+        project.cancelWriting();
+        return Error::WriteFailed;
+    }
+    // The audio first: a project never points at an audio file that is not complete.
+    if (!audio.commit()) {
+        project.cancelWriting();
+        return Error::WriteFailed;
+    }
+    return project.commit() ? Error::None : Error::WriteFailed;
+}
+
+}  // namespace portable

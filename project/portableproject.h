@@ -1,0 +1,65 @@
+// Portable project files (".plj"): one project file and its audio in a
+// single file, for moving a project to another computer. Layout: the audio
+// file's name (UTF-8, zero-terminated, in a 260-byte field), the project
+// text's size (32-bit little-endian), the project text, then the audio bytes.
+//
+// A portable file comes from other computers: everything read from it is
+// checked before anything is written, and the unpacked files appear only
+// when complete. No window is involved here; the main window shows the
+// messages (project/mainwindowportable.cpp).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+namespace portable {
+
+constexpr int kNameField = 260;
+constexpr int kHeaderBytes = kNameField + 4;
+constexpr int kMaxNameBytes = 255;
+constexpr qint64 kMaxProjectBytes = 16 * 1024 * 1024;
+
+enum class Error {
+    None,
+    NoAudioPath,      // the project names no audio file
+    NameTooLong,      // the audio file's name does not fit a portable file
+    CannotCreate,     // the portable file cannot be made
+    CannotOpenAudio,  // the audio file cannot be read
+    CannotReadProject,
+    WriteFailed,      // disk full or another write error (nothing is left behind)
+    NotFound,         // no portable file at the path
+    CannotOpen,       // it cannot be read
+    BadName,          // the stored audio name is not a plain file name
+    BadSize,          // the stored project size does not fit the file
+    Damaged,          // the project text names no audio file
+    CannotCreateProject,
+    CannotCreateAudio,
+};
+
+// Writes the portable file from a project file on disk and the audio it
+// names. *audioPath receives the audio path read from the project.
+Error Write(const QString& projectPath, const QString& portablePath, QString* audioPath);
+
+// What a portable file holds, read and checked.
+struct Contents {
+    QString audioName;     // a plain file name
+    QByteArray projectText;
+    qint64 audioOffset = 0;
+};
+Error ReadContents(const QString& portablePath, Contents* contents);
+
+// True for a name that is a file name and nothing else: no folder parts, no
+// NUL, not "." or "..", at most kMaxNameBytes bytes of UTF-8.
+bool IsPlainFileName(const QString& name);
+
+// The project text with its audio_file_path line pointing at audioPath;
+// empty when the text has no such line.
+QString PointAtAudio(const QString& projectText, const QString& audioPath);
+
+// Unpacks into the two targets: each is written under a temporary name
+// beside it and renamed into place only when complete.
+Error Unpack(const QString& portablePath, const Contents& contents, const QString& projectTarget,
+             const QString& audioTarget);
+
+}  // namespace portable

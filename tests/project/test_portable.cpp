@@ -1,0 +1,193 @@
+// Portable projects through the real window: a saved project with real audio
+// packed and unpacked into another Project folder (text equal but for the
+// audio path, audio byte-identical, loops back); hostile ".plj" files made by
+// the test refused with nothing written; the batch export of a folder.
+#include "../mainwindow/windowfixture.h"
+
+#include <QDir>
+#include <QtEndian>
+
+#include "looprecord.h"
+#include "portableproject.h"
+#include "projectsavedialog.h"
+#include "projecttext.h"
+#include "wavectrl.h"
+
+using namespace lvwin;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A portable file's bytes: name field, size field, project text, audio.
+QByteArray plj(const QByteArray& name, qint32 size, const QByteArray& text, const QByteArray& audio)
+{
+    const QByteArray field = name.left(portable::kNameField);
+    const qint32 le = qToLittleEndian<qint32>(size);
+    return field + QByteArray(portable::kNameField - field.size(), '\0') +
+           QByteArray(reinterpret_cast<const char*>(&le), sizeof le) + text + audio;
+}
+
+// Every file below a folder, relative names.
+QStringList filesBelow(const QString& dir)
+{
+    QStringList out;
+    QDir root(dir);
+    for (const QFileInfo& info : root.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (info.isDir())
+            for (const QString& f : filesBelow(info.absoluteFilePath())) out << info.fileName() + "/" + f;
+        else
+            out << info.fileName();
+    }
+    return out;
+}
+
+class Portable : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { openWindow("portable", 4); }
+    static void TearDownTestSuite() { closeWindow(); }
+    void SetUp() override
+    {
+        messages = std::make_unique<lvtest::MessageRecorder>();
+        projectFolder = lvtest::MakeTempDir("projects");
+        gsettings->setValue("Lorvane 5/ProjectFilePath", projectFolder);
+    }
+    // Saves the open song with two loops as a project in its own folder.
+    QString saveProject(const QString& name)
+    {
+        CWaveCtrl* chart = window().getChart();
+        chart->ClearLoops(false);
+        for (double start : {0.5, 2.0}) {
+            LoopRecord loop;
+            loop.label = QString("L%1").arg(start);
+            loop.start = start;
+            loop.end = start + 1;
+            loop.tempo = 8000;
+            chart->AddLoopRecord(loop, false);
+        }
+        const QString path = lvtest::MakeTempDir("saved") + "/" + name;
+        SetProjectSaveDialogAnswer([path](const QString&) { return path; });
+        EXPECT_TRUE(window().saveProject(true));
+        SetProjectSaveDialogAnswer({});
+        return path;
+    }
+    std::unique_ptr<lvtest::MessageRecorder> messages;
+    QString projectFolder;
+};
+
+}  // namespace
+
+TEST(PortableNames, PlainFileNamesOnly)
+{
+    const struct {
+        const char* name;
+        bool plain;
+    } rows[] = {{"song.wav", true}, {"S\xc3\xb6ng one.wav", true}, {"../../.bashrc", false}, {"/etc/x", false},
+                {"a\\b.wav", false},  {".", false},                    {"..", false},            {"", false}};
+    for (const auto& r : rows) EXPECT_EQ(portable::IsPlainFileName(QString::fromUtf8(r.name)), r.plain) << r.name;
+    EXPECT_TRUE(portable::IsPlainFileName(QString(255, 'a')));
+    EXPECT_FALSE(portable::IsPlainFileName(QString(256, 'a')));
+    EXPECT_FALSE(portable::IsPlainFileName(QString("a") + QChar(0) + "b"));
+
+    const QString text = "lorvane_project_version 5\r\n\r\naudio_file_path \"/old/a.wav\"\r\n\r\nvolume 50\r\n";
+    EXPECT_EQ(portable::PointAtAudio(text, "/new/\"b\".wav"),
+              QString("lorvane_project_version 5\r\n\r\naudio_file_path \"/new/'b'.wav\"\r\n\r\nvolume 50\r\n"));
+    EXPECT_TRUE(portable::PointAtAudio("volume 50\n", "/x").isEmpty());
+}
+
+TEST_F(Portable, RoundTripIntoAnotherProjectFolder)
+{
+    const QString project = saveProject("Round trip.lvp");
+    QString audio;
+    ASSERT_TRUE(ReadProjectAudioPath(project, &audio));
+    const QString packed = lvtest::MakeTempDir("packed") + "/Round trip.plj";
+    ASSERT_TRUE(window().savePortableProject(project, packed));
+    EXPECT_EQ(QFileInfo(packed).size(), portable::kHeaderBytes + QFileInfo(project).size() + QFileInfo(audio).size());
+
+    window().getChart()->ClearLoops(false);
+    ASSERT_TRUE(window().openPortableProject(packed));
+    const QString unpackedProject = projectFolder + "/Round trip.lvp";
+    const QString unpackedAudio = projectFolder + "/" + QFileInfo(audio).fileName();
+    EXPECT_EQ(readAll(unpackedAudio), readAll(audio)) << "audio byte-identical";
+    QString before = QString::fromUtf8(readAll(project)), after = QString::fromUtf8(readAll(unpackedProject));
+    before.replace(audio, "<audio>");
+    after.replace(unpackedAudio, "<audio>");
+    EXPECT_EQ(after, before) << "text equal but for the audio path";
+    EXPECT_EQ(window().getProjectPath(), unpackedProject);
+    ASSERT_EQ(window().getChart()->GetLoopCount(), 2);
+    EXPECT_EQ(window().getChart()->GetLoop(1)->tempo, 8000);
+    EXPECT_TRUE(filesBelow(projectFolder).filter("lvtmp").isEmpty());
+
+    // Both targets there now: one question names both; No leaves them alone.
+    lvtest::MessageRecorder no([](const MessageRequest& r) {
+        MessageAnswer a;
+        a.button = r.buttons & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok;
+        return a;
+    });
+    writeFile(unpackedAudio, "mine");
+    EXPECT_FALSE(window().openPortableProject(packed));
+    ASSERT_EQ(no.requests().size(), 1u);
+    EXPECT_TRUE(no.requests()[0].text.contains("already exist with the given names"));
+    EXPECT_EQ(readAll(unpackedAudio), QByteArray("mine"));
+}
+
+TEST_F(Portable, HostileFilesAreRefusedAndWriteNothing)
+{
+    const QByteArray text = "lorvane_project_version 5\n\naudio_file_path \"/x/a.wav\"\n\n";
+    const QByteArray longName(300, 'n');
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } rows[] = {
+        {"name with folders up", plj("../../.bashrc", text.size(), text, "AUDIO")},
+        {"absolute name", plj("/etc/x", text.size(), text, "AUDIO")},
+        {"no end to the name", plj(longName, text.size(), text, "AUDIO")},
+        {"empty name", plj("", text.size(), text, "AUDIO")},
+        {"size -1", plj("a.wav", -1, text, "AUDIO")},
+        {"size 0", plj("a.wav", 0, text, "AUDIO")},
+        {"size beyond the file", plj("a.wav", text.size() + 100, text, "")},
+        {"size 2^31-1", plj("a.wav", 2147483647, text, "AUDIO")},
+        {"truncated after 100 bytes", plj("a.wav", text.size(), text, "AUDIO").left(100)},
+        {"no audio path in the project", plj("a.wav", 8, "volume 5", "AUDIO")},
+    };
+    const QString dir = lvtest::MakeTempDir("hostile");
+    const QString outside = QDir(lvtest::HomeDir()).absolutePath();
+    const QStringList homeBefore = filesBelow(outside);
+    for (const auto& row : rows) {
+        const QString path = dir + "/evil.plj";
+        writeFile(path, row.bytes);
+        messages->clear();
+        EXPECT_FALSE(window().openPortableProject(path)) << row.what;
+        ASSERT_EQ(messages->requests().size(), 1u) << row.what;
+        EXPECT_TRUE(filesBelow(projectFolder).isEmpty()) << row.what;
+    }
+    QStringList homeAfter = filesBelow(outside);
+    homeAfter.removeAll("tmp/" + QFileInfo(dir).fileName() + "/evil.plj");
+    for (const QString& f : homeAfter) EXPECT_TRUE(homeBefore.contains(f) || f.contains("/logs/")) << f.toStdString();
+    EXPECT_FALSE(QFile::exists(outside + "/.bashrc"));
+}
+
+TEST_F(Portable, BatchExportOfAFolder)
+{
+    const QString project = saveProject("Blues.lvp");
+    const QString folder = lvtest::MakeTempDir("batch"), out = lvtest::MakeTempDir("batchout");
+    for (const char* name : {"Blues.lvp", "Intro.lvp", "Intro.take2.lvp"}) QFile::copy(project, folder + "/" + name);
+    writeFile(folder + "/notes.txt", "not a project");
+    QDir(folder).mkdir("sub.lvp");
+    messages->clear();
+    window().exportProjectsToPortable(folder, out);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({"Blues.plj", "Intro.plj", "Intro.take2.plj"}));
+    ASSERT_EQ(messages->requests().size(), 1u) << "one summary at the end";
+    EXPECT_TRUE(messages->requests()[0].text.startsWith("3 of 3 projects were exported"));
+}
