@@ -99,6 +99,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
 MainWindow::~MainWindow()
 {
     closing = true;
+    joinChordWorkers();
+    closeCompanionLink();
     delete songAnalysis;
     songAnalysis = nullptr;
     delete postInstall;

@@ -8,6 +8,7 @@
 #include "playbackowner.h"
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,9 @@
 
 class CStretchPlayer;
 class CWaveCtrl;
+class ChordRecognizerWrapper;
+class QLocalServer;
+class QLocalSocket;
 namespace CsvIo { class StringData; }
 class CRecordDialog;
 class QFileDialog;
@@ -149,9 +153,9 @@ public:
     void applyFormant(bool on) override { formantStateChanged(on, false); }
     void setVocalReductionLevel(int level) override { vocalReductionLevel = level; }
     bool isChordDetectionOn() override { return chordDetectionOn; }
-    bool isChordRecognitionRunning() override { return false; }
+    bool isChordRecognitionRunning() override;
     void stopChordRecognition() override;
-    void startChordRecognition(const QString&) override {}
+    void startChordRecognition(const QString& wavPath) override;
     void startSongAnalysis(const QString& workWav, const QString& keyCopyPath, const QString& bpmCopyPath) override;
 
     // ---- BPM and key detection, sheet music (analysis/songanalysis/mainwindowanalysis.cpp)
@@ -228,7 +232,6 @@ public:
     void clickedInRecentFilesButton();
     void createExportMenu();
     void showRecordDialog();
-    void showKelvoRinMenu();
     void clickedInRipButton();
     void clickedInPlaylistAddButton();
     void onMenu_openPlaylist();
@@ -241,7 +244,6 @@ public:
     void resetBalance();
     void applyEqPreset(const LV_PRESET_DATA& preset);
     void changeLRVolumeSlider(const LV_PRESET_DATA& preset);
-    void showChordLaneMenu(double seconds);
 
     // ---- equaliser (equalizer/dialog/mainwindoweq.cpp)
     void initEqualiser();
@@ -251,8 +253,6 @@ public:
     QStringList eqPresetNames() const;
     bool copyEqPresetByName(const QString& name, LV_PRESET_DATA* target) const;
     EQDlg* eqDialog = nullptr;
-    // The chord recogniser's thread owns the status line while it runs.
-    void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
 
     // ---- the Edit menu and the edits of the song (editing/mainwindowediting.cpp)
     void createEditMenu();
@@ -281,6 +281,32 @@ public:
     bool savePortableProject(const QString& projectFile, const QString& portableFile, bool quiet = false);
     bool openPortableProject(const QString& projectFilePath);
     void exportProjectsToPortable(const QString& projectsFolder, const QString& exportFolder);
+
+    // ---- chord recognition (analysis/mainwindowchords.cpp)
+    // Stops the running recognition: waits 500 ms, then leaves it to end alone.
+    void restartChordDetection();
+    // A running recognition starts again on the working file an audio edit made.
+    void restartChordsOnNewWorkFile();
+    // The chord list follows a destructive audio edit (while it is ready).
+    void cutChords(double start, double end);
+    void silenceChords(double start, double end);
+    void insertSilenceIntoChords(double position, double length);
+    bool isChordListReady() const { return chordListValid; }
+    ChordRecognizerWrapper* getChordWorker() const { return chordWorker; }
+    // The thread that owns the status line while it runs (tests set their own).
+    void setChordWorkerThread(QThread* thread) { chordWorkerThread = thread; }
+
+    // ---- the chord lane's menu (analysis/mainwindowchordlane.cpp)
+    // The menu over the chord at a time, or null; the caller owns it.
+    QMenu* buildChordLaneMenu(double seconds);
+    void showChordLaneMenu(double seconds);
+
+    // ---- the companion program link (mainwindow/kelvorinimplementation.cpp)
+    void showKelvoRinMenu();
+    void sendChordListToKelvoRin(bool send);
+    static QStringList chordsToKelvoRinText(const QList<ChordEntry>& chords);
+    static QString getKelvoRinChordListPath();
+    QLocalSocket* getCompanionSocket() const { return companionSocket; }
 
     // ---- recording (record/mainwindowrecord.cpp)
     CRecordDialog* getRecordDialog();
@@ -541,6 +567,19 @@ public slots:
     void onMenu_chordExport();
     void onMenu_chordAndMarkerExport();
 
+    void on_chordRecognizerFinished(quint64 songSerial);
+    void on_chordRecognizerFailed(quint64 songSerial, const QString& why);
+    void on_chord_edit();
+    void on_chord_create();
+    void on_chord_remove();
+    void on_chord_font_size();
+
+    void onMenu_kelvoRin();
+    void onKelvoRin_Connected();
+    void onKelvoRin_ReadyRead();
+    void onKelvoRin_Finished(int exitCode, QProcess::ExitStatus status);
+    void onKelvoRin_ReadyReadStandardOutput();
+
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -595,6 +634,18 @@ private:
     // The export commands' first checks (a song is open; loops to export).
     bool checkExportSong(bool asMessageBox);
     bool checkExportLoops();
+    ChordRecognizerWrapper* makeChordWorker();
+    // True for a report of the current worker's run for the open song.
+    bool isCurrentChordRun(quint64 serial) const;
+    // Stops and joins every recognition thread (the window's end).
+    void joinChordWorkers();
+    // The song's chords on the chart, transposed by the song's pitch.
+    void showChordsOnChart();
+    void installChordList(const QList<ChordEntry>& chords);
+    // One undo step: the chord list replaced by an edited one.
+    void commitChordEdit(const QList<ChordEntry>& chords);
+    int chordPitchShift() const;
+    void closeCompanionLink();
     // Writes a CSV table to path (nothing for an empty table); a failure is shown.
     void writeCsvTable(const QString& path, const CsvIo::StringData& table);
 
@@ -685,6 +736,12 @@ private:
     int hoveredChordIndex = -1;
     int closeConfirmations = 0;
     QThread* chordWorkerThread = nullptr;
+    ChordRecognizerWrapper* chordWorker = nullptr;
+    QList<QPointer<ChordRecognizerWrapper>> abandonedChordWorkers;
+    quint64 chordSongSerial = 0;  // the open song's; a result for another is dropped
+    QProcess* companionProcess = nullptr;
+    QLocalServer* companionServer = nullptr;
+    QLocalSocket* companionSocket = nullptr;
     QStringList loopActionLog;
     std::unique_ptr<CUndoScope> pairedScope;  // takeProjectSnapshot .. pushProjectChange
     bool clean = false;

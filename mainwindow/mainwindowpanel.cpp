@@ -234,30 +234,3 @@ void MainWindow::keyPressedInQML(bool pressed, int key, int modifiers)
     }
 }
 
-// ---------------------------------------------------------------- chords
-
-QList<ChordEntry> MainWindow::transposeChords(const QList<ChordEntry>& chords, int semitones) const
-{
-    static const QStringList names{"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
-    auto noteIndex = [](const QString& note) -> int {
-        static const QMap<QString, int> index{{"C", 0},  {"C#", 1}, {"Db", 1},  {"D", 2},  {"D#", 3}, {"Eb", 3},
-                                              {"E", 4},  {"F", 5},  {"F#", 6},  {"Gb", 6}, {"G", 7},  {"G#", 8},
-                                              {"Ab", 8}, {"A", 9},  {"A#", 10}, {"Bb", 10}, {"B", 11}};
-        return index.value(note, -1);
-    };
-    auto shift = [&](const QString& chord) -> QString {
-        if (chord.isEmpty() || chord == "N") return chord;
-        int rootLength = (chord.size() > 1 && (chord[1] == '#' || chord[1] == 'b')) ? 2 : 1;
-        const int root = noteIndex(chord.left(rootLength));
-        if (root < 0) return chord;
-        return names[((root + semitones) % 12 + 12) % 12] + chord.mid(rootLength);
-    };
-    QList<ChordEntry> out;
-    for (const ChordEntry& c : chords) {
-        QString name = c.name();
-        const int slash = name.indexOf('/');
-        name = slash > 0 ? shift(name.left(slash)) + "/" + shift(name.mid(slash + 1)) : shift(name);
-        out << ChordEntry(c.time(), name);
-    }
-    return out;
-}

@@ -7,8 +7,6 @@
 #include <QCursor>
 #include <QMenu>
 
-// The companion program's menu lands with its link.
-void MainWindow::showKelvoRinMenu() { companionMenu->popup(QCursor::pos()); }
 // The playlist lands with the playlist handler.
 void MainWindow::clickedInPlaylistAddButton() {}
 void MainWindow::onMenu_openPlaylist() {}
@@ -23,4 +21,3 @@ void MainWindow::resetBalance() {}
 void MainWindow::applyEqPreset(const LV_PRESET_DATA&) {}
 void MainWindow::changeLRVolumeSlider(const LV_PRESET_DATA&) {}
 // The chord lane's menu lands with chord recognition.
-void MainWindow::showChordLaneMenu(double) {}

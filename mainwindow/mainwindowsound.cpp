@@ -106,10 +106,7 @@ void MainWindow::pitchValueChanged(double semitones, bool recordUndo, bool resta
     const int n = int(semitones);  // toward zero
     CurrentFormantValue = FormantFactorFromPitch(n, tuningCents);
     sendBackendSignalToQML("fp", "units", CurrentFormantValue, false);
-    if (recordUndo) {
-        const int r = n % 12;
-        chart->SetChordList(r != 0 ? transposeChords(chordList, r) : chordList, true);
-    }
+    if (recordUndo) showChordsOnChart();
     updateChordDisplay(n);
     engine->SetPitch(pitchSemitones, tuningCents);
     const double seconds = sliderSeconds();

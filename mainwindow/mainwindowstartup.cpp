@@ -330,7 +330,7 @@ void MainWindow::initMenus()
     connect(fileMenu->addAction("Exit"), &QAction::triggered, this, &MainWindow::onMenu_exit);
 
     companionMenu = new QMenu(this);
-    companionMenu->addAction("Kelvo Rin")->setEnabled(false);
+    connect(companionMenu->addAction("Kelvo Rin"), &QAction::triggered, this, &MainWindow::onMenu_kelvoRin);
     connect(companionMenu->addAction("MuseScore"), &QAction::triggered, this, &MainWindow::onMenu_museScore);
 }
 

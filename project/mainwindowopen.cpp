@@ -63,6 +63,7 @@ void MainWindow::takeSongStats()
 void MainWindow::closeSong()
 {
     if (!engine->IsOpen() && !workFiles.IsLoaded()) return;
+    stopChordRecognition();  // a run belongs to the song it was started for
     engine->Stop();
     engine->Close();
     metronome->stopBeats();
@@ -159,8 +160,3 @@ void MainWindow::resetLoopSwitches()
     chart->SetLoopsEnabled(true, false);
 }
 
-void MainWindow::stopChordRecognition()
-{
-    chordListValid = false;
-    chart->ClearChords();
-}

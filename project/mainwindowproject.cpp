@@ -110,7 +110,7 @@ void MainWindow::applyProjectReading(const ProjectReading& reading, bool fromFil
     if (reading.hasChords) {
         stopChordRecognition();
         chordList = s.chords;
-        chart->SetChordList(chordList, true);
+        showChordsOnChart();
         if (fromFile) chordListValid = true;
     }
     companionLines = s.companionLines;

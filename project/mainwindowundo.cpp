@@ -22,6 +22,7 @@ void MainWindow::pushProjectChange(bool audioChanged, const QString& audioBefore
     if (audioChanged) {
         workFiles.SetWorkFilePath(audioAfter);
         change->commitAudio(audioBefore, audioAfter);
+        restartChordsOnNewWorkFile();
     } else {
         change->commit();
     }
@@ -56,7 +57,10 @@ void MainWindow::undoApplyState(const QString& text, const QString& audioPath)
     chart->EnableRefresh(true);
     chart->RefreshCtrl(true);
     // A step whose audio file is gone keeps the file that plays.
-    if (FileExists(audioPath)) workFiles.SetWorkFilePath(audioPath);
+    if (FileExists(audioPath) && audioPath != workFiles.GetWorkFilePath()) {
+        workFiles.SetWorkFilePath(audioPath);
+        restartChordsOnNewWorkFile();
+    }
     clean = false;
     updateWindowTitle();
     songLength = engine->GetLengthSeconds();

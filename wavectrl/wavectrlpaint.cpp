@@ -174,8 +174,8 @@ void CWaveCtrl::LayoutChordBoxes() {
     const QFontMetrics fit(ChordFont(14));
     double prevStart = 0;
     QString prevName;
-    for (const ChordEntry& chord : qAsConst(m_chords)) {
-        const double start = chord.time() * PeaksPerSecond + 0.5;
+    // The box of the previous chord, which lasts until `start`.
+    auto boxUntil = [&](double start) {
         if (start >= min && prevStart <= max && prevName != QLatin1String("N")) {
             const int xa = axis->ValueToScreen(qMax(prevStart, min));
             const int xb = axis->ValueToScreen(qMin(start, max));
@@ -187,9 +187,15 @@ void CWaveCtrl::LayoutChordBoxes() {
             box.name = prevName;
             m_layout.chordBoxes.append(box);
         }
+    };
+    for (const ChordEntry& chord : qAsConst(m_chords)) {
+        const double start = chord.time() * PeaksPerSecond + 0.5;
+        boxUntil(start);
         prevStart = start;
         prevName = chord.name();
     }
+    // The last chord lasts to the song's end.
+    if (!m_chords.isEmpty()) boxUntil(m_songLength * PeaksPerSecond + 0.5);
 }
 
 void CWaveCtrl::LayoutSelection() {

@@ -65,7 +65,9 @@ ChordRunResult RecognizeChordsInFile(const QString& wavPath, const std::atomic<b
     if (info.channels < 1 || info.samplerate < 1)
         return Failure(QStringLiteral("Unusable audio format in %1").arg(wavPath));
 
-    auto* domain = new PluginInputDomainAdapter(new ChordRecognizer(float(info.samplerate)));
+    auto* recognizer = new ChordRecognizer(float(info.samplerate));
+    recognizer->setStopFlag(stop);  // the whole-song analysis stops too
+    auto* domain = new PluginInputDomainAdapter(recognizer);
     domain->setProcessTimestampMethod(PluginInputDomainAdapter::ShiftData);
     std::unique_ptr<PluginBufferingAdapter> chain(new PluginBufferingAdapter(domain));
     const int block = int(chain->getPreferredBlockSize());

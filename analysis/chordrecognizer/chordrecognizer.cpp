@@ -4,6 +4,7 @@
 #include "chordestimation.h"
 #include "chordviterbi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -173,9 +174,14 @@ Vamp::Plugin::FeatureSet ChordRecognizer::getRemainingFeatures()
                                  : "[Chord Recognizer] Mapping to semitone spectrum and chroma ... ");
     std::vector<Chroma> chromagram(frames);
     NnlsWork work;
-    for (int t = 0; t < frames; ++t)
+    for (int t = 0; t < frames; ++t) {
+        if (stopped())
+            return FeatureSet();
         chromagram[t] = FrameChroma(m_logFreqFrames[t].values, m_useNNLS != 0, m_dict, work);
+    }
     std::cerr << "done." << std::endl;
+    if (stopped())
+        return FeatureSet();
 
     // Saliences are made frame by frame as the decoder asks for them.
     std::cerr << "[Chord Recognizer] HMM Chord_ Estimation ... ";
@@ -187,10 +193,14 @@ Vamp::Plugin::FeatureSet ChordRecognizer::getRemainingFeatures()
     std::vector<std::vector<double>> trans(n, std::vector<double>(n, otherTransition));
     for (int i = 0; i < n; ++i)
         trans[i][i] = selfTransition;
+    // Once stopped, the remaining rows are flat so the decoder ends quickly.
     const ViterbiResult decoded = ViterbiDecode(start, trans, frames, [&](int t, std::vector<double>& row) {
-        ChordSaliences(chromagram[t], m_dictionary, row);
+        if (stopped())
+            std::fill(row.begin(), row.end(), 1.0);
+        else
+            ChordSaliences(chromagram[t], m_dictionary, row);
     });
-    if (decoded.path.empty())
+    if (decoded.path.empty() || stopped())
         return fs;
 
     auto stamp = [&](int t) { return m_logFreqFrames[t].timestamp; };

@@ -8,6 +8,8 @@
 #include "chorddictionary.h"
 #include "noteactivationbase.h"
 
+#include <atomic>
+
 namespace chordrec {
 
 class ChordRecognizer : public NoteActivationBase {
@@ -27,15 +29,20 @@ public:
     FeatureSet getRemainingFeatures() override;
 
     const ChordDictionary& dictionary() const { return m_dictionary; }
+    // A flag the whole-song analysis polls frame by frame: once it is set the
+    // analysis gives up and returns no features. May be null.
+    void setStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
 
 private:
     void tuneAndWhiten();
+    bool stopped() const { return m_stop && m_stop->load(); }
 
     int m_outputChords = 0;
     int m_outputChordNotes = 1;
     int m_outputHarmonicChange = 2;
     int m_outputLogLikelihood = 3;
     ChordDictionary m_dictionary;
+    const std::atomic<bool>* m_stop = nullptr;
 };
 
 }  // namespace chordrec

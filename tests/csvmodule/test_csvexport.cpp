@@ -38,10 +38,23 @@ TEST_F(CsvExport, MenuFollowsTheChordList)
 {
     const QList<QAction*> actions = chordExportActions();
     ASSERT_EQ(actions.size(), 2);
-    window().getChart()->SetChordList({}, false);
+    // The song's recognised chords enable them.
+    for (int i = 0; i < 1200 && !window().isChordListReady(); ++i) pump(100);
+    ASSERT_FALSE(window().getChordList().isEmpty());
+    emit window().getFileMenu()->aboutToShow();
+    EXPECT_TRUE(actions[0]->isEnabled());
+    EXPECT_TRUE(actions[1]->isEnabled());
+    // Another song opened with chord detection off has none.
+    const QString other = lvtest::MakeTempDir("other") + "/other.wav";
+    ASSERT_TRUE(lvtest::MakeSox(other, {"synth", "20", "sine", "330"}));
+    gsettings->setValue("Lorvane 5/chordDetectionOn", 0);
+    window().loadSettings(false);
+    ASSERT_TRUE(window().openSongFile(other));
     emit window().getFileMenu()->aboutToShow();
     EXPECT_FALSE(actions[0]->isEnabled());
     EXPECT_FALSE(actions[1]->isEnabled());
+    gsettings->setValue("Lorvane 5/chordDetectionOn", 1);
+    window().loadSettings(false);
 }
 
 TEST_F(CsvExport, WritesChordsAndMarkersAndReportsFailures)

@@ -160,7 +160,10 @@ TEST_F(OpenWindow, DropsOfNoneOneAndTwoFiles)
     ASSERT_TRUE(lvtest::MakeSox(song, {"synth", "1", "sine", "550"}));
     touch(dir + "/notes.txt");
     touch(dir + "/README");
-    // No unsaved changes here, so no save question comes first.
+    // No unsaved changes here, so no save question comes first (recognised
+    // chords would be one).
+    gsettings->setValue("Lorvane 5/chordDetectionOn", 0);
+    w.loadSettings(false);
     w.openFileByType(song);
     lvtest::MessageRecorder messages;
     drop({});
@@ -178,6 +181,8 @@ TEST_F(OpenWindow, DropsOfNoneOneAndTwoFiles)
     ASSERT_TRUE(lvtest::MakeSox(other, {"synth", "1", "sine", "660"}));
     drop({QUrl::fromLocalFile(other)});
     EXPECT_EQ(w.getWorkFiles().GetSourceFilePath(), other);
+    gsettings->setValue("Lorvane 5/chordDetectionOn", 1);
+    w.loadSettings(false);
 }
 
 TEST_F(OpenWindow, NewWindowGetsPositionAndTheEmptySong)

@@ -89,7 +89,7 @@ TEST(WaveCtrl, RenderedSceneColoursAndPositions) {
         {"no selection in the upper channel", px(17.6), free, 0xBAD2ED},
         {"no tail for a marker not hovered", px(24.5), free, 0xBAD2ED},
         {"gap of the N chord", px(6.5), plot.bottom() + 15, 0xA5A5A5},
-        {"no box for the last chord", px(20), plot.bottom() + 15, 0xA5A5A5},
+        {"box of the last chord, holding the cursor", px(20), plot.bottom() + 15, 0x8A0000},
     };
     for (const Sample& sm : samples)
         EXPECT_EQ(Rgb(img, sm.x, sm.y), sm.rgb) << sm.what << " at " << sm.x << "," << sm.y << ": " << std::hex

@@ -1,0 +1,35 @@
+// A stand-in for the companion chord-sheet program, for the link's tests: it
+// connects to the main program's socket "lorvaneqt" and relays bytes between
+// it and a control socket the test connects to (its name in the environment
+// variable LV_STANDIN_CONTROL). The control message "standin:exit" ends it.
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QLocalServer control;
+    QLocalServer::removeServer(qEnvironmentVariable("LV_STANDIN_CONTROL"));
+    if (!control.listen(qEnvironmentVariable("LV_STANDIN_CONTROL"))) return 2;
+    QLocalSocket program;
+    QLocalSocket* test = nullptr;
+    QByteArray pending;  // from the program before the test connected
+    QObject::connect(&control, &QLocalServer::newConnection, [&] {
+        test = control.nextPendingConnection();
+        test->write(pending);
+        QObject::connect(test, &QLocalSocket::readyRead, [&] {
+            const QByteArray bytes = test->readAll();
+            if (bytes == "standin:exit") app.quit();
+            else program.write(bytes);
+        });
+    });
+    QObject::connect(&program, &QLocalSocket::readyRead, [&] {
+        const QByteArray bytes = program.readAll();
+        if (test) test->write(bytes);
+        else pending += bytes;
+    });
+    program.connectToServer("lorvaneqt");
+    if (!program.waitForConnected(10000)) return 3;
+    return app.exec();
+}

@@ -1,0 +1,240 @@
+// Chords in the real window: recognition when a song opens, the chord lane's
+// menu, its remove, edit and create commands with undo and redo, names typed
+// while the song is transposed, the lane's font size, and a song switch
+// while recognition runs.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMenu>
+#include <QTimer>
+#include <functional>
+
+#include "chordeditdialog.h"
+#include "chordlistedits.h"
+#include "chordprojectline.h"
+#include "windowfixture.h"
+#include "wavectrl.h"
+
+using lvwin::window;
+
+namespace {
+
+QStringList& infoTexts()
+{
+    static QStringList texts;
+    return texts;
+}
+
+class ChordLaneTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        lvwin::openWindow("ch\xc3\xb6rds", 20);
+        QObject::connect(window().getQmlHost(),
+                         QOverload<QString, QString, QVariant, bool>::of(&InteractionWithQML::signalToQML),
+                         [](QString, QString name, QVariant value, bool) {
+                             if (name == "info") infoTexts() << value.toString();
+                         });
+    }
+    static void TearDownTestSuite() { lvwin::closeWindow(); }
+
+protected:
+    // "A@0 B@5" <-> chord lists.
+    static QList<ChordEntry> L(const QString& text)
+    {
+        QList<ChordEntry> out;
+        for (const QString& item : text.split(' ', Qt::SkipEmptyParts))
+            out << ChordEntry(item.section('@', 1).toDouble(), item.section('@', 0, 0));
+        return out;
+    }
+    static QString T(const QList<ChordEntry>& chords)
+    {
+        QStringList out;
+        for (const ChordEntry& c : chords) out << c.name() + "@" + QString::number(c.time());
+        return out.join(' ');
+    }
+    static QString song() { return T(window().getChordList()); }
+    static QString lane() { return T(*window().getChart()->GetChordList()); }
+    // The song's chords replaced as an undo step would restore them.
+    static void install(const QString& list)
+    {
+        QStringList lines = window().getProjectData().split('\n');
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QString& l) { return l.startsWith("chords_list"); }),
+                    lines.end());
+        window().restoreProject(lines.join('\n') + "\n" + ChordsProjectLine(L(list)));
+        ASSERT_EQ(song(), list);
+    }
+    static QAction* action(QMenu* menu, const QString& nameOrText)
+    {
+        if (auto* a = menu->findChild<QAction*>(nameOrText)) return a;
+        for (QAction* a : menu->findChildren<QAction*>())
+            if (a->text() == nameOrText) return a;
+        return nullptr;
+    }
+    // Triggers a menu entry at t; the dialog it opens, if any, is answered by `answer`.
+    static void choose(double t, const QString& entry, std::function<void(ChordEditDialog*)> answer = {})
+    {
+        std::unique_ptr<QMenu> menu(window().buildChordLaneMenu(t));
+        ASSERT_TRUE(menu);
+        QAction* a = action(menu.get(), entry);
+        ASSERT_TRUE(a) << entry.toStdString();
+        QTimer poll;
+        bool answered = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<ChordEditDialog*>(QApplication::activeModalWidget());
+            if (!dialog || answered) return;
+            answered = true;
+            answer(dialog);
+        });
+        if (answer) poll.start(20);
+        a->trigger();
+        EXPECT_EQ(answered, bool(answer));
+    }
+};
+
+}  // namespace
+
+TEST_F(ChordLaneTest, OpeningASongRecognisesItsChordsAsOneUndoStep)
+{
+    ASSERT_TRUE(window().isChordDetectionOn());
+    for (int i = 0; i < 1200 && !window().isChordListReady(); ++i) lvwin::pump(100);
+    ASSERT_TRUE(window().isChordListReady());
+    const QList<ChordEntry> chords = window().getChordList();
+    ASSERT_GE(chords.size(), 2);
+    EXPECT_EQ(chords.first().name(), "N");
+    EXPECT_EQ(chords.last().name(), "N");
+    EXPECT_EQ(lane(), song());
+    EXPECT_EQ(lvwin::panelParam("info").toString(), "Chord Detection Completed");
+    ASSERT_FALSE(window().recordedChanges().isEmpty());
+    EXPECT_TRUE(window().recordedChanges().last().afterText.contains("chords_list"));
+
+    // Recognised chords follow an insertion (the edit records its own undo step).
+    const int steps = window().recordedChanges().size();
+    window().insertSilenceIntoChords(chords[0].time() + 0.5, 2);
+    EXPECT_EQ(song(), T(chordlist::InsertAt(chords, chords[0].time() + 0.5, 2)));
+    EXPECT_NE(song(), T(chords));
+    EXPECT_EQ(window().recordedChanges().size(), steps);
+    // A restored list is not a recognised one: edits leave it alone.
+    install("A@0 B@5 C@10");
+    window().insertSilenceIntoChords(7, 2);
+    EXPECT_EQ(song(), "A@0 B@5 C@10");
+}
+
+TEST_F(ChordLaneTest, TheMenuOffersWhatTheChordAllows)
+{
+    install("A@0 B@5 N@10 C@15");
+    struct Row { double t; bool menu, edit, right, left, blank, create; };
+    const Row rows[] = {
+        {2, true, true, true, false, true, false},   {5, true, true, true, false, true, false},
+        {7, true, true, true, true, true, false},    {12, true, true, false, false, false, true},
+        {17, true, true, false, true, true, false},  {20, true, true, false, true, true, false},
+        {20.5, false, false, false, false, false, false}, {-1, false, false, false, false, false, false},
+    };
+    for (const Row& r : rows) {
+        std::unique_ptr<QMenu> menu(window().buildChordLaneMenu(r.t));
+        ASSERT_EQ(bool(menu), r.menu) << r.t;
+        if (!menu) continue;
+        EXPECT_EQ(bool(action(menu.get(), "Edit")), r.edit) << r.t;
+        EXPECT_EQ(bool(action(menu.get(), "replace_right_action")), r.right) << r.t;
+        EXPECT_EQ(bool(action(menu.get(), "replace_left_action")), r.left) << r.t;
+        EXPECT_EQ(bool(action(menu.get(), "fill_blank_action")), r.blank) << r.t;
+        EXPECT_EQ(bool(action(menu.get(), "Create")), r.create) << r.t;
+        EXPECT_TRUE(action(menu.get(), "16"));
+    }
+}
+
+TEST_F(ChordLaneTest, EachCommandIsOneUndoStep)
+{
+    struct Row { double t; const char* entry; std::function<void(ChordEditDialog*)> answer; const char* expected; };
+    const Row rows[] = {
+        {7, "replace_right_action", {}, "A@0 N@5 C@15"},
+        {7, "replace_left_action", {}, "A@0 N@10 C@15"},
+        {7, "fill_blank_action", {}, "A@0 N@5 N@10 C@15"},
+        {7, "Edit",
+         [](ChordEditDialog* d) {
+             EXPECT_EQ(d->chordName(), "B");
+             d->form()->chordEdit->setText("Em7");
+             d->form()->btnOK->click();
+         },
+         "A@0 Em7@5 N@10 C@15"},
+        {7, "Edit", [](ChordEditDialog* d) { d->form()->btnCancel->click(); }, "A@0 B@5 N@10 C@15"},
+        {12, "Create",
+         [](ChordEditDialog* d) {
+             EXPECT_EQ(d->form()->chordAreaLabel->text(), "00:00:10.00 - 00:00:15.00");
+             d->form()->chordEdit->setText("G");
+             d->form()->startChordTimeEdit->setText("00:00:11.00");
+             d->form()->endChordTimeEdit->setText("00:00:13.00");
+             d->form()->btnOK->click();
+         },
+         "A@0 B@5 N@10 G@11 N@13 C@15"},
+    };
+    for (const Row& r : rows) {
+        const QString before = "A@0 B@5 N@10 C@15";
+        install(before);
+        const int steps = window().recordedChanges().size();
+        choose(r.t, r.entry, r.answer);
+        EXPECT_EQ(song(), r.expected) << r.entry;
+        EXPECT_EQ(lane(), r.expected) << r.entry;
+        if (song() == before) continue;  // cancelled: nothing recorded
+        EXPECT_EQ(window().recordedChanges().size(), steps + 1) << r.entry;
+        ASSERT_TRUE(window().processUndo(true));
+        EXPECT_EQ(song(), before) << r.entry;
+        ASSERT_TRUE(window().processRedo(true));
+        EXPECT_EQ(song(), r.expected) << r.entry;
+    }
+}
+
+TEST_F(ChordLaneTest, NamesTypedWhileTransposedAreStoredUntransposed)
+{
+    install("A@0 B@5 N@10 C@15");
+    window().pitchValueChanged(2, true, false);
+    EXPECT_EQ(lane(), "B@0 Db@5 N@10 D@15");
+    choose(7, "Edit", [](ChordEditDialog* d) {
+        EXPECT_EQ(d->chordName(), "Db");
+        d->form()->chordEdit->setText("F#m");
+        d->form()->btnOK->click();
+    });
+    EXPECT_EQ(song(), "A@0 Em@5 N@10 C@15");
+    EXPECT_EQ(lane(), "B@0 Gbm@5 N@10 D@15");
+    choose(17, "replace_left_action");
+    EXPECT_EQ(song(), "A@0 Em@5 N@10");
+    EXPECT_EQ(lane(), "B@0 Gbm@5 N@10");
+    window().pitchValueChanged(0, true, false);
+    EXPECT_EQ(lane(), song());
+}
+
+TEST_F(ChordLaneTest, FontSizeIsKept)
+{
+    install("A@0 B@5");
+    choose(2, "12");
+    EXPECT_EQ(window().getChart()->GetChordFontSize(), 12);
+    EXPECT_EQ(gsettings->value("Lorvane 5/ChordFontSize").toInt(), 12);
+    std::unique_ptr<QMenu> menu(window().buildChordLaneMenu(2));
+    EXPECT_TRUE(action(menu.get(), "12")->isChecked());
+    EXPECT_FALSE(action(menu.get(), "14")->isChecked());
+}
+
+TEST_F(ChordLaneTest, ASongSwitchWhileRecognitionRunsBringsNoForeignChords)
+{
+    const int completed = infoTexts().count("Chord Detection Completed");
+    const QString longSong = lvwin::shared().dir + "/long.wav";
+    const QString other = lvwin::shared().dir + "/other.wav";
+    ASSERT_TRUE(lvtest::MakeSox(longSong, {"synth", "240", "pluck", "A3", "pluck", "C4", "pluck", "E4"}));
+    ASSERT_TRUE(lvtest::MakeSox(other, {"synth", "10", "sine", "330"}));
+    ASSERT_TRUE(window().openSongFile(longSong));
+    EXPECT_TRUE(window().isChordRecognitionRunning());
+    // Detection switched off mid-run, then another song opened.
+    gsettings->setValue("Lorvane 5/chordDetectionOn", 0);
+    window().loadSettings(false);
+    ASSERT_TRUE(window().openSongFile(other));
+    EXPECT_FALSE(window().isChordRecognitionRunning());
+    lvwin::pump(3000);
+    EXPECT_FALSE(window().isChordListReady());
+    EXPECT_TRUE(window().getChart()->GetChordList()->isEmpty());
+    EXPECT_TRUE(window().getChordList().isEmpty());  // nothing of the earlier song either
+    EXPECT_EQ(infoTexts().count("Chord Detection Completed"), completed);
+    gsettings->setValue("Lorvane 5/chordDetectionOn", 1);
+    window().loadSettings(false);
+}
