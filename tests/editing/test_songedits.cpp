@@ -170,6 +170,9 @@ public:
     static void SetUpTestSuite()
     {
         lvwin::openWindow("edits", 1);
+        // Chord recognition would add undo steps of its own after each edit.
+        gsettings->setValue("Lorvane 5/chordDetectionOn", 0);
+        lvwin::window().loadSettings(false);
         stereo() = makeRamp(lvwin::shared().dir + "/ramp stereo.wav", 2);
         mono() = makeRamp(lvwin::shared().dir + "/ramp mono.wav", 1);
     }
