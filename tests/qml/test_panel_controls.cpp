@@ -37,7 +37,8 @@ TEST_F(PanelTest, EachClickSendsExactlyItsMessages)
         {"", "menu_file", Qt::LeftButton, {"elementClicked menu_file"}},
         {"", "menu_open", Qt::RightButton, {"elementClicked r_menu_open"}},
         {"", "menu_save", Qt::RightButton, {"elementClicked r_menu_save"}},
-        {"", "menu_kr", Qt::LeftButton, {}},  // not built yet: disabled
+        {"", "menu_kr", Qt::LeftButton, {"elementClicked menu_kr"}},
+        {"", "menu_edit", Qt::LeftButton, {"elementClicked menu_edit"}},
         {"", "menu_option", Qt::LeftButton, {"elementClicked menu_option"}},
         {"", "menu_help", Qt::LeftButton, {"elementClicked menu_help"}},
         {"", "mark_back", Qt::LeftButton, {"elementClicked mark_back"}},
