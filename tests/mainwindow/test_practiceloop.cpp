@@ -19,7 +19,11 @@ namespace {
 
 class PracticeLoopTest : public ::testing::Test {
 public:
-    static void SetUpTestSuite() { lvwin::openWindow("pr\xc3\xa4" "ctice", 30); }
+    static void SetUpTestSuite()
+    {
+        lvwin::shared().chordDetection = false;
+        lvwin::openWindow("pr\xc3\xa4" "ctice", 30);
+    }
     static void TearDownTestSuite() { lvwin::closeWindow(); }
 
 protected:
@@ -104,8 +108,9 @@ TEST_F(PracticeLoopTest, RepeatsWithDelayThenRunsOnAndThePausesAreHeard)
     EXPECT_EQ(names(seen), QStringList({"delay 1000 2.000", "delay 1000 2.000", "run on 0"}));
     ASSERT_EQ(seen.size(), 3);
     // 3 s to the first end (plus the start of playback), then 1 s pause + 2 s
-    // to each further end.
-    EXPECT_GT(seen[0].second, 2.9);
+    // to each further end. What follows a pass is decided a moment before its
+    // end, so that the next one is queued right behind it.
+    EXPECT_GT(seen[0].second, 2.7);
     EXPECT_LT(seen[0].second, 4.0);
     EXPECT_NEAR(seen[1].second - seen[0].second, 3.0, 0.4);
     EXPECT_NEAR(seen[2].second - seen[1].second, 3.0, 0.4);

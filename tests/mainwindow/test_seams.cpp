@@ -35,7 +35,11 @@ bool MakeBurstSong(const QString& path)
 
 class SeamTest : public ::testing::Test {
 public:
-    static void SetUpTestSuite() { lvwin::openWindowOn("seams", MakeBurstSong); }
+    static void SetUpTestSuite()
+    {
+        lvwin::shared().chordDetection = false;
+        lvwin::openWindowOn("seams", MakeBurstSong);
+    }
     static void TearDownTestSuite() { lvwin::closeWindow(); }
 
 protected:

@@ -21,6 +21,9 @@
 namespace lvwin {
 
 struct Shared {
+    // Tests that measure playback against the clock keep chord recognition
+    // off, so its work and its undo step do not run beside them.
+    bool chordDetection = true;
     QString dir;
     QString song;
     QString heard;
@@ -56,6 +59,7 @@ inline void openWindowOn(const char* folder, const std::function<bool(const QStr
     qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(s.heard));
     ASSERT_TRUE(InitConfiguration());
     gsettings->setValue("Lorvane 5/autoplayonopen", 0);
+    gsettings->setValue("Lorvane 5/chordDetectionOn", s.chordDetection ? 1 : 0);
     s.arg1 = s.song.toUtf8();
     s.argv[0] = s.arg0.data();
     s.argv[1] = s.arg1.data();
