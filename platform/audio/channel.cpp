@@ -306,6 +306,17 @@ bool PushChannel::play(bool restart, int*)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (restart) clearQueue();
+    if (state_ == Paused && resumeFade_ && !restart) {
+        const int ch = info.channels;
+        const std::int64_t n = std::min<std::int64_t>(std::max(1, info.rate * 4 / 1000), count_);
+        for (std::int64_t i = 0; i < n; ++i) {
+            const float gain = float(i + 1) / float(n + 1);
+            std::int16_t* frame = frameAt(i);
+            for (int c = 0; c < ch; ++c) frame[c] = std::int16_t(std::lround(frame[c] * gain));
+        }
+    }
+    resumeFade_ = false;
+    pausingFrames_ = 0;
     state_ = Playing;
     return true;
 }
@@ -317,7 +328,20 @@ bool PushChannel::pause(int* error)
         *error = ErrNotAvail;
         return false;
     }
-    state_ = Paused;
+    if (state_ == Playing) {
+        // The next few milliseconds still play, faded out, so the pause does
+        // not click; a resume fades back in from where they ended.
+        const int ch = info.channels;
+        const std::int64_t n = std::min<std::int64_t>(std::max(1, info.rate * 4 / 1000), count_);
+        for (std::int64_t i = 0; i < n; ++i) {
+            const float gain = float(n - i) / float(n + 1);
+            std::int16_t* frame = frameAt(i);
+            for (int c = 0; c < ch; ++c) frame[c] = std::int16_t(std::lround(frame[c] * gain));
+        }
+        pausingFrames_ = n;
+        resumeFade_ = n > 0;
+    }
+    state_ = pausingFrames_ > 0 ? Pausing : Paused;
     return true;
 }
 
@@ -325,6 +349,8 @@ bool PushChannel::stop(int*)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     state_ = Stopped;
+    pausingFrames_ = 0;
+    resumeFade_ = false;
     clearQueue();
     return true;
 }
@@ -333,7 +359,7 @@ int PushChannel::state()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (state_ == Playing && count_ == 0) return ended_ ? Stopped : Stalled;
-    return state_;
+    return state_ == Pausing ? Paused : state_;
 }
 
 void PushChannel::shutdown()
@@ -347,15 +373,20 @@ void PushChannel::shutdown()
 bool PushChannel::active()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return state_ == Playing;
+    return state_ == Playing || state_ == Pausing;
 }
 
 int PushChannel::pull(float* out, int frames)
 {
     const int ch = info.channels;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (state_ != Playing) return 0;
+    if (state_ != Playing && state_ != Pausing) return 0;
     std::int64_t n = std::min<std::int64_t>(frames, count_);
+    if (state_ == Pausing) {
+        n = std::min(n, pausingFrames_);
+        pausingFrames_ -= n;
+        if (pausingFrames_ == 0) state_ = Paused;
+    }
     for (std::int64_t i = 0; i < n; ++i) {
         const std::int16_t* src = &ring_[std::size_t((head_ + i) % capacity_) * ch];
         for (int c = 0; c < ch; ++c) out[i * ch + c] = float(src[c]) * (1.0f / 32768.0f);

@@ -112,6 +112,7 @@ public:
     int pull(float* out, int frames) override;
 
 private:
+    static constexpr int Pausing = 100;  // playing the pause's fade-out; reported as Paused
     void clearQueue();  // mutex_ held
     std::int16_t* frameAt(std::int64_t index);  // index-th queued frame; mutex_ held
 
@@ -129,7 +130,9 @@ private:
     std::int64_t consumed_ = 0;
     bool ended_ = false;
     bool freed_ = false;
-    int state_ = Stopped;  // Stopped, Playing (1 or 2 by the queue) or Paused
+    int state_ = Stopped;  // Stopped, Playing (1 or 2 by the queue), Pausing or Paused
+    std::int64_t pausingFrames_ = 0;  // faded-out frames still to play before the pause
+    bool resumeFade_ = false;         // the pause faded out: the resume fades in
 };
 
 // Converts a decode stream to another rate and channel count.

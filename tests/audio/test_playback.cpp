@@ -58,9 +58,12 @@ TEST(Playback, PushStreamStatesPositionPauseAndStop)
     ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 4410; }, 2000));
     EXPECT_EQ(GetState(h), Playing);
 
+    const std::int64_t playedBeforePause = Position(h);
     ASSERT_TRUE(Pause(h));
     EXPECT_EQ(GetState(h), Paused);
+    QThread::msleep(40);
     const std::int64_t pausedAt = Position(h);
+    EXPECT_LE(pausedAt - playedBeforePause, 44100 * 4 / 1000 + 2048) << "only the pause's fade-out plays on";
     QThread::msleep(120);
     EXPECT_EQ(Position(h), pausedAt) << "a paused stream consumes nothing";
     Levels levels;
@@ -85,7 +88,21 @@ TEST(Playback, PushStreamStatesPositionPauseAndStop)
     Free(h);
 
     const std::vector<float> heard = ReadCapture(device.close());
-    EXPECT_EQ(CountFrames(heard, 0.25f, 0.25f), 26460) << "every frame heard once, none lost in the pause";
+    // Every frame heard once, none lost in the pause, which fades out and in
+    // over 4 ms each way so that it does not click.
+    long heardFrames = 0;
+    float steepest = 0.0f;  // between the first frame heard and the last one
+    std::size_t first = heard.size(), last = 0;
+    for (std::size_t i = 0; i + 1 < heard.size(); i += 2) {
+        if (heard[i] <= 1e-4f) continue;
+        ++heardFrames;
+        first = std::min(first, i);
+        last = i;
+    }
+    for (std::size_t i = first + 2; i <= last; i += 2) steepest = std::max(steepest, std::fabs(heard[i] - heard[i - 2]));
+    EXPECT_EQ(heardFrames, 26460);
+    EXPECT_GE(CountFrames(heard, 0.25f, 0.25f), 26460 - 2 * 44100 * 4 / 1000);
+    EXPECT_LT(steepest, 0.25f / 8) << "a click at the pause or the resume";
 }
 
 TEST(Playback, VolumeAndPanChangeAudioThatIsAlreadyQueued)

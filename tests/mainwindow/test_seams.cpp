@@ -128,7 +128,8 @@ TEST_F(SeamTest, ALoopCutInsideTheMusicDoesNotClick)
     const std::vector<float> heard = playLoop(1.8, 3, 400);
     const float peak = *std::max_element(heard.begin(), heard.end());
     ASSERT_GT(peak, 0.1f);
-    // The music's own steepest step: its highest tone at its peak.
+    // The music's own steepest step: its highest tone at its peak. What is
+    // heard ends with the pause, which fades out as well.
     const float own = float(2.0 * M_PI * BurstHz(5) / lvheard::kRate) * peak;
     EXPECT_LT(lvheard::MaxStep(heard, 0, heard.size()), 1.3f * own);
 }
