@@ -167,9 +167,12 @@ TEST_F(Engine, PauseAndResumeLoseNothing)
         ASSERT_EQ(engine.Open(Song("a440.wav", Sine(6.0, 440, 0.5f)), kQuality, kLambda), 0);
         ASSERT_TRUE(engine.Play(0));
         ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 1.0; }, 10000));
+        const qint64 pausing = engine.GetPositionBytes();
         ASSERT_TRUE(engine.Pause());
         EXPECT_TRUE(engine.IsPaused());
+        Pump(50);  // the pause's fade-out plays
         const qint64 paused = engine.GetPositionBytes();
+        EXPECT_LE(paused - pausing, (44100 * 4 / 1000 + 4096) * 8) << "only the fade-out plays on";
         const int events = owner.positionEvents;
         Pump(300);
         EXPECT_EQ(engine.GetPositionBytes(), paused);
