@@ -26,6 +26,7 @@
 #include "edittransaction.h"
 #include "eqpresetdata.h"
 #include "infinityfootcontroller.h"
+#include "playlisthost.h"
 #include "previewplayer.h"
 #include "recentfiles.h"
 #include "songhost.h"
@@ -35,6 +36,7 @@
 #include "workfiles.h"
 
 class CStretchPlayer;
+class LorvanePlaylistHandler;
 class CWaveCtrl;
 class ChordRecognizerWrapper;
 class QLocalServer;
@@ -87,7 +89,7 @@ struct ProjectState;
 struct ProjectReading;
 
 class MainWindow : public QMainWindow, public CSongHost, public CUndoTarget, public CEditHost, public EditingHost,
-                   public CPlaybackOwner {
+                   public CPlaybackOwner, public CPlaylistHost {
     Q_OBJECT
     friend class CMouseGrabber;
     friend class CGraphMoveGrabber;
@@ -233,12 +235,6 @@ public:
     void createExportMenu();
     void showRecordDialog();
     void clickedInRipButton();
-    void clickedInPlaylistAddButton();
-    void onMenu_openPlaylist();
-    void selectPlaylistEntry(int key);
-    void removePlaylistEntries(const QString& indexes);
-    void fileDroppedInPlaylist(const QString& urls);
-    void savePlaylistAs();
     void balanceLValueChanged(int value);
     void balanceRValueChanged(int value);
     void resetBalance();
@@ -275,6 +271,26 @@ public:
     void updateRecentFilesMenu();
     CRecentFiles& recentList();
     QMenu* getRecentFilesMenu() const { return recentFilesMenu; }
+
+    // The dialog that adds files to the playlist (playlistsOnly: the playlist
+    // files only, for "Import Playlist").
+    void selectPlaylistSourceFiles(bool playlistsOnly);
+    // The open dialogs' "Autoplay selected files" box and its preview connections.
+    void addAutoplayBox(QFileDialog& dialog);
+
+    // ---- the playlist (playlist/mainwindowplaylist.cpp)
+    void initPlaylist();
+    void clickedInPlaylistAddButton();
+    void onMenu_openPlaylist();
+    void onMenu_importPlaylist();
+    void selectPlaylistEntry(int index);
+    void removePlaylistEntries(const QString& indexes);
+    void fileDroppedInPlaylist(const QString& urls);
+    void savePlaylistAs();
+    LorvanePlaylistHandler* getPlaylist() const { return playlist; }
+    QWidget* playlistWindow() override { return this; }
+    void playlistToPanel(const QString& element, const QString& name, const QVariant& value) override;
+    bool playlistOpenSong(const QString& path) override;
 
     // ---- portable projects (project/mainwindowportable.cpp)
     // quiet: no success message (the batch shows one summary).
@@ -687,6 +703,7 @@ private:
     bool firstOpen = true;
     QFileDialog* openDialog = nullptr;                 // while an open dialog is shown
     std::unique_ptr<SimpleStreamPlayer> openPreview;   // its preview player
+    LorvanePlaylistHandler* playlist = nullptr;
     CWaveStandardAxis* timeAxis = nullptr;
     CWaveStandardAxis* amplitudeAxis = nullptr;
     CWaveLineSeries* leftSeries = nullptr;
