@@ -256,6 +256,7 @@ QString LorvanePlaylistHandler::openPlaylist()
     QString chosen;
     {
         FileDialog dialog(parent, "Open LV Playlist", defaultPlaylistFolder(), kLplFilter, false);
+        dialog.setFileMode(QFileDialog::ExistingFile);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().first();
     }
