@@ -10,6 +10,7 @@
 #include <QQuickWidget>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <deque>
 
 #include "filedialog.h"
@@ -208,14 +209,21 @@ TEST_F(PlaylistWindow, AddDeleteOpenSaveDropAndComeBack)
     EXPECT_EQ(PanelTitle(), " PLAYLIST: Evening set *");
     EXPECT_EQ(ReadLVPlaylist(temp), Playlist().entries());
 
-    // A new window (as after a crash or the next start) brings the list back, unsaved and without a file.
+    // Another program adds a file and is killed; the next window brings the
+    // list back, unsaved and without a file.
     const QStringList before = Playlist().entries();
     closeWindow();
+    const QString late = songs + "/late.mp3";
+    QFile(late).open(QIODevice::WriteOnly);
+    const lvtest::ProcessResult killed = lvtest::Run(lvtest::BinaryDir() + "/playlist/tests/lv_playlistchild", {late},
+                                                     120000, {"SDL_AUDIODRIVER=dummy"});
+    EXPECT_TRUE(killed.crashed) << killed.err.toStdString();
+    EXPECT_EQ(killed.signal, SIGKILL);
     openWindow("plwin2", 1);
-    EXPECT_EQ(Playlist().entries(), before);
+    EXPECT_EQ(Playlist().entries(), before + QStringList{late});
     EXPECT_FALSE(Playlist().isSaved());
     EXPECT_EQ(Playlist().playlistFileName(), QString());
-    EXPECT_EQ(PanelRows().size(), 12);
+    EXPECT_EQ(PanelRows().size(), 13);
     EXPECT_EQ(panelParam("playlist_addList").toString().left(10), "{\"name\":\"*");
 
     // Open Playlist: the unsaved list's question (No), no other name, then the saved file.
