@@ -111,7 +111,7 @@ void LorvanePlaylistHandler::importITunesPlaylist(const QString& path)
     if (CFilePath(path).GetSuffix() == "xml") {
         for (const QUrl& url : ReadITunesLibraryPlaylists(path, &status)) takeEntry(url.toLocalFile(), path, true);
     } else {
-        for (const QString& line : ReadPathListFile(path, &status)) takeEntry(line, path, true);
+        for (const QString& line : readItlFile(path, &status)) takeEntry(line, path, true);
     }
     if (!status.opened && QFileInfo::exists(path)) noteUnreadable(path, "it cannot be opened");
     else if (!status.error.isEmpty()) noteUnreadable(path, status.error);

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class CPlaylistHost;
+struct PlaylistReadStatus;
 
 class LorvanePlaylistHandler : public QObject {
     Q_OBJECT
@@ -37,6 +38,11 @@ public:
     // saved. False (and, for a named file, a message) when it could not be written.
     bool writeLVPlaylistFile(const QStringList& paths, const QString& filePath, bool temp);
     QStringList readLVPlaylistFile(const QString& filePath);
+    // The non-empty lines of a plain path list. A byte-order mark names the
+    // encoding; without one the text is UTF-8, or Latin-1 when it is not
+    // valid UTF-8. Lines end at CRLF, LF or CR. Which lines name files is
+    // decided as for every playlist entry.
+    static QStringList readItlFile(const QString& path, PlaylistReadStatus* status = nullptr);
     void autosaveTempPlaylist();
     void removeTempPlaylist();
     void updatePlaylistPanel(bool showPanel);

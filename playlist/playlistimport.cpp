@@ -1,5 +1,7 @@
 #include "playlistimport.h"
 
+#include "playlisthandler.h"
+
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -159,7 +161,7 @@ QStringList ReadWplPlaylistFile(const QString& path, PlaylistReadStatus* status)
     return sources;
 }
 
-QStringList ReadPathListFile(const QString& path, PlaylistReadStatus* status)
+QStringList LorvanePlaylistHandler::readItlFile(const QString& path, PlaylistReadStatus* status)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};

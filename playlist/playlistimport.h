@@ -36,8 +36,6 @@ QList<QUrl> ReadITunesLibraryPlaylists(const QString& path, PlaylistReadStatus* 
 // The "src" values of the "media" elements of a Windows Media playlist's sequence.
 QStringList ReadWplPlaylistFile(const QString& path, PlaylistReadStatus* status = nullptr);
 
-// The non-empty lines of a plain path list. A byte-order mark names the
-// encoding; without one the text is UTF-8, or Latin-1 when it is not valid
-// UTF-8. Lines end at CRLF, LF or CR. Files above kMaxPathListBytes are refused.
+// A plain path list larger than this is refused (LorvanePlaylistHandler::readItlFile,
+// defined with the other readers in playlistimport.cpp).
 constexpr qint64 kMaxPathListBytes = 64 * 1024 * 1024;
-QStringList ReadPathListFile(const QString& path, PlaylistReadStatus* status = nullptr);

@@ -57,7 +57,8 @@ TEST_F(PlaylistHandlerTest, AddsExistingMediaFilesOnce)
     const QString a = song("a.mp3"), b = song("B.WAV");
     QDir().mkpath(dir + "/folder.mp3");
     Write(dir + "/notes.txt", "x");
-    handler->addFiles({dir + "/missing.mp3", dir + "/folder.mp3", dir + "/notes.txt"}, false);
+    const QString bell = song("bell\x07.mp3");  // a name no XML file can hold
+    handler->addFiles({dir + "/missing.mp3", dir + "/folder.mp3", dir + "/notes.txt", bell}, false);
     EXPECT_TRUE(handler->entries().isEmpty());
     EXPECT_TRUE(handler->isSaved()) << "nothing added, nothing changed";
     EXPECT_FALSE(QFile::exists(LorvanePlaylistHandler::tempPlaylistPath()));
@@ -186,4 +187,15 @@ TEST(PlaylistDrop, UrlsInDropOrder)
               (QStringList{QString::fromUtf8("/m/\xc3\xa9.mp3"), "/plain/p.wav"}));
     for (const char* bad : {"", "nonsense", "\"file:///m/a.mp3\"", "{", "[[[", "null"})
         EXPECT_TRUE(DroppedPlaylistPaths(bad).isEmpty()) << bad;
+}
+
+TEST_F(PlaylistHandlerTest, ConfiguredPlaylistFolderIsUsedAsItIsAndMade)
+{
+    const QString previous = gsettings->value("Lorvane 5/PlaylistFilePath").toString();
+    for (const QString& folder : {dir + "/My Lists", dir + "/deep/er/lists.d"}) {
+        gsettings->setValue("Lorvane 5/PlaylistFilePath", folder);
+        EXPECT_EQ(LorvanePlaylistHandler::defaultPlaylistFolder(), folder);
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+    }
+    gsettings->setValue("Lorvane 5/PlaylistFilePath", previous);
 }

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QTextCodec>
 
+#include "playlisthandler.h"
 #include "playlistimport.h"
 #include "playlisttestfiles.h"
 #include "testsupport.h"
@@ -177,7 +178,7 @@ TEST(PathListImport, LineEndsAndEncodings)
         {"UTF-16BE mark", utf16(lines, false), {a, b, c}},
         {"Latin-1", QString(a + "\n" + b).toLatin1(), {a, b}},
     };
-    for (const auto& r : rows) EXPECT_EQ(ReadPathListFile(Write(dir + "/list.itl", r.bytes)), r.paths) << r.name;
+    for (const auto& r : rows) EXPECT_EQ(LorvanePlaylistHandler::readItlFile(Write(dir + "/list.itl", r.bytes)), r.paths) << r.name;
 
     // A file far beyond any path list is refused, not read.
     QFile huge(dir + "/huge.itl");
@@ -185,7 +186,7 @@ TEST(PathListImport, LineEndsAndEncodings)
     ASSERT_TRUE(huge.resize(kMaxPathListBytes + 1));
     huge.close();
     PlaylistReadStatus status;
-    EXPECT_TRUE(ReadPathListFile(huge.fileName(), &status).isEmpty());
+    EXPECT_TRUE(LorvanePlaylistHandler::readItlFile(huge.fileName(), &status).isEmpty());
     EXPECT_TRUE(status.opened);
     EXPECT_FALSE(status.error.isEmpty());
 }
