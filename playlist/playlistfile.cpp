@@ -41,32 +41,48 @@ bool WriteLVPlaylistBytes(const QStringList& paths, const QString& filePath, QSt
     return ok;
 }
 
-QStringList ReadLVPlaylist(const QString& filePath, PlaylistReadStatus* status)
+QString XmlErrorText(const QXmlStreamReader& xml)
 {
-    QStringList entries;
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) return entries;
+    return QString("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
+}
+
+QStringList ReadMediaSources(const QString& path, const MediaDocumentShape& shape, PlaylistReadStatus* status)
+{
+    QStringList sources;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return sources;
     if (status) status->opened = true;
-    enum class State { Outside, Root, Head, Body } state = State::Outside;
+    const int innermost = shape.containers.size();
+    int depth = -1;  // -1 outside the root, 0 in the root, n in the n-th container
+    bool inHead = false;
     QXmlStreamReader xml(&file);
     while (!xml.atEnd() && !xml.hasError()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         const QStringRef name = xml.name();
         if (token == QXmlStreamReader::StartElement) {
-            if (state == State::Outside && name == QLatin1String("lpl")) state = State::Root;
-            else if (state == State::Root && name == QLatin1String("head")) state = State::Head;
-            else if (state == State::Root && name == QLatin1String("body")) state = State::Body;
-            else if (state == State::Body && name == QLatin1String("media"))
+            if (depth < 0 && name == QLatin1String(shape.root)) {
+                depth = 0;
+            } else if (depth == 0 && !inHead && name == QLatin1String("head")) {
+                inHead = true;
+            } else if (depth >= 0 && !inHead && depth < innermost && name == shape.containers[depth]) {
+                ++depth;
+            } else if (depth == innermost && name == QLatin1String("media")) {
                 for (const QXmlStreamAttribute& a : xml.attributes())
-                    if (a.name() == QLatin1String("src")) entries << a.value().toString();
+                    if (a.name() == QLatin1String("src")) sources << a.value().toString();
+            }
         } else if (token == QXmlStreamReader::EndElement) {
-            if (state == State::Head && name == QLatin1String("head")) state = State::Root;
-            else if (state == State::Body && name == QLatin1String("body")) state = State::Root;
+            if (inHead && name == QLatin1String("head")) inHead = false;
+            else if (depth > 0 && name == shape.containers[depth - 1] && (depth < innermost || shape.lastCloses))
+                --depth;
         }
     }
-    if (xml.hasError() && status)
-        status->error = QString("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
-    return entries;
+    if (xml.hasError() && status) status->error = XmlErrorText(xml);
+    return sources;
+}
+
+QStringList ReadLVPlaylist(const QString& filePath, PlaylistReadStatus* status)
+{
+    return ReadMediaSources(filePath, {"lpl", {"body"}, true}, status);
 }
 
 bool IsStorablePlaylistEntry(const QString& path)

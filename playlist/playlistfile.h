@@ -24,6 +24,21 @@ bool WriteLVPlaylistBytes(const QStringList& paths, const QString& filePath, QSt
 // The "src" values of the file's "media" elements, in document order.
 QStringList ReadLVPlaylist(const QString& filePath, PlaylistReadStatus* status = nullptr);
 
+// The "src" values of the "media" elements of a playlist document, in order:
+// below the root element "head" is passed over, and media count inside the
+// chain of containers, each opened below the one before. Every container but
+// the last closes with its end tag; the last one too when lastCloses is set.
+struct MediaDocumentShape {
+    const char* root;
+    QStringList containers;
+    bool lastCloses;
+};
+QStringList ReadMediaSources(const QString& path, const MediaDocumentShape& shape, PlaylistReadStatus* status);
+
+class QXmlStreamReader;
+// "line <n>: <the reader's error>".
+QString XmlErrorText(const QXmlStreamReader& xml);
+
 // False for a path that an XML file cannot hold (control characters other
 // than tab, line feed and carriage return).
 bool IsStorablePlaylistEntry(const QString& path);

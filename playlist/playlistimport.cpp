@@ -23,11 +23,6 @@ QMutex& ReaderLock()
     return lock;
 }
 
-QString ErrorText(const QXmlStreamReader& xml)
-{
-    return QString("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
-}
-
 }  // namespace
 
 QList<ITunesPlaylist> ParseITunesPlist(QIODevice* device, QString* error)
@@ -106,7 +101,7 @@ QList<ITunesPlaylist> ParseITunesPlist(QIODevice* device, QString* error)
             }
         }
     }
-    if (xml.hasError() && error) *error = ErrorText(xml);
+    if (xml.hasError() && error) *error = XmlErrorText(xml);
     return result;
 }
 
@@ -134,31 +129,8 @@ QList<QUrl> ReadITunesLibraryPlaylists(const QString& path, PlaylistReadStatus* 
 QStringList ReadWplPlaylistFile(const QString& path, PlaylistReadStatus* status)
 {
     QMutexLocker locker(&ReaderLock());
-    QStringList sources;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return sources;
-    if (status) status->opened = true;
-    enum class State { Outside, Smil, Head, Body, Seq } state = State::Outside;
-    QXmlStreamReader xml(&file);
-    while (!xml.atEnd() && !xml.hasError()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        const QStringRef name = xml.name();
-        if (token == QXmlStreamReader::StartElement) {
-            if (state == State::Outside && name == QLatin1String("smil")) state = State::Smil;
-            else if (state == State::Smil && name == QLatin1String("head")) state = State::Head;
-            else if (state == State::Smil && name == QLatin1String("body")) state = State::Body;
-            else if (state == State::Body && name == QLatin1String("seq")) state = State::Seq;
-            else if (state == State::Seq && name == QLatin1String("media"))
-                for (const QXmlStreamAttribute& a : xml.attributes())
-                    if (a.name() == QLatin1String("src")) sources << a.value().toString();
-        } else if (token == QXmlStreamReader::EndElement) {
-            // The sequence has no way out: media after its end tag count too.
-            if (state == State::Head && name == QLatin1String("head")) state = State::Smil;
-            else if (state == State::Body && name == QLatin1String("body")) state = State::Smil;
-        }
-    }
-    if (xml.hasError() && status) status->error = ErrorText(xml);
-    return sources;
+    // The sequence has no way out: media after its end tag count too.
+    return ReadMediaSources(path, {"smil", {"body", "seq"}, false}, status);
 }
 
 QStringList LorvanePlaylistHandler::readItlFile(const QString& path, PlaylistReadStatus* status)
