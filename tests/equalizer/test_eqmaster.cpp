@@ -284,3 +284,29 @@ TEST_F(EqMasterTest, LoopPresetsComeBackFromTheSavedProject)
     EXPECT_EQ(w.eqDialog->playbackEffects().bandGainDb(EqEffectSet::Left, 25), -5.0f);
     EXPECT_EQ(CurrentEqPreset.name, "Treble -10db");
 }
+
+TEST_F(EqMasterTest, AnEditKeepsTheEqualiserOnTheReopenedFile)
+{
+    MainWindow& w = window();
+    ASSERT_EQ(addPresetLoop(6.0, 8.0, "Bass -10db"), 0);
+    w.newValueInQML("balanceL", "value", 50);
+    const LV_PRESET_DATA current = CurrentEqPreset, master = *w.getChart()->GetMasterEqName();
+    const LV_PRESET_DATA loop = w.getChart()->GetLoop(0)->preset;
+    const QString before = w.getWorkFiles().GetWorkFilePath();
+    sliders().clear();
+    w.onMenu_switchLRChannel();
+    ASSERT_NE(w.getWorkFiles().GetWorkFilePath(), before) << "the edit made a new working file";
+    for (const char* step : {"edit", "undo", "redo"}) {
+        SCOPED_TRACE(step);
+        if (QLatin1String(step) == "undo") w.clickedInUndoButton();
+        if (QLatin1String(step) == "redo") w.clickedInRedoButton();
+        EXPECT_EQ(w.eqDialog->playbackEffects().stream(), w.getEngine()->GetPlaybackStream());
+        EXPECT_NEAR(w.eqDialog->playbackEffects().volumeFactor(EqEffectSet::Left), 0.0316, 0.0001)
+            << "heard at once on the reopened file";
+        EXPECT_EQ(CurrentEqPreset, current);
+        EXPECT_EQ(*w.getChart()->GetMasterEqName(), master);
+        EXPECT_EQ(w.getChart()->GetLoop(0)->preset, loop);
+        for (const QString& sent : sliders())
+            EXPECT_TRUE(sent == "balanceL 50" || sent == "balanceR 100") << "a slider moved: " << sent.toStdString();
+    }
+}
