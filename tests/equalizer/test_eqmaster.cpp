@@ -78,6 +78,11 @@ protected:
     }
 
     static int steps() { return window().recordedChanges().size(); }
+    static double sliderSecondsNow()
+    {
+        MainWindow& w = window();
+        return w.getEngine()->BytesToSeconds(qint64(w.getPositionSlider()->value() * 100));
+    }
 };
 
 double Rms(const std::vector<float>& stereo, long frame, int channel, long frames)
@@ -309,4 +314,23 @@ TEST_F(EqMasterTest, AnEditKeepsTheEqualiserOnTheReopenedFile)
         for (const QString& sent : sliders())
             EXPECT_TRUE(sent == "balanceL 50" || sent == "balanceR 100") << "a slider moved: " << sent.toStdString();
     }
+}
+
+TEST_F(EqMasterTest, PlayingAgainAfterTheSongEndedInALoopTakesTheAreasPreset)
+{
+    MainWindow& w = window();
+    ASSERT_EQ(addPresetLoop(10.5, 12.0, "All -10db"), 0);  // to the song's end
+    w.changePlayPosition(11.0);
+    w.playSong();
+    QElapsedTimer waited;
+    waited.start();
+    while (!w.getEngine()->IsStopped() && waited.elapsed() < 10000) pump(20);
+    ASSERT_TRUE(w.getEngine()->IsStopped()) << "the song played to its end";
+    ASSERT_EQ(w.eqDialog->playbackEffects().bandGainDb(EqEffectSet::Left, 10), -5.0f);
+    w.playSong();  // from the start again
+    pump(100);
+    EXPECT_LT(sliderSecondsNow(), 10.0);
+    EXPECT_EQ(w.eqDialog->playbackEffects().bandGainDb(EqEffectSet::Left, 10), 0.0f) << "the song's own preset";
+    EXPECT_EQ(w.getAreaEqPreset().name, "Flat");
+    w.pauseSong();
 }
