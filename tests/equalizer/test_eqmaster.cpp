@@ -334,3 +334,20 @@ TEST_F(EqMasterTest, PlayingAgainAfterTheSongEndedInALoopTakesTheAreasPreset)
     EXPECT_EQ(w.getAreaEqPreset().name, "Flat");
     w.pauseSong();
 }
+
+TEST_F(EqMasterTest, ChangesInTheOpenDialogAreAskedAboutBeforeTheSongCloses)
+{
+    MainWindow& w = window();
+    w.markClean();
+    w.showEqDialog();
+    w.eqDialog->newValueInQML("500", "L", -9);
+    lvtest::MessageRecorder boxes([](const MessageRequest&) { return MessageAnswer{QMessageBox::No, false}; });
+    EXPECT_TRUE(w.promptSaveChanges());
+    ASSERT_EQ(boxes.requests().size(), 1u) << "the change is unsaved";
+    EXPECT_EQ(boxes.requests()[0].title, "Save Project?");
+    EXPECT_EQ(steps(), 1);
+    w.eqDialog->hide();
+    EXPECT_EQ(steps(), 1) << "recorded once";
+    w.clickedInUndoButton();
+    EXPECT_EQ(w.getChart()->GetMasterEqName()->values[16], 0.0);
+}
