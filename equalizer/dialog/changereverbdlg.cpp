@@ -86,24 +86,25 @@ void Ui_ChangeReverbDlg::setupUi(QDialog* dialog)
     verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
     verticalLayout = new QVBoxLayout();
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    horizontalLayout_2 = Row(dialog, "horizontalLayout_2", &chkInputGain, &gainSpinBox, &label, "chkInputGain",
-                             "gainSpinBox", "label");
-    verticalLayout->addLayout(horizontalLayout_2);
-    line = Line(dialog, "line");
-    verticalLayout->addWidget(line);
-    horizontalLayout_3 = Row(dialog, "horizontalLayout_3", &chkReverbMix, &mixSpinBox, &label_2, "chkReverbMix",
-                             "mixSpinBox", "label_2");
-    verticalLayout->addLayout(horizontalLayout_3);
-    line_2 = Line(dialog, "line_2");
-    verticalLayout->addWidget(line_2);
-    horizontalLayout_4 = Row(dialog, "horizontalLayout_4", &chkReverbTime, &timeSpinBox, &label_3, "chkReverbTime",
-                             "timeSpinBox", "label_3");
-    verticalLayout->addLayout(horizontalLayout_4);
-    line_3 = Line(dialog, "line_3");
-    verticalLayout->addWidget(line_3);
-    horizontalLayout_5 = Row(dialog, "horizontalLayout_5", &chkRatio, &fqRatioSpinBox, &label_4, "chkRatio",
-                             "fqRatioSpinBox", "label_4");
-    verticalLayout->addLayout(horizontalLayout_5);
+    // Four rows of check box, spin box and label, separated by lines.
+    QHBoxLayout** rows[] = {&horizontalLayout_2, &horizontalLayout_3, &horizontalLayout_4, &horizontalLayout_5};
+    QCheckBox** checks[] = {&chkInputGain, &chkReverbMix, &chkReverbTime, &chkRatio};
+    QDoubleSpinBox** spins[] = {&gainSpinBox, &mixSpinBox, &timeSpinBox, &fqRatioSpinBox};
+    QLabel** labels[] = {&label, &label_2, &label_3, &label_4};
+    QFrame** lines[] = {&line, &line_2, &line_3};
+    static const char* const names[4][4] = {{"horizontalLayout_2", "chkInputGain", "gainSpinBox", "label"},
+                                            {"horizontalLayout_3", "chkReverbMix", "mixSpinBox", "label_2"},
+                                            {"horizontalLayout_4", "chkReverbTime", "timeSpinBox", "label_3"},
+                                            {"horizontalLayout_5", "chkRatio", "fqRatioSpinBox", "label_4"}};
+    static const char* const lineNames[3] = {"line", "line_2", "line_3"};
+    for (int i = 0; i < 4; ++i) {
+        *rows[i] = Row(dialog, names[i][0], checks[i], spins[i], labels[i], names[i][1], names[i][2], names[i][3]);
+        verticalLayout->addLayout(*rows[i]);
+        if (i < 3) {
+            *lines[i] = Line(dialog, lineNames[i]);
+            verticalLayout->addWidget(*lines[i]);
+        }
+    }
     verticalLayout_2->addLayout(verticalLayout, 1);
 
     Range(gainSpinBox, 0, -96.0, 0.0);
