@@ -430,20 +430,33 @@ TEST_F(SongEditsTest, AFailedEditChangesNothing)
 TEST_F(SongEditsTest, ActionsFollowTheSong)
 {
     MainWindow& w = window();
-    const QStringList built = {"Cut", "Copy", "Delete", "Insert Silence", "Silence Highlighted Section",
-                               "Change Volume", "Fade In", "Fade Out", "Switch L/R Channel Data"};
     struct Row {
         const char* name;
         QString song;  // empty: no song
-    } rows[] = {{"no song", QString()}, {"mono", mono()}, {"stereo", stereo()}};
+        int channels;
+    } rows[] = {{"no song", QString(), 0}, {"mono", mono(), 1}, {"stereo", stereo(), 2}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         if (r.song.isEmpty()) w.closeSong();
         else ASSERT_TRUE(w.openSongFile(r.song, false));
+        // Reverb waits for its parameter dialog; the mixdown needs two channels.
         for (QAction* a : w.getEditActions()) {
-            const bool want = !r.song.isEmpty() && built.contains(a->text());
+            const bool want = !r.song.isEmpty() && a->text() != "Reverb" &&
+                              (a->text() != "Mixdown Stereo to Mono File" || r.channels == 2);
             EXPECT_EQ(a->isEnabled(), want) << a->text().toStdString();
         }
+        w.enableEditingActions(!r.song.isEmpty());
+        std::unique_ptr<QMenu> edit(w.buildEditMenu());
+        QStringList disabledEntries;
+        for (QAction* a : edit->actions()) {
+            if (!a->menu()) continue;
+            EXPECT_EQ(a->menu()->isEnabled(), !r.song.isEmpty() && (r.channels == 1 || !a->text().startsWith("Convert")))
+                << a->text().toStdString();
+            for (QAction* entry : a->menu()->actions())
+                if (!entry->isEnabled()) disabledEntries << entry->text();
+        }
+        // The song's own rate (22,050 Hz) and bit depth (16) are not offered.
+        if (!r.song.isEmpty()) EXPECT_EQ(disabledEntries, QStringList({"22,050 Hz", "16-bit"}));
         // With a song, Delete without a highlight only says so.
         if (!r.song.isEmpty()) {
             lvtest::MessageRecorder boxes;
