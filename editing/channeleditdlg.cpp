@@ -12,7 +12,7 @@
 namespace {
 // A row of a label beside a column of three radio buttons in one group.
 QButtonGroup* addChoiceRow(QDialog* dialog, QVBoxLayout* column, const char* labelName, const QString& text,
-                           const char* const buttons[3][2], const int widths[3])
+                           const char* const buttons[3][2], const int widths[3], const int ids[3])
 {
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(text, dialog);
@@ -26,7 +26,7 @@ QButtonGroup* addChoiceRow(QDialog* dialog, QVBoxLayout* column, const char* lab
         auto* button = new QRadioButton(buttons[i][1], dialog);
         button->setObjectName(buttons[i][0]);
         if (widths[i]) button->setMinimumWidth(widths[i]);
-        group->addButton(button, i);
+        group->addButton(button, ids[i]);
         choices->addWidget(button);
     }
     row->addLayout(choices);
@@ -49,17 +49,17 @@ CChannelEditDlg::CChannelEditDlg(const QString& prompt, int channelPreset, QWidg
 
     const char* const channelButtons[3][2] = {{"rbLeft", "Left"}, {"rbRight", "Right"}, {"rbBoth", "Both"}};
     const int channelWidths[3] = {100, 125, 0};
+    const int channelIds[3] = {Left, Right, Both};
     channels = addChoiceRow(this, column, "label_2",
                             "...Mono to stereo...\nInto which destination channel do you want the source data to be "
                             "pasted?",
-                            channelButtons, channelWidths);
+                            channelButtons, channelWidths, channelIds);
     // The dialog's ids follow its own scale: 0 current, 1 beginning, 2 end.
     const char* const positionButtons[3][2] = {
         {"rbBeginning", "Beginning"}, {"rbCurrentPosition", "Current Position"}, {"rbEnd", "End"}};
     const int positionWidths[3] = {0, 125, 0};
-    positions = addChoiceRow(this, column, "label_3", "Where to insert:", positionButtons, positionWidths);
-    positions->setId(positions->button(0), Beginning);
-    positions->setId(positions->button(1), CurrentPosition);
+    const int positionIds[3] = {Beginning, CurrentPosition, End};
+    positions = addChoiceRow(this, column, "label_3", "Where to insert:", positionButtons, positionWidths, positionIds);
 
     sync = new QCheckBox("Mantain Channel Sync", this);
     sync->setObjectName("cbMantainSync");
