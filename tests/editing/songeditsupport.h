@@ -1,7 +1,9 @@
 // What the window tests of the song's edits share: songs whose samples count
-// their frames, reading a song back as integers, and answering the next
-// modal dialog of a type as soon as it shows.
+// their frames, reading a song back as integers, the song's markers and loop,
+// and answering the next modal dialog of a type as soon as it shows.
 #pragma once
+
+#include "../mainwindow/windowfixture.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -13,7 +15,9 @@
 #include <functional>
 #include <vector>
 
+#include "looprecord.h"
 #include "soundfile.h"
+#include "wavectrl.h"
 
 namespace songedit {
 
@@ -70,5 +74,40 @@ void whenDialog(std::function<void(D*)> act)
 }
 
 inline void clickButton(QWidget* dialog, const char* name) { dialog->findChild<QPushButton*>(name)->click(); }
+
+// Opens the song in the test window with markers and one loop.
+inline void openWithMarkersAndLoop(const QString& path, const std::vector<double>& markers,
+                                   std::pair<double, double> loopRange)
+{
+    MainWindow& w = lvwin::window();
+    ASSERT_TRUE(w.openSongFile(path, false));
+    CWaveCtrl* chart = w.getChart();
+    for (double m : markers) chart->AddMarker("m", m, false);
+    LoopRecord loop;
+    loop.start = loopRange.first;
+    loop.end = loopRange.second;
+    loop.tempo = 10000;
+    chart->AddLoopRecord(loop, false);
+}
+
+inline std::vector<double> markers()
+{
+    std::vector<double> out;
+    for (int i = 0; i < lvwin::window().getChart()->GetMarkerCount(); ++i)
+        out.push_back(lvwin::window().getChart()->GetMarkerPosition(i));
+    return out;
+}
+
+inline std::pair<double, double> firstLoop()
+{
+    LoopRecord* loop = lvwin::window().getChart()->GetLoop(0);
+    return loop ? std::make_pair(loop->start, loop->end) : std::make_pair(-1.0, -1.0);
+}
+
+inline void expectNear(const std::vector<double>& got, const std::vector<double>& want, const char* what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-3) << what << " " << i;
+}
 
 }  // namespace songedit

@@ -145,29 +145,10 @@ protected:
     // Opens a ramp with markers and a loop, and highlights (channel 0: nothing).
     static void openWithOverlays(const QString& path, int channel)
     {
-        MainWindow& w = window();
-        ASSERT_TRUE(w.openSongFile(path, false));
-        CWaveCtrl* chart = w.getChart();
-        for (double m : kMarkers) chart->AddMarker("m", m, false);
-        LoopRecord loop;
-        loop.start = kLoop.first;
-        loop.end = kLoop.second;
-        loop.tempo = 10000;
-        chart->AddLoopRecord(loop, false);
+        openWithMarkersAndLoop(path, kMarkers, kLoop);
+        CWaveCtrl* chart = window().getChart();
         if (channel) chart->SetSelectionWithChannel(kStart, kEnd, channel);
         else chart->SetSelection(-1, -1);
-    }
-    static std::vector<double> markers()
-    {
-        std::vector<double> out;
-        for (int i = 0; i < window().getChart()->GetMarkerCount(); ++i)
-            out.push_back(window().getChart()->GetMarkerPosition(i));
-        return out;
-    }
-    static std::pair<double, double> firstLoop()
-    {
-        LoopRecord* loop = window().getChart()->GetLoop(0);
-        return loop ? std::make_pair(loop->start, loop->end) : std::make_pair(-1.0, -1.0);
     }
     static bool hasHighlight()
     {
@@ -176,12 +157,6 @@ protected:
         return window().getChart()->GetSelection(&a, &b, &channel) && a >= 0;
     }
 };
-
-void expectNear(const std::vector<double>& got, const std::vector<double>& want, const char* what)
-{
-    ASSERT_EQ(got.size(), want.size()) << what;
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-3) << what << " " << i;
-}
 
 TEST_F(SongEditsTest, EachEditChangesItsRangeAndIsOneUndoStep)
 {

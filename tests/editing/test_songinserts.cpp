@@ -92,29 +92,9 @@ public:
 protected:
     static void openWithOverlays(const QString& path)
     {
-        MainWindow& w = window();
-        ASSERT_TRUE(w.openSongFile(path, false));
-        CWaveCtrl* chart = w.getChart();
-        for (double m : kMarkers) chart->AddMarker("m", m, false);
-        LoopRecord loop;
-        loop.start = kLoop.first;
-        loop.end = kLoop.second;
-        loop.tempo = 10000;
-        chart->AddLoopRecord(loop, false);
-        chart->SetSelection(-1, -1);
-        w.changePlayPosition(0.4);
-    }
-    static std::vector<double> markers()
-    {
-        std::vector<double> out;
-        for (int i = 0; i < window().getChart()->GetMarkerCount(); ++i)
-            out.push_back(window().getChart()->GetMarkerPosition(i));
-        return out;
-    }
-    static std::pair<double, double> firstLoop()
-    {
-        LoopRecord* loop = window().getChart()->GetLoop(0);
-        return loop ? std::make_pair(loop->start, loop->end) : std::make_pair(-1.0, -1.0);
+        openWithMarkersAndLoop(path, kMarkers, kLoop);
+        window().getChart()->SetSelection(-1, -1);
+        window().changePlayPosition(0.4);
     }
     // The edit made one undo step; undo brings back `original` exactly, redo
     // the edited file.
@@ -134,11 +114,6 @@ protected:
     }
 };
 
-void expectNear(const std::vector<double>& got, const std::vector<double>& want, const char* what)
-{
-    ASSERT_EQ(got.size(), want.size()) << what;
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-3) << what << " " << i;
-}
 
 // Song layout x clip layout x the channel edit dialog's choices.
 TEST_F(SongInsertsTest, PasteInsertsTheClipAsChosen)
