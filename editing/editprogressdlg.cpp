@@ -51,7 +51,9 @@ AudioEditResult RunEditWithProgress(QWidget* parent, const QString& label,
     dialog.setAutoReset(false);
     dialog.setMinimumDuration(0);
     QueuedProgress progress(&dialog, shown);
+    // The Cancel button, closing the box and Escape all stop the edit.
     QObject::connect(&dialog, &QProgressDialog::canceled, [&progress] { progress.cancel = true; });
+    QObject::connect(&dialog, &QDialog::rejected, [&progress] { progress.cancel = true; });
     dialog.show();
 
     QEventLoop loop;

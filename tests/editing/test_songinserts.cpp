@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QSlider>
 
@@ -402,6 +403,34 @@ TEST_F(SongInsertsTest, ClickRemovalCleansTheHighlightedChannel)
     const int now = w.recordedChanges().size();
     w.onMenu_clickPopRemoval();
     EXPECT_EQ(w.recordedChanges().size(), now);
+}
+
+// Cancel in the progress box of a long click removal: no undo step, the song
+// as it was, and the unfinished file gone.
+TEST_F(SongInsertsTest, CancelledClickRemovalLeavesTheSong)
+{
+    MainWindow& w = window();
+    const QString path = lvwin::shared().dir + "/long.wav";
+    ASSERT_TRUE(lvtest::MakeSox(path, {"synth", "240", "sine", "330", "vol", "0.1"}, 44100, 2));
+    ASSERT_TRUE(w.openSongFile(path, false));
+    const QString before = w.getWorkFiles().GetWorkFilePath();
+    const int steps = w.recordedChanges().size();
+    const QStringList files = QFileInfo(before).dir().entryList(QDir::Files);
+    whenDialog<CClickPopRemovalDlg>([](CClickPopRemovalDlg* d) { clickButton(d, "pushButton"); });
+    bool progressShown = false;
+    whenDialog<QProgressDialog>([&](QProgressDialog* d) {
+        progressShown = true;
+        d->findChild<QPushButton*>()->click();
+    });
+    lvtest::MessageRecorder boxes;
+    w.onMenu_clickPopRemoval();
+    EXPECT_TRUE(progressShown);
+    // (The song's BPM detection may ask its own question meanwhile.)
+    for (const MessageRequest& r : boxes.requests()) EXPECT_FALSE(r.title.contains("Error")) << r.text.toStdString();
+    EXPECT_EQ(w.getWorkFiles().GetWorkFilePath(), before);
+    EXPECT_EQ(w.recordedChanges().size(), steps);
+    EXPECT_EQ(QFileInfo(before).dir().entryList(QDir::Files), files);
+    EXPECT_TRUE(w.getEngine()->IsOpen());
 }
 
 // Reverb over 0.3 s to 0.6 s of an impulse song: the tail stays inside the
