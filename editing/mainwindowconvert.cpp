@@ -9,6 +9,7 @@
 #include "audioconvert.h"
 #include "audioedit.h"
 #include "audioinsert.h"
+#include "changereverbdlg.h"
 #include "clickpopremovaldlg.h"
 #include "editprogressdlg.h"
 #include "generalfuncs.h"
@@ -166,4 +167,15 @@ bool MainWindow::applyReverbToHighlight(const lvaudio::ReverbParameters& paramet
         chart->SetSelectionWithChannel(-1, -1, 3);
     };
     return RunFileEdit(*this, edit);
+}
+
+void MainWindow::onMenu_changeReverb()
+{
+    LV_DEBUG("MainWindow::onMenu_changeReverb");
+    if (!engine->IsOpen()) return;
+    ChangeReverbDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    // No parameter checked: nothing to render.
+    if (const std::optional<lvaudio::ReverbParameters> parameters = dialog.reverbParameters())
+        applyReverbToHighlight(*parameters);
 }

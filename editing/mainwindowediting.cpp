@@ -39,7 +39,6 @@ void MainWindow::buildEditActions()
         void (MainWindow::*slot)();
         Needs needs;
     };
-    // Reverb arrives with its parameter dialog; until then it stays disabled.
     const Entry entries[] = {
         {"Cut", "Ctrl+X", true, &MainWindow::onMenu_cut, AnySong},
         {"Copy", "Ctrl+C", true, &MainWindow::onMenu_copy, AnySong},
@@ -54,7 +53,7 @@ void MainWindow::buildEditActions()
         {"Click/Pop Removal...", nullptr, false, &MainWindow::onMenu_clickPopRemoval, AnySong},
         {"Mixdown Stereo to Mono File", nullptr, false, &MainWindow::onMenu_convertStereoToMono, StereoSong},
         {"Switch L/R Channel Data", nullptr, false, &MainWindow::onMenu_switchLRChannel, AnySong},
-        {"Reverb", nullptr, false, nullptr, NotBuilt},
+        {"Reverb", nullptr, false, &MainWindow::onMenu_changeReverb, AnySong},
     };
     for (const Entry& e : entries) {
         auto* action = new QAction(e.text, this);

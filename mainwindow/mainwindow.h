@@ -599,6 +599,7 @@ public slots:
     void onMenu_changeSampleRateTo88200();
     void onMenu_changeSampleRateTo96000();
     void onMenu_changeBitDepth();
+    void onMenu_changeReverb();
     void on_recordDialogFinished(CRecordInfo* info);
     void onMenu_searchFile();
     void onMenu_recentFiles(QAction* action);

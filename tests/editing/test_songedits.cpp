@@ -367,10 +367,9 @@ TEST_F(SongEditsTest, ActionsFollowTheSong)
         SCOPED_TRACE(r.name);
         if (r.song.isEmpty()) w.closeSong();
         else ASSERT_TRUE(w.openSongFile(r.song, false));
-        // Reverb waits for its parameter dialog; the mixdown needs two channels.
+        // The mixdown needs two channels.
         for (QAction* a : w.getEditActions()) {
-            const bool want = !r.song.isEmpty() && a->text() != "Reverb" &&
-                              (a->text() != "Mixdown Stereo to Mono File" || r.channels == 2);
+            const bool want = !r.song.isEmpty() && (a->text() != "Mixdown Stereo to Mono File" || r.channels == 2);
             EXPECT_EQ(a->isEnabled(), want) << a->text().toStdString();
         }
         w.enableEditingActions(!r.song.isEmpty());

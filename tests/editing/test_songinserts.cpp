@@ -7,12 +7,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QClipboard>
 #include <QDir>
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QSlider>
 
+#include "changereverbdlg.h"
 #include "channeleditdlg.h"
 #include "clickpopremovaldlg.h"
 #include "effects.h"
@@ -471,6 +473,45 @@ TEST_F(SongInsertsTest, ReverbStaysInsideTheHighlight)
     }
     EXPECT_GT(tail, 1000) << "the reverb rings on after the impulse inside the section";
     expectOneUndoStep(before, original, steps);
+}
+
+// The Reverb command: the dialog's parameters over the whole song (nothing
+// highlighted) as one undo step; Cancel, or no parameter checked, changes nothing.
+TEST_F(SongInsertsTest, ReverbCommandAsksForItsParameters)
+{
+    MainWindow& w = window();
+    openWithOverlays(song(1));
+    struct Row {
+        const char* name;
+        bool check;
+        const char* button;
+        bool changes;
+    } rows[] = {{"cancelled", true, "cancel", false},
+                {"nothing checked", false, "ok", false},
+                {"reverb time checked", true, "ok", true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString before = w.getWorkFiles().GetWorkFilePath();
+        const Samples original = readSamples(before);
+        const int steps = w.recordedChanges().size();
+        whenDialog<ChangeReverbDlg>([&](ChangeReverbDlg* d) {
+            const Ui_ChangeReverbDlg& f = d->form();
+            if (f.chkReverbTime->isChecked() != r.check) f.chkReverbTime->click();
+            f.timeSpinBox->setValue(500.0);
+            (std::string(r.button) == "ok" ? f.okButton : f.cancelButton)->click();
+        });
+        w.onMenu_changeReverb();
+        if (!r.changes) {
+            EXPECT_EQ(w.getWorkFiles().GetWorkFilePath(), before);
+            EXPECT_EQ(w.recordedChanges().size(), steps);
+            continue;
+        }
+        const Samples got = readSamples(w.getWorkFiles().GetWorkFilePath());
+        ASSERT_EQ(got.left.size(), original.left.size());
+        EXPECT_FALSE(got.left == original.left);
+        expectNear(markers(), kMarkers, "markers");
+        expectOneUndoStep(before, original, steps);
+    }
 }
 
 // The count-in at 75 % of 116 BPM: four clicks 689.7 ms apart before the
