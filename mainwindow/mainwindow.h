@@ -35,6 +35,10 @@
 #include "undotarget.h"
 #include "workfiles.h"
 
+namespace lvaudio {
+struct ReverbParameters;
+}
+
 class CStretchPlayer;
 class LorvanePlaylistHandler;
 class CWaveCtrl;
@@ -273,6 +277,23 @@ public:
     bool editReopen(const QString& path) override;
     void editHoldRedraw(bool hold) override { holdChartRedraw(hold); }
     void editDone(const QString& path) override;
+
+    // ---- inserting audio into the song (editing/mainwindowinsert.cpp)
+    // The interactive insert (paste): asks where and into which channel;
+    // positionBytes is used for Current Position. True when the song changed.
+    bool insertAudioFile(const QString& operation, const QString& path, qint64 positionBytes);
+    // The silent insert (click track, recording): positionMode 0 beginning,
+    // 1 at positionBytes, 2 end; channels mapped without asking.
+    bool insertAudioFile(const QString& operation, const QString& path, qint64 positionBytes, int positionMode);
+
+    // ---- conversions, click and pop removal, reverb (editing/mainwindowconvert.cpp)
+    void doChangeBitDepth(int bits);
+    void changeSampleRate(int sampleRate);
+    // 1 the mono audio into the left channel, 2 the right, 3 both.
+    void convertMonoToStereo(int channelMode);
+    // Renders the reverb into the highlighted section (the whole song without
+    // one) as one undo step; true when the song changed.
+    bool applyReverbToHighlight(const lvaudio::ReverbParameters& parameters);
 
     // ---- open commands and recent files (project/mainwindowopencommands.cpp)
     void selectSourceFile(bool nativeDialog);
@@ -580,6 +601,21 @@ public slots:
     void onMenu_fadeIn();
     void onMenu_fadeOut();
     void onMenu_switchLRChannel();
+    void onMenu_paste();
+    void onMenu_beatClickTrack();
+    void onMenu_clickPopRemoval();
+    void onMenu_convertStereoToMono();
+    void onMenu_convertMonoToStereoLeft();
+    void onMenu_convertMonoToStereoRight();
+    void onMenu_convertMonoToStereoBoth();
+    void onMenu_changeSampleRateTo11025();
+    void onMenu_changeSampleRateTo22050();
+    void onMenu_changeSampleRateTo44100();
+    void onMenu_changeSampleRateTo48000();
+    void onMenu_changeSampleRateTo88200();
+    void onMenu_changeSampleRateTo96000();
+    void onMenu_changeBitDepth();
+    void onMenu_changeReverb();
     void on_recordDialogFinished(CRecordInfo* info);
     void onMenu_searchFile();
     void onMenu_recentFiles(QAction* action);
@@ -637,6 +673,10 @@ private:
     // The same for an edit that needs a highlight.
     void runHighlightEdit(const char* name, const RangeWrite& write);
     void showEditPosition(double seconds);
+    // The whole song as an edit range (both channels).
+    EditRange wholeSongRange() const;
+    // A whole-song conversion as one edit; the play position is kept.
+    bool runConversion(const char* name, const std::function<AudioEditResult(const QString&, const QString&)>& write);
     void handleCommandLine();
     void applyRestartOrReapply(qint64 bytePosition);
     void changeTempo(double percent, bool recordUndo, bool restart, bool fromBpm);
