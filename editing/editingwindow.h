@@ -16,6 +16,7 @@
 
 class CStretchPlayer;
 class EditingHost;
+class EditingManager;
 class QAction;
 class QMenu;
 class QUndoStack;
@@ -42,6 +43,18 @@ public:
     // volume, 6 fade in, 7 fade out, 8 click and pop removal, 9 reverb), or
     // 0 while there is no edit area.
     int currentAction() const;
+    void setEditAction(int code) { editAction = code; }
+    void checkOnlyAction(QAction* chosen);
+
+    // What the edit engine calls: a work file into the player and the graph
+    // (after an undo or redo of an applied edit), a rendered preview into
+    // the player only; the song's partner step of an applied edit undone or
+    // redone, with the highlight following the edit area.
+    bool openAudio(const QString& path);
+    bool openPreviewAudio(const QString& path);
+    void redoFromCommand(int pairId);
+    void undoFromCommand(int pairId);
+    void setPreviewValid(bool valid) { previewValid = valid; }
 
     // Status line.
     Q_INVOKABLE void setProgress(int value);
@@ -60,6 +73,7 @@ public:
     GraphCtrl* getGraph() const { return graph; }
     CStretchPlayer* getPlayer() const { return player; }
     QUndoStack* getUndoStack() const { return undoStack; }
+    EditingManager* getManager() const { return manager; }
     Ui_EditingWindow* form() const { return ui; }
     double getSongLength() const { return songLength; }
     int getChannelMode() const { return channelMode; }
@@ -124,7 +138,9 @@ private:
     void readMainWindowPeaks();
     void initFromMainWindow();
     void chooseAction(int code, QAction* action, bool checked);
-    void checkOnlyAction(QAction* chosen);
+    // Steps 1 to 4 of both opens: the file into the player; false with its message.
+    bool openIntoPlayer(const QString& path);
+    void fillSeries();
     void applyChannelSelection();
     void startPlayback(qint64 bytes);
     void playbackTick();
@@ -144,6 +160,7 @@ private:
     std::unique_ptr<editing_module::MouseGrabber> grabber;
     Ui_EditingWindow* ui;
     EditingHost* host;
+    EditingManager* manager = nullptr;
     GraphCtrl* graph = nullptr;
     GraphAxis* timeAxis = nullptr;
     GraphAxis* amplitudeAxis = nullptr;

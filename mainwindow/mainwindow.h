@@ -443,8 +443,9 @@ public:
     bool processRedo(bool fromKelvoRin);
     void clickedInUndoButton();
     void clickedInRedoButton();
-    void undoFromEditingWindow();
-    void redoFromEditingWindow();
+    // The partner step of an apply in the detail editing window, by its id.
+    bool undoFromEditingWindow(int pairId) override;
+    bool redoFromEditingWindow(int pairId) override;
 
     // ---- save, close and exit (project/mainwindowsave.cpp)
     bool promptSaveChanges();
@@ -469,6 +470,8 @@ public:
     int editingMasterPitch() const override;
     int editingTuningCents() const override { return tuningCents; }
     void setHighlightFromEditor(double startSeconds, double endSeconds, bool on) override;
+    bool editingChords(QList<ChordEntry>* chords) const override;
+    bool applyEffectsFromEditingWindow(const EditorHandBack& result, QWidget* messageParent, int* pairId) override;
 
     // Read access for tests and other parts of the program.
     CStretchPlayer* getEngine() const { return engine; }

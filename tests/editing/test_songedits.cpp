@@ -25,6 +25,7 @@
 #include "channeldeletedlg.h"
 #include "insertsilencedlg.h"
 #include "looprecord.h"
+#include "rampsong.h"
 #include "soundfile.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
@@ -33,76 +34,9 @@ using lvwin::window;
 
 namespace {
 
-constexpr int kRate = 22050;
-constexpr int kFrames = 26000;  // every frame number fits a 16-bit sample
-
-// A song's samples as integers, channel by channel.
-struct Samples {
-    std::vector<int> left, right;
-    bool operator==(const Samples& o) const { return left == o.left && right == o.right; }
-};
-
-Samples readSamples(const QString& path)
-{
-    CSoundFile file;
-    Samples s;
-    if (!file.openRead(path)) return s;
-    std::vector<double> frames(size_t(file.frames() * file.channels()));
-    const qint64 got = file.read(frames.data(), file.frames());
-    for (qint64 i = 0; i < got; ++i) {
-        s.left.push_back(int(std::lround(frames[size_t(i * file.channels())] * 32768.0)));
-        if (file.channels() > 1) s.right.push_back(int(std::lround(frames[size_t(i * 2 + 1)] * 32768.0)));
-    }
-    return s;
-}
-
-QString makeRamp(const QString& path, int channels)
-{
-    CSoundFile file;
-    EXPECT_TRUE(file.openWrite(path, kRate, channels, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
-    std::vector<double> frames;
-    for (int i = 0; i < kFrames; ++i) {
-        frames.push_back(i / 32768.0);
-        if (channels == 2) frames.push_back(-i / 32768.0);
-    }
-    EXPECT_TRUE(file.write(frames.data(), kFrames));
-    return path;
-}
-
-// Runs act on the next modal dialog of type D as soon as it shows.
-template <class D>
-void whenDialog(std::function<void(D*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start();
-}
-
-void clickButton(QWidget* dialog, const char* name) { dialog->findChild<QPushButton*>(name)->click(); }
-
-// Channel modes and the highlight every row uses: 0.2 s to 0.5 s.
-constexpr double kStart = 0.2, kEnd = 0.5;
-const int kFirst = int(kStart * kRate), kLast = int(kEnd * kRate);
+using namespace rampsong;
 
 using Model = std::function<void(Samples&)>;
-std::vector<int> removed(const std::vector<int>& v, bool keepLength)
-{
-    std::vector<int> out(v.begin(), v.begin() + kFirst);
-    out.insert(out.end(), v.begin() + kLast, v.end());
-    if (keepLength) out.resize(v.size(), 0);
-    return out;
-}
-void scaled(std::vector<int>& v, double gain, int from, int to)
-{
-    for (int i = from; i < to; ++i) v[size_t(i)] = int(qBound(-32768.0, std::round(v[size_t(i)] * gain), 32767.0));
-}
 
 struct EditCase {
     const char* name;
