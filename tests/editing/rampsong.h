@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+#include "chordprojectline.h"
+#include "mainwindow.h"
 #include "soundfile.h"
 
 namespace rampsong {
@@ -86,5 +88,28 @@ inline void scaled(std::vector<int>& v, double gain, int from, int to)
 }
 
 inline void clickButton(QWidget* dialog, const char* name) { dialog->findChild<QPushButton*>(name)->click(); }
+
+// Opens song as a project with these chords (a project's chords count as
+// recognised), keeping the window's loops and markers; false on failure.
+inline bool openWithChords(MainWindow& w, const QString& song, const QList<ChordEntry>& chords,
+                           const QString& projectPath)
+{
+    QFile f(projectPath);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    QStringList lines = w.getProjectData().split('\n');
+    for (QString& line : lines)
+        if (line.startsWith("audio_file_path ")) line = "audio_file_path \"" + song + "\"";
+    f.write((lines.join('\n') + "\n" + ChordsProjectLine(chords)).toUtf8());
+    f.close();
+    return w.openProject(projectPath) && w.isChordListReady();
+}
+
+// "Am@0 G@8" from a chord list.
+inline QString chordText(const QList<ChordEntry>& list)
+{
+    QStringList out;
+    for (const ChordEntry& c : list) out << c.name() + "@" + QString::number(c.time());
+    return out.join(' ');
+}
 
 }  // namespace rampsong

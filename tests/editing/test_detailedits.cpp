@@ -16,7 +16,6 @@
 #include <QUndoStack>
 
 #include "changevolumedlg.h"
-#include "chordprojectline.h"
 #include "editingmanager.h"
 #include "editingwindow.h"
 #include "editingwindowform.h"
@@ -166,6 +165,7 @@ TEST_F(DetailEditsTest, EachEditIsOneStepOfTheSongAndUndoesInBothWindows)
         Samples want = original;
         r.expected(want);
         const int songSteps = steps();
+        w.changePlayPosition(0.4);
         openDetail();
         lvtest::MessageRecorder boxes;
         if (r.answer) r.answer();
@@ -183,6 +183,14 @@ TEST_F(DetailEditsTest, EachEditIsOneStepOfTheSongAndUndoesInBothWindows)
         EXPECT_EQ(detailStack()->command(0)->text(), "Apply Command");
         EXPECT_EQ(w.getEngine()->GetLengthFrames(), quint64(want.left.size()));
         EXPECT_NEAR(detail->getSongLength(), double(want.left.size()) / kRate, 1e-3);
+        // A cut or delete takes the position back to the range's start and
+        // clears the highlight; every other edit keeps both.
+        const bool removes = r.item == CutItem || r.item == DeleteItem;
+        EXPECT_NEAR(w.playPositionSeconds(), removes ? kStart : 0.4, 0.01);
+        double a = -1, b = -1;
+        int channel = 0;
+        EXPECT_EQ(w.getChart()->GetSelection(&a, &b, &channel), !removes);
+        if (!removes) EXPECT_EQ(channel, r.channel);
         const std::vector<double> cutMarkers = markers();
         ASSERT_EQ(cutMarkers.size(), r.markers.size());
         for (size_t i = 0; i < r.markers.size(); ++i) EXPECT_NEAR(cutMarkers[i], r.markers[i], 1e-3);
@@ -214,7 +222,6 @@ TEST_F(DetailEditsTest, CutMovesChordsLoopsAndMarkers)
     const QString song = lvwin::shared().dir + "/thirty.wav";
     ASSERT_TRUE(lvtest::MakeSox(song, {"synth", "30", "sine", "300", "sine", "500"}, 22050, 2));
     ASSERT_TRUE(w.openSongFile(song, false));
-    // A project with chords: its chord list counts as recognised.
     const QString chordsBefore = "Am@0 G@8 Em@11 D@15";
     QList<ChordEntry> chords = {ChordEntry(0, "Am"), ChordEntry(8, "G"), ChordEntry(11, "Em"), ChordEntry(15, "D")};
     LoopRecord loop;
@@ -223,22 +230,7 @@ TEST_F(DetailEditsTest, CutMovesChordsLoopsAndMarkers)
     loop.tempo = 10000;
     w.getChart()->AddLoopRecord(loop, false);
     w.getChart()->AddMarker("m", 20, false);
-    const QString project = lvwin::shared().dir + "/thirty.lvp";
-    {
-        QFile f(project);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        QStringList lines = w.getProjectData().split('\n');
-        for (QString& line : lines)
-            if (line.startsWith("audio_file_path ")) line = "audio_file_path \"" + song + "\"";
-        f.write((lines.join('\n') + "\n" + ChordsProjectLine(chords)).toUtf8());
-    }
-    ASSERT_TRUE(w.openProject(project));
-    ASSERT_TRUE(w.isChordListReady());
-    auto chordText = [](const QList<ChordEntry>& list) {
-        QStringList out;
-        for (const ChordEntry& c : list) out << c.name() + "@" + QString::number(c.time());
-        return out.join(' ');
-    };
+    ASSERT_TRUE(openWithChords(w, song, chords, lvwin::shared().dir + "/thirty.lvp"));
     ASSERT_EQ(chordText(w.getChordList()), chordsBefore);
     w.getChart()->SetSelectionWithChannel(10, 12, 3);
     const QString before = workFile();
