@@ -168,6 +168,7 @@ bool EditingManager::copyToClipboardFile()
 {
     EditRange range;
     if (!window->getPlayer() || !checkRange(Range::Edit, &range)) return false;
+    if (range.last <= range.first) return false;  // a collapsed edit area holds nothing
     const QString source = currentFile;
     const QString destination = ClipboardFileName(baseFile, true);
     QClipboard* clipboard = QApplication::clipboard();

@@ -256,6 +256,15 @@ TEST_F(DetailEditsTest, CutMovesChordsLoopsAndMarkers)
     EXPECT_NEAR(readSamples(EditingManager::ClipboardFileName(before, false)).left.size() / double(22050), 2.0,
                 1e-3);
 
+    // Apply again on the collapsed edit area: nothing to cut, nothing recorded.
+    {
+        lvtest::MessageRecorder boxes;
+        apply();
+        EXPECT_TRUE(boxes.requests().empty());
+        EXPECT_EQ(steps(), songSteps + 1);
+        EXPECT_EQ(detailStack()->count(), 1);
+    }
+
     undoInDetail();
     EXPECT_EQ(workFile(), before);
     EXPECT_NEAR(w.getEngine()->GetLengthSeconds(), 30.0, 1e-3);
