@@ -373,10 +373,13 @@ void EditingWindow::on_btnApplyEdit_Clicked(bool)
         manager->apply();
         return;
     }
+    if (applying) return;  // a second click while the status text showed
+    applying = true;
     setStatusText("Applying");
     QCoreApplication::processEvents();
     // The engine hands the result to the song and shows any failure itself.
     manager->apply();
+    applying = false;
     graph->redraw();
     refreshAreaControls();
     setStatusText("Ready");

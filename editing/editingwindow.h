@@ -1,9 +1,11 @@
 // The modal "Detail Editing" window: the highlighted section of the song in
 // its own graph with a play area, an edit area and a fade area; preview
 // playback through its own engine at the main window's tempo and pitch;
-// scrub buttons, check boxes and time displays for the areas; its own undo
-// stack for area changes. Everything runs on the GUI thread; the preview
-// engine's reports reach it there (position events, state changes, progress).
+// scrub buttons, check boxes and time displays for the areas; the chosen
+// edit previewed and applied through its edit engine (EditingManager), which
+// hands each applied edit to the song; its own undo stack for area changes
+// and applied edits. Everything runs on the GUI thread; the preview engine's
+// reports reach it there (position events, state changes, progress).
 #pragma once
 
 #include <QDialog>
@@ -183,6 +185,7 @@ private:
     int editAction = 0;
     bool skipDone = false;
     bool previewValid = true;
+    bool applying = false;
     CStretchPlayer* player = nullptr;
     GraphHoverItem hoverCopy;
     GraphHoverItem* hoverItem = nullptr;

@@ -456,7 +456,7 @@ public:
     void onMenu_saveAsFile();
     QList<ChordEntry> transposeChords(const QList<ChordEntry>& chords, int semitones) const;
 
-    // ---- the detail editing window (editing/mainwindowediting.cpp)
+    // ---- the detail editing window and its hand-back (editing/mainwindowdetailediting.cpp)
     QString editingWorkFilePath() const override;
     int editingQuality() const override { return qualityCode; }
     int editingLambda() const override { return lambdaCode; }
