@@ -32,7 +32,7 @@ using namespace rampsong;
 namespace {
 
 // The window's action menu in its order.
-enum Item { CutItem, CopyItem, DeleteItem, SilenceItem, VolumeItem, FadeInItem, FadeOutItem };
+enum Item { CutItem, CopyItem, DeleteItem, SilenceItem, VolumeItem, FadeInItem, FadeOutItem, ReverbItem };
 
 class DetailEditsTest : public ::testing::Test {
 public:
@@ -365,6 +365,20 @@ TEST_F(DetailEditsTest, AFailedHandBackOrClosingChangesNothing)
     EXPECT_EQ(steps(), songSteps + 1);
     EXPECT_EQ(detailStack()->count(), 1);
     ASSERT_TRUE(w.processUndo(true));
+
+    // Reverb says that it is not there yet and records nothing.
+    openDetail();
+    detail->getActions()[ReverbItem]->trigger();
+    const QStringList files = detailFiles(before);
+    {
+        lvtest::MessageRecorder boxes;
+        apply();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].title, "Detail Editing");
+    }
+    EXPECT_EQ(detailStack()->count(), 0);
+    EXPECT_EQ(workFile(), before);
+    EXPECT_EQ(detailFiles(before), files);
 
     // Chosen, previewed and closed without Apply.
     openDetail();
