@@ -16,8 +16,8 @@
 
 #include "chartevents.h"
 #include "editinghost.h"
+#include "editingmanager.h"
 #include "editingwindowform.h"
-#include "messageservice.h"
 #include "mousegrabbers.h"
 #include "peakspersecond.h"
 #include "stretchplayer.h"
@@ -42,6 +42,7 @@ EditingWindow::EditingWindow(QWidget* parent, EditingHost* host) : QDialog(paren
     ui->btnRedo->setEnabled(false);
     sampleRate = host->editingSampleRate();
     channels = host->editingChannels();
+    manager = new EditingManager(this, host);
     createPlayer();
     connectSignals();
     createActionMenu();
@@ -182,11 +183,10 @@ void EditingWindow::readMainWindowPeaks()
     else rightPeaks.clear();
 }
 
-void EditingWindow::initFromMainWindow()
+void EditingWindow::fillSeries()
 {
     std::vector<int> x(static_cast<std::size_t>(peakCount));
     for (int i = 0; i < peakCount; ++i) x[std::size_t(i)] = i / 2;
-    graph->enableRefresh(false);
     timeAxis->SetAmplitudeLabelMode(channels);
     amplitudeAxis->SetAmplitudeLabelMode(channels);
     timeAxis->SetMinMax(0, peakCount / 2);
@@ -194,6 +194,12 @@ void EditingWindow::initFromMainWindow()
     rightSeries->SetPoints(nullptr, nullptr, 0, channels);
     leftSeries->SetPoints(x.data(), leftPeaks.data(), peakCount, channels);
     if (channels == 2) rightSeries->SetPoints(x.data(), rightPeaks.data(), peakCount, channels);
+}
+
+void EditingWindow::initFromMainWindow()
+{
+    graph->enableRefresh(false);
+    fillSeries();
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
     graph->resetAxesRange();
     songLength = std::max(0.0, songLength);
@@ -328,6 +334,10 @@ void EditingWindow::on_btnSelectEdit_Clicked(bool)
 
 void EditingWindow::chooseAction(int code, QAction* action, bool checked)
 {
+    if (code == 5) {
+        manager->chooseVolume(checked);
+        return;
+    }
     if (checked) {
         if (editAction != code) {
             editAction = code;
@@ -359,12 +369,32 @@ void EditingWindow::on_btnApplyEdit_Clicked(bool)
         ui->btnPlay->blockSignals(false);
     }
     if (editAction == 0 && !ui->chkFadeOut->isChecked()) return;
-    MessageRequest request;
-    request.title = "Detail Editing";
-    request.text = "Applying edits is not available yet: the song was not changed.";
-    request.icon = QMessageBox::Information;
-    MessageService::ask(this, request);
+    if (currentAction() == 2) {
+        manager->apply();
+        return;
+    }
+    if (applying) return;  // a second click while the status text showed
+    applying = true;
+    setStatusText("Applying");
+    QCoreApplication::processEvents();
+    // The engine hands the result to the song and shows any failure itself.
+    manager->apply();
+    applying = false;
+    graph->redraw();
+    refreshAreaControls();
     setStatusText("Ready");
+}
+
+void EditingWindow::redoFromCommand(int pairId)
+{
+    host->redoFromEditingWindow(pairId);
+    notifyEditAreaChanged();
+}
+
+void EditingWindow::undoFromCommand(int pairId)
+{
+    host->undoFromEditingWindow(pairId);
+    notifyEditAreaChanged();
 }
 
 void EditingWindow::on_btnUndo_Clicked(bool)

@@ -1,9 +1,11 @@
 // The modal "Detail Editing" window: the highlighted section of the song in
 // its own graph with a play area, an edit area and a fade area; preview
 // playback through its own engine at the main window's tempo and pitch;
-// scrub buttons, check boxes and time displays for the areas; its own undo
-// stack for area changes. Everything runs on the GUI thread; the preview
-// engine's reports reach it there (position events, state changes, progress).
+// scrub buttons, check boxes and time displays for the areas; the chosen
+// edit previewed and applied through its edit engine (EditingManager), which
+// hands each applied edit to the song; its own undo stack for area changes
+// and applied edits. Everything runs on the GUI thread; the preview engine's
+// reports reach it there (position events, state changes, progress).
 #pragma once
 
 #include <QDialog>
@@ -16,6 +18,7 @@
 
 class CStretchPlayer;
 class EditingHost;
+class EditingManager;
 class QAction;
 class QMenu;
 class QUndoStack;
@@ -42,6 +45,18 @@ public:
     // volume, 6 fade in, 7 fade out, 8 click and pop removal, 9 reverb), or
     // 0 while there is no edit area.
     int currentAction() const;
+    void setEditAction(int code) { editAction = code; }
+    void checkOnlyAction(QAction* chosen);
+
+    // What the edit engine calls: a work file into the player and the graph
+    // (after an undo or redo of an applied edit), a rendered preview into
+    // the player only; the song's partner step of an applied edit undone or
+    // redone, with the highlight following the edit area.
+    bool openAudio(const QString& path);
+    bool openPreviewAudio(const QString& path);
+    void redoFromCommand(int pairId);
+    void undoFromCommand(int pairId);
+    void setPreviewValid(bool valid) { previewValid = valid; }
 
     // Status line.
     Q_INVOKABLE void setProgress(int value);
@@ -60,6 +75,7 @@ public:
     GraphCtrl* getGraph() const { return graph; }
     CStretchPlayer* getPlayer() const { return player; }
     QUndoStack* getUndoStack() const { return undoStack; }
+    EditingManager* getManager() const { return manager; }
     Ui_EditingWindow* form() const { return ui; }
     double getSongLength() const { return songLength; }
     int getChannelMode() const { return channelMode; }
@@ -124,7 +140,9 @@ private:
     void readMainWindowPeaks();
     void initFromMainWindow();
     void chooseAction(int code, QAction* action, bool checked);
-    void checkOnlyAction(QAction* chosen);
+    // Steps 1 to 4 of both opens: the file into the player; false with its message.
+    bool openIntoPlayer(const QString& path);
+    void fillSeries();
     void applyChannelSelection();
     void startPlayback(qint64 bytes);
     void playbackTick();
@@ -144,6 +162,7 @@ private:
     std::unique_ptr<editing_module::MouseGrabber> grabber;
     Ui_EditingWindow* ui;
     EditingHost* host;
+    EditingManager* manager = nullptr;
     GraphCtrl* graph = nullptr;
     GraphAxis* timeAxis = nullptr;
     GraphAxis* amplitudeAxis = nullptr;
@@ -166,6 +185,7 @@ private:
     int editAction = 0;
     bool skipDone = false;
     bool previewValid = true;
+    bool applying = false;
     CStretchPlayer* player = nullptr;
     GraphHoverItem hoverCopy;
     GraphHoverItem* hoverItem = nullptr;

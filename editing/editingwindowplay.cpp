@@ -3,9 +3,11 @@
 // and the channel heard.
 #include "editingwindow.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 #include "editinghost.h"
+#include "editingmanager.h"
 #include "editingwindowform.h"
 #include "peakspersecond.h"
 #include "stretchplayer.h"
@@ -66,9 +68,13 @@ void EditingWindow::on_btnPlay_Clicked(bool checked)
         return;
     }
     const double t = graph->playPosition() / PeaksPerSecond;
-    // Rendering the chosen edit into a preview comes with the edit engine;
-    // until then the preview plays the song as it is.
-    previewValid = true;
+    if (!previewValid) {
+        setStatusText("Preparing Audio...");
+        QCoreApplication::processEvents();
+        manager->preview();
+        previewValid = true;
+        setStatusText("Ready");
+    }
     qint64 bytes = player->SecondsToBytes(t);
     updateInsidePlayArea(graph->playPosition());
     const SGraphAreas* a = graph->areas();

@@ -28,6 +28,7 @@ bool ShowFileEditError(QWidget* parent, const char* title, AudioEditResult resul
     case AudioEditWriteFailed:
         text = "Disk Full - was not able to write to the Destination file:\n\n\t" + destination;
         break;
+    case AudioEditFailureShown: return true;
     default: return false;
     }
     ShowMessageBox(parent, title, text + kSorry);
@@ -46,18 +47,18 @@ bool RunFileEdit(CEditHost& host, const FileEdit& edit)
     CUndoScope scope(host.editHistory());
     const QString source = host.editWorkFile();
     const QString destination = host.editNewWorkFile();
+    QWidget* parent = edit.messageParent ? edit.messageParent : host.editWindow();
     const AudioEditResult result = edit.write(source, destination);
     if (result == AudioEditCancelled) {
         QFile::remove(destination);
         return false;
     }
-    if (ShowFileEditError(host.editWindow(), edit.errorTitle, result, source, destination, edit.insertFile))
-        return false;
+    if (ShowFileEditError(parent, edit.errorTitle, result, source, destination, edit.insertFile)) return false;
 
     host.editHoldRedraw(true);
     if (!host.editReopen(destination)) {
-        ShowMessageBox(host.editWindow(), "Open File Error",
-                       "Was not able to open the Destination Undo/Redo file:\n\n\t" + destination + kSorry);
+        ShowMessageBox(parent, "Open File Error",
+                       QString::fromUtf8(edit.reopenFailedText) + "\n\n\t" + destination + kSorry);
         // The engine goes back to the file it played.
         host.editReopen(source);
         host.editHoldRedraw(false);

@@ -22,13 +22,18 @@ struct FileEdit {
     std::function<AudioEditResult(const QString& source, const QString& destination)> write;
     // After a successful reopen, before the undo step is recorded.
     std::function<void()> afterReopen;
+    // Where the messages go (the host's window when null), and the first line
+    // of the message for a written file that does not reopen.
+    QWidget* messageParent = nullptr;
+    const char* reopenFailedText = "Was not able to open the Destination Undo/Redo file:";
 };
 
 // Runs the edit; true when it was made and recorded.
 bool RunFileEdit(CEditHost& host, const FileEdit& edit);
 
-// The box for a failed file edit (results 1 to 5); false for any other
-// result (success, or cancelled by the user, which says nothing).
+// The box for a failed file edit (results 1 to 5; a write that showed its
+// own message gives AudioEditFailureShown and no second box); false for any
+// other result (success, or cancelled by the user, which says nothing).
 bool ShowFileEditError(QWidget* parent, const char* title, AudioEditResult result, const QString& source,
                        const QString& destination, const QString& insertFile = QString());
 

@@ -9,4 +9,5 @@ enum AudioEditResult : int {
     AudioEditInsertNotOpened = 4,         // the file to insert cannot be opened or has the wrong layout
     AudioEditWriteFailed = 5,             // a block was written short (disk full) or a read failed
     AudioEditCancelled = 6,               // the user stopped it; the destination is incomplete
+    AudioEditFailureShown = 7,            // the edit failed and has shown its own message
 };

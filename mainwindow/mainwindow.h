@@ -489,8 +489,9 @@ public:
     bool processRedo(bool fromKelvoRin);
     void clickedInUndoButton();
     void clickedInRedoButton();
-    void undoFromEditingWindow();
-    void redoFromEditingWindow();
+    // The partner step of an apply in the detail editing window, by its id.
+    bool undoFromEditingWindow(int pairId) override;
+    bool redoFromEditingWindow(int pairId) override;
 
     // ---- save, close and exit (project/mainwindowsave.cpp)
     bool promptSaveChanges();
@@ -501,7 +502,7 @@ public:
     void onMenu_saveAsFile();
     QList<ChordEntry> transposeChords(const QList<ChordEntry>& chords, int semitones) const;
 
-    // ---- the detail editing window (editing/mainwindowediting.cpp)
+    // ---- the detail editing window and its hand-back (editing/mainwindowdetailediting.cpp)
     QString editingWorkFilePath() const override;
     int editingQuality() const override { return qualityCode; }
     int editingLambda() const override { return lambdaCode; }
@@ -515,6 +516,8 @@ public:
     int editingMasterPitch() const override;
     int editingTuningCents() const override { return tuningCents; }
     void setHighlightFromEditor(double startSeconds, double endSeconds, bool on) override;
+    bool editingChords(QList<ChordEntry>* chords) const override;
+    bool applyEffectsFromEditingWindow(const EditorHandBack& result, QWidget* messageParent, int* pairId) override;
 
     // Read access for tests and other parts of the program.
     CStretchPlayer* getEngine() const { return engine; }

@@ -87,14 +87,21 @@ bool MainWindow::processRedo(bool fromKelvoRin)
 void MainWindow::clickedInUndoButton() { processUndo(false); }
 void MainWindow::clickedInRedoButton() { processRedo(false); }
 
-void MainWindow::undoFromEditingWindow()
+// Only the step that the detail window's entry was paired with moves: a step
+// recorded in between (chord recognition finishing meanwhile) is never taken
+// for it.
+bool MainWindow::undoFromEditingWindow(int pairId)
 {
     LV_DEBUG("Undo from editing window");
-    processUndo(false);
+    if (history->undoStep(pairId)) return true;
+    LV_DEBUGV("Not the step of the editing window", pairId);
+    return false;
 }
 
-void MainWindow::redoFromEditingWindow()
+bool MainWindow::redoFromEditingWindow(int pairId)
 {
     LV_DEBUG("Redo from editing window");
-    processRedo(false);
+    if (history->redoStep(pairId)) return true;
+    LV_DEBUGV("Not the step of the editing window", pairId);
+    return false;
 }

@@ -51,7 +51,7 @@ void CProjectHistory::record(const QString& beforeText, bool audioChanged, const
     const QString afterAudio = audioChanged ? newAudio : work;
     committed = CSharedSnapshot(targetWindow.undoProjectText(), &before);
     undoStack.beginMacro(QStringLiteral("Project Changed"));
-    undoStack.push(new ProjectChangeCommand(targetWindow, before, committed, beforeAudio, afterAudio));
+    undoStack.push(new ProjectChangeCommand(targetWindow, before, committed, beforeAudio, afterAudio, ++lastId));
     undoStack.endMacro();
     targetWindow.undoStepRecorded();
 }
@@ -78,16 +78,44 @@ bool CProjectHistory::redo()
     return true;
 }
 
+int CProjectHistory::stepIdAt(int index) const
+{
+    if (index < 0 || index >= undoStack.count()) return 0;
+    const QUndoCommand* entry = undoStack.command(index);
+    const auto* step = dynamic_cast<const ProjectChangeCommand*>(entry->childCount() ? entry->child(0) : entry);
+    return step ? step->stepId() : 0;
+}
+
+bool CProjectHistory::undoStep(int id)
+{
+    if (id <= 0 || stepIdAt(undoStack.index() - 1) != id) return false;
+    undoStack.undo();
+    return true;
+}
+
+bool CProjectHistory::redoStep(int id)
+{
+    if (id <= 0 || stepIdAt(undoStack.index()) != id) return false;
+    undoStack.redo();
+    return true;
+}
+
 bool CProjectHistory::canUndo() const { return undoStack.canUndo(); }
 bool CProjectHistory::canRedo() const { return undoStack.canRedo(); }
 int CProjectHistory::count() const { return undoStack.count(); }
+int CProjectHistory::undoableCount() const { return undoStack.index(); }
 
 // ---------------------------------------------------------------- command
 
 ProjectChangeCommand::ProjectChangeCommand(CUndoTarget& target, const CSharedSnapshot& before,
                                            const CSharedSnapshot& after, const QString& beforeAudio,
-                                           const QString& afterAudio)
-    : window(target), beforeText(before), afterText(after), beforeAudioPath(beforeAudio), afterAudioPath(afterAudio)
+                                           const QString& afterAudio, int stepId)
+    : window(target),
+      beforeText(before),
+      afterText(after),
+      beforeAudioPath(beforeAudio),
+      afterAudioPath(afterAudio),
+      stepIdValue(stepId)
 {
 }
 

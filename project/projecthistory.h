@@ -43,6 +43,13 @@ public:
     // Records one step: beforeText and the live state's text now. With
     // audioChanged the step switches between the two work files.
     void record(const QString& beforeText, bool audioChanged, const QString& oldAudio, const QString& newAudio);
+    // Every recorded step has an id of its own (from 1, never reused); 0
+    // before the first one. Another window pairs its entries with steps by id.
+    int lastRecordedId() const { return lastId; }
+    // Undoes the step that undo would undo now, or redoes the one redo would
+    // redo, only when it is the step with this id; false otherwise.
+    bool undoStep(int id);
+    bool redoStep(int id);
     // Empties the stack; the given text (the state just opened) becomes the committed one.
     void reset(const QString& committedText);
     bool undo();
@@ -50,6 +57,8 @@ public:
     bool canUndo() const;
     bool canRedo() const;
     int count() const;
+    // How many steps undo can take back from the state shown now.
+    int undoableCount() const;
 
     // The text of the latest recorded, opened or restored state.
     QString committedText() const { return committed.text(); }
@@ -59,8 +68,11 @@ public:
 private:
     CUndoTarget& targetWindow;
     QUndoStack& undoStack;
+    int stepIdAt(int index) const;
+
     bool suppressedFlag = false;
     CSharedSnapshot committed;
+    int lastId = 0;
 };
 
 // One recorded change. The first redo (done by the stack when the step is
@@ -68,13 +80,14 @@ private:
 class ProjectChangeCommand : public QUndoCommand {
 public:
     ProjectChangeCommand(CUndoTarget& target, const CSharedSnapshot& before, const CSharedSnapshot& after,
-                         const QString& beforeAudio, const QString& afterAudio);
+                         const QString& beforeAudio, const QString& afterAudio, int stepId = 0);
     void undo() override;
     void redo() override;
     QString before() const { return beforeText.text(); }
     QString after() const { return afterText.text(); }
     QString beforeAudio() const { return beforeAudioPath; }
     QString afterAudio() const { return afterAudioPath; }
+    int stepId() const { return stepIdValue; }
 
 private:
     CUndoTarget& window;
@@ -82,5 +95,6 @@ private:
     CSharedSnapshot afterText;
     QString beforeAudioPath;
     QString afterAudioPath;
+    int stepIdValue;
     bool armed = false;
 };

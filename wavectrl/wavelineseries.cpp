@@ -1,6 +1,7 @@
 #include "wavelineseries.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "waveaxis.h"
@@ -32,9 +33,12 @@ CWaveLineSeries::CWaveLineSeries(CWaveChartOwner* owner, int channelOffset)
 void CWaveLineSeries::SetPoints(const int* x, const short* y, int count, int yMode) {
     m_points->Load(x, y, count);
     m_yMode = yMode;
+    const ChartPoint* p = m_points->At(0);
+    m_xAscending = true;
+    for (int i = 1; i < m_points->Count() && m_xAscending; ++i) m_xAscending = p[i - 1].x <= p[i].x;
+    m_hasColumns = false;
     if (count <= 0) {
         m_columns.clear();
-        m_hasColumns = false;
         m_windowCount = 0;
     }
     RecalcScreenPoints();
@@ -56,6 +60,15 @@ bool CWaveLineSeries::CurrentScale(Scale* scale) const {
     return true;
 }
 
+bool CWaveLineSeries::ColumnsCoverView(const Scale& now) const {
+    if (!m_hasColumns || !(now == m_columnScale)) return false;
+    if (!m_stretched) return true;
+    // Two columns of room: the columns at the stretch's ends may be partial.
+    const CWaveAxis* h = m_horizontalAxis;
+    const double room = 2.0 / now.sx;
+    return h->GetMin() - room >= m_stretchStart && h->GetMax() + room <= m_stretchEnd;
+}
+
 void CWaveLineSeries::RecalcScreenPoints() {
     const int n = m_points->Count();
     Scale s;
@@ -70,16 +83,34 @@ void CWaveLineSeries::RecalcScreenPoints() {
                             : s.vStart - ClampToInt(std::trunc((2.0 * y - s.vMin) * s.sy));
     };
     auto columnOf = [&s](double x) { return ClampToInt(std::trunc(x * s.sx)) + s.hStart; };
-    // Room for the columns the points' x range gives at this scale.
     double xMin = 0, xMax = 0;
     m_points->GetXMinMax(&xMin, &xMax);
-    const double expected = (xMax - xMin) * s.sx + 2;
-    std::vector<QPoint> columns;
-    columns.reserve(size_t(2) * size_t(std::min<double>(n, std::max(1.0, expected))));
     // Points with x in [lo, hi) fall on the current column. With a positive
     // scale and no clamping, hi is the first x of the next column, so runs of
     // ascending points need no multiplication; otherwise hi is x + 1.
     const bool ranged = s.sx > 0 && std::fabs(xMin * s.sx) < 1e9 && std::fabs(xMax * s.sx) < 1e9;
+    // At a deep zoom only the points of a stretch around the view.
+    const ChartPoint* all = m_points->At(0);
+    int first = 0, last = n - 1;
+    const double viewMin = m_horizontalAxis->GetMin(), viewMax = m_horizontalAxis->GetMax();
+    const double viewColumns = (viewMax - viewMin) * s.sx;
+    m_stretched = m_xAscending && ranged && viewColumns >= 1 && (xMax - xMin) * s.sx > kStretchAbove * viewColumns;
+    if (m_stretched) {
+        m_stretchStart = viewMin - kStretchMargin * (viewMax - viewMin);
+        m_stretchEnd = viewMax + kStretchMargin * (viewMax - viewMin);
+        auto below = [](const ChartPoint& p, double v) { return p.x < v; };
+        auto above = [](double v, const ChartPoint& p) { return v < p.x; };
+        first = int(std::lower_bound(all, all + n, m_stretchStart, below) - all);
+        last = int(std::upper_bound(all, all + n, m_stretchEnd, above) - all) - 1;
+        first = std::max(0, first - 1);
+        last = std::min(n - 1, std::max(first, last + 1));
+        xMin = all[first].x;
+        xMax = all[last].x;
+    }
+    // Room for the columns the points' x range gives at this scale.
+    const double expected = (xMax - xMin) * s.sx + 2;
+    std::vector<QPoint> columns;
+    columns.reserve(size_t(2) * size_t(std::min<double>(last - first + 1, std::max(1.0, expected))));
     auto nextColumnStart = [&](int x, int X) -> long long {
         if (!ranged) return static_cast<long long>(x) + 1;
         long long c = static_cast<long long>(std::ceil((X - s.hStart + 1) / s.sx));
@@ -88,11 +119,12 @@ void CWaveLineSeries::RecalcScreenPoints() {
         while (columnOf(double(c)) == X) ++c;
         return c;
     };
-    const ChartPoint* p = m_points->At(0);
+    const ChartPoint* p = all + first;
+    const int count = last - first + 1;
     int runX = columnOf(p[0].x);
     long long lo = p[0].x, hi = nextColumnStart(p[0].x, runX);
     int runLow = p[0].y, runHigh = p[0].y;
-    for (int i = 1; i < n; ++i) {
+    for (int i = 1; i < count; ++i) {
         const int x = p[i].x;
         const int y = p[i].y;
         if (x < lo || x >= hi) {
@@ -132,12 +164,13 @@ void CWaveLineSeries::UpdatePlotRect() {
 
     // A pending recalculation (after a change of view) is taken here. The
     // columns are made again whenever they were made at another scale (axis
-    // length, span or amplitude range), requested or not; columns already at
-    // this scale are the same as new ones would be.
+    // length, span or amplitude range), or cover a stretch the view has left,
+    // requested or not; columns already good for this view are the same as
+    // new ones would be.
     const bool pending = h->TakePendingRecalc();
     Scale now;
     const bool scaleKnown = CurrentScale(&now);
-    const bool current = m_hasColumns && scaleKnown && now == m_columnScale;
+    const bool current = scaleKnown && ColumnsCoverView(now);
     if ((pending || scaleKnown) && !current) RecalcScreenPoints();
 
     const int pMin = h->ValueToScreenLinear(h->GetMin());

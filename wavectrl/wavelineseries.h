@@ -1,6 +1,9 @@
 // A polyline series. The points are turned into pixel columns (highest and
 // lowest screen y of every pixel column) once per view scale; each layout cuts
 // the columns inside the view into a window that is drawn as one polyline.
+// At a deep zoom (the song many plot widths long) the columns cover only a
+// stretch around the view, made again when the view leaves it, so the first
+// redraw after a zoom costs the points near the view, not the whole song.
 #pragma once
 
 #include <vector>
@@ -32,8 +35,17 @@ public:
     int GetChannelOffset() const { return m_channelOffset; }
     // How often the columns were computed (for tests and benchmarks).
     int GetRecalcCount() const { return m_recalcCount; }
+    // Whether the columns cover only a stretch around the view, and which
+    // (in x values).
+    bool HasColumnStretch() const { return m_stretched; }
+    double GetStretchStart() const { return m_stretchStart; }
+    double GetStretchEnd() const { return m_stretchEnd; }
 
     static constexpr int kInitialWindowSize = 12000;
+    // Columns cover a stretch when the whole song would be more than this
+    // many views wide; the stretch reaches this many views past each side.
+    static constexpr double kStretchAbove = 8.0;
+    static constexpr double kStretchMargin = 2.0;
 
 private:
     struct Scale {
@@ -45,6 +57,8 @@ private:
         }
     };
     bool CurrentScale(Scale* scale) const;
+    // The columns made are still good for the view now.
+    bool ColumnsCoverView(const Scale& now) const;
 
     int m_penWidth = 1;
     int m_penStyle = 1;
@@ -56,6 +70,9 @@ private:
     Scale m_columnScale;
     bool m_hasColumns = false;
     int m_recalcCount = 0;
+    bool m_xAscending = false;  // the points' x never falls: a stretch can be searched
+    bool m_stretched = false;
+    double m_stretchStart = 0, m_stretchEnd = 0;
 };
 
 // Binary search over screen x (plus shift) of a point array.

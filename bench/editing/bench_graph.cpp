@@ -1,8 +1,11 @@
 // Costs of the detail editing graph on one core for a 20-minute stereo song
 // at 1920 px: a full redraw (whole song and a 10 s view), the first redraw
-// after a zoom (columns recomputed), and a play-line move on the 60 ms tick.
-// Targets as the main chart: a play-line tick under 2 ms, a full redraw under
-// 20 ms. Prints the median of each and its ratio to the target.
+// after a zoom (columns recomputed: at the 10 s view only for a stretch
+// around the view), the first redraw after scrolling past that stretch, and
+// a play-line move on the 60 ms tick. Targets as the main chart: a play-line
+// tick under 2 ms, a full redraw under 20 ms. Prints the median of each and
+// its ratio to the target, and what a zoom or a far scroll costs over a
+// plain redraw (target: under 3 times).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -80,9 +83,20 @@ int main(int argc, char** argv)
     Report("play-line tick, whole song", MedianMs(100, [&](int i) { g.setPlayPosition(300 + i * 0.06, 2); }), 2);
 
     g.setZoom(10, true, 300);
-    Report("first redraw after zoom, 10 s view", MedianMs(6, [&](int i) { g.setZoom(i % 2 ? 12 : 10, true, 300); }),
-           20);
-    Report("full redraw, 10 s view", MedianMs(30, [&](int) { g.redraw(); }), 20);
+    const double zoomMs = MedianMs(6, [&](int i) { g.setZoom(i % 2 ? 12 : 10, true, 300); });
+    Report("first redraw after zoom, 10 s view", zoomMs, 20);
+    const double plainMs = MedianMs(30, [&](int) { g.redraw(); });
+    Report("full redraw, 10 s view", plainMs, 20);
+    g.setZoom(10, true, 300);
+    const double farMs = MedianMs(6, [&](int) {
+        g.scrollBy(60.0 * PeaksPerSecond);
+        g.redraw();
+    });
+    Report("first redraw after a 60 s scroll, 10 s view", farMs, 20);
+    std::printf("%-48s %8.2f x      target   3.0 x    ratio %.2f\n", "zoom redraw over plain redraw, 10 s view",
+                zoomMs / plainMs, zoomMs / plainMs / 3.0);
+    std::printf("%-48s %8.2f x      target   3.0 x    ratio %.2f\n", "far-scroll redraw over plain redraw, 10 s view",
+                farMs / plainMs, farMs / plainMs / 3.0);
     Report("play-line tick, 10 s view", MedianMs(100, [&](int i) { g.setPlayPosition(296 + i * 0.06, 2); }), 2);
     return 0;
 }

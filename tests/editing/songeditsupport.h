@@ -6,6 +6,7 @@
 #include "../mainwindow/windowfixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QTimer>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "chordprojectline.h"
 #include "looprecord.h"
 #include "soundfile.h"
 #include "wavectrl.h"
@@ -108,6 +110,29 @@ inline void expectNear(const std::vector<double>& got, const std::vector<double>
 {
     ASSERT_EQ(got.size(), want.size()) << what;
     for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-3) << what << " " << i;
+}
+
+// Opens song as a project with these chords (a project's chords count as
+// recognised), keeping the window's loops and markers; false on failure.
+inline bool openWithChords(MainWindow& w, const QString& song, const QList<ChordEntry>& chords,
+                           const QString& projectPath)
+{
+    QFile f(projectPath);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    QStringList lines = w.getProjectData().split('\n');
+    for (QString& line : lines)
+        if (line.startsWith("audio_file_path ")) line = "audio_file_path \"" + song + "\"";
+    f.write((lines.join('\n') + "\n" + ChordsProjectLine(chords)).toUtf8());
+    f.close();
+    return w.openProject(projectPath) && w.isChordListReady();
+}
+
+// "Am@0 G@8" from a chord list.
+inline QString chordText(const QList<ChordEntry>& list)
+{
+    QStringList out;
+    for (const ChordEntry& c : list) out << c.name() + "@" + QString::number(c.time());
+    return out.join(' ');
 }
 
 }  // namespace songedit

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "areaclamps.h"
+#include "editingmanager.h"
 #include "editingwindow.h"
 #include "graphctrl.h"
 #include "peakspersecond.h"
@@ -233,3 +234,15 @@ TEST(TimeDisplay, SplitsMilliseconds)
 }
 
 }  // namespace
+
+// The detail window's files lie beside the song's working file: numbered
+// after it from 1, in the order written, and one clipboard file.
+TEST(DetailFiles, NamedAfterTheSongsWorkingFile)
+{
+    const QString base = "/tmp/x/20240101_120000.000-000002.wav";
+    int counter = 0;
+    EXPECT_EQ(EditingManager::NextWorkFileName(base, &counter), "/tmp/x/20240101_120000.000-000002-000001.wav");
+    EXPECT_EQ(EditingManager::NextWorkFileName(base, &counter), "/tmp/x/20240101_120000.000-000002-000002.wav");
+    EXPECT_EQ(counter, 2);
+    EXPECT_EQ(EditingManager::ClipboardFileName(base, false), "/tmp/x/detail_editing_clipboard.wav");
+}

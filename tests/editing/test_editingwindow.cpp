@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QUndoStack>
 
+#include "editingmanager.h"
 #include "mousegrabbers.h"
 #include "stretchplayer.h"
 #include "testsupport.h"
@@ -280,9 +281,13 @@ TEST_F(WindowFixture, StatusKeysAndApply)
     window->getActions()[2]->trigger();  // Delete
     EXPECT_EQ(window->currentAction(), 3);
     EXPECT_FALSE(window->getActions()[0]->isChecked()) << "one action at a time";
+    // This host takes no edit over: the window records nothing and keeps
+    // showing the song's own file.
+    const int entries = window->getUndoStack()->count();
     QTest::mouseClick(ui()->btnApplyEdit, Qt::LeftButton);
-    ASSERT_EQ(messages.requests().size(), 1u);
-    EXPECT_EQ(messages.requests()[0].title, "Detail Editing");
+    EXPECT_EQ(window->getUndoStack()->count(), entries);
+    EXPECT_EQ(window->getManager()->currentFilePath(), host.path);
+    EXPECT_EQ(window->statusText(), "Ready");
     QTest::mouseClick(ui()->chkStartEdit, Qt::LeftButton);
     EXPECT_EQ(window->currentAction(), 0) << "no edit area, no action";
 }

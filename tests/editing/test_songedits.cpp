@@ -259,6 +259,50 @@ TEST_F(SongEditsTest, FadesRampTheRangeOnly)
     }
 }
 
+// With recognised chords, the edits of both channels move or blank them as
+// the audio moves; an edit of one channel leaves them; undo restores them.
+TEST_F(SongEditsTest, ChordsFollowTheEditsOfBothChannels)
+{
+    MainWindow& w = window();
+    const QList<ChordEntry> chords = {ChordEntry(0, "A"), ChordEntry(0.3, "B"), ChordEntry(0.6, "C")};
+    struct Row {
+        const char* name;
+        int channel;
+        void (MainWindow::*slot)();
+        std::function<void()> answer;
+        const char* chords;
+    } rows[] = {
+        {"delete", 3, &MainWindow::onMenu_delete, {}, "A@0 B@0.2 C@0.3"},
+        {"silence", 3, &MainWindow::onMenu_silenceHighlightSection, {}, "A@0 N@0.2 B@0.5 C@0.6"},
+        {"delete the left channel", 1, &MainWindow::onMenu_delete,
+         [] { whenDialog<ChannelDeleteDlg>([](ChannelDeleteDlg* d) { clickButton(d, "btnDelete"); }); },
+         "A@0 B@0.3 C@0.6"},
+        {"insert 0.1 s of silence at the beginning", 0, &MainWindow::onMenu_silenceInsert,
+         [] {
+             whenDialog<CInsertSilenceDlg>([](CInsertSilenceDlg* d) {
+                 d->findChild<QLineEdit*>("lbAmountOfSilence")->setText("0.1");
+                 d->findChild<QRadioButton*>("rbBeginning")->click();
+                 d->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+             });
+         },
+         "N@0 A@0.1 B@0.4 C@0.7"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        openWithOverlays(stereo(), 0);
+        ASSERT_TRUE(openWithChords(w, stereo(), chords, lvwin::shared().dir + "/chords.lvp"));
+        if (r.channel) w.getChart()->SetSelectionWithChannel(kStart, kEnd, r.channel);
+        if (r.answer) r.answer();
+        (w.*r.slot)();
+        EXPECT_EQ(chordText(w.getChordList()), r.chords);
+        EXPECT_EQ(chordText(*w.getChart()->GetChordList()), r.chords);
+        ASSERT_TRUE(w.processUndo(true));
+        EXPECT_EQ(chordText(w.getChordList()), "A@0 B@0.3 C@0.6");
+        ASSERT_TRUE(w.processRedo(true));
+        EXPECT_EQ(chordText(w.getChordList()), r.chords);
+    }
+}
+
 TEST_F(SongEditsTest, CopyNamesTheClipboardFileAndCutDeletesIt)
 {
     MainWindow& w = window();

@@ -38,6 +38,19 @@ public:
     int editingMasterPitch() const override { return pitch; }
     int editingTuningCents() const override { return 0; }
     void setHighlightFromEditor(double s, double e, bool on) override { handedBack.emplace_back(s, e, on); }
+    bool editingChords(QList<ChordEntry>* out) const override
+    {
+        *out = chords;
+        return chordsValid;
+    }
+    // The window alone: no song takes an applied edit over.
+    bool applyEffectsFromEditingWindow(const EditorHandBack&, QWidget*, int* pairId) override
+    {
+        *pairId = 0;
+        return false;
+    }
+    bool undoFromEditingWindow(int) override { return false; }
+    bool redoFromEditingWindow(int) override { return false; }
 
     QString path;
     int channels = 2;
@@ -47,4 +60,6 @@ public:
     int highlightChannel = 3;
     int tempo = 10000, pitch = 0;
     std::vector<std::tuple<double, double, bool>> handedBack;
+    QList<ChordEntry> chords;
+    bool chordsValid = false;
 };

@@ -152,6 +152,78 @@ TEST(WaveLineSeries, ColumnsAndRecalculation) {
     EXPECT_EQ(s.upper.GetPointCount(), 0);
 }
 
+// At a deep zoom the columns cover a stretch around the view: scrolling
+// inside it keeps them, leaving it makes them again, and what is drawn is
+// always what the plain columns of the points near the view give.
+TEST(WaveLineSeries, DeepZoomColumnsCoverAStretchAroundTheView) {
+    const QRect plot(QPoint(0, 72), QPoint(999, 471));
+    SeriesSetup s(plot, 0, 1000000);
+    std::vector<int> x;
+    std::vector<short> y;
+    SquarePeaks(1000000, 777, 20000, -20000, &x, &y);
+    s.upper.SetPoints(x.data(), y.data(), int(x.size()), 1);
+    s.Layout();
+    EXPECT_FALSE(s.upper.HasColumnStretch()) << "the whole song fits the plot";
+
+    // The drawn window against a series of only the points within one view
+    // of the view, whose columns are made whole.
+    auto drawsThePlainColumns = [&] {
+        const double lo = s.time.GetMin(), hi = s.time.GetMax(), w = hi - lo;
+        std::vector<int> nx;
+        std::vector<short> ny;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (x[i] >= lo - w && x[i] <= hi + w) {
+                nx.push_back(x[i]);
+                ny.push_back(y[i]);
+            }
+        s.lower.SetPoints(nx.data(), ny.data(), int(nx.size()), 1);
+        s.Layout();
+        ASSERT_FALSE(s.lower.HasColumnStretch());
+        // Where the drawing starts and ends may differ by a column (the
+        // search over column pairs); every column between is the same.
+        auto columns = [&](const CWaveLineSeries& series) {
+            QMap<int, QList<int>> out;
+            for (int i = 0; i < series.GetWindowCount(); ++i) {
+                const QPoint& p = series.GetWindow()[i];
+                if (p.x() >= plot.left() + 3 && p.x() <= plot.right() - 3) out[p.x()] << p.y();
+            }
+            return out;
+        };
+        const QMap<int, QList<int>> got = columns(s.upper);
+        EXPECT_GT(got.size(), std::min<double>(plot.width(), hi - lo) - 10) << "a column at every point or pixel";
+        EXPECT_TRUE(got == columns(s.lower));
+    };
+    struct Step {
+        const char* name;
+        double from, to;
+        bool recalculates;
+    } steps[] = {
+        {"zoom to 2000 of a million points", 500000, 502000, true},
+        {"scroll within the stretch", 501000, 503000, false},
+        {"scroll back", 499000.5, 501000.5, false},
+        {"scroll far away", 900000, 902000, true},
+        {"scroll to the end", 998000, 1000000, true},
+        {"zoom in further", 998500, 999000, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = s.upper.GetRecalcCount();
+        if (step.recalculates && step.to - step.from != s.time.GetMax() - s.time.GetMin()) {
+            s.time.SetMinMax(step.from, step.to);
+            s.time.RequestSeriesRecalc();
+        } else {
+            s.time.SetZoomRange(step.from, step.to);
+        }
+        s.Layout();
+        EXPECT_EQ(s.upper.GetRecalcCount(), before + (step.recalculates ? 1 : 0));
+        ASSERT_TRUE(s.upper.HasColumnStretch());
+        EXPECT_LE(s.upper.GetStretchStart(), s.time.GetMin());
+        EXPECT_GE(s.upper.GetStretchEnd(), s.time.GetMax());
+        EXPECT_LT(s.upper.GetColumnCount(), 2 * 1000 * 6) << "a stretch, not the whole song";
+        drawsThePlainColumns();
+    }
+}
+
 TEST(WaveLineSeries, WindowGrowsWithAVeryWidePlot) {
     const int width = 9000;  // more than 6000 columns of two points
     const QRect plot(QPoint(0, 72), QPoint(width - 1, 471));

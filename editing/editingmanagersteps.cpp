@@ -1,0 +1,206 @@
+// The steps of the edit engine: one row per action (the range it covers, the
+// file edit it runs, the chord adjustment of its apply), the checks of the
+// areas, the copy to the clipboard file and the choice of the volume. Frames
+// follow the main window's edits: gains cover first..last - 1 exclusive of
+// last, fades, deletes and copies first..last - 1 inclusive.
+#include "editingmanager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+
+#include "audioedit.h"
+#include "changevolumedlg.h"
+#include "chordlistedits.h"
+#include "editingwindow.h"
+#include "generalfuncs.h"
+#include "messageservice.h"
+#include "peakspersecond.h"
+#include "stretchplayer.h"
+
+namespace {
+AudioEditResult Silence(const QString& s, const QString& d, const EditRange& r)
+{
+    return ApplyGainToRange(s, d, 0.0, r.first, r.last, r.channel);
+}
+AudioEditResult FadeIn(const QString& s, const QString& d, const EditRange& r)
+{
+    return FadeInRange(s, d, r.first, r.last - 1, r.channel);
+}
+AudioEditResult FadeOut(const QString& s, const QString& d, const EditRange& r)
+{
+    return FadeOutRange(s, d, r.first, r.last - 1, r.channel);
+}
+AudioEditResult Delete(const QString& s, const QString& d, const EditRange& r)
+{
+    return DeleteRange(s, d, r.first, r.last - 1, r.channel);
+}
+}  // namespace
+
+const EditingManager::Step* EditingManager::StepOf(int action)
+{
+    // Change volume (5) is made by runActionSteps: its gain is the chosen one.
+    static const Step silence{Range::Edit, Silence, &EditingManager::silenceChords};
+    static const Step fadeIn{Range::Edit, FadeIn, nullptr};
+    static const Step fadeOut{Range::Edit, FadeOut, nullptr};
+    static const Step remove{Range::Edit, Delete, &EditingManager::cutChords};
+    switch (action) {
+    case 1:
+    case 3: return &remove;
+    case 4: return &silence;
+    case 6: return &fadeIn;
+    case 7: return &fadeOut;
+    default: return nullptr;
+    }
+}
+
+const EditingManager::Step& EditingManager::FadeInOfFadeArea()
+{
+    static const Step step{Range::FadeIn, FadeIn, nullptr};
+    return step;
+}
+
+const EditingManager::Step& EditingManager::FadeOutOfFadeArea()
+{
+    static const Step step{Range::FadeOut, FadeOut, nullptr};
+    return step;
+}
+
+bool EditingManager::runActionSteps(int action, QString* chain, bool apply)
+{
+    if (action == 5) {
+        const double gain = volumePercent / 100.0;
+        const Step volume{Range::Edit,
+                          [gain](const QString& s, const QString& d, const EditRange& r) {
+                              return ApplyGainToRange(s, d, gain, r.first, r.last, r.channel);
+                          },
+                          nullptr};
+        return runStep(volume, chain, apply);
+    }
+    if (action == 9) {
+        // The section reverb render is not part of the program yet.
+        if (apply) {
+            MessageRequest request;
+            request.title = "Detail Editing";
+            request.text = "Reverb is not available yet: the song was not changed.";
+            request.icon = QMessageBox::Information;
+            MessageService::ask(window, request);
+        }
+        return !apply;
+    }
+    // Cut and delete have no rendered preview: the player jumps over the area.
+    if (!apply && (action == 1 || action == 3)) return true;
+    const Step* step = StepOf(action);
+    return !step || runStep(*step, chain, apply);
+}
+
+// ---------------------------------------------------------------- checks and one step
+
+bool EditingManager::checkRange(Range range, EditRange* out)
+{
+    const SGraphAreas* a = window->getGraph()->areas();
+    if (!a->editAreaOn) {
+        ShowMessageBox(window, "Error",
+                       range == Range::Edit ? "There is no any editing area. Please add editing an area of the "
+                                              "waveform first, thanks"
+                                            : "There is no any editing area. Please add an editing area of the "
+                                              "waveform first, thanks");
+        return false;
+    }
+    if (range != Range::Edit && !a->fadeAreaOn) {
+        ShowMessageBox(window, "Error",
+                       "There is no any fading area. Please add an fading area of the waveform first, thanks");
+        return false;
+    }
+    double start = a->editStart, end = a->editEnd;
+    if (range == Range::FadeIn) {
+        start = a->editEnd;
+        end = a->fadeInPoint;
+    } else if (range == Range::FadeOut) {
+        start = a->fadeOutPoint;
+        end = a->editStart;
+    }
+    const CStretchPlayer* player = window->getPlayer();
+    const qint64 frames = player ? qint64(player->GetLengthFrames()) : 0;
+    *out = MakeEditRange(start / PeaksPerSecond, end / PeaksPerSecond, window->getChannelMode(),
+                         int(window->getSampleRate()), frames);
+    return true;
+}
+
+bool EditingManager::runStep(const Step& step, QString* chain, bool apply)
+{
+    EditRange range;
+    if (!window->getPlayer() || !checkRange(step.range, &range)) return false;
+    if (range.last <= range.first) return true;  // an empty range changes nothing
+    const QString input = *chain;
+    const QString output = NextWorkFileName(baseFile, &fileCounter);
+    const AudioEditResult result = step.write(input, output, range);
+    if (result == AudioEditOk) {
+        *chain = output;
+        if (apply && step.adjustChords && range.channel == 3) (this->*step.adjustChords)(range.start, range.end);
+    } else {
+        ShowFileEditError(window, "File Error", result, input, output);
+        QFile::remove(output);
+    }
+    // The step's input was the previous step's output: nothing needs it now.
+    if (input != currentFile) deleteUnlessKept(input);
+    return result == AudioEditOk;
+}
+
+// ---------------------------------------------------------------- chords
+
+bool EditingManager::cutChords(double start, double end)
+{
+    if (chordsValid) chords = chordlist::CutRange(chords, start, end);
+    return chordsValid;
+}
+
+bool EditingManager::silenceChords(double start, double end)
+{
+    if (chordsValid) chords = chordlist::SilenceRange(chords, start, end);
+    return chordsValid;
+}
+
+// ---------------------------------------------------------------- copy and the volume
+
+bool EditingManager::copyToClipboardFile()
+{
+    EditRange range;
+    if (!window->getPlayer() || !checkRange(Range::Edit, &range)) return false;
+    if (range.last <= range.first) return false;  // a collapsed edit area holds nothing
+    const QString source = currentFile;
+    const QString destination = ClipboardFileName(baseFile, true);
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText(QString());
+    const AudioEditResult result = CopyRangeToFile(source, destination, range.first, range.last - 1, range.channel);
+    if (result != AudioEditOk) {
+        ShowFileEditError(window, "File Error", result, source, destination);
+        return false;
+    }
+    clipboard->setText("LV3Copy: " + destination);
+    return true;
+}
+
+void EditingManager::chooseVolume(bool checked)
+{
+    QAction* item = window->getActions().value(4);
+    if (!checked) {
+        window->setEditAction(0);
+        window->setPreviewValid(false);
+        return;
+    }
+    CChangeVolumeDlg dialog(window);
+    if (dialog.exec() == QDialog::Accepted && dialog.percent != 100.0) {
+        volumePercent = dialog.percent;
+        window->setEditAction(5);
+        window->setPreviewValid(false);
+        window->checkOnlyAction(item);
+        return;
+    }
+    if (item) {
+        item->blockSignals(true);
+        item->setChecked(false);
+        item->blockSignals(false);
+    }
+}
