@@ -1,7 +1,8 @@
 // stretchquality: the quality harness. Runs every layout at every quality of
 // the time-stretch library, librubberband (default and finer engine in its
 // real-time mode, and its offline mode) and SoundTouch over fixtures it makes
-// itself and prints one table:
+// itself and prints one table (`stretchquality [text]` keeps the engines whose
+// name contains the text):
 //
 //   pitch   worst pitch error of stretched sines, cents
 //   chord   worst pitch error of the notes of a stretched chord, cents
@@ -230,8 +231,10 @@ Row Measure(const PeerSpec& spec)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // An optional argument keeps only the engines whose name contains it.
+    const std::string only = argc > 1 ? argv[1] : "";
     std::vector<PeerSpec> specs;
     for (int lambda = 200; lambda <= 206; ++lambda)
         for (int quality = 300; quality <= 303; ++quality) specs.push_back({PeerSpec::Library, lambda, quality});
@@ -244,6 +247,7 @@ int main()
     std::printf("%-20s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n", "", "cents", "cents", "ms", "ms", "ms",
                 "dB", "cents", "cents", "dB", "ms", "samples", "%", "s/s");
     for (const PeerSpec& s : specs) {
+        if (s.Name().find(only) == std::string::npos) continue;
         const Row r = Measure(s);
         std::printf("%-20s %7.2f %7.2f %7.1f %7.1f %7.1f %7.1f %7.0f ", s.Name().c_str(), r.pitch, r.chord, r.dur,
                     r.onset, r.rise, r.fold, r.f1off);
