@@ -820,7 +820,9 @@ void StretchCore::PlaceRead(int band, double m, double J)
         locked = t;
         return;
     }
-    if (locked >= 0 && locked >= A + d) return;  // the attack is still in the block
+    // No jump while the attack is still in the block (playing faster: in the
+    // part of it that is heard, its first eighth fades in from nothing).
+    if (locked >= 0 && locked >= A + d + (m < 1.0 ? N / 8 : 0.0)) return;
     double k = std::round((A - B) / J);
     if (k > 0.0 && locked >= 0) k = std::max(0.0, std::min(k, std::floor((A + d - locked) / J)));
     A -= J * k;
@@ -860,7 +862,7 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
     if (idle_) ReadInput(fadePtr_.data(), N0_, static_cast<int64_t>(hopCounter_ * N0_ / wf_), userData);
     // Playing slower, every jump back that crosses an attack would repeat it;
     // attacks are placed instead.
-    const bool attackPlacing = m > 1.05;
+    const bool attackPlacing = m > 1.05 || m < 0.95;
     if (attackPlacing) {
         int64_t reach = 0;
         for (int j = 0; j < bandCount_; ++j)
