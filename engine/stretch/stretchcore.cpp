@@ -822,9 +822,13 @@ void StretchCore::PlaceRead(int band, double m, double J)
     }
     // No jump while the attack is still in the block (playing faster: in the
     // part of it that is heard, its first eighth fades in from nothing).
-    if (locked >= 0 && locked >= A + d + (m < 1.0 ? N / 8 : 0.0)) return;
+    // The phase vocoder of layout P only has its attacks placed: holding its
+    // blocks across an attack, and keeping them from repeating it, would read
+    // nearly the same block again and again, which it turns into a drone.
+    const bool overlapAdded = lambda_ != kStretchLambdaP;
+    if (overlapAdded && locked >= 0 && locked >= A + d + (m < 1.0 ? N / 8 : 0.0)) return;
     double k = std::round((A - B) / J);
-    if (k > 0.0 && locked >= 0) k = std::max(0.0, std::min(k, std::floor((A + d - locked) / J)));
+    if (overlapAdded && k > 0.0 && locked >= 0) k = std::max(0.0, std::min(k, std::floor((A + d - locked) / J)));
     A -= J * k;
 }
 
