@@ -26,6 +26,7 @@
 #include "edittransaction.h"
 #include "eqpresetdata.h"
 #include "infinityfootcontroller.h"
+#include "playlisthost.h"
 #include "previewplayer.h"
 #include "recentfiles.h"
 #include "songhost.h"
@@ -35,6 +36,7 @@
 #include "workfiles.h"
 
 class CStretchPlayer;
+class LorvanePlaylistHandler;
 class CWaveCtrl;
 class ChordRecognizerWrapper;
 class QLocalServer;
@@ -87,7 +89,7 @@ struct ProjectState;
 struct ProjectReading;
 
 class MainWindow : public QMainWindow, public CSongHost, public CUndoTarget, public CEditHost, public EditingHost,
-                   public CPlaybackOwner {
+                   public CPlaybackOwner, public CPlaylistHost {
     Q_OBJECT
     friend class CMouseGrabber;
     friend class CGraphMoveGrabber;
@@ -233,22 +235,25 @@ public:
     void createExportMenu();
     void showRecordDialog();
     void clickedInRipButton();
-    void clickedInPlaylistAddButton();
-    void onMenu_openPlaylist();
-    void selectPlaylistEntry(int key);
-    void removePlaylistEntries(const QString& indexes);
-    void fileDroppedInPlaylist(const QString& urls);
-    void savePlaylistAs();
-    void balanceLValueChanged(int value);
-    void balanceRValueChanged(int value);
-    void resetBalance();
-    void applyEqPreset(const LV_PRESET_DATA& preset);
-    void changeLRVolumeSlider(const LV_PRESET_DATA& preset);
 
     // ---- equaliser (equalizer/dialog/mainwindoweq.cpp)
     void initEqualiser();
     void resetEQPreset(bool keep);
     void showEqDialog();
+    // An area's own preset (the song's or a loop's) brought into effect; it
+    // is not written back into the area it came from.
+    void applyEqPreset(const LV_PRESET_DATA& preset);
+    // The balance sliders follow a preset's channel volumes (only those that
+    // differ from the preset applied last).
+    void changeLRVolumeSlider(const LV_PRESET_DATA& preset);
+    // The changes made in the open equaliser dialog become their undo step
+    // now (before an undo or redo, and when the dialog is hidden).
+    void commitEqDialogChanges();
+    const LV_PRESET_DATA& getAreaEqPreset() const { return areaEq; }
+    // ---- balance (equalizer/dialog/mainwindowbalance.cpp)
+    void balanceLValueChanged(int value);
+    void balanceRValueChanged(int value);
+    void resetBalance();
     // The equaliser's preset names and the copy of a named preset.
     QStringList eqPresetNames() const;
     bool copyEqPresetByName(const QString& name, LV_PRESET_DATA* target) const;
@@ -275,6 +280,26 @@ public:
     void updateRecentFilesMenu();
     CRecentFiles& recentList();
     QMenu* getRecentFilesMenu() const { return recentFilesMenu; }
+
+    // The dialog that adds files to the playlist (playlistsOnly: the playlist
+    // files only, for "Import Playlist").
+    void selectPlaylistSourceFiles(bool playlistsOnly);
+    // The open dialogs' "Autoplay selected files" box and its preview connections.
+    void addAutoplayBox(QFileDialog& dialog);
+
+    // ---- the playlist (playlist/mainwindowplaylist.cpp)
+    void initPlaylist();
+    void clickedInPlaylistAddButton();
+    void onMenu_openPlaylist();
+    void onMenu_importPlaylist();
+    void selectPlaylistEntry(int index);
+    void removePlaylistEntries(const QString& indexes);
+    void fileDroppedInPlaylist(const QString& urls);
+    void savePlaylistAs();
+    LorvanePlaylistHandler* getPlaylist() const { return playlist; }
+    QWidget* playlistWindow() override { return this; }
+    void playlistToPanel(const QString& element, const QString& name, const QVariant& value) override;
+    bool playlistOpenSong(const QString& path) override;
 
     // ---- portable projects (project/mainwindowportable.cpp)
     // quiet: no success message (the batch shows one summary).
@@ -501,6 +526,9 @@ signals:
 
 public slots:
     void on_periodicEvent();
+    // Every change made in the equaliser dialog: stored in the area at the
+    // play position; undoAvailable (the dialog was hidden) ends the undo step.
+    void on_eqPresetChanged(LV_PRESET_DATA& preset, bool undoAvailable);
     void changeStatusText(const QString& text, bool force = false, bool progress = false);
 
     void onMenu_openNewWindow();
@@ -687,6 +715,7 @@ private:
     bool firstOpen = true;
     QFileDialog* openDialog = nullptr;                 // while an open dialog is shown
     std::unique_ptr<SimpleStreamPlayer> openPreview;   // its preview player
+    LorvanePlaylistHandler* playlist = nullptr;
     CWaveStandardAxis* timeAxis = nullptr;
     CWaveStandardAxis* amplitudeAxis = nullptr;
     CWaveLineSeries* leftSeries = nullptr;
@@ -722,6 +751,15 @@ private:
     int areaVocalReduction = -99999;
     bool areaTrainerBypass = true;
     LV_PRESET_DATA areaEq;
+    // The window applies a preset itself: the dialog's report of it neither
+    // stores it at the play position nor starts an undo step.
+    bool eqChangeFromWindow = false;
+    // The equaliser dialog's changes since it was shown (its undo step).
+    std::unique_ptr<CUndoScope> eqDialogScope;
+    // A balance volume (index 0 left, 1 right) set from its slider position.
+    void setBalanceVolume(int index, int sliderValue);
+    // The preset in effect after a balance change: applied and stored in the area.
+    void storeBalance();
     int areaIndex = -99999;
     int tuningCents = 0;
     // The chart item under the mouse, a copy owned by the window (the chart
@@ -739,6 +777,7 @@ private:
     ChordRecognizerWrapper* chordWorker = nullptr;
     QList<QPointer<ChordRecognizerWrapper>> abandonedChordWorkers;
     quint64 chordSongSerial = 0;  // the open song's; a result for another is dropped
+    bool chordRunOpen = false;    // a recognition was started and has not delivered yet
     QProcess* companionProcess = nullptr;
     QLocalServer* companionServer = nullptr;
     QLocalSocket* companionSocket = nullptr;
