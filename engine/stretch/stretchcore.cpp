@@ -58,6 +58,7 @@ constexpr int kAttackBlock = 64;
 constexpr int kAttackHistory = 4;
 constexpr float kAttackRise = 8.0f;
 constexpr float kAttackFloor = 1e-6f;  // mean square per frame below which nothing counts
+constexpr size_t kAttackCapacity = 256;  // attacks known at once (allocated at creation)
 
 StretchCore::StretchCore(int channels, float rate, int quality)
     : channels_(channels), rate_(rate), rs_(rate * (1.0 / 44100.0)), quality_(quality)
@@ -209,6 +210,7 @@ int StretchCore::Init(StretchInputCallback callback)
         lastAnalysed_.assign(bandCount_, 0);
         offset_.assign(bandCount_, 0);
         lockedAttack_.assign(bandCount_, -1);
+        attacks_.reserve(kAttackCapacity);
         scan_.assign(channels_, std::vector<float>(2 * kAttackBlock, 0.0f));
         scanPtr_.assign(channels_, nullptr);
         scanEnergy_.assign(kAttackHistory, 0.0f);
@@ -782,7 +784,8 @@ void StretchCore::ScanAttacks(int64_t upTo, void* userData)
                     break;
                 }
             const int64_t pos = scanPos_ - B + at;
-            if (attacks_.empty() || pos > attacks_.back() + B) attacks_.push_back(pos);
+            if ((attacks_.empty() || pos > attacks_.back() + B) && attacks_.size() < kAttackCapacity)
+                attacks_.push_back(pos);
         }
         scanPos_ += B;
     }
@@ -865,8 +868,10 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
     for (int c = 0; c < channels_; ++c) std::fill(hopOut[c], hopOut[c] + H, 0.0f);
     if (idle_) ReadInput(fadePtr_.data(), N0_, static_cast<int64_t>(hopCounter_ * N0_ / wf_), userData);
     // Playing slower, every jump back that crosses an attack would repeat it;
-    // attacks are placed instead.
-    const bool attackPlacing = m > 1.05 || m < 0.95;
+    // attacks are placed instead (also playing faster, where a jump ahead
+    // would move them). The phase vocoder of layout P smears an attack over
+    // its long frames playing slower, so there it gains nothing.
+    const bool attackPlacing = m < 0.95 || (m > 1.05 && !lambda200);
     if (attackPlacing) {
         int64_t reach = 0;
         for (int j = 0; j < bandCount_; ++j)
