@@ -5,7 +5,11 @@
 // name contains the text):
 //
 //   pitch   worst pitch error of stretched sines, cents
-//   chord   worst pitch error of the notes of a stretched chord, cents
+//   chord   worst pitch error of the notes of a stretched chord, cents (the
+//           overlap-added layouts V and L2-L5 jump by one period of the mix,
+//           which no equal-tempered chord has: each note is pulled toward a
+//           harmonic of that period, by (1 - 1/m) of the distance at m = time
+//           x pitch)
 //   dur     worst output-length error against input length x time ratio, ms
 //   onset   mean |error| of noise-burst starts at tempo 50 % and 200 %, ms
 //   rise    mean 10-90 % rise of those bursts, ms (smaller is sharper)
@@ -103,6 +107,10 @@ struct Row {
     long over = 0;
     bool formantOk = true;
 };
+
+// Rubber Band's offline mode is run as its own command-line tool runs it
+// (study pass, then process); its figures for a pure sine at tempo 200 % and
+// -5 semitones are the same as that tool's.
 
 // The loud song, made once.
 const Planar& Song()
