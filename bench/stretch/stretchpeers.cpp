@@ -114,9 +114,16 @@ PeerRun RunRubberBand(bool finer, const benchsignals::Planar& in, double rate, d
     const size_t block = 4096;
     rb.setMaxProcessSize(block);
     RubberBandDrain drain(rb, ch, block, r);
-    // Real-time mode delays the output: skip the latency so durations compare.
-    const size_t latency = rb.getStartDelay();
-    drain.ProcessAll(in, block);
+    // Real-time mode neither pads nor compensates its delay: as its interface
+    // asks, the input starts with the silence it prefers and the output's
+    // start delay is skipped, so that output and input line up in time.
+    const size_t pad = rb.getPreferredStartPad(), latency = rb.getStartDelay();
+    benchsignals::Planar padded(in.size());
+    for (size_t c = 0; c < in.size(); ++c) {
+        padded[c].assign(pad, 0.0f);
+        padded[c].insert(padded[c].end(), in[c].begin(), in[c].end());
+    }
+    drain.ProcessAll(padded, block);
     r.cpuSeconds = ThreadCpuSeconds() - cpu0;
     for (auto& c : r.out) c.erase(c.begin(), c.begin() + std::min(latency, c.size()));
     r.ok = true;

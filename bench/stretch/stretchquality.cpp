@@ -1,10 +1,15 @@
 // stretchquality: the quality harness. Runs every layout at every quality of
 // the time-stretch library, librubberband (default and finer engine in its
 // real-time mode, and its offline mode) and SoundTouch over fixtures it makes
-// itself and prints one table:
+// itself and prints one table (`stretchquality [text]` keeps the engines whose
+// name contains the text):
 //
 //   pitch   worst pitch error of stretched sines, cents
-//   chord   worst pitch error of the notes of a stretched chord, cents
+//   chord   worst pitch error of the notes of a stretched chord, cents (the
+//           overlap-added layouts V and L2-L5 jump by one period of the mix,
+//           which no equal-tempered chord has: each note is pulled toward a
+//           harmonic of that period, by (1 - 1/m) of the distance at m = time
+//           x pitch)
 //   dur     worst output-length error against input length x time ratio, ms
 //   onset   mean |error| of noise-burst starts at tempo 50 % and 200 %, ms
 //   rise    mean 10-90 % rise of those bursts, ms (smaller is sharper)
@@ -102,6 +107,10 @@ struct Row {
     long over = 0;
     bool formantOk = true;
 };
+
+// Rubber Band's offline mode is run as its own command-line tool runs it
+// (study pass, then process); its figures for a pure sine at tempo 200 % and
+// -5 semitones are the same as that tool's.
 
 // The loud song, made once.
 const Planar& Song()
@@ -230,8 +239,10 @@ Row Measure(const PeerSpec& spec)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // An optional argument keeps only the engines whose name contains it.
+    const std::string only = argc > 1 ? argv[1] : "";
     std::vector<PeerSpec> specs;
     for (int lambda = 200; lambda <= 206; ++lambda)
         for (int quality = 300; quality <= 303; ++quality) specs.push_back({PeerSpec::Library, lambda, quality});
@@ -244,6 +255,7 @@ int main()
     std::printf("%-20s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n", "", "cents", "cents", "ms", "ms", "ms",
                 "dB", "cents", "cents", "dB", "ms", "samples", "%", "s/s");
     for (const PeerSpec& s : specs) {
+        if (s.Name().find(only) == std::string::npos) continue;
         const Row r = Measure(s);
         std::printf("%-20s %7.2f %7.2f %7.1f %7.1f %7.1f %7.1f %7.0f ", s.Name().c_str(), r.pitch, r.chord, r.dur,
                     r.onset, r.rise, r.fold, r.f1off);

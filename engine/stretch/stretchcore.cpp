@@ -51,6 +51,15 @@ __attribute__((target_clones("avx2", "default"))) void AccumulateDifferences(con
 
 }  // namespace
 
+// Attack scan: blocks of kAttackBlock frames; an attack is a block whose
+// energy of the first difference (which leaves low, steady tones out) is
+// kAttackRise times that of each of the kAttackHistory blocks before it.
+constexpr int kAttackBlock = 64;
+constexpr int kAttackHistory = 4;
+constexpr float kAttackRise = 8.0f;
+constexpr float kAttackFloor = 1e-6f;  // mean square per frame below which nothing counts
+constexpr size_t kAttackCapacity = 256;  // attacks known at once (allocated at creation)
+
 StretchCore::StretchCore(int channels, float rate, int quality)
     : channels_(channels), rate_(rate), rs_(rate * (1.0 / 44100.0)), quality_(quality)
 {
@@ -200,6 +209,11 @@ int StretchCore::Init(StretchInputCallback callback)
         intReadPos_.assign(bandCount_, 0);
         lastAnalysed_.assign(bandCount_, 0);
         offset_.assign(bandCount_, 0);
+        lockedAttack_.assign(bandCount_, -1);
+        attacks_.reserve(kAttackCapacity);
+        scan_.assign(channels_, std::vector<float>(2 * kAttackBlock, 0.0f));
+        scanPtr_.assign(channels_, nullptr);
+        scanEnergy_.assign(kAttackHistory, 0.0f);
 
         if (cache_.Init(channels_, rate_) != 0) return kStretchErrorNoMemory;
         cache_.SetCallback(callback);
@@ -406,6 +420,12 @@ void StretchCore::Reset(bool full)
     std::fill(lastAnalysed_.begin(), lastAnalysed_.end(), 0);
     totalOutput_ = 0;
     inputClock_ = 0.0;
+    attacks_.clear();
+    scanPos_ = 0;
+    scanEnded_ = false;
+    std::fill(scanEnergy_.begin(), scanEnergy_.end(), 0.0f);
+    for (auto& v : scan_) std::fill(v.begin(), v.end(), 0.0f);
+    std::fill(lockedAttack_.begin(), lockedAttack_.end(), -1);
     finished_ = false;
     if (transient_) transient_->Reset(full);
     cache_.Rewind();
@@ -722,6 +742,100 @@ void StretchCore::ApplyPitchCorrection()
 }
 
 // ----------------------------------------------------------------------------
+// Attacks
+
+void StretchCore::ScanAttacks(int64_t upTo, void* userData)
+{
+    const int B = kAttackBlock;
+    while (!scanEnded_ && scanPos_ + B <= upTo) {
+        for (int c = 0; c < channels_; ++c) {
+            std::copy(scan_[c].begin() + B, scan_[c].end(), scan_[c].begin());
+            scanPtr_[c] = scan_[c].data() + B;
+        }
+        if (ReadInput(scanPtr_.data(), B, scanPos_, userData) <= 0) scanEnded_ = true;
+        // First difference of the channel sum, over this block and the one before.
+        auto diff = [&](int i) {  // i in [1, 2B)
+            float a = 0.0f, b = 0.0f;
+            for (int c = 0; c < channels_; ++c) {
+                a += scan_[c][i];
+                b += scan_[c][i - 1];
+            }
+            return a - b;
+        };
+        float e = 0.0f;
+        for (int i = B; i < 2 * B; ++i) {
+            const float v = diff(i);
+            e += v * v;
+        }
+        e *= 1.0f / B;
+        float before = 0.0f;
+        for (float v : scanEnergy_) before = std::max(before, v);
+        std::copy(scanEnergy_.begin() + 1, scanEnergy_.end(), scanEnergy_.begin());
+        scanEnergy_.back() = e;
+        if (e > kAttackFloor && e > kAttackRise * before) {
+            // The attack starts at the first sample that reaches a third of the
+            // block's peak difference.
+            float peak = 0.0f;
+            for (int i = B; i < 2 * B; ++i) peak = std::max(peak, std::fabs(diff(i)));
+            int at = B;
+            for (int i = 1; i < 2 * B; ++i)
+                if (std::fabs(diff(i)) >= peak * (1.0f / 3.0f)) {
+                    at = i;
+                    break;
+                }
+            const int64_t pos = scanPos_ - B + at;
+            if ((attacks_.empty() || pos > attacks_.back() + B) && attacks_.size() < kAttackCapacity)
+                attacks_.push_back(pos);
+        }
+        scanPos_ += B;
+    }
+    // Forget the attacks that every band has left behind.
+    int64_t oldest = std::numeric_limits<int64_t>::max();
+    for (int j = 0; j < bandCount_; ++j) oldest = std::min(oldest, lockedAttack_[j]);
+    size_t drop = 0;
+    while (drop + 1 < attacks_.size() && attacks_[drop] < oldest) ++drop;
+    attacks_.erase(attacks_.begin(), attacks_.begin() + drop);
+}
+
+// The read position of band j for its next block. An attack on its way into the
+// block is placed: the block is read so that the attack lands at input x m,
+// and reading goes on without jumps until the attack has passed the block's
+// start; no jump back crosses it afterwards. Elsewhere the position jumps by
+// whole periods to stay centred on the ideal position.
+void StretchCore::PlaceRead(int band, double m, double J)
+{
+    double& A = readPos_[band];
+    const double B = idealPos_[band];
+    const double d = offset_[band], N = size_[band];
+    int64_t& locked = lockedAttack_[band];
+    for (int64_t t : attacks_) {
+        if (t <= locked) continue;
+        if (t >= A + d + N) break;  // not in the next block yet
+        if (locked >= A + d) break;  // the attack placed last is still in the block
+        // Read at a so that the block's sample t - a - d is heard at t x m:
+        // a = t - d - m (t - B).
+        const double a = t - d - m * (t - B);
+        if (a + d > t || (locked >= 0 && a + d <= locked)) {
+            locked = t;  // too late to place it, or placing it would repeat the last one
+            continue;
+        }
+        A = a;
+        locked = t;
+        return;
+    }
+    // No jump while the attack is still in the block (playing faster: in the
+    // part of it that is heard, its first eighth fades in from nothing).
+    // The phase vocoder of layout P only has its attacks placed: holding its
+    // blocks across an attack, and keeping them from repeating it, would read
+    // nearly the same block again and again, which it turns into a drone.
+    const bool overlapAdded = lambda_ != kStretchLambdaP;
+    if (overlapAdded && locked >= 0 && locked >= A + d + (m < 1.0 ? N / 8 : 0.0)) return;
+    double k = std::round((A - B) / J);
+    if (overlapAdded && k > 0.0 && locked >= 0) k = std::max(0.0, std::min(k, std::floor((A + d - locked) / J)));
+    A -= J * k;
+}
+
+// ----------------------------------------------------------------------------
 // Hop
 
 // Ends the output where the input ends: the hop covers `inputSpan` input frames
@@ -753,6 +867,17 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
     const bool split = bandCount_ > 1 || formantActive || (!lambda200 && pitch_ > 1.0);
     for (int c = 0; c < channels_; ++c) std::fill(hopOut[c], hopOut[c] + H, 0.0f);
     if (idle_) ReadInput(fadePtr_.data(), N0_, static_cast<int64_t>(hopCounter_ * N0_ / wf_), userData);
+    // Playing slower, every jump back that crosses an attack would repeat it;
+    // attacks are placed instead (also playing faster, where a jump ahead
+    // would move them). The phase vocoder of layout P smears an attack over
+    // its long frames playing slower, so there it gains nothing.
+    const bool attackPlacing = m < 0.95 || (m > 1.05 && !lambda200);
+    if (attackPlacing) {
+        int64_t reach = 0;
+        for (int j = 0; j < bandCount_; ++j)
+            reach = std::max(reach, intReadPos_[j] + offset_[j] + 2 * static_cast<int64_t>(size_[j]) + H);
+        ScanAttacks(reach, userData);
+    }
 
     for (int j = 0; j < bandCount_; ++j) {
         const int Nj = size_[j];
@@ -804,9 +929,13 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
             double& B = idealPos_[j];
             A += hop;
             B += hop / m;
-            // Back or ahead by whole periods once it strays half a period, so
-            // that it stays centred on the ideal position.
-            A -= J * std::round((A - B) / J);
+            if (attackPlacing) {
+                PlaceRead(j, m, J);
+            } else {
+                // Back or ahead by whole periods once it strays half a period, so
+                // that it stays centred on the ideal position.
+                A -= J * std::round((A - B) / J);
+            }
             intReadPos_[j] = static_cast<int64_t>(std::floor(A));
         }
     }

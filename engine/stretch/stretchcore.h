@@ -66,6 +66,11 @@ private:
     void BandSplit(int band, int channelsInBlock, bool formantActive);
     void UpdateMasks();
     double HeardCentre(int band) const;
+    // Attacks (playing slower): ScanAttacks finds them in
+    // the input up to `upTo`; PlaceRead moves band j's read position for its
+    // next block so that an attack is heard once, where the time ratio wants it.
+    void ScanAttacks(int64_t upTo, void* userData);
+    void PlaceRead(int band, double m, double period);
     float EstimatePeriod(int band);
     float RefinePeriod(int band, int lag, int o);
     void ApplyPitchCorrection();
@@ -132,6 +137,13 @@ private:
     double fractional_ = 0.0;
     int hopCount_ = 0, hopReadPos_ = 0;
     double inputClock_ = 0.0;  // input frames represented by the output so far
+    std::vector<int64_t> attacks_;       // input frames where attacks start, ascending
+    int64_t scanPos_ = 0;                // the attack scan has looked at the input before this frame
+    std::vector<float> scanEnergy_;      // energies of the last blocks scanned
+    std::vector<std::vector<float>> scan_;  // per channel: the previous and the current block
+    std::vector<float*> scanPtr_;
+    bool scanEnded_ = false;
+    std::vector<int64_t> lockedAttack_;  // per band: the last attack placed (-1: none)
     bool finished_ = false;
 
     // Pitch correction.

@@ -124,6 +124,18 @@ int StretchTransientProcessor::LocateAttack(int frames) const
         e2 = e1;
         e1 = e;
     }
+    // Within that block (and the one before it), the attack starts at the first
+    // sample that reaches a third of the block's peak.
+    const int from = std::max(0, (best - 1) * block), to = std::min(frames, (best + 1) * block);
+    auto mixAt = [&](int i) {
+        float v = 0.0f;
+        for (int c = 0; c < channels_; ++c) v += searchPtr_[c][i];
+        return std::fabs(v);
+    };
+    float peak = 0.0f;
+    for (int i = best * block; i < to; ++i) peak = std::max(peak, mixAt(i));
+    for (int i = from; i < to; ++i)
+        if (mixAt(i) >= peak * (1.0f / 3.0f)) return i;
     return best * block;
 }
 

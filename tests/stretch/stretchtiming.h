@@ -11,8 +11,11 @@
 namespace stretchtest {
 
 // Energy of x above about 2 kHz (a second-order high-pass), averaged over
-// 2 ms and sampled every 0.25 ms.
-inline std::vector<double> HighEnergyEnvelope(const std::vector<float>& x, double rate)
+// `scale` x 2 ms and sampled every `scale` x 0.25 ms. Value i averages from
+// i x step on and stands for the middle of that window: *step and *centre
+// (seconds) say where.
+inline std::vector<double> HighEnergyEnvelope(const std::vector<float>& x, double rate, double scale = 1.0,
+                                              double* stepS = nullptr, double* centreS = nullptr)
 {
     const double w = 2 * M_PI * 2000.0 / rate, c = std::cos(w), alpha = std::sin(w) / (2 * 0.7071);
     const double a0 = 1 + alpha, b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, b2 = b0;
@@ -24,8 +27,10 @@ inline std::vector<double> HighEnergyEnvelope(const std::vector<float>& x, doubl
         x2 = x1, x1 = x[i], y2 = y1, y1 = y;
         e[i] = y * y;
     }
-    const size_t step = std::max<size_t>(1, static_cast<size_t>(rate * 0.00025));
-    const size_t width = static_cast<size_t>(rate * 0.002);
+    const size_t step = std::max<size_t>(1, static_cast<size_t>(std::lround(rate * 0.00025 * scale)));
+    const size_t width = std::max<size_t>(1, static_cast<size_t>(std::lround(rate * 0.002 * scale)));
+    if (stepS) *stepS = step / rate;
+    if (centreS) *centreS = 0.5 * width / rate;
     std::vector<double> prefix(e.size() + 1, 0.0);
     for (size_t i = 0; i < e.size(); ++i) prefix[i + 1] = prefix[i] + e[i];
     std::vector<double> env;
@@ -39,12 +44,15 @@ inline std::vector<double> HighEnergyEnvelope(const std::vector<float>& x, doubl
 inline double TimingErrorMs(const std::vector<float>& source, const std::vector<float>& output, double rate,
                             double time, double maxMs = 80.0, double skipS = 0.3)
 {
-    const std::vector<double> src = HighEnergyEnvelope(source, rate);
-    const std::vector<double> out = HighEnergyEnvelope(output, rate);
-    const double grid = std::max<size_t>(1, static_cast<size_t>(rate * 0.00025)) / rate;  // seconds per envelope step
-    // The source envelope at output time t is src(t / time).
+    // The source's envelope is averaged over a window shorter by the time
+    // ratio, so that once stretched it is as sharp as the output's: an attack
+    // then lines up by its start, not by how the averaging smears it.
+    double grid, centre, srcGrid, srcCentre;
+    const std::vector<double> src = HighEnergyEnvelope(source, rate, 1.0 / time, &srcGrid, &srcCentre);
+    const std::vector<double> out = HighEnergyEnvelope(output, rate, 1.0, &grid, &centre);
+    // The source envelope at output time t is the source's at t / time.
     auto scaled = [&](double t) {
-        const double p = t / time / grid;
+        const double p = ((t + centre) / time - srcCentre) / srcGrid;
         if (p < 0) return 0.0;
         const size_t i = static_cast<size_t>(p);
         if (i + 1 >= src.size()) return 0.0;
@@ -126,7 +134,8 @@ namespace stretchtest {
 // level rises by more than 9 dB within 10 ms, at least 60 ms apart.
 inline std::vector<double> EnvelopeOnsets(const std::vector<double>& env, double rate)
 {
-    const double grid = std::max<size_t>(1, static_cast<size_t>(rate * 0.00025)) / rate;
+    const double grid = std::max<size_t>(1, static_cast<size_t>(std::lround(rate * 0.00025))) / rate;
+    const double centre = 0.5 * std::lround(rate * 0.002) / rate;
     const long rise = static_cast<long>(0.010 / grid), gap = static_cast<long>(0.060 / grid);
     double floor = 0;
     for (double v : env) floor = std::max(floor, v);
@@ -136,7 +145,7 @@ inline std::vector<double> EnvelopeOnsets(const std::vector<double>& env, double
     for (long i = rise; i < static_cast<long>(env.size()); ++i) {
         const double gain = 10 * std::log10((env[i] + floor) / (env[i - rise] + floor));
         if (gain > 9.0 && i - last >= gap) {
-            onsets.push_back(i * grid);
+            onsets.push_back(i * grid + centre);
             last = i;
         }
     }

@@ -9,30 +9,13 @@
 #include <limits>
 
 #include "stretchtestutil.h"
+#include "stretchwav.h"
 #include "testsupport.h"
 
 namespace {
 
-struct Info {
-    sf_count_t frames = 0;
-    int rate = 0, channels = 0;
-    std::vector<float> samples;
-};
-
-Info ReadWav(const QString& path)
-{
-    Info info;
-    SF_INFO sf{};
-    SNDFILE* f = sf_open(path.toUtf8().constData(), SFM_READ, &sf);
-    if (!f) return info;
-    info.frames = sf.frames;
-    info.rate = sf.samplerate;
-    info.channels = sf.channels;
-    info.samples.resize(static_cast<size_t>(sf.frames) * sf.channels);
-    sf_readf_float(f, info.samples.data(), sf.frames);
-    sf_close(f);
-    return info;
-}
+using Info = stretchtest::WavInfo;
+using stretchtest::ReadWav;
 
 // Writes a mono 32-bit float WAV of the samples as they are (not-a-number and
 // huge values included).
