@@ -50,12 +50,15 @@ bool MainWindow::isCurrentChordRun(quint64 serial) const
     return chordWorker && !closing && sender() == chordWorker && serial == chordSongSerial;
 }
 
-bool MainWindow::isChordRecognitionRunning() { return chordWorker && chordWorker->isRunning(); }
+// Running until it delivers: the worker's thread may still be winding down
+// after its result arrived, and that is not a run an edit should restart.
+bool MainWindow::isChordRecognitionRunning() { return chordWorker && chordRunOpen && chordWorker->isRunning(); }
 
 void MainWindow::stopChordRecognition()
 {
     restartChordDetection();
     ++chordSongSerial;  // whatever the old run still delivers belongs to no open song
+    chordRunOpen = false;
     chordListValid = false;
     chordList.clear();  // the next song never inherits these chords
     chart->ClearChords();
@@ -66,6 +69,7 @@ void MainWindow::startChordRecognition(const QString& wavPath)
     restartChordDetection();
     ++chordSongSerial;
     if (!chordWorker) chordWorker = makeChordWorker();
+    chordRunOpen = true;
     chordWorker->startRecognition(wavPath, chordSongSerial);
 }
 
@@ -78,6 +82,7 @@ void MainWindow::on_chordRecognizerFinished(quint64 serial)
 {
     LV_DEBUG("MainWindow::on_chordRecognizerFinished");
     if (!isCurrentChordRun(serial)) return;  // a run for a song no longer open
+    chordRunOpen = false;
     CUndoScope change(*history);
     chordList = chordWorker->chords();
     showChordsOnChart();
@@ -90,6 +95,7 @@ void MainWindow::on_chordRecognizerFinished(quint64 serial)
 void MainWindow::on_chordRecognizerFailed(quint64 serial, const QString& why)
 {
     if (!isCurrentChordRun(serial)) return;
+    chordRunOpen = false;
     LV_ERRORV("Chord detection failed", why);
     changeStatusText("Chord Detection Failed", true, false);
 }

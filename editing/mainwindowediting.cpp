@@ -200,8 +200,11 @@ void MainWindow::onMenu_delete()
         [this, range, position] {
             showEditPosition(position);
             updateAreaValuesAtPosition(position);
-            // One channel keeps its length: the loops and markers stay.
-            if (range.channel == 3) chart->CutRangeOverlays(range.start, range.end);
+            // One channel keeps its length: the chords, loops and markers stay.
+            if (range.channel == 3) {
+                cutChords(range.start, range.end);
+                chart->CutRangeOverlays(range.start, range.end);
+            }
         });
 }
 
@@ -229,10 +232,14 @@ void MainWindow::onMenu_cut()
 
 void MainWindow::silenceRange(const EditRange& range)
 {
-    runRangeEdit("MainWindow::onMenu_silenceHighlightSection", range,
-                 [](const QString& source, const QString& destination, const EditRange& r) {
-                     return ApplyGainToRange(source, destination, 0.0, r.first, r.last, r.channel);
-                 });
+    runRangeEdit(
+        "MainWindow::onMenu_silenceHighlightSection", range,
+        [](const QString& source, const QString& destination, const EditRange& r) {
+            return ApplyGainToRange(source, destination, 0.0, r.first, r.last, r.channel);
+        },
+        [this, range] {
+            if (range.channel == 3) silenceChords(range.start, range.end);
+        });
 }
 
 void MainWindow::onMenu_silenceHighlightSection()
@@ -325,6 +332,7 @@ void MainWindow::onMenu_silenceInsert()
         return InsertSilenceIntoFile(source, destination, frame, silentFrames);
     };
     edit.afterReopen = [this, point, seconds] {
+        insertSilenceIntoChords(point, seconds);
         chart->ShiftOverlaysAfter(point, seconds);
         chart->SetSelection(-1, -1);
     };

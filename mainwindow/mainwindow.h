@@ -741,6 +741,7 @@ private:
     ChordRecognizerWrapper* chordWorker = nullptr;
     QList<QPointer<ChordRecognizerWrapper>> abandonedChordWorkers;
     quint64 chordSongSerial = 0;  // the open song's; a result for another is dropped
+    bool chordRunOpen = false;    // a recognition was started and has not delivered yet
     QProcess* companionProcess = nullptr;
     QLocalServer* companionServer = nullptr;
     QLocalSocket* companionSocket = nullptr;

@@ -116,6 +116,7 @@ TEST_F(ChordLaneTest, OpeningASongRecognisesItsChordsAsOneUndoStep)
     EXPECT_EQ(song(), T(chordlist::InsertAt(chords, chords[0].time() + 0.5, 2)));
     EXPECT_NE(song(), T(chords));
     EXPECT_EQ(window().recordedChanges().size(), steps);
+
     // A restored list is not a recognised one: edits leave it alone.
     install("A@0 B@5 C@10");
     window().insertSilenceIntoChords(7, 2);
@@ -237,4 +238,30 @@ TEST_F(ChordLaneTest, ASongSwitchWhileRecognitionRunsBringsNoForeignChords)
     EXPECT_EQ(infoTexts().count("Chord Detection Completed"), completed);
     gsettings->setValue("Lorvane 5/chordDetectionOn", 1);
     window().loadSettings(false);
+}
+
+// An edit of the song's audio keeps its recognised chords in step, in the
+// edit's own undo step: deleting a range of both channels takes its chords
+// out and moves the later ones left.
+TEST_F(ChordLaneTest, DeletingARangeMovesTheRecognisedChords)
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    for (int i = 0; i < 1200 && !w.isChordListReady(); ++i) lvwin::pump(100);
+    ASSERT_TRUE(w.isChordListReady());
+    const QList<ChordEntry> before = w.getChordList();
+    ASSERT_GE(before.size(), 2);
+    const int steps = w.recordedChanges().size();
+    const double mid = before[before.size() / 2].time();
+    const double from = std::max(0.1, mid - 0.3), to = from + 1.5;
+    w.getChart()->SetSelectionWithChannel(from, to, 3);
+    w.onMenu_delete();
+    EXPECT_EQ(song(), T(chordlist::CutRange(before, from, to)));
+    EXPECT_EQ(lane(), song());
+    EXPECT_EQ(w.recordedChanges().size(), steps + 1);
+    const QString cut = song();
+    ASSERT_TRUE(w.processUndo(true));
+    EXPECT_EQ(song(), T(before));
+    ASSERT_TRUE(w.processRedo(true));
+    EXPECT_EQ(song(), cut);
 }
