@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QQuickItem>
 
+#include "quickfind.h"
 #include "waveaxis.h"
 #include "wavectrl.h"
 
@@ -20,15 +21,6 @@ public:
     static void SetUpTestSuite() { lvwin::openWindow("layout", 20); }
     static void TearDownTestSuite() { lvwin::closeWindow(); }
 };
-
-QQuickItem* FindNamed(QQuickItem* from, const QString& name)
-{
-    if (!from) return nullptr;
-    if (from->objectName() == name) return from;
-    for (QQuickItem* child : from->childItems())
-        if (QQuickItem* found = FindNamed(child, name)) return found;
-    return nullptr;
-}
 
 // Rows of the chart (from `from` to `to`) that the upper or lower waveform
 // colours at column x: the first and the last.
@@ -65,7 +57,7 @@ TEST_F(WindowLayoutTest, AmplitudeLabelsStandOnTheGridAndTheWaveform)
                                                          {"50", -16384}, {"0", -32768}, {"-50", -49152}};
         std::vector<double> centres;
         for (int i = 0; i < 6; ++i) {
-            QQuickItem* label = FindNamed(root, QString("amplitude_label_%1").arg(i));
+            QQuickItem* label = lvtest::FindQuickItem(root, QString("amplitude_label_%1").arg(i));
             ASSERT_NE(label, nullptr) << i;
             EXPECT_EQ(label->property("text").toString(), labels[i].first);
             EXPECT_TRUE(label->isVisible());

@@ -9,7 +9,6 @@
 #include "panelfixture.h"
 #include "testsupport.h"
 
-using paneltest::FindItem;
 using paneltest::PanelTest;
 
 namespace {
@@ -103,14 +102,7 @@ protected:
     {
         PanelTest::SetUp();
         const WindowCase& c = GetParam();
-        InteractionWithQML::setScreenInfoProvider([]() {
-            QmlScreenInfo info;
-            info.geometry = QRect(0, 0, 1920, 1080);
-            info.available = QRect(0, 0, 1920, 1040);
-            info.logicalDpiX = 96;
-            return info;
-        });
-        start();
+        start();  // on a 1920x1080 desktop
         // Maximized as the window reports it (an offscreen screen is smaller than this).
         if (c.maximized) harness->host().setMaximizedState(int(Qt::WindowMaximized));
         harness->resize(c.width, c.height);
