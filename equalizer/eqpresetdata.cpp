@@ -1,5 +1,6 @@
 #include "eqpresetdata.h"
 
+#include <algorithm>
 #include <cmath>
 
 void LV_PRESET_DATA::reset()
@@ -251,3 +252,7 @@ QString FormatEqPresetLine(const LV_PRESET_DATA& preset)
         line += QLatin1Char(' ') + QString::number(preset.values[i], 'f', 2);
     return line;
 }
+
+double EqBalanceVolume(int sliderValue) { return sliderValue / 100.0 * 60.0 - 60.0; }
+
+int EqBalanceSliderPosition(double dB) { return int(std::min(100.0, dB / 60.0 * 100.0 + 100.0)); }

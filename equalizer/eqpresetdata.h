@@ -59,3 +59,9 @@ LV_PRESET_DATA BuiltInEqPresetRecord(int n);
 QString FormatEqPresetLine(const LV_PRESET_DATA& preset);
 // A volume written short: up to 6 significant digits ("0", "3", "2.05", "-12.3457").
 QString FormatEqVolume(double dB);
+
+// The balance sliders (0 .. 100, 100 at the top) and the channel volume they
+// set: -60 dB at 0, 0 dB at 100. A volume shows as its position cut towards
+// zero, at most 100 (louder volumes stay at the top), with no lower limit.
+double EqBalanceVolume(int sliderValue);
+int EqBalanceSliderPosition(double dB);

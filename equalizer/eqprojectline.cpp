@@ -40,12 +40,3 @@ LV_PRESET_DATA ReadEqMasterProjectLine(const ProjectLine& line, double version)
     }
     return preset;
 }
-
-LV_PRESET_DATA ReadEqProjectValueText(const QString& field)
-{
-    LV_PRESET_DATA preset;
-    const ProjectLine values = ProjectLine::Split(field);
-    for (int i = 0; i < LV_PRESET_DATA::kValueCount && i < values.count(); ++i)
-        preset.values[size_t(i)] = values.real(i);
-    return preset;
-}

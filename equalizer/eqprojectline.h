@@ -24,6 +24,5 @@ QString EqMasterProjectLine(const LV_PRESET_DATA& preset);
 // (the name empty for the old form).
 LV_PRESET_DATA ReadEqMasterProjectLine(const ProjectLine& line, double version);
 
-// The 64 values held in one quoted field of an old loop line, separated by
-// blanks; missing values stay 0.
-LV_PRESET_DATA ReadEqProjectValueText(const QString& field);
+// The one quoted field of 64 values that older loop lines carry is read with
+// ParseEqPresetValues (eqparse.h): any other count gives "Flat" with zeros.

@@ -65,6 +65,9 @@ bool ChangeStoredEqPresets(QSettings& settings, const std::function<bool(EqPrese
 QString StoredEqCategories(QSettings& settings)
 {
     settings.sync();
-    return settings.value(QStringLiteral("EQProCategories/CategoriesPicked"), QStringLiteral("111111111111111111"))
-        .toString();
+    const QString picked =
+        settings.value(QStringLiteral("EQProCategories/CategoriesPicked"), QStringLiteral("111111111111111111"))
+            .toString();
+    // A shorter text hides the categories it does not reach.
+    return picked.leftJustified(kEqCategoryCount, QLatin1Char('0'));
 }

@@ -31,5 +31,8 @@ bool SaveStoredEqPresets(QSettings& settings, const EqPresetList& presets);
 // lock could not be had or the file could not be written.
 bool ChangeStoredEqPresets(QSettings& settings, const std::function<bool(EqPresetList&)>& change);
 
-// The category selection "EQProCategories/CategoriesPicked" (18 characters).
+constexpr int kEqCategoryCount = 18;
+
+// The category selection "EQProCategories/CategoriesPicked": at least 18
+// characters, a shorter stored text padded with '0' (hidden).
 QString StoredEqCategories(QSettings& settings);

@@ -241,16 +241,25 @@ public:
     void removePlaylistEntries(const QString& indexes);
     void fileDroppedInPlaylist(const QString& urls);
     void savePlaylistAs();
-    void balanceLValueChanged(int value);
-    void balanceRValueChanged(int value);
-    void resetBalance();
-    void applyEqPreset(const LV_PRESET_DATA& preset);
-    void changeLRVolumeSlider(const LV_PRESET_DATA& preset);
 
     // ---- equaliser (equalizer/dialog/mainwindoweq.cpp)
     void initEqualiser();
     void resetEQPreset(bool keep);
     void showEqDialog();
+    // An area's own preset (the song's or a loop's) brought into effect; it
+    // is not written back into the area it came from.
+    void applyEqPreset(const LV_PRESET_DATA& preset);
+    // The balance sliders follow a preset's channel volumes (only those that
+    // differ from the preset applied last).
+    void changeLRVolumeSlider(const LV_PRESET_DATA& preset);
+    // The changes made in the open equaliser dialog become their undo step
+    // now (before an undo or redo, and when the dialog is hidden).
+    void commitEqDialogChanges();
+    const LV_PRESET_DATA& getAreaEqPreset() const { return areaEq; }
+    // ---- balance (equalizer/dialog/mainwindowbalance.cpp)
+    void balanceLValueChanged(int value);
+    void balanceRValueChanged(int value);
+    void resetBalance();
     // The equaliser's preset names and the copy of a named preset.
     QStringList eqPresetNames() const;
     bool copyEqPresetByName(const QString& name, LV_PRESET_DATA* target) const;
@@ -503,6 +512,9 @@ signals:
 
 public slots:
     void on_periodicEvent();
+    // Every change made in the equaliser dialog: stored in the area at the
+    // play position; undoAvailable (the dialog was hidden) ends the undo step.
+    void on_eqPresetChanged(LV_PRESET_DATA& preset, bool undoAvailable);
     void changeStatusText(const QString& text, bool force = false, bool progress = false);
 
     void onMenu_openNewWindow();
@@ -724,6 +736,15 @@ private:
     int areaVocalReduction = -99999;
     bool areaTrainerBypass = true;
     LV_PRESET_DATA areaEq;
+    // The window applies a preset itself: the dialog's report of it neither
+    // stores it at the play position nor starts an undo step.
+    bool eqChangeFromWindow = false;
+    // The equaliser dialog's changes since it was shown (its undo step).
+    std::unique_ptr<CUndoScope> eqDialogScope;
+    // A balance volume (index 0 left, 1 right) set from its slider position.
+    void setBalanceVolume(int index, int sliderValue);
+    // The preset in effect after a balance change: applied and stored in the area.
+    void storeBalance();
     int areaIndex = -99999;
     int tuningCents = 0;
     // The chart item under the mouse, a copy owned by the window (the chart

@@ -33,8 +33,13 @@ void MainWindow::loadAreaAt(double seconds)
 {
     int pitch = 0, tempo = 10000, vr = 0, index = -1;
     bool stBypass = true;
-    chart->GetLoopValuesAtPosition(seconds, &pitch, &tempo, &vr, &areaEq, &index, nullptr, nullptr, nullptr,
+    LV_PRESET_DATA preset;
+    chart->GetLoopValuesAtPosition(seconds, &pitch, &tempo, &vr, &preset, &index, nullptr, nullptr, nullptr,
                                    &stBypass);
+    // The equaliser acts on what the device takes next: the area's preset
+    // comes along now unless it is the one in effect.
+    if (preset != areaEq) applyEqPreset(preset);
+    areaEq = preset;
     areaIndex = index;
     areaPitch = pitch;
     areaTempo = (index >= 0 && !stBypass) ? chart->GetLoopTrainerTempo(index) : tempo;

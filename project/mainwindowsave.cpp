@@ -53,6 +53,7 @@ bool copyAudioIntoPlace(const QString& workFile, const QString& audioPath)
 bool MainWindow::promptSaveChanges()
 {
     pauseIfPlaying();
+    commitEqDialogChanges();  // changes in the open equaliser count as unsaved too
     if (clean) return true;
     const QString name = !projectPath.isEmpty() ? QFileInfo(projectPath).completeBaseName()
                                                 : workFiles.GetSourceBaseName() + ".lvp";
@@ -92,6 +93,7 @@ bool MainWindow::saveProject(bool forcePrompt)
     LV_DEBUGV("Current Project Path", projectPath);
     if (!engine->IsOpen() || !workFiles.IsLoaded()) return false;
     pauseIfPlaying();
+    commitEqDialogChanges();  // the open equaliser's changes are saved as one step
     const QString oldProject = projectPath;
     const QString oldAudio = workFiles.GetAudioFilePath();
     if ((forcePrompt || projectPath.isEmpty()) && !saveProjectAs()) return false;

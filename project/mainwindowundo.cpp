@@ -69,6 +69,7 @@ void MainWindow::undoApplyState(const QString& text, const QString& audioPath)
 bool MainWindow::processUndo(bool fromKelvoRin)
 {
     LV_DEBUG(QStringLiteral("Starting... fromKelvoRin: %1").arg(fromKelvoRin ? 1 : 0));
+    commitEqDialogChanges();  // what the open equaliser changed comes first
     if (history->undo()) return true;
     if (!fromKelvoRin) ShowMessageBox(this, "Undo", "Nothing to Undo.");
     return false;
@@ -77,6 +78,7 @@ bool MainWindow::processUndo(bool fromKelvoRin)
 bool MainWindow::processRedo(bool fromKelvoRin)
 {
     LV_DEBUG(QStringLiteral("Starting... fromKelvoRin: %1").arg(fromKelvoRin ? 1 : 0));
+    commitEqDialogChanges();  // what the open equaliser changed comes first
     if (history->redo()) return true;
     if (!fromKelvoRin) ShowMessageBox(this, "Redo", "Nothing to Redo.");
     return false;

@@ -113,6 +113,12 @@ void CUndoScope::commit()
     history.record(before, false, QString(), QString());
 }
 
+void CUndoScope::commitIfChanged()
+{
+    if (active && history.target().undoProjectText() != before) commit();
+    active = false;
+}
+
 void CUndoScope::commitAudio(const QString& oldAudio, const QString& newAudio)
 {
     if (!active) return;

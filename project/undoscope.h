@@ -21,6 +21,9 @@ public:
 
     // One step from the state when the scope was made to the live state.
     void commit();
+    // The same, but only when the project text differs from the one taken
+    // when the scope was made (a change that came to nothing is no step).
+    void commitIfChanged();
     // The same for a destructive audio edit that moved the work file.
     void commitAudio(const QString& oldAudio, const QString& newAudio);
     bool isActive() const { return active; }

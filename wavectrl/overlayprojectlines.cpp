@@ -1,6 +1,7 @@
 // Marker and loop lines of the project text.
 #include "overlayprojectlines.h"
 
+#include "eqparse.h"
 #include "eqprojectline.h"
 #include "projectformat.h"
 
@@ -85,7 +86,7 @@ bool ReadLoopProjectLine(const ProjectLine& t, double version, LoopRecord* loop)
         r.pitch = t.integer(4);
         r.tempo = t.integer(5);
         r.vocalReduction = t.integer(6);
-        r.preset = ReadEqProjectValueText(t.text(7));
+        r.preset = ParseEqPresetValues(t.text(7));
         r.count = t.integer(8);
         r.delay = t.integer(9);
         r.bypass = t.flag(10);
@@ -105,7 +106,7 @@ bool ReadLoopProjectLine(const ProjectLine& t, double version, LoopRecord* loop)
         r.trainerEnd = t.integer(10);
         r.trainerChange = t.integer(11);
         r.trainerBypass = t.flag(12);
-        r.preset = ReadEqProjectValueText(t.text(14));
+        r.preset = ParseEqPresetValues(t.text(14));
         r.preset.name = t.text(13);
         r.vocalReduction = t.integer(15);
     } else if (t.count() == 10) {

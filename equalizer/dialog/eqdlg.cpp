@@ -1,6 +1,7 @@
 #include "eqdlg.h"
 
 #include "configuration.h"
+#include "eqcategorydlg.h"
 #include "eqjson.h"
 #include "generalfuncs.h"
 #include "interactionwithqml.h"
@@ -32,6 +33,10 @@ EQDlg::EQDlg(QWidget* parent, QSettings* settings) : QDialog(parent), settingsOb
     buildPresetMenu();
     labels = EqSliderLabels();
     initQml();
+    runCategoriesDialog = [this](QWidget* parent) {
+        EQCategoryDlg dialog(parent, settingsObject);
+        return dialog.exec() == QDialog::Accepted;
+    };
 }
 
 EQDlg::~EQDlg() { delete presetMenu; }

@@ -78,7 +78,8 @@ public:
     const EqEffectSet& exportEffects() const { return exporting; }
     InteractionWithQML* panel() const { return panelHost; }
     const std::vector<EqPresetCategoryEntry>& categoryTable() const { return categories; }
-    // The categories dialog; until it is set, "Category..." stays disabled.
+    // Runs the categories dialog (EQCategoryDlg unless a test sets its own);
+    // true when it was accepted.
     std::function<bool(QWidget*)> runCategoriesDialog;
     // Asks for a new preset's name (tests answer it); empty: cancelled.
     std::function<QString(QWidget*)> askPresetName;

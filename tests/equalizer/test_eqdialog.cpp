@@ -1,6 +1,7 @@
 // The "Professional EQ" dialog with its real panel (offscreen): the panel's
 // slots, the effects it sets, the preset commands on a configuration file of
 // the test's own, and the panel's side of the messages.
+#include "eqcategorydlg.h"
 #include "eqdlg.h"
 #include "eqjson.h"
 #include "interactionwithqml.h"
@@ -20,7 +21,9 @@
 #include <QMenu>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QTest>
 #include <memory>
 
@@ -536,6 +539,73 @@ TEST_F(EqDialogTest, Screenshots)
     dialog->panel()->paramObject->setProperty("equalizer_bypass", true);
     dialog->clickedInQML("eq_switcher_bypass_on");
     shoot("eq_bypassed");
+}
+
+namespace {
+// Answers the categories dialog the next "Category..." opens: presses the
+// given buttons (object names) in order; the last one closes it.
+void AnswerCategoriesDialog(const QStringList& buttons)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, buttons] {
+        auto* shown = qobject_cast<EQCategoryDlg*>(QApplication::activeModalWidget());
+        if (!shown) return;
+        poll->stop();
+        poll->deleteLater();
+        for (const QString& name : buttons) {
+            if (auto* button = shown->findChild<QPushButton*>(name)) button->click();
+            else if (auto* box = shown->findChild<QCheckBox*>(name)) box->click();
+        }
+    });
+    poll->start(10);
+}
+}  // namespace
+
+TEST_F(EqDialogTest, CategoryCommandShowsAndHidesByTheChosenCategories)
+{
+    nextName = "Mine";
+    dialog->createPreset();
+    ASSERT_EQ(dialog->presetList().size(), 72u);
+    // The menu's "Category..." is there to be chosen.
+    QContextMenuEvent event(QContextMenuEvent::Mouse, {800, 100}, dialog->mapToGlobal(QPoint(800, 100)));
+    QApplication::sendEvent(dialog.get(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* category = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "Category...") category = a;
+    ASSERT_NE(category, nullptr);
+    EXPECT_TRUE(category->isEnabled());
+    menu->close();
+
+    auto shownNames = [](const EqPresetList& list) {
+        QStringList names;
+        for (const LV_PRESET_DATA& p : list)
+            if (p.shown) names << p.name;
+        return names;
+    };
+    struct Row {
+        const char* name;
+        QStringList buttons;
+        int shownInMemory;  // -1: as before
+        bool mineShown;
+    } rows[] = {
+        {"custom off", {"chkCustom", "btnOk"}, 71, false},
+        {"none, cancelled", {"btnCheckNone", "btnCancel"}, -1, false},
+        {"guitar only", {"btnCheckNone", "chkGuitar", "btnOk"}, 4, false},
+        {"all", {"btnCheckAll", "btnOk"}, 72, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QStringList before = shownNames(dialog->presetList());
+        AnswerCategoriesDialog(r.buttons);
+        dialog->slotCategoryClicked();
+        const QStringList now = shownNames(dialog->presetList());
+        if (r.shownInMemory < 0) EXPECT_EQ(now, before);
+        else EXPECT_EQ(now.size(), r.shownInMemory);
+        EXPECT_EQ(now.contains("Mine"), r.mineShown);
+        EXPECT_EQ(shownNames(LoadStoredEqPresets(*settings)), now) << "the stored list follows";
+    }
 }
 
 #include "test_eqdialog.moc"

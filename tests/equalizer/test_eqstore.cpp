@@ -139,3 +139,23 @@ TEST(EqStore, ProjectNumbersNeedExactly64)
         EXPECT_EQ(q, LV_PRESET_DATA());
     }
 }
+
+TEST(EqStore, CategorySelectionShorterThanEighteenIsPaddedHidden)
+{
+    IniFile ini;
+    const struct {
+        QVariant stored;  // null: no such key
+        QString read;
+    } rows[] = {
+        {QVariant(), QString(18, '1')},
+        {QString("1"), "1" + QString(17, '0')},
+        {QString(""), QString(18, '0')},
+        {QString(17, '1'), QString(17, '1') + "0"},
+        {QString(18, '1') + "0", QString(18, '1') + "0"},
+    };
+    for (const auto& r : rows) {
+        if (r.stored.isNull()) ini.settings.remove("EQProCategories/CategoriesPicked");
+        else ini.settings.setValue("EQProCategories/CategoriesPicked", r.stored);
+        EXPECT_EQ(StoredEqCategories(ini.settings), r.read) << r.stored.toString().toStdString();
+    }
+}

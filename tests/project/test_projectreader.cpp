@@ -73,6 +73,35 @@ TEST(ProjectReader, LegacyLoopForms)
     }
 }
 
+// An old loop line whose equaliser field does not hold exactly 64 numbers
+// keeps its loop with a flat preset (no values shifted into the wrong bands),
+// and the lines after it are read as usual.
+TEST(ProjectReader, OldLoopEqualiserFieldOfOtherThan64NumbersIsFlat)
+{
+    struct Row {
+        const char* name;
+        int count;  // numbers in the quoted field
+        const char* extra;
+    } rows[] = {{"eq63", 63, ""}, {"eq65", 65, ""}, {"eq0", 0, ""}, {"eq64-words", 64, " x y"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QString values;
+        for (int i = 0; i < r.count; ++i) values += (i ? " " : "") + QString::number(i % 5 + 1);
+        values += r.extra;
+        const QByteArray bytes = ("audio_file_path \"x.wav\"\n\nloop \"B\" 1.5 4.25 200 9000 7 \"" + values +
+                                  "\" 3 2 1 90 120 5 0\nmarker \"after\" 5.5\nVolume 40\n")
+                                     .toUtf8();
+        const ProjectReading read = readFile(QString(r.name) + ".lvp", bytes);
+        ASSERT_EQ(read.state.loops.size(), 1);
+        const LoopRecord& loop = read.state.loops[0];
+        EXPECT_EQ(loop.count, 3);
+        EXPECT_EQ(loop.preset.name, "Flat");
+        for (double v : loop.preset.values) EXPECT_EQ(v, 0.0);
+        ASSERT_EQ(read.state.markers.size(), 1);
+        EXPECT_EQ(read.state.volume, 40);
+    }
+}
+
 TEST(ProjectReader, OlderAndCurrentLinesAsEachFormMeansThem)
 {
     const QString eq64 = Zeros(63) + "1.500000";
