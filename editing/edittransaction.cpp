@@ -2,6 +2,9 @@
 #include "edittransaction.h"
 
 #include "edithost.h"
+
+#include <QFile>
+
 #include "generalfuncs.h"
 #include "logging.h"
 #include "projecthistory.h"
@@ -12,10 +15,14 @@ const QString kSorry = "\n\nSorry, can't continue.";
 }
 
 bool ShowFileEditError(QWidget* parent, const char* title, AudioEditResult result, const QString& source,
-                       const QString& destination)
+                       const QString& destination, const QString& insertFile)
 {
     QString text;
     switch (result) {
+    case AudioEditWrongLayout:
+        ShowMessageBox(parent, title, "The Audio File does not have the right number of channels for this operation.");
+        return true;
+    case AudioEditInsertNotOpened: text = "Was not able to open the Clipboard file:\n\n\t" + insertFile; break;
     case AudioEditSourceNotOpened: text = "Was not able to open the Source file:\n\n\t" + source; break;
     case AudioEditDestinationNotCreated: text = "Was not able to create the Destination file:\n\n\t" + destination; break;
     case AudioEditWriteFailed:
@@ -40,7 +47,12 @@ bool RunFileEdit(CEditHost& host, const FileEdit& edit)
     const QString source = host.editWorkFile();
     const QString destination = host.editNewWorkFile();
     const AudioEditResult result = edit.write(source, destination);
-    if (ShowFileEditError(host.editWindow(), edit.errorTitle, result, source, destination)) return false;
+    if (result == AudioEditCancelled) {
+        QFile::remove(destination);
+        return false;
+    }
+    if (ShowFileEditError(host.editWindow(), edit.errorTitle, result, source, destination, edit.insertFile))
+        return false;
 
     host.editHoldRedraw(true);
     if (!host.editReopen(destination)) {

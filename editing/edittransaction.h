@@ -17,6 +17,7 @@ class QWidget;
 struct FileEdit {
     const char* name = "";                    // the log line's name of the command
     const char* errorTitle = "File Error";    // title of the file error boxes
+    QString insertFile;                       // the file an insert reads (named by result 4)
     // Writes destination from source.
     std::function<AudioEditResult(const QString& source, const QString& destination)> write;
     // After a successful reopen, before the undo step is recorded.
@@ -26,10 +27,10 @@ struct FileEdit {
 // Runs the edit; true when it was made and recorded.
 bool RunFileEdit(CEditHost& host, const FileEdit& edit);
 
-// The box for a failed file edit (results 2, 3 and 5); false for any other
-// result, which counts as success.
+// The box for a failed file edit (results 1 to 5); false for any other
+// result (success, or cancelled by the user, which says nothing).
 bool ShowFileEditError(QWidget* parent, const char* title, AudioEditResult result, const QString& source,
-                       const QString& destination);
+                       const QString& destination, const QString& insertFile = QString());
 
 // The box shown when an edit needs a highlight and there is none.
 void ShowNothingHighlighted(QWidget* parent);

@@ -39,23 +39,21 @@ void MainWindow::buildEditActions()
         void (MainWindow::*slot)();
         Needs needs;
     };
-    // Paste, the click track, click and pop removal, mixdown and reverb
-    // arrive with their own commands; until then they stay disabled.
     const Entry entries[] = {
         {"Cut", "Ctrl+X", true, &MainWindow::onMenu_cut, AnySong},
         {"Copy", "Ctrl+C", true, &MainWindow::onMenu_copy, AnySong},
-        {"Paste", "Ctrl+V", true, nullptr, NotBuilt},
+        {"Paste", "Ctrl+V", true, &MainWindow::onMenu_paste, AnySong},
         {"Delete", "Del", true, &MainWindow::onMenu_delete, AnySong},
         {"Insert Silence", "Shift+S", true, &MainWindow::onMenu_silenceInsert, AnySong},
         {"Silence Highlighted Section", "Shift+L", true, &MainWindow::onMenu_silenceHighlightSection, AnySong},
         {"Change Volume", "Shift+V", true, &MainWindow::onMenu_changeVolume, AnySong},
         {"Fade In", "Shift+I", true, &MainWindow::onMenu_fadeIn, AnySong},
         {"Fade Out", "Shift+O", true, &MainWindow::onMenu_fadeOut, AnySong},
-        {"Insert a 4-beat click track", nullptr, true, nullptr, NotBuilt},
-        {"Click/Pop Removal...", nullptr, false, nullptr, NotBuilt},
-        {"Mixdown Stereo to Mono File", nullptr, false, nullptr, NotBuilt},
+        {"Insert a 4-beat click track", nullptr, true, &MainWindow::onMenu_beatClickTrack, AnySong},
+        {"Click/Pop Removal...", nullptr, false, &MainWindow::onMenu_clickPopRemoval, AnySong},
+        {"Mixdown Stereo to Mono File", nullptr, false, &MainWindow::onMenu_convertStereoToMono, StereoSong},
         {"Switch L/R Channel Data", nullptr, false, &MainWindow::onMenu_switchLRChannel, AnySong},
-        {"Reverb", nullptr, false, nullptr, NotBuilt},
+        {"Reverb", nullptr, false, &MainWindow::onMenu_changeReverb, AnySong},
     };
     for (const Entry& e : entries) {
         auto* action = new QAction(e.text, this);
@@ -66,17 +64,32 @@ void MainWindow::buildEditActions()
         action->setEnabled(false);
         editActions << action;
     }
-    auto* monoToStereo = new QMenu("Convert Mono to Stereo File", this);
-    for (const char* t : {"Put Mono Audio in Left Channel", "Put Mono Audio in Right Channel",
-                          "Put Mono Audio in Both Channels"})
-        monoToStereo->addAction(t);
-    auto* sampleRate = new QMenu("Change Sample Rate of File to", this);
-    for (const char* t : {"11,025 Hz", "22,050 Hz", "44,100 Hz", "48,000 Hz", "88,200 Hz", "96,000 Hz"})
-        sampleRate->addAction(t);
-    auto* bitDepth = new QMenu("Change Bit Depth of File to", this);
-    for (const char* t : {"8-bit", "16-bit", "24-bit", "32-bit"}) bitDepth->addAction(t);
-    editSubmenus = {monoToStereo, sampleRate, bitDepth};
-    for (QMenu* m : editSubmenus) m->setEnabled(false);
+    struct SubEntry {
+        const char* text;
+        void (MainWindow::*slot)();
+    };
+    auto submenu = [this](const char* title, std::initializer_list<SubEntry> items) {
+        auto* menu = new QMenu(title, this);
+        for (const SubEntry& item : items) connect(menu->addAction(item.text), &QAction::triggered, this, item.slot);
+        menu->setEnabled(false);
+        return menu;
+    };
+    editSubmenus = {
+        submenu("Convert Mono to Stereo File",
+                {{"Put Mono Audio in Left Channel", &MainWindow::onMenu_convertMonoToStereoLeft},
+                 {"Put Mono Audio in Right Channel", &MainWindow::onMenu_convertMonoToStereoRight},
+                 {"Put Mono Audio in Both Channels", &MainWindow::onMenu_convertMonoToStereoBoth}}),
+        submenu("Change Sample Rate of File to", {{"11,025 Hz", &MainWindow::onMenu_changeSampleRateTo11025},
+                                                  {"22,050 Hz", &MainWindow::onMenu_changeSampleRateTo22050},
+                                                  {"44,100 Hz", &MainWindow::onMenu_changeSampleRateTo44100},
+                                                  {"48,000 Hz", &MainWindow::onMenu_changeSampleRateTo48000},
+                                                  {"88,200 Hz", &MainWindow::onMenu_changeSampleRateTo88200},
+                                                  {"96,000 Hz", &MainWindow::onMenu_changeSampleRateTo96000}}),
+        submenu("Change Bit Depth of File to", {{"8-bit", &MainWindow::onMenu_changeBitDepth},
+                                                {"16-bit", &MainWindow::onMenu_changeBitDepth},
+                                                {"24-bit", &MainWindow::onMenu_changeBitDepth},
+                                                {"32-bit", &MainWindow::onMenu_changeBitDepth}}),
+    };
 }
 
 void MainWindow::enableEditingActions(bool enabled)
@@ -88,8 +101,16 @@ void MainWindow::enableEditingActions(bool enabled)
             needs == AnySong || (needs == StereoSong && channels > 1) || (needs == MonoSong && channels == 1);
         a->setEnabled(enabled && layoutFits);
     }
-    // The conversions of the submenus arrive with their own commands.
-    for (QMenu* m : editSubmenus) m->setEnabled(false);
+    // Mono to stereo needs a mono song; the song's own rate and bit depth are
+    // not offered.
+    const SongStats song = enabled && songOpener ? songOpener->stats() : SongStats();
+    editSubmenus[0]->setEnabled(enabled && channels == 1);
+    editSubmenus[1]->setEnabled(enabled);
+    editSubmenus[2]->setEnabled(enabled);
+    for (QAction* a : editSubmenus[1]->actions())
+        a->setEnabled(QString(a->text()).remove("Hz").remove(',').trimmed().toUInt() != uint(song.sampleRate));
+    for (QAction* a : editSubmenus[2]->actions())
+        a->setEnabled(a->text().split('-').first().toInt() != song.bytesPerSample * 8);
 }
 
 QMenu* MainWindow::buildEditMenu()

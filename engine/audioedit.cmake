@@ -18,7 +18,7 @@ configure_file(${CMAKE_CURRENT_BINARY_DIR}/audioedit_click.qrc.in ${CMAKE_CURREN
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/audioedit_click.qrc PROPERTIES OBJECT_DEPENDS ${LV_CLICK_WAV})
 
 add_library(lv_audioedit STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/audioeditresult.h
+  ${CMAKE_CURRENT_LIST_DIR}/audioeditresult.h ${CMAKE_CURRENT_LIST_DIR}/editprogress.h
   ${CMAKE_CURRENT_LIST_DIR}/soundfile.cpp ${CMAKE_CURRENT_LIST_DIR}/soundfile.h
   ${CMAKE_CURRENT_LIST_DIR}/audioeditblocks.cpp ${CMAKE_CURRENT_LIST_DIR}/audioeditblocks.h
   ${CMAKE_CURRENT_LIST_DIR}/audioedit.cpp ${CMAKE_CURRENT_LIST_DIR}/audioedit.h

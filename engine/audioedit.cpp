@@ -165,7 +165,7 @@ AudioEditResult SwapLeftRight(const QString& sourcePath, const QString& destinat
 
 AudioEditResult RemoveClicksAndPops(const QString& sourcePath, const QString& destinationPath, int threshold,
                                     int maxSpikeWidth, qint64 start, qint64 end, int channelMode,
-                                    int sampleRate, QObject* progressWindow)
+                                    int sampleRate, CEditProgress* progress)
 {
     LV_DEBUGV("Threshold", threshold);
     CSoundFile source, destination;
@@ -196,9 +196,9 @@ AudioEditResult RemoveClicksAndPops(const QString& sourcePath, const QString& de
     const int last = selected < 0 ? channels - 1 : selected;
     for (int c = first; c <= last; ++c) {
         for (qint64 f = 0; f < got; ++f) channel[f] = range[f * channels + c];
-        ClickPopRemover remover(channel.data(), got, threshold, maxSpikeWidth, sampleRate, progressWindow);
+        ClickPopRemover remover(channel.data(), got, threshold, maxSpikeWidth, sampleRate, progress);
         remover.setProgressShare(c - first, last - first + 1);
-        remover.process();
+        if (!remover.process()) return AudioEditCancelled;
         for (qint64 f = 0; f < got; ++f) range[f * channels + c] = channel[f];
     }
     if (!destination.write(range.data(), got)) return AudioEditWriteFailed;

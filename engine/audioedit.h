@@ -14,7 +14,7 @@
 #include <QString>
 #include <QtGlobal>
 
-class QObject;
+class CEditProgress;
 
 // Frames start to end - 1 of the selected channels multiplied by gain.
 AudioEditResult ApplyGainToRange(const QString& source, const QString& destination, double gain,
@@ -36,10 +36,11 @@ AudioEditResult DeleteRange(const QString& source, const QString& destination, q
 // Left and right exchanged in every frame; 1 for a file without two channels.
 AudioEditResult SwapLeftRight(const QString& source, const QString& destination);
 // Click and pop removal over frames start to end - 1, each selected channel
-// cleaned on its own (ClickPopRemover).  Progress goes to progressWindow.
+// cleaned on its own (ClickPopRemover).  Progress goes to `progress` (may be
+// null); AudioEditCancelled when it asked to stop.
 AudioEditResult RemoveClicksAndPops(const QString& source, const QString& destination, int threshold,
                                     int maxSpikeWidth, qint64 start, qint64 end, int channelMode,
-                                    int sampleRate, QObject* progressWindow);
+                                    int sampleRate, CEditProgress* progress);
 
 // Exchanges the two samples of each of n stereo frames in place.
 void SwapFramePairs(double* frames, qint64 n);

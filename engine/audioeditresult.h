@@ -8,4 +8,5 @@ enum AudioEditResult : int {
     AudioEditDestinationNotCreated = 3,   // the destination (or the converter) cannot be made
     AudioEditInsertNotOpened = 4,         // the file to insert cannot be opened or has the wrong layout
     AudioEditWriteFailed = 5,             // a block was written short (disk full) or a read failed
+    AudioEditCancelled = 6,               // the user stopped it; the destination is incomplete
 };

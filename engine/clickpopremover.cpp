@@ -1,18 +1,17 @@
 #include "clickpopremover.h"
 
-#include <QMetaObject>
-#include <QObject>
+#include "editprogress.h"
 
 #include <algorithm>
 
 ClickPopRemover::ClickPopRemover(float* buffer_, qint64 sampleCount_, int threshold_, int maxSpikeWidth_,
-                                 int sampleRate_, QObject* parent_)
+                                 int sampleRate_, CEditProgress* progress_)
     : buffer(buffer_),
       sampleCount(sampleCount_),
       sampleRate(sampleRate_),
       threshold(threshold_),
       maxSpikeWidth(maxSpikeWidth_),
-      parent(parent_)
+      progress(progress_)
 {
 }
 
@@ -34,10 +33,11 @@ bool ClickPopRemover::process()
     int passes = 0;
     while (passWidth(maxSpikeWidth, passes) > 0) ++passes;
     if (buffer && sampleCount > 0) {
-        for (int pass = 0; pass < passes; ++pass) processPass(passWidth(maxSpikeWidth, pass), pass, passes);
+        for (int pass = 0; pass < passes; ++pass) {
+            if (!processPass(passWidth(maxSpikeWidth, pass), pass, passes)) return false;
+        }
     }
-    reportDone();
-    return true;
+    return reportProgress(100);
 }
 
 void ClickPopRemover::repair(qint64 left, qint64 right)
@@ -52,7 +52,7 @@ void ClickPopRemover::repair(qint64 left, qint64 right)
     }
 }
 
-void ClickPopRemover::processPass(int width, int pass, int passes)
+bool ClickPopRemover::processPass(int width, int pass, int passes)
 {
     const qint64 n = sampleCount;
     const qint64 half = separation / 2;
@@ -99,36 +99,18 @@ void ClickPopRemover::processPass(int width, int pass, int passes)
 
         if ((c + 1) % chunk == 0) {
             const qint64 done = static_cast<qint64>(pass) * n + c + 1;
-            reportProgress(static_cast<int>(done * 100 / (static_cast<qint64>(passes) * n)));
+            if (!reportProgress(static_cast<int>(done * 100 / (static_cast<qint64>(passes) * n)))) return false;
         }
     }
     // A short burst that reaches the last sample: hold the level before it.
     if (left > 0 && n - left <= 2 * static_cast<qint64>(width)) {
         std::fill(buffer + left, buffer + n, buffer[left]);
     }
+    return true;
 }
 
-void ClickPopRemover::reportProgress(int percent)
+bool ClickPopRemover::reportProgress(int percent)
 {
-    if (!parent) return;
-    const int overall = (shareIndex * 100 + std::clamp(percent, 0, 100)) / shareCount;
-    if (parent->inherits("MainWindow")) {
-        QMetaObject::invokeMethod(parent, "sendProcessingProgress", Qt::DirectConnection, Q_ARG(int, overall));
-    } else if (parent->inherits("EditingWindow")) {
-        QMetaObject::invokeMethod(parent, "setProgress", Qt::DirectConnection, Q_ARG(int, overall));
-    }
-}
-
-void ClickPopRemover::reportDone()
-{
-    if (!parent) return;
-    if (shareIndex < shareCount - 1) {
-        reportProgress(100);
-        return;
-    }
-    if (parent->inherits("MainWindow")) {
-        QMetaObject::invokeMethod(parent, "sendProcessingProgress", Qt::DirectConnection, Q_ARG(int, 100));
-    } else if (parent->inherits("EditingWindow")) {
-        QMetaObject::invokeMethod(parent, "setProgress", Qt::DirectConnection, Q_ARG(int, -1));
-    }
+    if (!progress) return true;
+    return progress->editProgress((shareIndex * 100 + std::clamp(percent, 0, 100)) / shareCount);
 }

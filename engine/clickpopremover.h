@@ -12,14 +12,15 @@
 
 #include <QtGlobal>
 
-class QObject;
+class CEditProgress;
 
 class ClickPopRemover {
 public:
     ClickPopRemover(float* buffer, qint64 sampleCount, int threshold, int maxSpikeWidth, int sampleRate,
-                    QObject* parent);
+                    CEditProgress* progress);
 
-    // Cleans the whole buffer in place, reports progress; returns true.
+    // Cleans the whole buffer in place and reports progress; false when the
+    // receiver asked it to stop (the buffer is then partly cleaned).
     bool process();
 
     // When several channels are cleaned one after the other: this run is run
@@ -30,10 +31,9 @@ public:
     static int passWidth(int maxSpikeWidth, int pass);  // 0 when there is no such pass
 
 private:
-    void processPass(int width, int pass, int passes);
+    bool processPass(int width, int pass, int passes);
     void repair(qint64 left, qint64 right);
-    void reportProgress(int percent);
-    void reportDone();
+    bool reportProgress(int percent);
 
     float* buffer;
     qint64 sampleCount;
@@ -41,7 +41,7 @@ private:
     int threshold;
     int maxSpikeWidth;
     int separation = 4096;  // samples in the surrounding-energy window
-    QObject* parent;
+    CEditProgress* progress;
     int shareIndex = 0;
     int shareCount = 1;
 };

@@ -1,5 +1,6 @@
 # The playback engine, the audio functions (factors, file statistics, peaks),
-# the preview player, vocal reduction and the metronome.
+# the preview player, vocal reduction, the metronome and reverb rendered into
+# a section of a song file.
 add_library(lv_engine STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/audiofuncs.cpp ${CMAKE_CURRENT_SOURCE_DIR}/audiofuncs.h
   ${CMAKE_CURRENT_SOURCE_DIR}/metronome.cpp ${CMAKE_CURRENT_SOURCE_DIR}/metronome.h
@@ -9,10 +10,11 @@ add_library(lv_engine STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayer.cpp ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayer.h
   ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayerseams.cpp ${CMAKE_CURRENT_SOURCE_DIR}/stretchplayerseams.h
   ${CMAKE_CURRENT_SOURCE_DIR}/playbackowner.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/sectionreverb.cpp ${CMAKE_CURRENT_SOURCE_DIR}/sectionreverb.h
   ${CMAKE_CURRENT_SOURCE_DIR}/vocalreductioncontroller.cpp ${CMAKE_CURRENT_SOURCE_DIR}/vocalreductioncontroller.h
 )
 target_include_directories(lv_engine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(lv_engine PUBLIC lv_app lv_audio lv_stretch Qt5::Core Qt5::Widgets Threads::Threads)
+target_link_libraries(lv_engine PUBLIC lv_app lv_audio lv_audioedit lv_stretch Qt5::Core Qt5::Widgets Threads::Threads)
 lv_register_app_library(lv_engine)
 
 if(LV_BUILD_TESTS)

@@ -84,6 +84,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     initStretchPlayer();
     initChart();
     initVocalReduction();
+    initPlaylist();
 
     // Remove a stale companion server name only when nobody answers on it, so
     // a second window never breaks the first one's link.

@@ -26,6 +26,7 @@
 #include "edittransaction.h"
 #include "eqpresetdata.h"
 #include "infinityfootcontroller.h"
+#include "playlisthost.h"
 #include "previewplayer.h"
 #include "recentfiles.h"
 #include "songhost.h"
@@ -34,7 +35,12 @@
 #include "undotarget.h"
 #include "workfiles.h"
 
+namespace lvaudio {
+struct ReverbParameters;
+}
+
 class CStretchPlayer;
+class LorvanePlaylistHandler;
 class CWaveCtrl;
 class ChordRecognizerWrapper;
 class QLocalServer;
@@ -87,7 +93,7 @@ struct ProjectState;
 struct ProjectReading;
 
 class MainWindow : public QMainWindow, public CSongHost, public CUndoTarget, public CEditHost, public EditingHost,
-                   public CPlaybackOwner {
+                   public CPlaybackOwner, public CPlaylistHost {
     Q_OBJECT
     friend class CMouseGrabber;
     friend class CGraphMoveGrabber;
@@ -235,12 +241,6 @@ public:
     void createExportMenu();
     void showRecordDialog();
     void clickedInRipButton();
-    void clickedInPlaylistAddButton();
-    void onMenu_openPlaylist();
-    void selectPlaylistEntry(int key);
-    void removePlaylistEntries(const QString& indexes);
-    void fileDroppedInPlaylist(const QString& urls);
-    void savePlaylistAs();
 
     // ---- equaliser (equalizer/dialog/mainwindoweq.cpp)
     void initEqualiser();
@@ -280,12 +280,49 @@ public:
     void editHoldRedraw(bool hold) override { holdChartRedraw(hold); }
     void editDone(const QString& path) override;
 
+    // ---- inserting audio into the song (editing/mainwindowinsert.cpp)
+    // The interactive insert (paste): asks where and into which channel;
+    // positionBytes is used for Current Position. True when the song changed.
+    bool insertAudioFile(const QString& operation, const QString& path, qint64 positionBytes);
+    // The silent insert (click track, recording): positionMode 0 beginning,
+    // 1 at positionBytes, 2 end; channels mapped without asking.
+    bool insertAudioFile(const QString& operation, const QString& path, qint64 positionBytes, int positionMode);
+
+    // ---- conversions, click and pop removal, reverb (editing/mainwindowconvert.cpp)
+    void doChangeBitDepth(int bits);
+    void changeSampleRate(int sampleRate);
+    // 1 the mono audio into the left channel, 2 the right, 3 both.
+    void convertMonoToStereo(int channelMode);
+    // Renders the reverb into the highlighted section (the whole song without
+    // one) as one undo step; true when the song changed.
+    bool applyReverbToHighlight(const lvaudio::ReverbParameters& parameters);
+
     // ---- open commands and recent files (project/mainwindowopencommands.cpp)
     void selectSourceFile(bool nativeDialog);
     bool openFileAfterSavePrompt(const QString& path);
     void updateRecentFilesMenu();
     CRecentFiles& recentList();
     QMenu* getRecentFilesMenu() const { return recentFilesMenu; }
+
+    // The dialog that adds files to the playlist (playlistsOnly: the playlist
+    // files only, for "Import Playlist").
+    void selectPlaylistSourceFiles(bool playlistsOnly);
+    // The open dialogs' "Autoplay selected files" box and its preview connections.
+    void addAutoplayBox(QFileDialog& dialog);
+
+    // ---- the playlist (playlist/mainwindowplaylist.cpp)
+    void initPlaylist();
+    void clickedInPlaylistAddButton();
+    void onMenu_openPlaylist();
+    void onMenu_importPlaylist();
+    void selectPlaylistEntry(int index);
+    void removePlaylistEntries(const QString& indexes);
+    void fileDroppedInPlaylist(const QString& urls);
+    void savePlaylistAs();
+    LorvanePlaylistHandler* getPlaylist() const { return playlist; }
+    QWidget* playlistWindow() override { return this; }
+    void playlistToPanel(const QString& element, const QString& name, const QVariant& value) override;
+    bool playlistOpenSong(const QString& path) override;
 
     // ---- portable projects (project/mainwindowportable.cpp)
     // quiet: no success message (the batch shows one summary).
@@ -566,6 +603,21 @@ public slots:
     void onMenu_fadeIn();
     void onMenu_fadeOut();
     void onMenu_switchLRChannel();
+    void onMenu_paste();
+    void onMenu_beatClickTrack();
+    void onMenu_clickPopRemoval();
+    void onMenu_convertStereoToMono();
+    void onMenu_convertMonoToStereoLeft();
+    void onMenu_convertMonoToStereoRight();
+    void onMenu_convertMonoToStereoBoth();
+    void onMenu_changeSampleRateTo11025();
+    void onMenu_changeSampleRateTo22050();
+    void onMenu_changeSampleRateTo44100();
+    void onMenu_changeSampleRateTo48000();
+    void onMenu_changeSampleRateTo88200();
+    void onMenu_changeSampleRateTo96000();
+    void onMenu_changeBitDepth();
+    void onMenu_changeReverb();
     void on_recordDialogFinished(CRecordInfo* info);
     void onMenu_searchFile();
     void onMenu_recentFiles(QAction* action);
@@ -623,6 +675,10 @@ private:
     // The same for an edit that needs a highlight.
     void runHighlightEdit(const char* name, const RangeWrite& write);
     void showEditPosition(double seconds);
+    // The whole song as an edit range (both channels).
+    EditRange wholeSongRange() const;
+    // A whole-song conversion as one edit; the play position is kept.
+    bool runConversion(const char* name, const std::function<AudioEditResult(const QString&, const QString&)>& write);
     void handleCommandLine();
     void applyRestartOrReapply(qint64 bytePosition);
     void changeTempo(double percent, bool recordUndo, bool restart, bool fromBpm);
@@ -701,6 +757,7 @@ private:
     bool firstOpen = true;
     QFileDialog* openDialog = nullptr;                 // while an open dialog is shown
     std::unique_ptr<SimpleStreamPlayer> openPreview;   // its preview player
+    LorvanePlaylistHandler* playlist = nullptr;
     CWaveStandardAxis* timeAxis = nullptr;
     CWaveStandardAxis* amplitudeAxis = nullptr;
     CWaveLineSeries* leftSeries = nullptr;

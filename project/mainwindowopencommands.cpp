@@ -4,11 +4,13 @@
 #include "mainwindow.h"
 
 #include "configuration.h"
+#include "filedialog.h"
 #include "filepath.h"
 #include "generalfuncs.h"
 #include "logging.h"
 #include "metronome.h"
 #include "openroad.h"
+#include "playlisthandler.h"
 #include "previewplayer.h"
 #include "songopener.h"
 #include "stretchplayer.h"
@@ -33,7 +35,28 @@ const char* const kOpenFilter =
     "*.wma *.ogg *.cda *.flac *.aiff *.mid);;Video Files (*.avi *.mp4 *.m4v *.mpg *.mov *.flv *.wmv *.rm *.vob "
     "*.webm);;Project Files (*.lvp);;Portable Project Files (*.plj)";
 
+const char* const kPlaylistAddFilter =
+    "All Openable Files (*.wav *.mp3 *.aac *.mp4 *.m4a *.mp1 *.cda *.flac *.aif *.aiff *.wma *.ogg *.avi *.mp4 *.m4v "
+    "*.webm *.mpg *.mov *.flv *.wmv *.rm *.xml *.wpl *.lpl);;Audio Files (*.wav *.mp3 *.aac *.mp4 *.m4a *.mp1 *.aif "
+    "*.wma *.ogg *.cda *.flac *.aiff);;Video Files (*.avi *.mp4 *.m4v *.mpg *.mov *.flv *.wmv *.rm *.webm);;iTunes "
+    "PlayList Files (*.xml);;WMP Playlist Files (*.wpl);;LV Playlist Files (*.lpl)";
+
+const char* const kPlaylistImportFilter =
+    "All Openable Files (*.xml *.wpl *.lpl);;iTunes PlayList Files (*.xml);;WMP Playlist Files (*.wpl);;LV Playlist "
+    "Files (*.lpl)";
+
 }  // namespace
+
+void MainWindow::addAutoplayBox(QFileDialog& dialog)
+{
+    auto* autoplay = new QCheckBox("Autoplay selected files", &dialog);
+    autoplay->setObjectName("autoplay");
+    autoplay->setChecked(autoplayOnOpen);
+    if (auto* box = qobject_cast<QBoxLayout*>(dialog.layout())) box->addWidget(autoplay);
+    else if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) grid->addWidget(autoplay, grid->rowCount(), 0);
+    connect(autoplay, &QCheckBox::toggled, this, &MainWindow::on_toggleFileOpenAutoplay);
+    connect(&dialog, &QFileDialog::currentChanged, this, &MainWindow::on_openDialogFileSelected);
+}
 
 CRecentFiles& MainWindow::recentList()
 {
@@ -91,16 +114,9 @@ void MainWindow::selectSourceFile(bool nativeDialog)
     firstOpen = false;
 
     openPreview = std::make_unique<SimpleStreamPlayer>();
-    QFileDialog dialog(this, "Select Source File...", start + "/", kOpenFilter);
+    FileDialog dialog(this, "Select Source File...", start + "/", kOpenFilter, nativeDialog);
     if (nativeDialog) dialog.setFileMode(QFileDialog::ExistingFiles);
-    else dialog.setOption(QFileDialog::DontUseNativeDialog);
-    auto* autoplay = new QCheckBox("Autoplay selected files", &dialog);
-    autoplay->setObjectName("autoplay");
-    autoplay->setChecked(autoplayOnOpen);
-    if (auto* box = qobject_cast<QBoxLayout*>(dialog.layout())) box->addWidget(autoplay);
-    else if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) grid->addWidget(autoplay, grid->rowCount(), 0);
-    connect(autoplay, &QCheckBox::toggled, this, &MainWindow::on_toggleFileOpenAutoplay);
-    connect(&dialog, &QFileDialog::currentChanged, this, &MainWindow::on_openDialogFileSelected);
+    addAutoplayBox(dialog);
     openDialog = &dialog;
 
     const bool metronomeWasOn = metronome && metronome->beatsRunning();
@@ -117,6 +133,36 @@ void MainWindow::selectSourceFile(bool nativeDialog)
     }
     lastOpenFolder = QFileInfo(chosen).absolutePath();
     openFileByType(chosen);
+}
+
+void MainWindow::selectPlaylistSourceFiles(bool playlistsOnly)
+{
+    QString start = lastOpenFolder;
+    if (firstOpen || start.isEmpty()) start = LorvanePlaylistHandler::defaultPlaylistFolder();
+    firstOpen = false;
+
+    openPreview = std::make_unique<SimpleStreamPlayer>();
+    QStringList chosen;
+    {
+        FileDialog dialog(this, "Select Source File...", start + "/",
+                          playlistsOnly ? kPlaylistImportFilter : kPlaylistAddFilter, false);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        if (!playlistsOnly) addAutoplayBox(dialog);
+        openDialog = &dialog;
+        if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedFiles();
+        openDialog = nullptr;
+    }
+    openPreview.reset();
+
+    if (chosen.isEmpty()) {
+        lastOpenFolder = start;
+        return;
+    }
+    lastOpenFolder = QFileInfo(chosen.first()).absolutePath();
+    setEnabled(false);
+    playlist->addFiles(chosen, false);
+    playlist->updatePlaylistPanel(true);
+    setEnabled(true);
 }
 
 void MainWindow::on_openDialogFileSelected(const QString& path)

@@ -1,6 +1,6 @@
 // The main window's side of recording: the Record dialog, the song transport
-// an overdub needs, and placing a kept take (a new window, or an overdub
-// laid beside the song).
+// an overdub needs, and placing a kept take (a new window, spliced into the
+// song, or an overdub laid beside the song).
 #include "mainwindow.h"
 
 #include "audioinsert.h"
@@ -95,17 +95,37 @@ void MainWindow::on_recordDialogFinished(CRecordInfo* info)
         startInstanceOn(result);
         return;
     }
-    if (record->mode == 0 || !engine->IsOpen()) {
-        // A new window on the take; with no song open, the take becomes the song.
-        if (record->mode == 0) startInstanceOn(record->file);
-        else openFileByType(record->file);
+    if (record->mode == 0) {
+        startInstanceOn(record->file);
         return;
     }
-    // Splicing a take into the song is an audio edit: it comes with the edit
-    // road. Until then the take stays in the Recording folder.
-    ShowMessageBox(this, "Record",
-                   "Inserting a recording into the song is not available yet. The recording was kept as:\n\n   " +
-                       record->file);
+    // Into the current song; with no song open the take becomes the song.
+    if (!engine->IsOpen() || workFiles.GetSourceBaseName() == "(unknown)") {
+        openFileByType(record->file);
+        return;
+    }
+    qint64 bytes = 0;
+    int positionMode = 0;
+    switch (record->mode) {
+    case 1: LV_DEBUG("Appending record to beginning"); break;
+    case 2:
+        LV_DEBUG("Appending recorded file to end");
+        bytes = engine->SecondsToBytes(songLength);
+        positionMode = 2;
+        break;
+    case 3:
+        LV_DEBUG("Appending record to current time");
+        bytes = sliderBytes();
+        positionMode = 1;
+        break;
+    default:
+        LV_DEBUG("Inserting record to specified time");
+        bytes = engine->SecondsToBytes(record->position);
+        positionMode = 1;
+        break;
+    }
+    insertAudioFile("Insert", record->file, bytes, positionMode);
+    setEnabled(true);
 }
 
 bool MainWindow::prepareMonoRecordingFile()

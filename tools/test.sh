@@ -8,13 +8,13 @@ jobs=$(nproc)
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 # The sample-crunching code (time-stretch library, engine, file edits, chart
-# core, chord recogniser, project text, BPM detection) once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# core, chord recogniser, project text, BPM detection, playlist readers) once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 if [ -f engine/stretch/CMakeLists.txt ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_SANITIZE=address,undefined \
-        -DLV_BUILD_BENCH=OFF -DLV_COMPONENTS="equalizer;app;engine/stretch;platform/audio;wavectrl;engine;project;analysis;beatdetection"
+        -DLV_BUILD_BENCH=OFF -DLV_COMPONENTS="equalizer;app;engine/stretch;platform/audio;wavectrl;engine;project;playlist;analysis;beatdetection"
   cmake --build build-asan -j "$jobs"
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=0 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "stretch|engine|audioedit|wavectrl|chordrecognizer|projecttext|beatcore"
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "stretch|engine|audioedit|wavectrl|chordrecognizer|projecttext|beatcore|playlistreaders"
 fi
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_BUILD_BENCH=ON

@@ -5,7 +5,7 @@ import QtQuick 2.4
 // is not built yet disabled.
 ListModel {
     ListElement { name: ""; visible: false; clickable: false; w: 212; title: ""; suffix: ""; ready: true }
-    ListElement { name: "playlist"; visible: false; clickable: true; w: 109; title: "Play List"; suffix: ""; ready: false }
+    ListElement { name: "playlist"; visible: false; clickable: true; w: 109; title: "Play List"; suffix: ""; ready: true }
     ListElement { name: "equalizer"; visible: false; clickable: true; w: 109; title: "Equalizer"; suffix: ""; ready: true }
     ListElement { name: "zoom"; visible: false; clickable: true; w: 109; title: "Zoom"; suffix: ""; ready: true }
     ListElement { name: "tempo"; visible: false; clickable: true; w: 130; title: "Tempo "; suffix: "(%)"; ready: true }

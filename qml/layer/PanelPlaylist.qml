@@ -98,7 +98,7 @@ RibbonPanel {
         Row {
             spacing: mainLayer.defS6
             Repeater {
-                model: ["open", "add", "save", "delete"]
+                model: ["open", "add", "delete", "save"]
                 delegate: ButtonItem {
                     objectName: "playlist_" + modelData
                     base: "PL-" + modelData

@@ -4,32 +4,28 @@
 #include "audioedit.h"
 #include "audiotestfiles.h"
 #include "clickpopremover.h"
+#include "editprogress.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QObject>
 
 #include <cmath>
 #include <set>
 
 using namespace edittest;
 
-// Stand-ins for the windows that receive progress (found by class name).
-class MainWindow : public QObject {
-    Q_OBJECT
+// Records the progress and asks to stop once it reaches `stopAt`.
+class RecordingProgress : public CEditProgress {
 public:
+    explicit RecordingProgress(int stopAt = 1000) : stopAt(stopAt) {}
+    bool editProgress(int percent) override
+    {
+        values.push_back(percent);
+        return percent < stopAt;
+    }
     std::vector<int> values;
-public slots:
-    void sendProcessingProgress(int percent) { values.push_back(percent); }
-};
-
-class EditingWindow : public QObject {
-    Q_OBJECT
-public:
-    std::vector<int> values;
-public slots:
-    void setProgress(int percent) { values.push_back(percent); }
+    int stopAt;
 };
 
 namespace {
@@ -179,25 +175,35 @@ TEST(ClickRemoval, PassWidthsAndShortBursts)
     EXPECT_FLOAT_EQ(buffer[2050], quiet[2050] + 0.3f);
 }
 
-TEST(ClickRemoval, ProgressGoesToTheWindowThatAsks)
+TEST(ClickRemoval, ProgressRunsToCompletionOrStopsWhenAsked)
 {
     const QString dir = lvtest::MakeTempDir("progress");
     ASSERT_TRUE(WriteAudio(dir + "/in.wav", CleanSignal(25 * kRate, 2)));
-    MainWindow main;
-    ASSERT_EQ(RemoveClicksAndPops(dir + "/in.wav", dir + "/out.wav", 200, 20, 0, 25 * kRate, 3, kRate, &main),
-              AudioEditOk);
-    ASSERT_GE(main.values.size(), 3u);
-    EXPECT_TRUE(std::is_sorted(main.values.begin(), main.values.end()));
-    EXPECT_EQ(main.values.back(), 100);
-    EXPECT_EQ(std::count(main.values.begin(), main.values.end(), 100), 1);
-
-    EditingWindow editor;
-    ASSERT_EQ(RemoveClicksAndPops(dir + "/in.wav", dir + "/out.wav", 200, 20, 0, 100, 1, kRate, &editor),
-              AudioEditOk);
-    ASSERT_FALSE(editor.values.empty());
-    EXPECT_EQ(editor.values.back(), -1);
+    struct Row {
+        const char* name;
+        int stopAt;
+        AudioEditResult result;
+    } rows[] = {{"to the end", 1000, AudioEditOk}, {"stopped at half", 50, AudioEditCancelled},
+                {"stopped at once", 0, AudioEditCancelled}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        RecordingProgress progress(r.stopAt);
+        ASSERT_EQ(RemoveClicksAndPops(dir + "/in.wav", dir + "/out.wav", 200, 20, 0, 25 * kRate, 3, kRate, &progress),
+                  r.result);
+        ASSERT_FALSE(progress.values.empty());
+        EXPECT_TRUE(std::is_sorted(progress.values.begin(), progress.values.end()));
+        if (r.result == AudioEditOk) {
+            EXPECT_EQ(progress.values.back(), 100);
+        } else {
+            EXPECT_GE(progress.values.back(), r.stopAt);
+            EXPECT_LT(progress.values.back(), 100);
+            EXPECT_EQ(std::count_if(progress.values.begin(), progress.values.end(),
+                                    [&](int v) { return v >= r.stopAt; }),
+                      1)
+                << "no report after the stop";
+        }
+    }
 }
 
 }  // namespace
 
-#include "test_clickremoval.moc"

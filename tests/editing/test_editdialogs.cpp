@@ -1,8 +1,11 @@
 // The Edit menu's dialogs on their own: the volume dialog's label and keys,
-// the insert silence dialog's amounts and places, the channel delete answers.
+// the insert silence dialog's amounts and places, the channel delete answers,
+// the channel edit dialog's choices and the click and pop removal parameters.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QSpinBox>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +17,8 @@
 
 #include "changevolumedlg.h"
 #include "channeldeletedlg.h"
+#include "channeleditdlg.h"
+#include "clickpopremovaldlg.h"
 #include "insertsilencedlg.h"
 
 namespace {
@@ -104,6 +109,64 @@ TEST(ChannelDeleteDialog, ResultOfEachButton)
         EXPECT_EQ(dialog.result(), r.result) << (r.button ? r.button : "closed");
         EXPECT_EQ(dialog.size(), QSize(470, 176));
     }
+}
+
+TEST(ChannelEditDialog, PresetsAndTheSyncBox)
+{
+    const struct {
+        int preset;
+        const char* click;        // a channel button clicked afterwards, or null
+        bool channelsEnabled;
+        int channel;
+        bool syncEnabled;
+        bool maintainSync;        // with the box switched off
+    } rows[] = {
+        {0, nullptr, false, CChannelEditDlg::Both, false, true},
+        {1, nullptr, true, CChannelEditDlg::Left, true, false},
+        {2, nullptr, true, CChannelEditDlg::Right, true, false},
+        {3, nullptr, true, CChannelEditDlg::Both, false, true},
+        {3, "rbLeft", true, CChannelEditDlg::Left, true, false},
+        {1, "rbBoth", true, CChannelEditDlg::Both, false, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.preset);
+        CChannelEditDlg dialog("prompt", r.preset);
+        EXPECT_EQ(dialog.windowTitle(), "prompt");
+        EXPECT_EQ(dialog.size(), QSize(438, 280));
+        if (r.click) dialog.findChild<QRadioButton*>(r.click)->click();
+        auto* sync = dialog.findChild<QCheckBox*>("cbMantainSync");
+        sync->setChecked(false);
+        EXPECT_EQ(dialog.findChild<QRadioButton*>("rbLeft")->isEnabled(), r.channelsEnabled);
+        EXPECT_EQ(dialog.destinationChannel(), r.channel);
+        EXPECT_EQ(sync->isEnabled(), r.syncEnabled);
+        EXPECT_EQ(dialog.maintainSync(), r.maintainSync);
+        EXPECT_EQ(dialog.position(), CChannelEditDlg::CurrentPosition);
+    }
+    const struct {
+        const char* button;
+        int position;
+    } places[] = {{"rbBeginning", CChannelEditDlg::Beginning}, {"rbEnd", CChannelEditDlg::End},
+                  {"rbCurrentPosition", CChannelEditDlg::CurrentPosition}};
+    CChannelEditDlg dialog("prompt", 0);
+    for (const auto& p : places) {
+        dialog.findChild<QRadioButton*>(p.button)->click();
+        EXPECT_EQ(dialog.position(), p.position) << p.button;
+    }
+}
+
+TEST(ClickPopRemovalDialog, SlidersDriveTheValues)
+{
+    CClickPopRemovalDlg dialog;
+    EXPECT_EQ(dialog.threshold(), 200);
+    EXPECT_EQ(dialog.maxSpikeWidth(), 20);
+    EXPECT_EQ(dialog.size(), QSize(390, 318));
+    dialog.thresholdSlider()->setValue(900);
+    dialog.widthSlider()->setValue(0);
+    EXPECT_EQ(dialog.threshold(), 900);
+    EXPECT_EQ(dialog.maxSpikeWidth(), 0);
+    EXPECT_TRUE(dialog.findChild<QSpinBox*>("sbThreshold")->isReadOnly());
+    dialog.findChild<QPushButton*>("pushButton_2")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 }  // namespace

@@ -25,67 +25,20 @@
 #include "channeldeletedlg.h"
 #include "insertsilencedlg.h"
 #include "looprecord.h"
+#include "songeditsupport.h"
 #include "soundfile.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
 
 using lvwin::window;
+using namespace songedit;
 
 namespace {
 
 constexpr int kRate = 22050;
 constexpr int kFrames = 26000;  // every frame number fits a 16-bit sample
 
-// A song's samples as integers, channel by channel.
-struct Samples {
-    std::vector<int> left, right;
-    bool operator==(const Samples& o) const { return left == o.left && right == o.right; }
-};
-
-Samples readSamples(const QString& path)
-{
-    CSoundFile file;
-    Samples s;
-    if (!file.openRead(path)) return s;
-    std::vector<double> frames(size_t(file.frames() * file.channels()));
-    const qint64 got = file.read(frames.data(), file.frames());
-    for (qint64 i = 0; i < got; ++i) {
-        s.left.push_back(int(std::lround(frames[size_t(i * file.channels())] * 32768.0)));
-        if (file.channels() > 1) s.right.push_back(int(std::lround(frames[size_t(i * 2 + 1)] * 32768.0)));
-    }
-    return s;
-}
-
-QString makeRamp(const QString& path, int channels)
-{
-    CSoundFile file;
-    EXPECT_TRUE(file.openWrite(path, kRate, channels, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
-    std::vector<double> frames;
-    for (int i = 0; i < kFrames; ++i) {
-        frames.push_back(i / 32768.0);
-        if (channels == 2) frames.push_back(-i / 32768.0);
-    }
-    EXPECT_TRUE(file.write(frames.data(), kFrames));
-    return path;
-}
-
-// Runs act on the next modal dialog of type D as soon as it shows.
-template <class D>
-void whenDialog(std::function<void(D*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start();
-}
-
-void clickButton(QWidget* dialog, const char* name) { dialog->findChild<QPushButton*>(name)->click(); }
+QString makeRamp(const QString& path, int channels) { return songedit::makeRamp(path, channels, kRate, kFrames); }
 
 // Channel modes and the highlight every row uses: 0.2 s to 0.5 s.
 constexpr double kStart = 0.2, kEnd = 0.5;
@@ -192,29 +145,10 @@ protected:
     // Opens a ramp with markers and a loop, and highlights (channel 0: nothing).
     static void openWithOverlays(const QString& path, int channel)
     {
-        MainWindow& w = window();
-        ASSERT_TRUE(w.openSongFile(path, false));
-        CWaveCtrl* chart = w.getChart();
-        for (double m : kMarkers) chart->AddMarker("m", m, false);
-        LoopRecord loop;
-        loop.start = kLoop.first;
-        loop.end = kLoop.second;
-        loop.tempo = 10000;
-        chart->AddLoopRecord(loop, false);
+        openWithMarkersAndLoop(path, kMarkers, kLoop);
+        CWaveCtrl* chart = window().getChart();
         if (channel) chart->SetSelectionWithChannel(kStart, kEnd, channel);
         else chart->SetSelection(-1, -1);
-    }
-    static std::vector<double> markers()
-    {
-        std::vector<double> out;
-        for (int i = 0; i < window().getChart()->GetMarkerCount(); ++i)
-            out.push_back(window().getChart()->GetMarkerPosition(i));
-        return out;
-    }
-    static std::pair<double, double> firstLoop()
-    {
-        LoopRecord* loop = window().getChart()->GetLoop(0);
-        return loop ? std::make_pair(loop->start, loop->end) : std::make_pair(-1.0, -1.0);
     }
     static bool hasHighlight()
     {
@@ -223,12 +157,6 @@ protected:
         return window().getChart()->GetSelection(&a, &b, &channel) && a >= 0;
     }
 };
-
-void expectNear(const std::vector<double>& got, const std::vector<double>& want, const char* what)
-{
-    ASSERT_EQ(got.size(), want.size()) << what;
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-3) << what << " " << i;
-}
 
 TEST_F(SongEditsTest, EachEditChangesItsRangeAndIsOneUndoStep)
 {
@@ -430,20 +358,32 @@ TEST_F(SongEditsTest, AFailedEditChangesNothing)
 TEST_F(SongEditsTest, ActionsFollowTheSong)
 {
     MainWindow& w = window();
-    const QStringList built = {"Cut", "Copy", "Delete", "Insert Silence", "Silence Highlighted Section",
-                               "Change Volume", "Fade In", "Fade Out", "Switch L/R Channel Data"};
     struct Row {
         const char* name;
         QString song;  // empty: no song
-    } rows[] = {{"no song", QString()}, {"mono", mono()}, {"stereo", stereo()}};
+        int channels;
+    } rows[] = {{"no song", QString(), 0}, {"mono", mono(), 1}, {"stereo", stereo(), 2}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         if (r.song.isEmpty()) w.closeSong();
         else ASSERT_TRUE(w.openSongFile(r.song, false));
+        // The mixdown needs two channels.
         for (QAction* a : w.getEditActions()) {
-            const bool want = !r.song.isEmpty() && built.contains(a->text());
+            const bool want = !r.song.isEmpty() && (a->text() != "Mixdown Stereo to Mono File" || r.channels == 2);
             EXPECT_EQ(a->isEnabled(), want) << a->text().toStdString();
         }
+        w.enableEditingActions(!r.song.isEmpty());
+        std::unique_ptr<QMenu> edit(w.buildEditMenu());
+        QStringList disabledEntries;
+        for (QAction* a : edit->actions()) {
+            if (!a->menu()) continue;
+            EXPECT_EQ(a->menu()->isEnabled(), !r.song.isEmpty() && (r.channels == 1 || !a->text().startsWith("Convert")))
+                << a->text().toStdString();
+            for (QAction* entry : a->menu()->actions())
+                if (!entry->isEnabled()) disabledEntries << entry->text();
+        }
+        // The song's own rate (22,050 Hz) and bit depth (16) are not offered.
+        if (!r.song.isEmpty()) EXPECT_EQ(disabledEntries, QStringList({"22,050 Hz", "16-bit"}));
         // With a song, Delete without a highlight only says so.
         if (!r.song.isEmpty()) {
             lvtest::MessageRecorder boxes;

@@ -103,7 +103,7 @@ TEST_F(MainWindowTest, StartsWithTheCommandLineSongShown)
     EXPECT_EQ(entries.mid(0, 3), QStringList({"Open New Window", "Open New Audio/Project File", "Find File"}));
     EXPECT_EQ(w.getEditActions().size(), 14);
     EXPECT_TRUE(w.getEditActions()[0]->isEnabled()) << "Cut with a song open";
-    EXPECT_FALSE(w.getEditActions()[2]->isEnabled()) << "Paste lands later: present and disabled";
+    EXPECT_TRUE(w.getEditActions()[2]->isEnabled()) << "Paste with a song open";
 }
 
 TEST_F(MainWindowTest, PlaysAndTheTempoChangeIsHeard)

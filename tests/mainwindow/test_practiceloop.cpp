@@ -355,9 +355,9 @@ TEST_F(PracticeLoopTest, ClickTable)
     w.clickedInQML("loop_delete");
     EXPECT_EQ(chart->GetLoopCount(), 0);
     EXPECT_EQ(w.recordedChanges().size(), steps + 3) << "loop, marker, deletion";
-    // Rows of parts still to come and unknown elements change nothing.
-    for (const char* element : {"ribbon_playlist_show", "button_undo", "button_redo", "playlist_add",
-                                "ribbon_equalizer_show", "no_such_element"})
+    // Ribbon tabs and unknown elements change nothing.
+    for (const char* element : {"ribbon_playlist_show", "button_undo", "button_redo", "ribbon_equalizer_show",
+                                "no_such_element"})
         w.clickedInQML(element);
     EXPECT_EQ(w.recordedChanges().size(), steps + 3);
 }

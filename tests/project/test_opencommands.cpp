@@ -4,6 +4,12 @@
 #include "../mainwindow/windowfixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QDir>
 #include <QMenu>
 #include <QDropEvent>
@@ -11,6 +17,7 @@
 #include <QProcess>
 #include <QUrl>
 
+#include "filedialog.h"
 #include "openroad.h"
 #include "recentfiles.h"
 
@@ -201,4 +208,93 @@ TEST_F(OpenWindow, NewWindowGetsPositionAndTheEmptySong)
     EXPECT_EQ(QString::fromUtf8(readAll(args)).split('\n', Qt::SkipEmptyParts),
               QStringList({"--position", QString("%1,%2").arg(window().x() + 50).arg(window().y() + 50), "--open",
                            GetFolderSetting("Temp") + "/Untitled.wav"}));
+}
+
+namespace {
+float Loudest(const std::vector<float>& samples, size_t from = 0)
+{
+    float peak = 0.0f;
+    for (size_t i = from; i < samples.size(); ++i) peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+}  // namespace
+
+TEST_F(OpenWindow, OpenDialogDrivenByTimerPreviewsTheFileUnderTheCursor)
+{
+    MainWindow& w = window();
+    w.clickedInStopButton();
+    const QString dir = lvtest::MakeTempDir("opendialog");
+    const QString song = dir + "/Preview.wav";
+    ASSERT_TRUE(lvtest::MakeSox(song, {"synth", "30", "sine", "440", "vol", "0.5"}));
+
+    // The first dialog: the program's dialog in the Audio folder, with the
+    // sidebar's extra places; ticking "Autoplay selected files" plays the
+    // selected file until the dialog closes.
+    QString start;
+    QList<QUrl> places;
+    bool ownDialog = false, autoplayBox = false;
+    std::vector<float> heardWhileOpen;
+    qint64 mark = 0;
+    int phase = 0, ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        if (phase == 0) {
+            start = dialog->directory().absolutePath();
+            places = dialog->sidebarUrls();
+            ownDialog = qobject_cast<FileDialog*>(dialog) != nullptr;
+            auto* box = dialog->findChild<QCheckBox*>("autoplay");
+            autoplayBox = box && !box->isChecked() && box->text() == "Autoplay selected files";
+            dialog->setDirectory(dir);
+            dialog->selectFile(song);
+            mark = heardSize();
+            if (box) box->setChecked(true);
+            phase = 1;
+        } else if (phase == 1) {
+            // Half a second of what was heard, or give up after a long wait.
+            if (heardSize() - mark < 44100 * 8 / 2 && ++ticks < 400) return;
+            heardWhileOpen = heardSince(mark);
+            phase = 2;
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    timer.start(25);
+    w.selectSourceFile(false);
+    timer.stop();
+    EXPECT_TRUE(ownDialog);
+    EXPECT_TRUE(autoplayBox);
+    EXPECT_EQ(start, QDir(GetFolderSetting("Audio")).absolutePath());
+    for (auto location : {QStandardPaths::DesktopLocation, QStandardPaths::MusicLocation})
+        EXPECT_TRUE(places.contains(QUrl::fromLocalFile(QStandardPaths::writableLocation(location))));
+    EXPECT_GT(Loudest(heardWhileOpen), 0.2f) << "the preview was heard (" << heardWhileOpen.size() << " samples)";
+    EXPECT_EQ(w.getWorkFiles().GetSourceFilePath(), song);
+
+    // Closed: the preview is silent (the opened song does not play by itself).
+    pump(300);
+    mark = heardSize();
+    for (int i = 0; i < 200 && heardSize() - mark < 44100 * 8 / 2; ++i) pump(25);
+    EXPECT_LT(Loudest(heardSince(mark)), 0.001f);
+    w.on_toggleFileOpenAutoplay(false);
+
+    // The next dialog starts in the chosen file's folder; cancelled, nothing changes.
+    phase = 0;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || phase) return;
+        phase = 1;
+        start = dialog->directory().absolutePath();
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    });
+    cancel.start(25);
+    // Recognised chords may have made a change: not saved.
+    lvtest::MessageRecorder noSave([](const MessageRequest& r) {
+        MessageAnswer a;
+        a.button = r.buttons & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok;
+        return a;
+    });
+    w.selectSourceFile(false);
+    EXPECT_EQ(start, QDir(dir).absolutePath());
+    EXPECT_EQ(w.getWorkFiles().GetSourceFilePath(), song);
 }

@@ -166,9 +166,16 @@ TEST_F(PanelTest, RibbonOpensClosesAndResizesOnce)
     click("tab_equalizer");
     click("tab_equalizer");
     EXPECT_EQ(take(), (QStringList{"elementClicked ribbon_equalizer_show", "elementClicked ribbon_equalizer_hide"}));
-    // The playlist is not built yet: its tab does nothing.
+    // The playlist tab opens and closes its panel.
+    click("tab_playlist");
+    EXPECT_TRUE(ribbonRow(1, "visible").toBool());
+    got = take();
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_TRUE(got[0].startsWith("newValue widgets_show height "));
+    EXPECT_EQ(got[1], "elementClicked ribbon_playlist_show");
     click("tab_playlist");
     EXPECT_FALSE(ribbonRow(1, "visible").toBool());
+    take();
     click("tab_vr");
     click("tab_none");
     EXPECT_TRUE(take().isEmpty());

@@ -9,16 +9,19 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtEndian>
 
 #include <sndfile.h>
 
 #include "audiorecorder.h"
+#include "looprecord.h"
 #include "overdubmerge.h"
 #include "recorddialog.h"
 #include "recordlevelmeter.h"
 #include "stretchplayer.h"
+#include "wavectrl.h"
 
 namespace {
 
@@ -325,5 +328,87 @@ TEST(RecordWindow, KeptNewFileOpensInAnotherWindow)
     EXPECT_EQ(args[2], QString("--open"));
     EXPECT_EQ(args[3], dir + "/record1.wav");
     SetOwnProgramPath(QString());
+    lvwin::closeWindow();
+}
+
+namespace {
+// Frames of a 16-bit WAV, interleaved.
+std::vector<short> readFrames(const QString& path, int* channels)
+{
+    SF_INFO info{};
+    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!f) return {};
+    std::vector<short> out(size_t(info.frames) * size_t(info.channels));
+    sf_readf_short(f, out.data(), info.frames);
+    sf_close(f);
+    if (channels) *channels = info.channels;
+    return out;
+}
+}  // namespace
+
+// Keep with "Current File": the take goes into the song at the beginning, the
+// play position, the end or a typed time; the song grows by the take, the
+// audio around it is untouched, and loops after the insertion point move.
+TEST(RecordWindow, KeptTakeGoesIntoTheSong)
+{
+    lvwin::openWindow("recplace", 15);
+    MainWindow& w = lvwin::window();
+    // Chord recognition would add undo steps of its own after each insert.
+    gsettings->setValue("Lorvane 5/chordDetectionOn", 0);
+    w.loadSettings(false);
+    useInput(writeInput(lvwin::shared().dir, 2, 44100 * 4));
+    struct Row {
+        const char* name;
+        int positionIndex;  // Beginning, Current Position, End, Specified Time
+        double seconds;     // where the take is expected
+    } rows[] = {{"beginning", 0, 0.0}, {"current position", 1, 3.0}, {"end", 2, -1.0}, {"specified time", 3, 12.5}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(w.openSongFile(lvwin::shared().song, false));
+        LoopRecord loop;
+        loop.start = 13.0;
+        loop.end = 14.0;
+        loop.tempo = 10000;
+        w.getChart()->AddLoopRecord(loop, false);
+        w.changePlayPosition(3.0);
+        int channels = 0;
+        const std::vector<short> song = readFrames(w.getWorkFiles().GetWorkFilePath(), &channels);
+        ASSERT_EQ(channels, 2);
+        const qint64 songFrames = qint64(song.size() / 2);
+
+        w.showRecordDialog();
+        CRecordDialog* dialog = w.getRecordDialog();
+        dialog->cbDestination->setCurrentIndex(1);
+        dialog->cbPosition->setCurrentIndex(r.positionIndex);
+        dialog->editPosition->setText("12.5");
+        dialog->pbStart->click();
+        ASSERT_FALSE(dialog->pbStart->isEnabled());
+        lvwin::pump(500);
+        dialog->pbStop->click();
+        const QString take = dialog->recorder().filePath();
+        int takeChannels = 0;
+        const std::vector<short> taken = readFrames(take, &takeChannels);
+        ASSERT_EQ(takeChannels, 2);
+        const qint64 takeFrames = qint64(taken.size() / 2);
+        ASSERT_GT(takeFrames, 4410);
+
+        const int steps = w.recordedChanges().size();
+        lvtest::MessageRecorder boxes;
+        dialog->pbKeep->click();
+        ASSERT_EQ(boxes.requests().size(), 1u) << "only the Keep question";
+        EXPECT_EQ(w.recordedChanges().size(), steps + 1);
+        const std::vector<short> placed = readFrames(w.getWorkFiles().GetWorkFilePath(), &channels);
+        ASSERT_EQ(qint64(placed.size() / 2), songFrames + takeFrames);
+        const qint64 at = r.seconds < 0 ? songFrames : qint64(r.seconds * 44100);
+        EXPECT_TRUE(std::equal(song.begin(), song.begin() + at * 2, placed.begin()));
+        EXPECT_TRUE(std::equal(taken.begin(), taken.end(), placed.begin() + at * 2));
+        EXPECT_TRUE(std::equal(song.begin() + at * 2, song.end(), placed.begin() + (at + takeFrames) * 2));
+        const double moved = r.seconds < 0 ? 0.0 : double(takeFrames) / 44100;
+        LoopRecord* shifted = w.getChart()->GetLoop(0);
+        ASSERT_NE(shifted, nullptr);
+        EXPECT_NEAR(shifted->start, 13.0 + moved, 1e-3);
+        EXPECT_NEAR(shifted->end, 14.0 + moved, 1e-3);
+        EXPECT_TRUE(w.isEnabled());
+    }
     lvwin::closeWindow();
 }

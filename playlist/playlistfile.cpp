@@ -1,0 +1,93 @@
+#include "playlistfile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+QByteArray LVPlaylistBytes(const QStringList& paths)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(4);
+    xml.writeStartDocument();
+    xml.writeStartElement("lpl");
+    xml.writeEmptyElement("head");
+    if (paths.isEmpty()) {
+        xml.writeEmptyElement("body");
+    } else {
+        xml.writeStartElement("body");
+        for (const QString& path : paths) {
+            xml.writeEmptyElement("media");
+            xml.writeAttribute("src", path);
+        }
+        xml.writeEndElement();
+    }
+    // Not writeEndDocument: that would end the file with a line feed.
+    xml.writeEndElement();
+    return bytes;
+}
+
+bool WriteLVPlaylistBytes(const QStringList& paths, const QString& filePath, QString* error)
+{
+    QSaveFile file(filePath);
+    const QByteArray bytes = LVPlaylistBytes(paths);
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!ok && error) *error = file.errorString();
+    return ok;
+}
+
+QString XmlErrorText(const QXmlStreamReader& xml)
+{
+    return QString("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
+}
+
+QStringList ReadMediaSources(const QString& path, const MediaDocumentShape& shape, PlaylistReadStatus* status)
+{
+    QStringList sources;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return sources;
+    if (status) status->opened = true;
+    const int innermost = shape.containers.size();
+    int depth = -1;  // -1 outside the root, 0 in the root, n in the n-th container
+    bool inHead = false;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd() && !xml.hasError()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        const QStringRef name = xml.name();
+        if (token == QXmlStreamReader::StartElement) {
+            if (depth < 0 && name == QLatin1String(shape.root)) {
+                depth = 0;
+            } else if (depth == 0 && !inHead && name == QLatin1String("head")) {
+                inHead = true;
+            } else if (depth >= 0 && !inHead && depth < innermost && name == shape.containers[depth]) {
+                ++depth;
+            } else if (depth == innermost && name == QLatin1String("media")) {
+                for (const QXmlStreamAttribute& a : xml.attributes())
+                    if (a.name() == QLatin1String("src")) sources << a.value().toString();
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (inHead && name == QLatin1String("head")) inHead = false;
+            else if (depth > 0 && name == shape.containers[depth - 1] && (depth < innermost || shape.lastCloses))
+                --depth;
+        }
+    }
+    if (xml.hasError() && status) status->error = XmlErrorText(xml);
+    return sources;
+}
+
+QStringList ReadLVPlaylist(const QString& filePath, PlaylistReadStatus* status)
+{
+    return ReadMediaSources(filePath, {"lpl", {"body"}, true}, status);
+}
+
+bool IsStorablePlaylistEntry(const QString& path)
+{
+    for (const QChar c : path)
+        if (c.unicode() < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+    return true;
+}

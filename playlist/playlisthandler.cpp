@@ -1,0 +1,293 @@
+#include "playlisthandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QVariantMap>
+
+#include "configuration.h"
+#include "filedialog.h"
+#include "filepath.h"
+#include "generalfuncs.h"
+#include "json.h"
+#include "logging.h"
+#include "playlistfile.h"
+#include "playlisthost.h"
+#include "playlistimport.h"
+
+namespace {
+const char* const kLplFilter = "LV Playlist Files (*.lpl)";
+}  // namespace
+
+LorvanePlaylistHandler::LorvanePlaylistHandler(QObject* parent, CPlaylistHost* host) : QObject(parent), host(host) {}
+
+QString LorvanePlaylistHandler::tempPlaylistPath() { return GetFolderSetting("Temp") + "/temp.lpl"; }
+
+QString LorvanePlaylistHandler::defaultPlaylistFolder()
+{
+    const QString folder = GetFolderSetting("Playlist");
+    if (!folder.isEmpty()) QDir().mkpath(folder);
+    return folder;
+}
+
+void LorvanePlaylistHandler::loadTempPlaylist()
+{
+    paths.clear();
+    known.clear();
+    if (QFileInfo(tempPlaylistPath()).isFile()) addFiles({tempPlaylistPath()}, true);
+    saved = paths.isEmpty();
+    updatePlaylistPanel(false);
+}
+
+void LorvanePlaylistHandler::append(const QString& path)
+{
+    if (known.contains(path) || !IsStorablePlaylistEntry(path)) return;
+    paths << path;
+    known.insert(path);
+}
+
+void LorvanePlaylistHandler::addFiles(const QStringList& files, bool quiet)
+{
+    const int before = paths.size();
+    problems.clear();
+    for (const QString& path : files) {
+        const CFilePath file(path);
+        const QString suffix = file.GetSuffix();
+        if (file.IsAudioFile() || file.IsVideoFile()) {
+            if (QFileInfo(path).isFile()) append(path);
+        } else if (suffix == "itl" || suffix == "xml") {
+            importITunesPlaylist(path);
+        } else if (suffix == "wpl") {
+            importWplPlaylist(path);
+        } else if (suffix == "lpl") {
+            openLVPlaylist(path);
+        }
+    }
+    if (!quiet && !problems.isEmpty()) {
+        ShowMessageBox(host ? host->playlistWindow() : nullptr, kProgramTitle,
+                       "These playlist files could not be read completely; the entries found before "
+                       "the fault were added:\n\n\t" + problems.join("\n\t"));
+    }
+    problems.clear();
+    if (!quiet && paths.size() != before) {
+        autosaveTempPlaylist();
+        saved = false;
+    }
+}
+
+void LorvanePlaylistHandler::noteUnreadable(const QString& path, const QString& why)
+{
+    problems << QString("%1 (%2)").arg(path, why);
+}
+
+void LorvanePlaylistHandler::takeEntry(QString entry, const QString& listFile, bool dropDriveSlash)
+{
+    // "/D:/Music/a.mp3" names a drive; "/home/u/a.mp3" stays as it is.
+    static const QRegularExpression driveAfterSlash("^/[A-Za-z]:[/\\\\]");
+    if (dropDriveSlash && driveAfterSlash.match(entry).hasMatch()) entry.remove(0, 1);
+    if (entry.isEmpty()) return;
+    QStringList candidates{entry};
+    // Lists written on Windows separate with "\".
+    if (entry.contains('\\')) candidates << QString(entry).replace('\\', '/');
+    const QDir listFolder = QFileInfo(listFile).absoluteDir();
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isFile()) {
+            append(candidate);
+            return;
+        }
+        const QFileInfo beside(listFolder.filePath(candidate));
+        if (QDir::isRelativePath(candidate) && beside.isFile()) {
+            append(QDir::cleanPath(beside.absoluteFilePath()));
+            return;
+        }
+    }
+}
+
+void LorvanePlaylistHandler::importITunesPlaylist(const QString& path)
+{
+    PlaylistReadStatus status;
+    if (CFilePath(path).GetSuffix() == "xml") {
+        for (const QUrl& url : ReadITunesLibraryPlaylists(path, &status)) takeEntry(url.toLocalFile(), path, true);
+    } else {
+        for (const QString& line : readItlFile(path, &status)) takeEntry(line, path, true);
+    }
+    if (!status.opened && QFileInfo::exists(path)) noteUnreadable(path, "it cannot be opened");
+    else if (!status.error.isEmpty()) noteUnreadable(path, status.error);
+}
+
+void LorvanePlaylistHandler::importWplPlaylist(const QString& path)
+{
+    PlaylistReadStatus status;
+    for (const QString& source : ReadWplPlaylistFile(path, &status)) takeEntry(source, path, false);
+    if (!status.opened && QFileInfo::exists(path)) noteUnreadable(path, "it cannot be opened");
+    else if (!status.error.isEmpty()) noteUnreadable(path, status.error);
+}
+
+void LorvanePlaylistHandler::openLVPlaylist(const QString& path)
+{
+    PlaylistReadStatus status;
+    for (const QString& entry : ReadLVPlaylist(path, &status)) takeEntry(entry, path, false);
+    if (!status.opened) {
+        LV_ERROR(QString("LV playlist: failed reading '%1'").arg(path));
+        if (QFileInfo::exists(path)) noteUnreadable(path, "it cannot be opened");
+    } else if (!status.error.isEmpty()) {
+        noteUnreadable(path, status.error);
+    }
+}
+
+QStringList LorvanePlaylistHandler::readLVPlaylistFile(const QString& filePath)
+{
+    PlaylistReadStatus status;
+    const QStringList entries = ReadLVPlaylist(filePath, &status);
+    if (!status.opened) LV_ERROR(QString("LV playlist: failed reading '%1'").arg(filePath));
+    return entries;
+}
+
+void LorvanePlaylistHandler::removeEntries(const QStringList& indexes)
+{
+    const int count = paths.size();
+    QVector<bool> blank(count, false);
+    for (const QString& text : indexes) {
+        bool ok = false;
+        const int index = text.toInt(&ok);
+        if (ok && index >= 0 && index < count) blank[index] = true;
+    }
+    QStringList kept;
+    for (int i = 0; i < count; ++i)
+        if (!blank[i]) kept << paths[i];
+    paths = kept;
+    known = QSet<QString>(paths.begin(), paths.end());
+    if (paths.size() != count) {
+        autosaveTempPlaylist();
+        saved = false;
+    }
+    updatePlaylistPanel(false);
+}
+
+void LorvanePlaylistHandler::selectEntry(int index)
+{
+    if (index >= 0 && index < paths.size() && host) host->playlistOpenSong(paths[index]);
+}
+
+QString LorvanePlaylistHandler::getSaveFileName(bool askAlways)
+{
+    if (!playlistFile.isEmpty() && !askAlways) return playlistFile;
+    QString name = QFileDialog::getSaveFileName(host ? host->playlistWindow() : nullptr, "Save LV Playlist As...",
+                                                defaultPlaylistFolder(), kLplFilter, nullptr,
+                                                QFileDialog::DontUseNativeDialog);
+    if (!name.isEmpty() && !name.endsWith(".lpl")) name += ".lpl";
+    return name;
+}
+
+void LorvanePlaylistHandler::savePlaylistAs()
+{
+    const QString name = getSaveFileName(true);
+    if (!name.isEmpty()) writeLVPlaylistFile(paths, name, false);
+    updatePlaylistPanel(false);
+}
+
+bool LorvanePlaylistHandler::writeLVPlaylistFile(const QStringList& list, const QString& filePath, bool temp)
+{
+    QString why;
+    if (!WriteLVPlaylistBytes(list, filePath, &why)) {
+        if (temp) {
+            LV_ERROR(QString("LV playlist: failed writing '%1': %2").arg(filePath, why));
+        } else {
+            ShowMessageBox(host ? host->playlistWindow() : nullptr, kProgramTitle,
+                           QString("Couldn't save the playlist file.\n\n\t%1\n\n%2\n\nSorry, can't continue.")
+                               .arg(QDir::toNativeSeparators(filePath), why));
+        }
+        return false;
+    }
+    if (!temp) {
+        playlistFile = filePath;
+        removeTempPlaylist();
+        saved = true;
+    }
+    return true;
+}
+
+void LorvanePlaylistHandler::autosaveTempPlaylist()
+{
+    const QString temp = tempPlaylistPath();
+    // Written beside and renamed into place: a second window or a crash
+    // never finds half a file.
+    if (QFile::exists(temp)) QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
+    writeLVPlaylistFile(paths, temp, true);
+}
+
+void LorvanePlaylistHandler::removeTempPlaylist()
+{
+    const QString temp = tempPlaylistPath();
+    if (!QFile::exists(temp)) return;
+    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(temp);
+}
+
+QString LorvanePlaylistHandler::openPlaylist()
+{
+    QWidget* parent = host ? host->playlistWindow() : nullptr;
+    const auto buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    if (!saved) {
+        if (!playlistFile.isEmpty()) {
+            const int answer = ShowMessageBox(
+                parent, "Save Playlist?",
+                QString("Would you like to save current playlist to this file?\n\n%1").arg(playlistFile), buttons);
+            if (answer == QMessageBox::Yes) {
+                if (!writeLVPlaylistFile(paths, playlistFile, false)) return QString();
+            } else if (answer == QMessageBox::No) {
+                const QString name = getSaveFileName(true);
+                if (!name.isEmpty() && !writeLVPlaylistFile(paths, name, false)) return QString();
+            } else {
+                return QString();
+            }
+        } else {
+            const int answer = ShowMessageBox(parent, "Save Playlist?", "Would you like to save current playlist?", buttons);
+            if (answer == QMessageBox::Yes) {
+                const QString name = getSaveFileName(true);
+                if (!name.isEmpty() && !writeLVPlaylistFile(paths, name, false)) return QString();
+            } else if (answer != QMessageBox::No) {
+                return QString();
+            }
+        }
+    }
+    QString chosen;
+    {
+        FileDialog dialog(parent, "Open LV Playlist", defaultPlaylistFolder(), kLplFilter, false);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().first();
+    }
+    if (!chosen.isEmpty()) {
+        paths.clear();
+        known.clear();
+        addFiles({chosen}, false);
+        updatePlaylistPanel(true);
+        playlistFile = chosen;
+        removeTempPlaylist();
+        saved = true;
+    }
+    updatePlaylistPanel(true);
+    return chosen;
+}
+
+QString LorvanePlaylistHandler::panelName() const
+{
+    if (playlistFile.isEmpty()) return saved ? QString() : QString("*");
+    const QString name = QFileInfo(playlistFile).completeBaseName();
+    return saved ? name : QString("%1 *").arg(name);
+}
+
+void LorvanePlaylistHandler::updatePlaylistPanel(bool showPanel)
+{
+    if (!host) return;
+    QVariantList songs;
+    for (const QString& path : paths) songs << path.section('/', -1);
+    QVariantMap list;
+    list.insert("name", panelName());
+    list.insert("songs", songs);
+    host->playlistToPanel("playlist", "addList", JsonSerializeToString(list));
+    if (!paths.isEmpty() && showPanel) host->playlistToPanel("params", "playlist_showPanel", true);
+}

@@ -1,0 +1,72 @@
+// The playlist: its entries, adding files of every kind (media files, the
+// program's own playlist files, iTunes libraries, Windows Media playlists,
+// plain path lists), removing entries, opening an entry as the song, saving
+// and opening ".lpl" files, and the autosave "temp.lpl" in the Temp folder
+// that brings an unsaved list back at the next start. GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class CPlaylistHost;
+struct PlaylistReadStatus;
+
+class LorvanePlaylistHandler : public QObject {
+    Q_OBJECT
+public:
+    LorvanePlaylistHandler(QObject* parent, CPlaylistHost* host);
+
+    // Empties the list and takes the autosave's entries (an unsaved list without a file).
+    void loadTempPlaylist();
+    // Adds each path by its type. Unless quiet, a change of the count makes
+    // the list unsaved and rewrites the autosave, and playlist files that
+    // could not be read completely are named in one message.
+    void addFiles(const QStringList& paths, bool quiet);
+    void importITunesPlaylist(const QString& path);  // an iTunes library (".xml") or a plain list (".itl")
+    void importWplPlaylist(const QString& path);
+    void openLVPlaylist(const QString& path);
+    // Each text a position of the list; others name nothing.
+    void removeEntries(const QStringList& indexes);
+    void selectEntry(int index);
+    // Asks to save an unsaved list, then for a playlist file; the chosen file or "".
+    QString openPlaylist();
+    void savePlaylistAs();
+    QString getSaveFileName(bool askAlways);
+    // Writes the list; a named file becomes the playlist's file and the list
+    // saved. False (and, for a named file, a message) when it could not be written.
+    bool writeLVPlaylistFile(const QStringList& paths, const QString& filePath, bool temp);
+    QStringList readLVPlaylistFile(const QString& filePath);
+    // The non-empty lines of a plain path list. A byte-order mark names the
+    // encoding; without one the text is UTF-8, or Latin-1 when it is not
+    // valid UTF-8. Lines end at CRLF, LF or CR. Which lines name files is
+    // decided as for every playlist entry.
+    static QStringList readItlFile(const QString& path, PlaylistReadStatus* status = nullptr);
+    void autosaveTempPlaylist();
+    void removeTempPlaylist();
+    void updatePlaylistPanel(bool showPanel);
+
+    const QStringList& entries() const { return paths; }
+    bool isSaved() const { return saved; }
+    QString playlistFileName() const { return playlistFile; }
+    // "<Temp>/temp.lpl".
+    static QString tempPlaylistPath();
+    // The configured Playlist folder, made when missing.
+    static QString defaultPlaylistFolder();
+    // The panel's title for the list: the file's name without suffix, " *" while unsaved.
+    QString panelName() const;
+
+private:
+    // Takes one entry of a playlist file: as written, else beside the list file.
+    void takeEntry(QString entry, const QString& listFile, bool dropDriveSlash);
+    void append(const QString& path);
+    void noteUnreadable(const QString& path, const QString& why);
+
+    CPlaylistHost* host;
+    QStringList paths;
+    QSet<QString> known;  // the entries, for the duplicate test of long lists
+    QString playlistFile;
+    bool saved = true;
+    QStringList problems;  // playlist files of the running addition that were not read whole
+};

@@ -1,0 +1,113 @@
+// What the window tests of the song's edits share: songs whose samples count
+// their frames, reading a song back as integers, the song's markers and loop,
+// and answering the next modal dialog of a type as soon as it shows.
+#pragma once
+
+#include "../mainwindow/windowfixture.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "looprecord.h"
+#include "soundfile.h"
+#include "wavectrl.h"
+
+namespace songedit {
+
+// A song's samples as integers (16-bit scale), channel by channel.
+struct Samples {
+    std::vector<int> left, right;
+    bool operator==(const Samples& o) const { return left == o.left && right == o.right; }
+};
+
+inline Samples readSamples(const QString& path)
+{
+    CSoundFile file;
+    Samples s;
+    if (!file.openRead(path)) return s;
+    std::vector<double> frames(size_t(file.frames() * file.channels()));
+    const qint64 got = file.read(frames.data(), file.frames());
+    for (qint64 i = 0; i < got; ++i) {
+        s.left.push_back(int(std::lround(frames[size_t(i * file.channels())] * 32768.0)));
+        if (file.channels() > 1) s.right.push_back(int(std::lround(frames[size_t(i * 2 + 1)] * 32768.0)));
+    }
+    return s;
+}
+
+// frames frames whose left sample is first + i and right sample -(first + i)
+// (16-bit scale), at rate, in the given libsndfile format.
+inline QString makeRamp(const QString& path, int channels, int rate, int frames, int first = 0,
+                        int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16)
+{
+    CSoundFile file;
+    EXPECT_TRUE(file.openWrite(path, rate, channels, format));
+    std::vector<double> samples;
+    for (int i = 0; i < frames; ++i) {
+        samples.push_back((first + i) / 32768.0);
+        if (channels == 2) samples.push_back(-(first + i) / 32768.0);
+    }
+    EXPECT_TRUE(file.write(samples.data(), frames));
+    return path;
+}
+
+// Runs act on the next modal dialog of type D as soon as it shows.
+template <class D>
+void whenDialog(std::function<void(D*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
+}
+
+inline void clickButton(QWidget* dialog, const char* name) { dialog->findChild<QPushButton*>(name)->click(); }
+
+// Opens the song in the test window with markers and one loop.
+inline void openWithMarkersAndLoop(const QString& path, const std::vector<double>& markers,
+                                   std::pair<double, double> loopRange)
+{
+    MainWindow& w = lvwin::window();
+    ASSERT_TRUE(w.openSongFile(path, false));
+    CWaveCtrl* chart = w.getChart();
+    for (double m : markers) chart->AddMarker("m", m, false);
+    LoopRecord loop;
+    loop.start = loopRange.first;
+    loop.end = loopRange.second;
+    loop.tempo = 10000;
+    chart->AddLoopRecord(loop, false);
+}
+
+inline std::vector<double> markers()
+{
+    std::vector<double> out;
+    for (int i = 0; i < lvwin::window().getChart()->GetMarkerCount(); ++i)
+        out.push_back(lvwin::window().getChart()->GetMarkerPosition(i));
+    return out;
+}
+
+inline std::pair<double, double> firstLoop()
+{
+    LoopRecord* loop = lvwin::window().getChart()->GetLoop(0);
+    return loop ? std::make_pair(loop->start, loop->end) : std::make_pair(-1.0, -1.0);
+}
+
+inline void expectNear(const std::vector<double>& got, const std::vector<double>& want, const char* what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-3) << what << " " << i;
+}
+
+}  // namespace songedit

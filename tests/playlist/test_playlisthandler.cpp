@@ -1,0 +1,201 @@
+// The playlist handler over a recording host: what it adds, removes, saves
+// and autosaves, and what it tells the panel.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "configuration.h"
+#include "json.h"
+#include "playlistdrop.h"
+#include "playlistfile.h"
+#include "playlisthandler.h"
+#include "playlisthost.h"
+#include "playlisttestfiles.h"
+#include "testsupport.h"
+
+using pltest::ReadAll;
+using pltest::Write;
+
+namespace {
+
+struct RecordingHost : CPlaylistHost {
+    QStringList panel;   // "element name value"
+    QStringList opened;
+    QWidget* playlistWindow() override { return nullptr; }
+    void playlistToPanel(const QString& element, const QString& name, const QVariant& value) override
+    {
+        panel << element + " " + name + " " + value.toString();
+    }
+    bool playlistOpenSong(const QString& path) override
+    {
+        opened << path;
+        return true;
+    }
+};
+
+class PlaylistHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(InitConfiguration());
+        dir = lvtest::MakeTempDir("handler");
+        QFile::remove(LorvanePlaylistHandler::tempPlaylistPath());
+        handler = std::make_unique<LorvanePlaylistHandler>(nullptr, &host);
+    }
+    QString song(const QString& name) { return Write(dir + "/" + name, "RIFF"); }
+    QStringList tempEntries() { return ReadLVPlaylist(LorvanePlaylistHandler::tempPlaylistPath()); }
+
+    QString dir;
+    RecordingHost host;
+    std::unique_ptr<LorvanePlaylistHandler> handler;
+};
+
+}  // namespace
+
+TEST_F(PlaylistHandlerTest, AddsExistingMediaFilesOnce)
+{
+    const QString a = song("a.mp3"), b = song("B.WAV");
+    QDir().mkpath(dir + "/folder.mp3");
+    Write(dir + "/notes.txt", "x");
+    const QString bell = song("bell\x07.mp3");  // a name no XML file can hold
+    handler->addFiles({dir + "/missing.mp3", dir + "/folder.mp3", dir + "/notes.txt", bell}, false);
+    EXPECT_TRUE(handler->entries().isEmpty());
+    EXPECT_TRUE(handler->isSaved()) << "nothing added, nothing changed";
+    EXPECT_FALSE(QFile::exists(LorvanePlaylistHandler::tempPlaylistPath()));
+
+    handler->addFiles({a, b, a, dir + "//a.mp3"}, false);
+    EXPECT_EQ(handler->entries(), (QStringList{a, b, dir + "//a.mp3"})) << "other spellings are other entries";
+    EXPECT_FALSE(handler->isSaved());
+    EXPECT_EQ(tempEntries(), handler->entries());
+
+    handler->updatePlaylistPanel(true);
+    ASSERT_EQ(host.panel.size(), 2);
+    EXPECT_EQ(host.panel[0], "playlist addList {\"name\":\"*\",\"songs\":[\"a.mp3\",\"B.WAV\",\"a.mp3\"]}");
+    EXPECT_EQ(host.panel[1], "params playlist_showPanel true");
+}
+
+TEST_F(PlaylistHandlerTest, RemovesByPositionAndOpensEntries)
+{
+    QStringList five;
+    for (int i = 0; i < 5; ++i) five << song(QString("s%1.ogg").arg(i));
+    handler->addFiles(five, false);
+    ASSERT_TRUE(handler->writeLVPlaylistFile(handler->entries(), dir + "/five.lpl", false));
+    EXPECT_TRUE(handler->isSaved());
+    handler->removeEntries({});
+    handler->removeEntries({"", "x", "-1", "5"});
+    EXPECT_TRUE(handler->isSaved()) << "positions that name nothing change nothing";
+    handler->removeEntries({"1", "3", "3"});
+    EXPECT_EQ(handler->entries(), (QStringList{five[0], five[2], five[4]}));
+    EXPECT_FALSE(handler->isSaved());
+    EXPECT_EQ(host.panel.last(), "playlist addList {\"name\":\"five *\",\"songs\":[\"s0.ogg\",\"s2.ogg\",\"s4.ogg\"]}");
+
+    handler->selectEntry(1);
+    handler->selectEntry(3);
+    handler->selectEntry(-1);
+    EXPECT_EQ(host.opened, QStringList{five[2]});
+}
+
+TEST_F(PlaylistHandlerTest, PlaylistFilesEntriesAsWrittenOrBesideTheList)
+{
+    const QString a = song("a.mp3");
+    const QString beside = song("sub/b.wav");
+    song(QString::fromUtf8("sub/D:/c.flac"));
+    const QString drive = QString::fromUtf8(dir.toUtf8() + "/sub/D:/c.flac");
+    const QString windows = song("sub/win/w.wma");
+    const QString lpl = Write(dir + "/sub/list.lpl",
+                              LVPlaylistBytes({a, "b.wav", "", ".", "missing.mp3", "../sub/b.wav", a}));
+    handler->addFiles({lpl}, false);
+    EXPECT_EQ(handler->entries(), (QStringList{a, beside})) << "an empty entry never adds the folder";
+
+    // Plain lists and iTunes entries lose the slash only before a drive letter.
+    const QString itl = Write(dir + "/sub/list.itl", QString("/D:/c.flac\r\n" + a + "\nwin\\w.wma\n").toUtf8());
+    handler->addFiles({itl}, false);
+    EXPECT_EQ(handler->entries(), (QStringList{a, beside, drive, windows}));
+    EXPECT_EQ(handler->playlistFileName(), QString()) << "an added playlist file does not become the current one";
+}
+
+TEST_F(PlaylistHandlerTest, UnreadablePlaylistFilesAreNamedAndEarlierEntriesKept)
+{
+    const QString a = song("a.mp3"), b = song("b.mp3");
+    const QString broken =
+        Write(dir + "/broken.lpl", "<lpl><body><media src=\"" + a.toUtf8() + "\"/><media src=\"" + b.toUtf8());
+    const QString wpl = Write(dir + "/x.wpl", "\x01\x02 not xml");
+    lvtest::MessageRecorder messages;
+    handler->addFiles({broken, wpl, dir + "/absent.xml"}, false);
+    EXPECT_EQ(handler->entries(), QStringList{a});
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_TRUE(messages.requests()[0].text.contains(broken)) << messages.requests()[0].text.toStdString();
+    EXPECT_TRUE(messages.requests()[0].text.contains(wpl));
+    EXPECT_FALSE(messages.requests()[0].text.contains("absent.xml")) << "a file that is not there is skipped";
+    messages.clear();
+    handler->addFiles({broken}, true);
+    EXPECT_TRUE(messages.requests().empty()) << "quiet additions show nothing";
+}
+
+TEST_F(PlaylistHandlerTest, SavingIsCheckedAndAutosaveComesBack)
+{
+    const QString a = song("a.mp3"), b = song("b.mp3");
+    handler->addFiles({a}, false);
+    const QString named = dir + "/Set.one.lpl";
+    ASSERT_TRUE(handler->writeLVPlaylistFile(handler->entries(), named, false));
+    EXPECT_EQ(handler->panelName(), "Set.one");
+    EXPECT_FALSE(QFile::exists(LorvanePlaylistHandler::tempPlaylistPath())) << "a named save deletes the autosave";
+    handler->addFiles({b}, false);
+    EXPECT_EQ(handler->panelName(), "Set.one *");
+    const QByteArray autosave = ReadAll(LorvanePlaylistHandler::tempPlaylistPath());
+    EXPECT_EQ(autosave, LVPlaylistBytes({a, b}));
+
+    // A save that fails: a message, and the file name, the saved flag and the autosave stay.
+    lvtest::MessageRecorder messages;
+    EXPECT_FALSE(handler->writeLVPlaylistFile(handler->entries(), dir + "/no/such/folder/x.lpl", false));
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_TRUE(messages.requests()[0].text.startsWith("Couldn't save the playlist file."));
+    EXPECT_EQ(handler->playlistFileName(), named);
+    EXPECT_FALSE(handler->isSaved());
+    EXPECT_EQ(ReadAll(LorvanePlaylistHandler::tempPlaylistPath()), autosave);
+    EXPECT_EQ(ReadLVPlaylist(named), QStringList{a});
+
+    // The next start: the autosave's entries, unsaved, without a file.
+    RecordingHost next;
+    LorvanePlaylistHandler restored(nullptr, &next);
+    restored.loadTempPlaylist();
+    EXPECT_EQ(restored.entries(), (QStringList{a, b}));
+    EXPECT_FALSE(restored.isSaved());
+    EXPECT_EQ(next.panel, QStringList{"playlist addList {\"name\":\"*\",\"songs\":[\"a.mp3\",\"b.mp3\"]}"});
+    // An empty autosave counts as saved.
+    restored.removeEntries({"0", "1"});
+    LorvanePlaylistHandler empty(nullptr, &next);
+    empty.loadTempPlaylist();
+    EXPECT_TRUE(empty.entries().isEmpty());
+    EXPECT_TRUE(empty.isSaved());
+}
+
+TEST(PlaylistDrop, UrlsInDropOrder)
+{
+    QStringList keys;
+    QString object = "{", array = "[";
+    QStringList expected;
+    for (int i = 0; i < 11; ++i) {
+        const QString url = QString("file:///m/%1 song.mp3").arg(i);
+        object += QString("%1\"%2\":\"%3\"").arg(i ? "," : "").arg(i).arg(url);
+        array += QString("%1\"%2\"").arg(i ? "," : "").arg(url);
+        expected << QString("/m/%1 song.mp3").arg(i);
+    }
+    EXPECT_EQ(DroppedPlaylistPaths(object + "}"), expected);
+    EXPECT_EQ(DroppedPlaylistPaths(array + "]"), expected);
+    EXPECT_EQ(DroppedPlaylistPaths("[\"file:///m/%C3%A9.mp3\",\"https://x/y.mp3\",\"/plain/p.wav\",3]"),
+              (QStringList{QString::fromUtf8("/m/\xc3\xa9.mp3"), "/plain/p.wav"}));
+    for (const char* bad : {"", "nonsense", "\"file:///m/a.mp3\"", "{", "[[[", "null"})
+        EXPECT_TRUE(DroppedPlaylistPaths(bad).isEmpty()) << bad;
+}
+
+TEST_F(PlaylistHandlerTest, ConfiguredPlaylistFolderIsUsedAsItIsAndMade)
+{
+    const QString previous = gsettings->value("Lorvane 5/PlaylistFilePath").toString();
+    for (const QString& folder : {dir + "/My Lists", dir + "/deep/er/lists.d"}) {
+        gsettings->setValue("Lorvane 5/PlaylistFilePath", folder);
+        EXPECT_EQ(LorvanePlaylistHandler::defaultPlaylistFolder(), folder);
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+    }
+    gsettings->setValue("Lorvane 5/PlaylistFilePath", previous);
+}
