@@ -169,7 +169,7 @@ TEST_P(PanelLayout, TabsCollapseButtonAndControlsFitTheWindow)
 
 TEST_P(PanelLayout, EachOpenedPanelIsWhollyShown)
 {
-    const char* panels[] = {"zoom", "tempo", "pitch", "fp", "loop", "algorithms"};
+    const char* panels[] = {"playlist", "zoom", "tempo", "pitch", "fp", "loop", "algorithms"};
     for (const char* name : panels) {
         click(QString("tab_") + name);
         settle(50);
@@ -177,13 +177,22 @@ TEST_P(PanelLayout, EachOpenedPanelIsWhollyShown)
         EXPECT_TRUE(Inside(SceneRect(item("ribbon")), windowRect()));
     }
     shoot("all_panels");
-    // With room for all of them, all of them are shown at once.
-    if (harness->width() >= 1920)
-        for (const char* name : panels) expectWhollyShown(QString("panel_") + name);
+    // Panels wider than the window together: a scroll bar says so.
+    QQuickItem* row = item("panelRow");
+    QQuickItem* view = item("panelView");
+    ASSERT_TRUE(row && view);
+    EXPECT_EQ(Shown(item("panelScroll")), row->width() > view->width()) << row->width() << " " << view->width();
     // Closing panels in the middle leaves the rest in view.
     click("panel_close_5");
     click("panel_close_6");
     expectWhollyShown("panel_algorithms");
+    // A full HD window shows all panels but the playlist at once.
+    click("panel_close_1");
+    click("tab_pitch");
+    click("tab_fp");
+    if (harness->width() >= 1920)
+        for (const char* name : panels)
+            if (QLatin1String(name) != QLatin1String("playlist")) expectWhollyShown(QString("panel_") + name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, PanelLayout, ::testing::ValuesIn(kWindows),
