@@ -185,9 +185,11 @@ public:
     void pauseIfPlaying();
     void toggleResetSwitch(bool on);
     Q_INVOKABLE void playbackEnded(int playState);
-    // The engine's reports (state changes, production progress).
+    // The engine's reports. Its production runs a bounded distance ahead of
+    // the listener: nothing anyone waits for, so its progress (and its end at
+    // the song's end) stays off the status line.
     void playbackStateChanged(int state) override { playbackEnded(state); }
-    void playbackProgress(int percent) override { sendProcessingProgress(percent); }
+    void playbackProgress(int) override {}
     void restartPlayback(qint64 bytePosition);
     void queueAfterLoopEnd(qint64 target, int delayMs);  // mainwindowloop.cpp
     void changePlayPosition(double seconds, int cursorMode = 0, int unused = 0);

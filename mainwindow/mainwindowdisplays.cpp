@@ -163,6 +163,10 @@ void MainWindow::placeChartWidgets(const QString& json)
     chart->setGeometry(QRect(QPoint(x, y), QPoint(x + w - 1, y + h - 30)));
     const QRect c = chart->geometry();
     positionSlider->setGeometry(QRect(QPoint(c.left(), c.bottom() + 2), QPoint(c.right(), c.bottom() + 28)));
+    // The panel's amplitude labels stand at the rows of the chart's amplitude grid.
+    const QRect plot = CWaveCtrl::PlotRectFor(c.size()).translated(c.topLeft());
+    sendBackendSignalToQML("params", "amplitudeTop", plot.top(), false);
+    sendBackendSignalToQML("params", "amplitudeBottom", plot.bottom(), false);
     // Without a song the place is kept for the next one, and the frame stays empty.
     if (workFiles.IsLoaded()) showChartWidgets();
 }

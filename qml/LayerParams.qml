@@ -34,6 +34,9 @@ QtObject {
     property int loopHeight: 24
     property int timestampHeight: 30
     property int bottomHeight: 80
+    // Rows (in the layer) of the chart's plot: the amplitude labels stand on its grid.
+    property int amplitudeTop: 0
+    property int amplitudeBottom: 0
     property int volume_prev: 50
     property int arrowKeyPressed: 0
     property string pitch_chord: "N/A"

@@ -39,11 +39,29 @@ void ChartPointArray::Load(const int* x, const short* y, int n) {
     m_count = n;
     Sort();
     RecalcMinMax();
+    RebuildBlocks();
 }
 
 void ChartPointArray::SetOrdering(int ordering) {
     m_ordering = ordering;
     Sort();
+    RebuildBlocks();
+}
+
+void ChartPointArray::RebuildBlocks() {
+    m_blocks.resize(size_t((m_count + kBlockSize - 1) / kBlockSize));
+    for (size_t k = 0; k < m_blocks.size(); ++k) {
+        const int from = int(k) * kBlockSize, to = std::min(m_count, from + kBlockSize);
+        ChartPointBlock b{m_points[from].x, m_points[from].x, m_points[from].y, m_points[from].y};
+        for (int i = from + 1; i < to; ++i) {
+            const ChartPoint& p = m_points[i];
+            b.xMin = std::min(b.xMin, p.x);
+            b.xMax = std::max(b.xMax, p.x);
+            b.yMin = std::min(b.yMin, p.y);
+            b.yMax = std::max(b.yMax, p.y);
+        }
+        m_blocks[k] = b;
+    }
 }
 
 void ChartPointArray::Sort() {

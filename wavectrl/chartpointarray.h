@@ -10,6 +10,14 @@ struct ChartPoint {
     int16_t y;
 };
 
+// The x and y ranges of one run of kBlockSize consecutive points (the last
+// run may be shorter): a whole run that falls on one screen column is taken
+// at once.
+struct ChartPointBlock {
+    int32_t xMin, xMax;
+    int16_t yMin, yMax;
+};
+
 class ChartPointArray {
 public:
     explicit ChartPointArray(int initialCapacity);
@@ -28,6 +36,11 @@ public:
     int GetOrdering() const { return m_ordering; }
     void RecalcMinMax();
 
+    // The ranges of points [k * kBlockSize, (k + 1) * kBlockSize), kept by
+    // Load and SetOrdering (a point changed through At is not counted).
+    static constexpr int kBlockSize = 16;
+    const std::vector<ChartPointBlock>& Blocks() const { return m_blocks; }
+
     // Binary search on the sort key between lo and hi.
     int FindIndex(int lo, int hi, double key) const;
     // The indexes whose key lies in [a, b]; false when empty.
@@ -35,10 +48,12 @@ public:
 
 private:
     void Sort();
+    void RebuildBlocks();
     double KeyOf(int index) const;
 
     double m_xMin = 0, m_xMax = 0, m_yMin = 0, m_yMax = 0;
     std::vector<ChartPoint> m_points;
+    std::vector<ChartPointBlock> m_blocks;
     int m_capacity;
     int m_count = 0;
     int m_initialCapacity;

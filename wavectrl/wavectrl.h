@@ -45,6 +45,9 @@ public:
     void RefreshCtrl(bool axisFlag) override;
     void RefreshAutoAxes() override;
     QRect GetPlotRect() const override { return m_plotRect; }
+    // The plot rectangle of a chart of the given size: below the marker and
+    // loop bands and the time ruler, above the chord row.
+    static QRect PlotRectFor(const QSize& size);
     QWidget* GetChartWidget() override { return this; }
     const QPixmap& GetBackBuffer() const { return m_backBuffer; }
     int GetRedrawCount() const { return m_redrawCount; }

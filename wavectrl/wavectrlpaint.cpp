@@ -147,8 +147,12 @@ void CWaveCtrl::RecalcLayout(bool axisFlag) {
     m_layoutValid = true;
 }
 
+QRect CWaveCtrl::PlotRectFor(const QSize& size) {
+    return QRect(QPoint(0, 72), QPoint(size.width() - 1, size.height() - 33));
+}
+
 void CWaveCtrl::LayoutPlotArea(bool axisFlag) {
-    m_plotRect = QRect(QPoint(0, 72), QPoint(width() - 1, height() - 33));
+    m_plotRect = PlotRectFor(size());
     for (int slot = 0; slot < 4; ++slot) {
         CWaveAxis* axis = m_axes[slot];
         if (!axis || (m_hidden && slot != 1)) continue;

@@ -41,9 +41,10 @@ void KeepInsideSong(double* min, double* max, double length) {
 }  // namespace
 
 void CWaveCtrl::MoveView(double min, double max) {
-    // Page mode keeps the view inside the song; the scrolling mode keeps the
-    // cursor in the middle, also before the start and after the end.
-    if (m_waveDisplayMode != 0) KeepInsideSong(&min, &max, m_songLength * PeaksPerSecond);
+    // Both modes keep the view inside the song: near the start and the end
+    // the scrolling mode's cursor leaves the middle rather than show time
+    // before 0 or past the end.
+    KeepInsideSong(&min, &max, m_songLength * PeaksPerSecond);
     if (TimeAxis()) TimeAxis()->SetCurrentRange(min, max);
 }
 
@@ -75,7 +76,7 @@ void CWaveCtrl::SetZoom(double seconds, bool centerOverride, double centre, bool
         max = c + span / 2;
     }
     if (!TimeAxis()) return;
-    if (m_waveDisplayMode != 0 || centerOverride) KeepInsideSong(&min, &max, m_songLength * PeaksPerSecond);
+    KeepInsideSong(&min, &max, m_songLength * PeaksPerSecond);
     TimeAxis()->SetMinMax(min, max);
     TimeAxis()->RequestSeriesRecalc();
     if (refresh) RefreshCtrl(false);

@@ -120,11 +120,25 @@ void CWaveLineSeries::RecalcScreenPoints() {
         return c;
     };
     const ChartPoint* p = all + first;
+    const ChartPointBlock* blocks = m_points->Blocks().data();
+    constexpr int kBlock = ChartPointArray::kBlockSize;
     const int count = last - first + 1;
     int runX = columnOf(p[0].x);
     long long lo = p[0].x, hi = nextColumnStart(p[0].x, runX);
     int runLow = p[0].y, runHigh = p[0].y;
     for (int i = 1; i < count; ++i) {
+        // A whole block of points on the current column only widens its rows:
+        // taken at once, as a zoomed-out view has thousands of points a column.
+        const int g = first + i;
+        if (g % kBlock == 0 && g + kBlock - 1 <= last) {
+            const ChartPointBlock& b = blocks[g / kBlock];
+            if (b.xMin >= lo && b.xMax < hi) {
+                runLow = std::min<int>(runLow, b.yMin);
+                runHigh = std::max<int>(runHigh, b.yMax);
+                i += kBlock - 1;
+                continue;
+            }
+        }
         const int x = p[i].x;
         const int y = p[i].y;
         if (x < lo || x >= hi) {

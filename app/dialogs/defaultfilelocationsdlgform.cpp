@@ -86,7 +86,18 @@ void UiDefaultFileLocationsDlg::setupUi(QDialog* dialog)
     // Program settings
     programTab = new QWidget();
     programTab->setObjectName("programTab");
-    auto* program = new QVBoxLayout(programTab);
+    auto* programOuter = new QVBoxLayout(programTab);
+    programOuter->setContentsMargins(0, 0, 0, 0);
+    // The explanations keep the height their words need: where the dialog is
+    // too short for all seven groups, the page scrolls instead of clipping them.
+    programScroll = new QScrollArea(programTab);
+    programScroll->setObjectName("programScroll");
+    programScroll->setFrameShape(QFrame::NoFrame);
+    programScroll->setWidgetResizable(true);
+    programScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    programPage = new QWidget();
+    programPage->setObjectName("programPage");
+    auto* program = new QVBoxLayout(programPage);
     program->setSpacing(12);
     QHBoxLayout* row = nullptr;
 
@@ -151,6 +162,11 @@ void UiDefaultFileLocationsDlg::setupUi(QDialog* dialog)
     rbChordDetectionOn = radio(groupBox_9, row, "rbChordDetectionOn", "On");
     rbChordDetectionOff = radio(groupBox_9, row, "rbChordDetectionOff", "Off");
     row->addStretch(1);
+    program->addStretch(1);
+    programScroll->setWidget(programPage);
+    programScroll->viewport()->setAutoFillBackground(false);
+    programPage->setAutoFillBackground(false);
+    programOuter->addWidget(programScroll);
     tabWidget->addTab(programTab, QString());
 
     // GUI resizing

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -19,6 +20,8 @@ public:
     QTabWidget* tabWidget = nullptr;
     QWidget* defaultTab = nullptr;
     QWidget* programTab = nullptr;
+    QScrollArea* programScroll = nullptr;
+    QWidget* programPage = nullptr;
     QWidget* resizingTab = nullptr;
 
     QLabel *label_2, *label_3, *label_4, *label_91, *label, *label_10, *label_6;

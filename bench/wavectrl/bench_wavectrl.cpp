@@ -1,8 +1,9 @@
 // Costs of the waveform chart on one core: a full redraw of a 20-minute
 // stereo song at 1920 px (whole song and a 10 s view), the first redraw after
 // a zoom (columns recomputed), and one play-cursor update on the 60 ms tick.
-// Targets: a cursor tick under 2 ms, a full redraw under 20 ms. Prints the
-// median of each and its ratio to the target.
+// Targets: a cursor tick under 2 ms, a full redraw and the first redraw after
+// a zoom step under 20 ms. Prints the median of each and its ratio to the
+// target.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>

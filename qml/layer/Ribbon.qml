@@ -1,4 +1,4 @@
-import QtQuick 2.4
+import QtQuick 2.9
 import "../Logic.js" as Logic
 import "../tempo"
 import "../zoom"
@@ -36,6 +36,9 @@ Rectangle {
     }
     function setPanelVisible(key, shown) {
         ribbonsModel.setProperty(key, "visible", shown)
+        // The equaliser's tab opens a dialog, not a panel.
+        if (shown && key !== 2 && key >= 1 && key <= 8)
+            showPanel(panels[orderIndexOfKey(key)])
     }
 
     function incrementShowedWidgets(n) {
@@ -178,14 +181,19 @@ Rectangle {
         }
     }
 
+    // The room right of the tabs; the collapse button keeps inside it, so it
+    // never covers the last tab in the narrowest window.
+    readonly property real roomRightOfTabs: (width - tabs.width) / 2
+
     ButtonItem {
         id: collapseButton
         objectName: "ribbon_collapse"
         anchors.top: parent.top
+        anchors.topMargin: Math.round((ribbon.heightMinimized - height) / 2)
         anchors.right: parent.right
-        anchors.margins: mainLayer.defS6
-        width: mainLayer.defS24
-        height: mainLayer.defS16
+        anchors.rightMargin: Math.max(2, Math.min(mainLayer.defS6, Math.floor((ribbon.roomRightOfTabs - width) / 2)))
+        width: Math.max(8, Math.min(mainLayer.defS24, Math.floor(ribbon.roomRightOfTabs) - 4))
+        height: Math.round(width * 2 / 3)
         base: ribbon.showMaximized ? "ribbon-close" : "ribbon-open"
         onButtonClicked: {
             if (!param.disableQML)
@@ -208,6 +216,8 @@ Rectangle {
             GradientStop { position: 1.0; color: "#8b8b8b" }
         }
         Flickable {
+            id: panelView
+            objectName: "panelView"
             anchors.fill: parent
             anchors.margins: param.radius / 2
             clip: true
@@ -215,6 +225,8 @@ Rectangle {
             contentHeight: height
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
+            // Fewer panels keep the view inside the row.
+            onContentWidthChanged: contentX = Math.max(0, Math.min(contentX, contentWidth - width))
             Row {
                 id: panelRow
                 objectName: "panelRow"
@@ -223,6 +235,63 @@ Rectangle {
                 spacing: mainLayer.defS6
             }
         }
+        // Where the panels are wider than the window: how much is shown, and a
+        // handle to drag the view along.
+        Rectangle {
+            id: panelScroll
+            objectName: "panelScroll"
+            visible: panelView.contentWidth > panelView.width + 1
+            anchors.left: panelView.left
+            anchors.right: panelView.right
+            anchors.bottom: panelView.bottom
+            height: mainLayer.defS6
+            radius: height / 2
+            color: "#60000000"
+            Rectangle {
+                id: panelScrollHandle
+                objectName: "panelScrollHandle"
+                x: panelView.visibleArea.xPosition * panelScroll.width
+                width: Math.max(mainLayer.defS20, panelView.visibleArea.widthRatio * panelScroll.width)
+                height: parent.height
+                radius: height / 2
+                color: scrollMouse.pressed ? "#f0f0f0" : "#c0c0c0"
+            }
+            MouseArea {
+                id: scrollMouse
+                anchors.fill: parent
+                property real grabX: 0
+                property real grabContentX: 0
+                onPressed: {
+                    grabX = mouse.x
+                    grabContentX = panelView.contentX
+                    // A press beside the handle moves the view there.
+                    if (mouse.x < panelScrollHandle.x || mouse.x > panelScrollHandle.x + panelScrollHandle.width) {
+                        ribbon.scrollPanelsTo((mouse.x - panelScrollHandle.width / 2) / panelScroll.width
+                                              * panelView.contentWidth)
+                        grabContentX = panelView.contentX
+                    }
+                }
+                onPositionChanged: ribbon.scrollPanelsTo(grabContentX + (mouse.x - grabX) / panelScroll.width
+                                                         * panelView.contentWidth)
+            }
+        }
+    }
+
+    function scrollPanelsTo(x) {
+        panelView.contentX = Math.max(0, Math.min(x, panelView.contentWidth - panelView.width))
+    }
+
+    // Brings a panel wholly into view (the row places it first).
+    function showPanel(panel) {
+        panelRow.forceLayout()
+        if (!panel.visible || panel.parent !== panelRow)
+            return
+        var left = panelRow.x + panel.x
+        var right = left + panel.width
+        if (left < panelView.contentX)
+            scrollPanelsTo(left)
+        else if (right > panelView.contentX + panelView.width)
+            scrollPanelsTo(right - panelView.width)
     }
 
     Item {

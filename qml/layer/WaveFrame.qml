@@ -113,22 +113,26 @@ Rectangle {
         anchors.right: parent.right
         visible: frame.chartShown
 
-        Column {
-            anchors.left: parent.left
-            anchors.top: parent.top
-            anchors.topMargin: 22
-            anchors.bottom: parent.bottom
-            width: mainLayer.defS42
-            Repeater {
-                model: ["50", "0", "-50", "50", "0", "-50"]
-                delegate: ItemText {
-                    width: mainLayer.defS42
-                    height: (middleBand.height - 22) / 6
-                    horizontalAlignment: Text.AlignHCenter
-                    text: modelData
-                    size: 0.8
-                    color: "#d0d0d0"
-                }
+        // Amplitude labels 50, 0, -50 for the upper and the lower channel, each
+        // on its row of the chart's amplitude grid, which divides the plot's
+        // height in eighths (from the bottom up, as the chart's axis counts).
+        // Until the chart has been placed they share the band evenly.
+        Repeater {
+            model: [["50", 7], ["0", 6], ["-50", 5], ["50", 3], ["0", 2], ["-50", 1]]
+            delegate: ItemText {
+                objectName: "amplitude_label_" + index
+                readonly property bool placed: param.amplitudeBottom > param.amplitudeTop
+                readonly property real row: placed
+                    ? param.amplitudeBottom - Math.floor((param.amplitudeBottom - param.amplitudeTop) * modelData[1] / 8)
+                      - frame.y - middleBand.y
+                    : 22 + (middleBand.height - 22) * (index + 0.5) / 6
+                x: 0
+                y: Math.round(row - height / 2)
+                width: mainLayer.defS42
+                horizontalAlignment: Text.AlignHCenter
+                text: modelData[0]
+                size: 0.8
+                color: "#d0d0d0"
             }
         }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,4 +137,40 @@ TEST(AboutBox, ShowsTitleAndVersionAtAFixedSize)
     about.show();
     about.findChild<QPushButton*>("pushButton")->click();
     EXPECT_FALSE(about.isVisible());
+}
+
+// Every text of every tab has the room its words need, at the dialog's first
+// size and at the smallest the user can make it (a page too short scrolls).
+TEST(OptionsDialog, NoTextIsClipped)
+{
+    FreshProfile profile;
+    ASSERT_TRUE(InitConfiguration());
+    CDefaultFileLocationsDlg dlg(nullptr);
+    dlg.show();
+    QCoreApplication::processEvents();
+    const QSize sizes[] = {dlg.size(), dlg.minimumSizeHint()};
+    for (const QSize& size : sizes) {
+        dlg.resize(size);
+        for (int tab = 0; tab < dlg.form()->tabWidget->count(); ++tab) {
+            dlg.form()->tabWidget->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " tab " << tab);
+            QWidget* page = dlg.form()->tabWidget->currentWidget();
+            for (QLabel* label : page->findChildren<QLabel*>()) {
+                if (!label->isVisibleTo(&dlg)) continue;
+                const std::string text = label->text().left(40).toStdString();
+                if (label->wordWrap())
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << text;
+                else
+                    EXPECT_GE(label->width(), label->sizeHint().width()) << text;
+            }
+            // Buttons (some of a fixed size): their text fits inside.
+            for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+                if (!button->isVisibleTo(&dlg)) continue;
+                const QFontMetrics fm = button->fontMetrics();
+                EXPECT_GE(button->width(), fm.horizontalAdvance(button->text()) + 8) << button->text().toStdString();
+                EXPECT_GE(button->height(), fm.height()) << button->text().toStdString();
+            }
+        }
+    }
 }

@@ -38,6 +38,9 @@ class ChartInputTest : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
+        // The tests count undo steps: a chord recognition finishing in the
+        // middle of one would add its own.
+        lvwin::shared().chordDetection = false;
         lvwin::openWindow("ch\xc3\xa4rt", 30);
         pump(300);
     }

@@ -382,6 +382,31 @@ TEST_F(PracticeLoopTest, StatusLineYieldsToARunningChordRecogniser)
     EXPECT_EQ(lvwin::panelParam("info").toString(), "Processing Done");
 }
 
+TEST_F(PracticeLoopTest, PlayingToTheSongsEndLeavesTheStatusLineAlone)
+{
+    MainWindow& w = window();
+    w.changeStatusText("Ready", true, false);
+    w.changePlayPosition(28.5);
+    w.playSong();
+    QStringList shown;
+    QElapsedTimer t;
+    t.start();
+    bool started = false;
+    while (t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QString info = lvwin::panelParam("info").toString();
+        if (shown.isEmpty() || shown.last() != info) shown << info;
+        started = started || w.getEngine()->IsPlaying();
+        if (started && !w.getEngine()->IsActive()) break;
+    }
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(w.getEngine()->IsActive()) << "played to the end";
+    pump(300);  // reports queued at the end arrive
+    shown << lvwin::panelParam("info").toString();
+    EXPECT_EQ(shown.filter("Processing").size(), 0) << shown.join(" | ").toStdString();
+    EXPECT_FALSE(lvwin::panelParam("info_progress").toBool());
+}
+
 TEST_F(PracticeLoopTest, TitleAndDisplaysWithAndWithoutASong)
 {
     MainWindow& w = window();

@@ -117,20 +117,28 @@ TEST_F(SongSwitchTest, ZoomAndOverviewClicksKeepTheViewInsideTheSong)
     ASSERT_TRUE(w.openFileByType(song("long.wav", 300)));
     w.zoomValueChanged(60);
     ASSERT_TRUE(w.openFileByType(song("four.wav", 240)));
-    w.toggleFloatSwitch(false);  // page mode
-    for (int i = 0; i < 4; ++i) {
-        w.zoomPlus();
-        expectInsideSong("zoom in");
+    // Page mode, then the scrolling mode that keeps the cursor in the middle:
+    // neither shows time before 0 or past the end.
+    for (const bool scrolling : {false, true}) {
+        SCOPED_TRACE(scrolling ? "scrolling" : "page");
+        w.toggleFloatSwitch(scrolling);
+        w.changePlayPosition(0);
+        expectInsideSong("mode set");
+        for (int i = 0; i < 4; ++i) {
+            w.zoomPlus();
+            expectInsideSong("zoom in");
+        }
+        for (int i = 0; i < 5; ++i) {
+            w.zoomMinus();
+            expectInsideSong("zoom out");
+        }
+        w.zoomValueChanged(60);
+        for (const double at : {0.0, 10.0, 200.0, 239.0, 240.0, 1.0}) {
+            w.changePlayPosition(at);
+            expectInsideSong("moved");
+        }
     }
-    for (int i = 0; i < 5; ++i) {
-        w.zoomMinus();
-        expectInsideSong("zoom out");
-    }
-    w.zoomValueChanged(60);
-    for (const double at : {0.0, 10.0, 200.0, 239.0}) {
-        w.changePlayPosition(at);
-        expectInsideSong("moved");
-    }
+    w.toggleFloatSwitch(false);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "panelfixture.h"
+#include "quickfind.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -37,11 +38,7 @@ void InstallWarningCapture()
 
 QQuickItem* FindItem(QQuickItem* from, const QString& name)
 {
-    if (!from) return nullptr;
-    if (from->objectName() == name) return from;
-    for (QQuickItem* child : from->childItems())
-        if (QQuickItem* found = FindItem(child, name)) return found;
-    return nullptr;
+    return lvtest::FindQuickItem(from, name);
 }
 
 QObject* FindObject(QObject* from, const QString& name)

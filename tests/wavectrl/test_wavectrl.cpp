@@ -160,7 +160,8 @@ TEST(WaveCtrl, ZoomAndPageFlipTables) {
         {1, 10, false, 100000, 0, 75000, 125000, 10},  // page mode centres on the given centre
         {0, 10, false, 100000, 7, 10000, 60000, 10},   // mode 0 on the play position
         {1, 10, true, 200000, 7, 175000, 225000, 10},
-        {0, 4, false, 0, 0, -10000, 10000, 4},         // the view may start below 0
+        {0, 4, false, 0, 0, 0, 20000, 4},              // centred on 0 s, the view still starts at 0
+        {0, 4, false, 0, 99, 480000, 500000, 4},       // and ends at the song's end
     };
     for (const Zoom& z : zooms) {
         SCOPED_TRACE(testing::Message() << z.mode << " " << z.seconds << " " << z.centre);
@@ -182,12 +183,23 @@ TEST(WaveCtrl, ZoomAndPageFlipTables) {
         EXPECT_NEAR(t->GetMin(), f.min, 1e-6) << f.seconds;
         EXPECT_NEAR(t->GetMax() - t->GetMin(), 50000, 1e-6);
     }
+    // The scrolling mode keeps the cursor in the middle, inside the song: at
+    // its start and end the cursor leaves the middle instead.
     c.SetWaveDisplayMode(0);
+    struct Follow {
+        double seconds, min;
+    } follows[] = {{0, 0}, {2, 0}, {5, 0}, {30, 125000}, {95, 450000}, {100, 450000}};
+    for (const Follow& f : follows) {
+        c.SetPlayPosition(f.seconds, 0);
+        EXPECT_DOUBLE_EQ(t->GetMin(), f.min) << f.seconds;
+        EXPECT_DOUBLE_EQ(t->GetMax() - t->GetMin(), 50000) << f.seconds;
+    }
     c.SetPlayPosition(0, 0);
-    EXPECT_DOUBLE_EQ(t->GetMin(), -25000);
+    c.ScrollViewLeft(10);
+    EXPECT_DOUBLE_EQ(t->GetMin(), 0) << "scrolling stays inside the song too";
     // A resize returns the view to the last zoom range.
     c.ScrollViewRight(10);
-    EXPECT_DOUBLE_EQ(t->GetMin(), -20000);
+    EXPECT_DOUBLE_EQ(t->GetMin(), 5000);
     c.resize(900, 400);
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(t->GetMin(), t->GetDefaultMin());
