@@ -49,18 +49,31 @@ void ChartPointArray::SetOrdering(int ordering) {
 }
 
 void ChartPointArray::RebuildBlocks() {
-    m_blocks.resize(size_t((m_count + kBlockSize - 1) / kBlockSize));
-    for (size_t k = 0; k < m_blocks.size(); ++k) {
+    auto widen = [](ChartPointBlock* b, const ChartPointBlock& part) {
+        b->xMin = std::min(b->xMin, part.xMin);
+        b->xMax = std::max(b->xMax, part.xMax);
+        b->yMin = std::min(b->yMin, part.yMin);
+        b->yMax = std::max(b->yMax, part.yMax);
+    };
+    std::vector<ChartPointBlock>& base = m_blocks[0];
+    base.resize(size_t((m_count + kBlockSize - 1) / kBlockSize));
+    for (size_t k = 0; k < base.size(); ++k) {
         const int from = int(k) * kBlockSize, to = std::min(m_count, from + kBlockSize);
         ChartPointBlock b{m_points[from].x, m_points[from].x, m_points[from].y, m_points[from].y};
-        for (int i = from + 1; i < to; ++i) {
-            const ChartPoint& p = m_points[i];
-            b.xMin = std::min(b.xMin, p.x);
-            b.xMax = std::max(b.xMax, p.x);
-            b.yMin = std::min(b.yMin, p.y);
-            b.yMax = std::max(b.yMax, p.y);
+        for (int i = from + 1; i < to; ++i) widen(&b, ChartPointBlock{m_points[i].x, m_points[i].x, m_points[i].y, m_points[i].y});
+        base[k] = b;
+    }
+    // Each upper block spans 16 blocks of the level below.
+    for (int level = 1; level < kBlockLevels; ++level) {
+        const std::vector<ChartPointBlock>& below = m_blocks[level - 1];
+        std::vector<ChartPointBlock>& blocks = m_blocks[level];
+        blocks.resize((below.size() + 15) / 16);
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            const size_t from = k * 16, to = std::min(below.size(), from + 16);
+            ChartPointBlock b = below[from];
+            for (size_t i = from + 1; i < to; ++i) widen(&b, below[i]);
+            blocks[k] = b;
         }
-        m_blocks[k] = b;
     }
 }
 

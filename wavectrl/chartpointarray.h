@@ -10,9 +10,8 @@ struct ChartPoint {
     int16_t y;
 };
 
-// The x and y ranges of one run of kBlockSize consecutive points (the last
-// run may be shorter): a whole run that falls on one screen column is taken
-// at once.
+// The x and y ranges of one run of consecutive points (the last run may be
+// shorter): a whole run that falls on one screen column is taken at once.
 struct ChartPointBlock {
     int32_t xMin, xMax;
     int16_t yMin, yMax;
@@ -36,10 +35,14 @@ public:
     int GetOrdering() const { return m_ordering; }
     void RecalcMinMax();
 
-    // The ranges of points [k * kBlockSize, (k + 1) * kBlockSize), kept by
-    // Load and SetOrdering (a point changed through At is not counted).
+    // The ranges of points [k * size, (k + 1) * size) for the block sizes
+    // 16, 256 and 4096 (levels 0, 1, 2), kept by Load and SetOrdering (a
+    // point changed through At is not counted). A column thousands of points
+    // wide is taken in a few blocks of the upper levels.
     static constexpr int kBlockSize = 16;
-    const std::vector<ChartPointBlock>& Blocks() const { return m_blocks; }
+    static constexpr int kBlockLevels = 3;
+    static constexpr int BlockSize(int level) { return kBlockSize << (4 * level); }
+    const std::vector<ChartPointBlock>& Blocks(int level = 0) const { return m_blocks[level]; }
 
     // Binary search on the sort key between lo and hi.
     int FindIndex(int lo, int hi, double key) const;
@@ -53,7 +56,7 @@ private:
 
     double m_xMin = 0, m_xMax = 0, m_yMin = 0, m_yMax = 0;
     std::vector<ChartPoint> m_points;
-    std::vector<ChartPointBlock> m_blocks;
+    std::vector<ChartPointBlock> m_blocks[kBlockLevels];
     int m_capacity;
     int m_count = 0;
     int m_initialCapacity;

@@ -145,6 +145,8 @@ public:
     // View.
     void SetSongLength(double seconds, bool refresh);
     double GetSongLength() const { return m_songLength; }
+    // Shows `seconds` of the song (-1 all of it) around `centre` (peak points)
+    // or the play position, and draws the new view once, refresh or not.
     void SetZoom(double seconds, bool centerOverride, double centre, bool refresh);
     double GetZoomSeconds() const { return m_zoomSpan; }
     void SetWaveDisplayMode(int mode);

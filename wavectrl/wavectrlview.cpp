@@ -77,9 +77,16 @@ void CWaveCtrl::SetZoom(double seconds, bool centerOverride, double centre, bool
     }
     if (!TimeAxis()) return;
     KeepInsideSong(&min, &max, m_songLength * PeaksPerSecond);
+    // The new range is drawn once: the axis would draw the chart on its own
+    // as well, which doubled the cost of every zoom step.
+    const bool pending = m_refreshPending;
+    --m_refreshCounter;
     TimeAxis()->SetMinMax(min, max);
     TimeAxis()->RequestSeriesRecalc();
-    if (refresh) RefreshCtrl(false);
+    ++m_refreshCounter;
+    m_refreshPending = pending;
+    Q_UNUSED(refresh)
+    RefreshCtrl(false);
 }
 
 void CWaveCtrl::SetWaveDisplayMode(int mode) {

@@ -120,7 +120,9 @@ void CWaveLineSeries::RecalcScreenPoints() {
         return c;
     };
     const ChartPoint* p = all + first;
-    const ChartPointBlock* blocks = m_points->Blocks().data();
+    constexpr int kLevels = ChartPointArray::kBlockLevels;
+    const ChartPointBlock* blocks[kLevels];
+    for (int level = 0; level < kLevels; ++level) blocks[level] = m_points->Blocks(level).data();
     constexpr int kBlock = ChartPointArray::kBlockSize;
     const int count = last - first + 1;
     int runX = columnOf(p[0].x);
@@ -128,14 +130,23 @@ void CWaveLineSeries::RecalcScreenPoints() {
     int runLow = p[0].y, runHigh = p[0].y;
     for (int i = 1; i < count; ++i) {
         // A whole block of points on the current column only widens its rows:
-        // taken at once, as a zoomed-out view has thousands of points a column.
+        // taken at once, the largest block that fits first, as a zoomed-out
+        // view has thousands of points a column.
         const int g = first + i;
-        if (g % kBlock == 0 && g + kBlock - 1 <= last) {
-            const ChartPointBlock& b = blocks[g / kBlock];
-            if (b.xMin >= lo && b.xMax < hi) {
-                runLow = std::min<int>(runLow, b.yMin);
-                runHigh = std::max<int>(runHigh, b.yMax);
-                i += kBlock - 1;
+        if (g % kBlock == 0) {
+            int taken = 0;
+            for (int level = kLevels - 1; level >= 0 && !taken; --level) {
+                const int size = ChartPointArray::BlockSize(level);
+                if (g % size != 0 || g + size - 1 > last) continue;
+                const ChartPointBlock& b = blocks[level][g / size];
+                if (b.xMin >= lo && b.xMax < hi) {
+                    runLow = std::min<int>(runLow, b.yMin);
+                    runHigh = std::max<int>(runHigh, b.yMax);
+                    taken = size;
+                }
+            }
+            if (taken) {
+                i += taken - 1;
                 continue;
             }
         }

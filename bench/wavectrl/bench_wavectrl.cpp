@@ -57,10 +57,10 @@ int main(int argc, char** argv) {
     c.SetSelection(100, 130);
 
     c.SetZoom(-1, false, 0, false);
-    // Each run changes the scale, so the columns are computed anew.
+    // Each run changes the scale, so the columns are computed anew; a zoom
+    // step draws the new view itself, as the main window's zoom does.
     Report("first redraw after zoom, whole song", MedianMs(6, [&](int i) {
-               c.SetZoom(i % 2 ? 1100 : -1, false, 0, false);
-               c.RefreshCtrl(false);
+               c.SetZoom(i % 2 ? 1100 : -1, false, 0, true);
            }),
            20);
     Report("full redraw, whole song", MedianMs(30, [&](int) { c.RefreshCtrl(false); }), 20);
@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
 
     c.SetZoom(10, true, 300 * PeaksPerSecond, false);
     Report("first redraw after zoom, 10 s view", MedianMs(6, [&](int i) {
-               c.SetZoom(i % 2 ? 12 : 10, true, 300 * PeaksPerSecond, false);
-               c.RefreshCtrl(false);
+               c.SetZoom(i % 2 ? 12 : 10, true, 300 * PeaksPerSecond, true);
            }),
            20);
     Report("full redraw, 10 s view", MedianMs(30, [&](int) { c.RefreshCtrl(false); }), 20);

@@ -275,16 +275,20 @@ namespace {
 // The columns against a plain mapping of every point, run by run.
 TEST(WaveLineSeries, ColumnsMatchAPlainMappingOfEveryPoint) {
     std::mt19937 rng(7);
-    for (int round = 0; round < 12; ++round) {
+    // The last rounds put thousands of points on each column, so that whole
+    // runs of 16, 256 and 4096 points are taken at once.
+    for (int round = 0; round < 15; ++round) {
         SCOPED_TRACE(round);
-        const int width = 300 + round * 157;
-        const double span = (round % 3 == 0) ? 50.0 : (round % 3 == 1) ? 7777.0 : 250000.0;
+        const bool dense = round >= 12;
+        const int width = dense ? 40 + (round - 12) * 33 : 300 + round * 157;
+        const int points = dense ? 700000 : 40000;
+        const double span = dense ? 700000.0 : (round % 3 == 0) ? 50.0 : (round % 3 == 1) ? 7777.0 : 250000.0;
         SeriesSetup s(QRect(QPoint(0, 72), QPoint(width - 1, 471)), round * 10.0, round * 10.0 + span);
         std::vector<int> x;
         std::vector<short> y;
         std::uniform_int_distribution<int> value(-32767, 32767);
         int cx = 0;
-        for (int i = 0; i < 40000; ++i) {
+        for (int i = 0; i < points; ++i) {
             // Mostly ascending, with steps back now and then (the series is not sorted).
             cx += (i % 997 == 0) ? -std::min(cx, 500) : int(rng() % 3);
             x.push_back(cx);
