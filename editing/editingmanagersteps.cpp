@@ -1,8 +1,9 @@
 // The steps of the edit engine: one row per action (the range it covers, the
 // file edit it runs, the chord adjustment of its apply), the checks of the
-// areas, the copy to the clipboard file and the choice of the volume. Frames
-// follow the main window's edits: gains cover first..last - 1 exclusive of
-// last, fades, deletes and copies first..last - 1 inclusive.
+// areas, the copy to the clipboard file and the choice of the volume and of
+// the reverb. Frames follow the main window's edits: gains and the reverb
+// cover first..last - 1 exclusive of last, fades, deletes and copies
+// first..last - 1 inclusive.
 #include "editingmanager.h"
 
 #include <QAction>

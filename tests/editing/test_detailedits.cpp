@@ -1,6 +1,6 @@
 // The detail editing window over the real main window: each edit applied in
-// the window lands in the song sample for sample as one undo step of the
-// song; undo and redo in the window take the song's step along; the song's
+// the window lands in the song sample for sample (the reverb: the audio
+// around its area untouched) as one undo step of the song; undo and redo in the window take the song's step along; the song's
 // own Undo restores the original file exactly. Chords, loops and markers
 // follow a cut; copy, a hand-back that fails and closing the window without
 // applying change nothing.
