@@ -14,6 +14,7 @@
 #include "audioeditresult.h"
 #include "chordentry.h"
 #include "edittransaction.h"
+#include "effects.h"
 
 class EditingHost;
 class EditingWindow;
@@ -34,6 +35,7 @@ public:
     void preview();
     bool copyToClipboardFile();
     void chooseVolume(bool checked);
+    void chooseReverb(bool checked);
 
     // Used by the apply command.
     bool restore(const QString& file, const QString& chordsText);
@@ -71,6 +73,9 @@ private:
     // One step on the chain's file: false when it failed (its message shown).
     bool runStep(const Step& step, QString* chain, bool apply);
     bool runActionSteps(int action, QString* chain, bool apply);
+    // Runs the dialog of an action-menu item: a non-zero code it returns
+    // becomes the window's action; otherwise the item is unchecked again.
+    void chooseWithDialog(int item, bool checked, const std::function<int()>& ask);
     bool cutChords(double start, double end);
     bool silenceChords(double start, double end);
     bool isNamedByCommand(const QString& file) const;
@@ -86,5 +91,6 @@ private:
     QList<ChordEntry> chords;
     bool chordsValid = false;
     double volumePercent = 100.0;
+    lvaudio::ReverbParameters reverbParameters;
     bool lastRestoreOk = false;
 };

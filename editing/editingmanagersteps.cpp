@@ -1,8 +1,9 @@
 // The steps of the edit engine: one row per action (the range it covers, the
 // file edit it runs, the chord adjustment of its apply), the checks of the
-// areas, the copy to the clipboard file and the choice of the volume. Frames
-// follow the main window's edits: gains cover first..last - 1 exclusive of
-// last, fades, deletes and copies first..last - 1 inclusive.
+// areas, the copy to the clipboard file and the choice of the volume and of
+// the reverb. Frames follow the main window's edits: gains and the reverb
+// cover first..last - 1 exclusive of last, fades, deletes and copies
+// first..last - 1 inclusive.
 #include "editingmanager.h"
 
 #include <QAction>
@@ -11,12 +12,14 @@
 #include <QFile>
 
 #include "audioedit.h"
+#include "changereverbdlg.h"
 #include "changevolumedlg.h"
 #include "chordlistedits.h"
 #include "editingwindow.h"
 #include "generalfuncs.h"
 #include "messageservice.h"
 #include "peakspersecond.h"
+#include "sectionreverb.h"
 #include "stretchplayer.h"
 
 namespace {
@@ -79,15 +82,15 @@ bool EditingManager::runActionSteps(int action, QString* chain, bool apply)
         return runStep(volume, chain, apply);
     }
     if (action == 9) {
-        // The section reverb render is not part of the program yet.
-        if (apply) {
-            MessageRequest request;
-            request.title = "Detail Editing";
-            request.text = "Reverb is not available yet: the song was not changed.";
-            request.icon = QMessageBox::Information;
-            MessageService::ask(window, request);
-        }
-        return !apply;
+        // The reverb starts fresh at the area's start and its tail ends with
+        // the area: the audio around it is copied unchanged.
+        const lvaudio::ReverbParameters parameters = reverbParameters;
+        const Step reverb{Range::Edit,
+                          [parameters](const QString& s, const QString& d, const EditRange& r) {
+                              return ApplyReverbToSection(s, d, r.first, r.last, parameters, nullptr);
+                          },
+                          nullptr};
+        return runStep(reverb, chain, apply);
     }
     // Cut and delete have no rendered preview: the player jumps over the area.
     if (!apply && (action == 1 || action == 3)) return true;
@@ -184,23 +187,44 @@ bool EditingManager::copyToClipboardFile()
 
 void EditingManager::chooseVolume(bool checked)
 {
-    QAction* item = window->getActions().value(4);
+    chooseWithDialog(4, checked, [this] {
+        CChangeVolumeDlg dialog(window);
+        if (dialog.exec() != QDialog::Accepted || dialog.percent == 100.0) return 0;
+        volumePercent = dialog.percent;
+        return 5;
+    });
+}
+
+void EditingManager::chooseReverb(bool checked)
+{
+    chooseWithDialog(7, checked, [this] {
+        ChangeReverbDlg dialog(window);
+        if (dialog.exec() != QDialog::Accepted) return 0;
+        // No parameter checked: there is nothing to render.
+        const std::optional<lvaudio::ReverbParameters> parameters = dialog.reverbParameters();
+        if (!parameters) return 0;
+        reverbParameters = *parameters;
+        return 9;
+    });
+}
+
+void EditingManager::chooseWithDialog(int item, bool checked, const std::function<int()>& ask)
+{
+    QAction* action = window->getActions().value(item);
     if (!checked) {
         window->setEditAction(0);
         window->setPreviewValid(false);
         return;
     }
-    CChangeVolumeDlg dialog(window);
-    if (dialog.exec() == QDialog::Accepted && dialog.percent != 100.0) {
-        volumePercent = dialog.percent;
-        window->setEditAction(5);
+    if (const int code = ask()) {
+        window->setEditAction(code);
         window->setPreviewValid(false);
-        window->checkOnlyAction(item);
+        window->checkOnlyAction(action);
         return;
     }
-    if (item) {
-        item->blockSignals(true);
-        item->setChecked(false);
-        item->blockSignals(false);
+    if (action) {
+        action->blockSignals(true);
+        action->setChecked(false);
+        action->blockSignals(false);
     }
 }

@@ -338,6 +338,10 @@ void EditingWindow::chooseAction(int code, QAction* action, bool checked)
         manager->chooseVolume(checked);
         return;
     }
+    if (code == 9) {
+        manager->chooseReverb(checked);
+        return;
+    }
     if (checked) {
         if (editAction != code) {
             editAction = code;

@@ -4,11 +4,14 @@
 #include "logging.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QThread>
 
 bool CRecentFiles::Init()
 {
@@ -57,30 +60,51 @@ bool CRecentFiles::writeUnlocked()
     return file.write(text) == text.size() && file.commit();
 }
 
+namespace {
+
+// Takes the list's lock, trying often: QLockFile's own wait sleeps ever
+// longer between tries, so a window that adds files in quick succession
+// could keep it from another one until that gave up. A lock whose owner has
+// died is taken over at once.
+bool TakeListLock(QLockFile& lock)
+{
+    lock.setStaleLockTime(10000);
+    QElapsedTimer waited;
+    waited.start();
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || waited.elapsed() > 30000) return false;
+        QThread::msleep(5 + QRandomGenerator::global()->bounded(10));
+    }
+    return true;
+}
+
+}  // namespace
+
 template <typename Change>
 void CRecentFiles::update(Change change)
 {
     QLockFile lock(listFile + ".lock");
-    lock.setStaleLockTime(10000);
-    if (!lock.tryLock(5000)) LV_ERRORV("The recent files list is locked", listFile);
+    const bool locked = TakeListLock(lock);
     readUnlocked();
     change();
     while (paths.size() > kMaxEntries) paths.removeLast();
-    writeUnlocked();
+    // Without the lock another window may be writing: the list in memory
+    // changes, the file is left to the window that holds it.
+    if (locked) writeUnlocked();
+    else LV_ERRORV("The recent files list is locked", listFile);
 }
 
 void CRecentFiles::ReadRecentFilePaths()
 {
     QLockFile lock(listFile + ".lock");
-    lock.tryLock(5000);
+    TakeListLock(lock);
     readUnlocked();
 }
 
 bool CRecentFiles::WriteRecentFilePaths()
 {
     QLockFile lock(listFile + ".lock");
-    lock.tryLock(5000);
-    return writeUnlocked();
+    return TakeListLock(lock) && writeUnlocked();
 }
 
 void CRecentFiles::AddRecentFilePath(const QString& path)
@@ -100,7 +124,7 @@ void CRecentFiles::MoveRecentFilePathToTop(const QString& path)
 void CRecentFiles::ClearRecentFilePaths()
 {
     QLockFile lock(listFile + ".lock");
-    lock.tryLock(5000);
+    TakeListLock(lock);
     paths.clear();
     QFile::remove(listFile);
 }

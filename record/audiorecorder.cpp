@@ -32,6 +32,7 @@ bool CAudioRecorder::start(int channels, int sampleRate)
     }
     dataBytes = 0;
     failed = false;
+    blockAlign = quint64(channels) * 2;
     capture = lvaudio::StartCapture(sampleRate, channels,
                                     [this](const std::int16_t* data, int frames, int chans, const lvaudio::Levels& l) {
                                         onBlock(data, frames, chans, l);
@@ -70,18 +71,26 @@ bool CAudioRecorder::stop()
     lvaudio::Stop(capture);
     lvaudio::Free(capture);  // no block arrives after this
     capture = 0;
-    // Whatever reached the file is kept, with sizes that match it.
+    // Whatever reached the disk is kept, with sizes that match it. After a
+    // failed write the stream's position and buffer say more than the disk
+    // holds, so the file is measured again, cut back to whole frames and its
+    // header completed through a handle of its own.
     std::fflush(file);
-    long length = std::ftell(file);
-    if (length < 44) length = 44;
-    const quint64 data = std::min<quint64>(quint64(length) - 44, kMaxDataBytes);
-    unsigned char sizes[4];
-    qToLittleEndian<quint32>(quint32(data + 36), sizes);
-    bool ok = std::fseek(file, 4, SEEK_SET) == 0 && std::fwrite(sizes, 1, 4, file) == 4;
-    qToLittleEndian<quint32>(quint32(data), sizes);
-    ok = ok && std::fseek(file, 40, SEEK_SET) == 0 && std::fwrite(sizes, 1, 4, file) == 4;
-    ok = std::fclose(file) == 0 && ok;
+    std::fclose(file);
     file = nullptr;
+    QFile take(path);
+    bool ok = take.open(QIODevice::ReadWrite) && take.size() >= 44;
+    if (ok) {
+        const quint64 written = std::min<quint64>(quint64(take.size()) - 44, kMaxDataBytes);
+        const quint64 data = written - written % blockAlign;
+        unsigned char sizes[4];
+        if (quint64(take.size()) != 44 + data) ok = take.resize(qint64(44 + data));
+        qToLittleEndian<quint32>(quint32(data + 36), sizes);
+        ok = ok && take.seek(4) && take.write(reinterpret_cast<const char*>(sizes), 4) == 4;
+        qToLittleEndian<quint32>(quint32(data), sizes);
+        ok = ok && take.seek(40) && take.write(reinterpret_cast<const char*>(sizes), 4) == 4;
+        ok = take.flush() && ok;
+    }
     if (!ok) LV_ERRORV("Could not complete the take", path);
     return true;
 }

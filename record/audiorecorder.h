@@ -62,4 +62,5 @@ private:
     std::atomic<quint64> dataBytes{0};
     std::atomic<bool> failed{false};
     quint64 maxDataBytes = kMaxDataBytes;
+    quint64 blockAlign = 4;  // bytes per frame of the running take
 };

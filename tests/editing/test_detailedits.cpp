@@ -1,20 +1,23 @@
 // The detail editing window over the real main window: each edit applied in
-// the window lands in the song sample for sample as one undo step of the
-// song; undo and redo in the window take the song's step along; the song's
+// the window lands in the song sample for sample (the reverb: the audio
+// around its area untouched) as one undo step of the song; undo and redo in the window take the song's step along; the song's
 // own Undo restores the original file exactly. Chords, loops and markers
 // follow a cut; copy, a hand-back that fails and closing the window without
 // applying change nothing.
 #include "../mainwindow/windowfixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QUndoStack>
 
+#include "changereverbdlg.h"
 #include "changevolumedlg.h"
 #include "editingmanager.h"
 #include "editingwindow.h"
@@ -43,9 +46,15 @@ public:
         gsettings->setValue("Lorvane 5/chordDetectionOn", 0);
         lvwin::window().loadSettings(false);
         ramp() = makeRamp(lvwin::shared().dir + "/ramp.wav", 2);
+        monoRamp() = makeRamp(lvwin::shared().dir + "/monoramp.wav", 1);
     }
     static void TearDownTestSuite() { lvwin::closeWindow(); }
     static QString& ramp()
+    {
+        static QString path;
+        return path;
+    }
+    static QString& monoRamp()
     {
         static QString path;
         return path;
@@ -55,10 +64,10 @@ protected:
     void TearDown() override { detail.reset(); }
 
     // The ramp opened with markers at 0.1 and 0.8 s and a highlight.
-    static void openRamp(int channel)
+    static void openRamp(int channel, bool mono = false)
     {
         MainWindow& w = window();
-        ASSERT_TRUE(w.openSongFile(ramp(), false));
+        ASSERT_TRUE(w.openSongFile(mono ? monoRamp() : ramp(), false));
         w.getChart()->AddMarker("m", 0.1, false);
         w.getChart()->AddMarker("m", 0.8, false);
         w.getChart()->SetSelectionWithChannel(kStart, kEnd, channel);
@@ -107,6 +116,34 @@ void expectSamples(const Samples& got, const Samples& want, const char* what)
     }
 }
 
+// The frames outside the highlight as wanted, and the highlight changed.
+void expectOutsideOnly(const Samples& got, const Samples& want, const char* what)
+{
+    ASSERT_EQ(got.left.size(), want.left.size()) << what;
+    ASSERT_EQ(got.right.size(), want.right.size()) << what;
+    bool changed = false;
+    for (const auto& [g, w] : {std::pair(&got.left, &want.left), std::pair(&got.right, &want.right)}) {
+        for (size_t i = 0; i < w->size(); ++i) {
+            if (int(i) >= kFirst && int(i) < kLast) changed = changed || (*g)[i] != (*w)[i];
+            else ASSERT_EQ((*g)[i], (*w)[i]) << what << " frame " << i;
+        }
+    }
+    EXPECT_TRUE(changed) << what << ": the highlight did not change";
+}
+
+// Answers the reverb dialog with a 500 ms reverb at full mix.
+void answerReverb()
+{
+    whenDialog<ChangeReverbDlg>([](ChangeReverbDlg* d) {
+        const Ui_ChangeReverbDlg& f = d->form();
+        if (!f.chkReverbTime->isChecked()) f.chkReverbTime->click();
+        f.timeSpinBox->setValue(500.0);
+        if (!f.chkReverbMix->isChecked()) f.chkReverbMix->click();
+        f.mixSpinBox->setValue(0.0);
+        f.okButton->click();
+    });
+}
+
 // Each edit of the action menu on the highlight 0.2..0.5 s: the song gets
 // the result as one step, the window's undo and redo move the song between
 // the two files, and the song's Undo after the window closed restores the
@@ -120,6 +157,10 @@ TEST_F(DetailEditsTest, EachEditIsOneStepOfTheSongAndUndoesInBothWindows)
         std::function<void()> answer;
         std::function<void(Samples&)> expected;
         std::vector<double> markers;
+        // The edit's samples inside the highlight are not predicted: only
+        // the frames around it are compared, and the highlight must change.
+        bool outsideOnly = false;
+        bool mono = false;
     };
     auto both = [](std::function<void(std::vector<int>&)> f) { return [f](Samples& s) { f(s.left); f(s.right); }; };
     auto zero = [](std::vector<int>& v) { scaled(v, 0.0, kFirst, kLast); };
@@ -155,11 +196,13 @@ TEST_F(DetailEditsTest, EachEditIsOneStepOfTheSongAndUndoesInBothWindows)
              });
          },
          [](Samples& s) { scaled(s.right, 0.5, kFirst, kLast); }, {0.1, 0.8}},
+        // The stereo ramp's channels cancel in the reverb's input: a mono ramp.
+        {"reverb", 3, ReverbItem, answerReverb, [](Samples&) {}, {0.1, 0.8}, true, true},
     };
     MainWindow& w = window();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        openRamp(r.channel);
+        openRamp(r.channel, r.mono);
         const QString before = workFile();
         const Samples original = readSamples(before);
         Samples want = original;
@@ -176,8 +219,9 @@ TEST_F(DetailEditsTest, EachEditIsOneStepOfTheSongAndUndoesInBothWindows)
 
         const QString after = workFile();
         ASSERT_NE(after, before);
-        expectSamples(readSamples(after), want, "the song");
-        expectSamples(readSamples(detail->getManager()->currentFilePath()), want, "the window");
+        const auto expect = r.outsideOnly ? expectOutsideOnly : expectSamples;
+        expect(readSamples(after), want, "the song");
+        expect(readSamples(detail->getManager()->currentFilePath()), want, "the window");
         EXPECT_EQ(steps(), songSteps + 1);
         ASSERT_EQ(detailStack()->count(), 1);
         EXPECT_EQ(detailStack()->command(0)->text(), "Apply Command");
@@ -366,19 +410,25 @@ TEST_F(DetailEditsTest, AFailedHandBackOrClosingChangesNothing)
     EXPECT_EQ(detailStack()->count(), 1);
     ASSERT_TRUE(w.processUndo(true));
 
-    // Reverb says that it is not there yet and records nothing.
+    // The reverb dialog cancelled, or accepted with no parameter checked:
+    // the item stays unchecked and the chosen action stays.
     openDetail();
-    detail->getActions()[ReverbItem]->trigger();
-    const QStringList files = detailFiles(before);
-    {
-        lvtest::MessageRecorder boxes;
-        apply();
-        ASSERT_EQ(boxes.requests().size(), 1u);
-        EXPECT_EQ(boxes.requests()[0].title, "Detail Editing");
+    detail->getActions()[SilenceItem]->trigger();
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "nothing checked");
+        whenDialog<ChangeReverbDlg>([cancel](ChangeReverbDlg* d) {
+            const Ui_ChangeReverbDlg& f = d->form();
+            for (QCheckBox* c : {f.chkInputGain, f.chkReverbMix, f.chkReverbTime, f.chkRatio})
+                if (c->isChecked()) c->click();
+            (cancel ? f.cancelButton : f.okButton)->click();
+        });
+        detail->getActions()[ReverbItem]->trigger();
+        EXPECT_FALSE(detail->getActions()[ReverbItem]->isChecked());
+        EXPECT_TRUE(detail->getActions()[SilenceItem]->isChecked());
+        EXPECT_EQ(detail->currentAction(), 4);
     }
     EXPECT_EQ(detailStack()->count(), 0);
     EXPECT_EQ(workFile(), before);
-    EXPECT_EQ(detailFiles(before), files);
 
     // Chosen, previewed and closed without Apply.
     openDetail();

@@ -1,8 +1,9 @@
 // Recording with SDL's disk driver reading the "input" from a file the test
 // writes: takes hold exactly what came in, with a correct header, for each
 // format; pause leaves no gap; the meters read "Clip" and "-60.0"; a take
-// that cannot start or cannot be written says so; Keep hands the take on, and
-// an overdub lays the song (left) beside the take (right).
+// that cannot start or cannot be written (a full disk) says so and keeps what
+// was written; Keep hands the take on, the next showing of the dialog leaves
+// it, and an overdub lays the song (left) beside the take (right).
 #include "../mainwindow/windowfixture.h"
 
 #include <QComboBox>
@@ -13,9 +14,13 @@
 #include <QPushButton>
 #include <QtEndian>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <sndfile.h>
 
 #include "audiorecorder.h"
+#include "configuration.h"
 #include "looprecord.h"
 #include "overdubmerge.h"
 #include "recorddialog.h"
@@ -275,6 +280,62 @@ TEST(RecordDialog, NoInputDeviceSaysSoAndStaysIdle)
     EXPECT_EQ(QDir(GetFolderSetting("Recording")).entryList(QDir::Files), before) << "no empty take is left";
 }
 
+// Run in a child: records into the folder the parent named with the size of
+// the files it may write limited (as `prlimit --fsize` does) until the take
+// fails, keeps the take and reports the messages; the parent checks the take.
+TEST(RecordDialog, DiskFullChild)
+{
+    const QByteArray folder = qgetenv("LV_DISKFULL_FOLDER");
+    if (folder.isEmpty()) GTEST_SKIP() << "run by DiskFullStopsTheTakeAndKeepsItValid";
+    std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_TRUE(InitConfiguration());
+    gsettings->setValue("Lorvane 5/RecordingFilePath", QString::fromUtf8(folder));
+    useInput(QString::fromUtf8(qgetenv("LV_DISKFULL_INPUT")));
+    CRecordDialog dialog(std::make_unique<FakeHost>(), nullptr);
+    dialog.resetDialog();
+    dialog.show();
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(qgetenv("LV_DISKFULL_LIMIT").toLongLong());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    lvtest::MessageRecorder boxes;
+    dialog.pbStart->click();
+    for (int i = 0; i < 100 && boxes.requests().empty(); ++i) lvwin::pump(50);
+    printf("STOPPED %d\n", dialog.pbStop->isEnabled() ? 0 : 1);
+    QObject::connect(&dialog, &CRecordDialog::onRecordSaved, [](CRecordInfo* info) { delete info; });
+    dialog.pbKeep->click();
+    printf("TAKE %s\n", qPrintable(dialog.recorder().filePath()));
+    for (const MessageRequest& r : boxes.requests()) printf("BOX %s\n", qPrintable(r.title + ": " + r.text));
+    fflush(stdout);
+}
+
+TEST(RecordDialog, DiskFullStopsTheTakeAndKeepsItValid)
+{
+    const QString dir = lvtest::MakeTempDir("diskfull");
+    const QString input = writeInput(dir, 2, 44100 * 4);
+    // Not a whole number of frames: the partial frame is cut off.
+    const qint64 limit = 44 + 4 * 5000 + 3;
+    const lvtest::ProcessResult child =
+        lvtest::Run(QCoreApplication::applicationFilePath(), {"--gtest_filter=RecordDialog.DiskFullChild"}, 120000,
+                    {"LV_DISKFULL_FOLDER=" + dir, "LV_DISKFULL_INPUT=" + input,
+                     QString("LV_DISKFULL_LIMIT=%1").arg(limit)});
+    ASSERT_FALSE(child.crashed) << child.err.toStdString();
+    EXPECT_EQ(child.exitCode, 0) << child.out.toStdString();
+    EXPECT_TRUE(child.out.contains("STOPPED 1")) << child.out.toStdString();
+    EXPECT_TRUE(child.out.contains("BOX Record: The recording could not be written (is the disk full?).\n"))
+        << child.out.toStdString();
+    const int at = child.out.indexOf("TAKE ");
+    ASSERT_GE(at, 0) << child.out.toStdString();
+    const QString take = QString::fromUtf8(child.out.mid(at + 5, child.out.indexOf('\n', at) - at - 5));
+    EXPECT_EQ(QFileInfo(take).absolutePath(), dir);
+    const QByteArray wav = readAll(take);
+    checkHeader(wav, 2, 44100);
+    EXPECT_EQ(wav.size(), 44 + 4 * 5000) << "everything up to the limit, in whole frames";
+    // What reached the disk is the input from its start, frame by frame.
+    const std::vector<qint64> seen = frameIndexes(wav, 2);
+    for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], qint64(i));
+}
+
 TEST(Overdub, SongLeftTakeRightAfterItsStart)
 {
     const QString dir = lvtest::MakeTempDir("overdub");
@@ -362,6 +423,11 @@ TEST(RecordWindow, KeptTakeGoesIntoTheSong)
         int positionIndex;  // Beginning, Current Position, End, Specified Time
         double seconds;     // where the take is expected
     } rows[] = {{"beginning", 0, 0.0}, {"current position", 1, 3.0}, {"end", 2, -1.0}, {"specified time", 3, 12.5}};
+    QStringList kept;
+    // Showing the dialog again and starting the next take leave the takes kept before.
+    auto expectKeptTakes = [&](const char* when) {
+        for (const QString& k : kept) EXPECT_TRUE(QFile::exists(k)) << when << ": " << k.toStdString();
+    };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         ASSERT_TRUE(w.openSongFile(lvwin::shared().song, false));
@@ -377,6 +443,7 @@ TEST(RecordWindow, KeptTakeGoesIntoTheSong)
         const qint64 songFrames = qint64(song.size() / 2);
 
         w.showRecordDialog();
+        expectKeptTakes("shown again");
         CRecordDialog* dialog = w.getRecordDialog();
         dialog->cbDestination->setCurrentIndex(1);
         dialog->cbPosition->setCurrentIndex(r.positionIndex);
@@ -385,6 +452,7 @@ TEST(RecordWindow, KeptTakeGoesIntoTheSong)
         ASSERT_FALSE(dialog->pbStart->isEnabled());
         lvwin::pump(500);
         dialog->pbStop->click();
+        expectKeptTakes("the next take");
         const QString take = dialog->recorder().filePath();
         int takeChannels = 0;
         const std::vector<short> taken = readFrames(take, &takeChannels);
@@ -396,6 +464,7 @@ TEST(RecordWindow, KeptTakeGoesIntoTheSong)
         lvtest::MessageRecorder boxes;
         dialog->pbKeep->click();
         ASSERT_EQ(boxes.requests().size(), 1u) << "only the Keep question";
+        kept << take;
         EXPECT_EQ(w.recordedChanges().size(), steps + 1);
         const std::vector<short> placed = readFrames(w.getWorkFiles().GetWorkFilePath(), &channels);
         ASSERT_EQ(qint64(placed.size() / 2), songFrames + takeFrames);
@@ -410,5 +479,9 @@ TEST(RecordWindow, KeptTakeGoesIntoTheSong)
         EXPECT_NEAR(shifted->end, 14.0 + moved, 1e-3);
         EXPECT_TRUE(w.isEnabled());
     }
+    w.showRecordDialog();
+    expectKeptTakes("shown after the last Keep");
+    w.getRecordDialog()->close();
+    expectKeptTakes("closed without a take");
     lvwin::closeWindow();
 }
