@@ -417,7 +417,14 @@ TEST_F(SongInsertsTest, CancelledClickRemovalLeavesTheSong)
     ASSERT_TRUE(w.openSongFile(path, false));
     const QString before = w.getWorkFiles().GetWorkFilePath();
     const int steps = w.recordedChanges().size();
-    const QStringList files = QFileInfo(before).dir().entryList(QDir::Files);
+    // The song's files, without the key analysis's own passing copy.
+    auto songFiles = [&before] {
+        QStringList names = QFileInfo(before).dir().entryList(QDir::Files);
+        names.erase(std::remove_if(names.begin(), names.end(), [](const QString& n) { return n.endsWith("_Key.wav"); }),
+                    names.end());
+        return names;
+    };
+    const QStringList files = songFiles();
     whenDialog<CClickPopRemovalDlg>([](CClickPopRemovalDlg* d) { clickButton(d, "pushButton"); });
     bool progressShown = false;
     whenDialog<QProgressDialog>([&](QProgressDialog* d) {
@@ -431,7 +438,7 @@ TEST_F(SongInsertsTest, CancelledClickRemovalLeavesTheSong)
     for (const MessageRequest& r : boxes.requests()) EXPECT_FALSE(r.title.contains("Error")) << r.text.toStdString();
     EXPECT_EQ(w.getWorkFiles().GetWorkFilePath(), before);
     EXPECT_EQ(w.recordedChanges().size(), steps);
-    EXPECT_EQ(QFileInfo(before).dir().entryList(QDir::Files), files);
+    EXPECT_EQ(songFiles(), files);
     EXPECT_TRUE(w.getEngine()->IsOpen());
 }
 
