@@ -1,7 +1,7 @@
 // Tuning, whitening, chroma and saliences of single frames.
 #include "chordestimation.h"
 
-#include "logfreqspectrum.h"
+#include "pitchkernels.h"
 #include "nnls.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Parameters, initialisation and the per-block log-frequency frames.
 #include "noteactivationbase.h"
 
-#include "logfreqspectrum.h"
+#include "pitchkernels.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include "chordfile.h"
 #include "chordrecognizer.h"
 #include "chordviterbi.h"
-#include "logfreqspectrum.h"
+#include "pitchkernels.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Log-frequency kernel, note dictionary and edge-holding smoothing.
-#include "logfreqspectrum.h"
+#include "pitchkernels.h"
 
 #include <cmath>
 
