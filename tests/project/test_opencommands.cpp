@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QDir>
@@ -236,10 +238,7 @@ QFileDialog* shownFileDialog()
 }
 }  // namespace
 
-// Off for now: driven by a timer, it stays in the dialog now and then on a
-// loaded machine (about one run in ten with ten copies at once), and the
-// cause is not found yet. Run it with --gtest_also_run_disabled_tests.
-TEST_F(OpenWindow, DISABLED_OpenDialogDrivenByTimerPreviewsTheFileUnderTheCursor)
+TEST_F(OpenWindow, OpenDialogDrivenByTimerPreviewsTheFileUnderTheCursor)
 {
     MainWindow& w = window();
     w.clickedInStopButton();
@@ -273,8 +272,16 @@ TEST_F(OpenWindow, DISABLED_OpenDialogDrivenByTimerPreviewsTheFileUnderTheCursor
             ownDialog = qobject_cast<FileDialog*>(dialog) != nullptr;
             auto* box = dialog->findChild<QCheckBox*>("autoplay");
             autoplayBox = box && !box->isChecked() && box->text() == "Autoplay selected files";
+            // The song is chosen in the list, as a click does. Not with
+            // selectFile(): it leaves the file name box alone once that box
+            // has the keyboard focus (it gets it when the dialog's window is
+            // activated, a moment after it shows, sooner or later than this
+            // tick), and the dialog's choice is then its folder, which
+            // accept() only opens, leaving the dialog on screen.
             dialog->setDirectory(dir);
-            dialog->selectFile(song);
+            auto* list = dialog->findChild<QListView*>("listView");
+            if (auto* files = list ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr)
+                list->setCurrentIndex(files->index(song));
             mark = heardSize();
             if (box) box->setChecked(true);
             phase = 1;
@@ -284,11 +291,10 @@ TEST_F(OpenWindow, DISABLED_OpenDialogDrivenByTimerPreviewsTheFileUnderTheCursor
             heardWhileOpen = heardSince(mark);
             phase = 2;
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        } else if (++ticks % 8 == 0) {
-            // The dialog lists its folder on a thread of its own: an accept
-            // before it knows the file is ignored, so choose it again.
-            dialog->selectFile(song);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        } else if (++ticks == 800) {
+            // Still open long after the accept: closed, so that the test
+            // fails on the song not opened instead of waiting for ever.
+            dialog->reject();
         }
     });
     timer.start(25);
