@@ -6,8 +6,6 @@
 #include "editingmanager.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
 #include <QFile>
 
 #include "audioedit.h"
@@ -148,17 +146,7 @@ bool EditingManager::copyToClipboardFile()
     EditRange range;
     if (!window->getPlayer() || !checkRange(Range::Edit, &range)) return false;
     if (range.last <= range.first) return false;  // a collapsed edit area holds nothing
-    const QString source = currentFile;
-    const QString destination = ClipboardFileName(baseFile, true);
-    QClipboard* clipboard = QApplication::clipboard();
-    clipboard->setText(QString());
-    const AudioEditResult result = CopyRangeToFile(source, destination, range.first, range.last - 1, range.channel);
-    if (result != AudioEditOk) {
-        ShowFileEditError(window, "File Error", result, source, destination);
-        return false;
-    }
-    clipboard->setText("LV3Copy: " + destination);
-    return true;
+    return rangeedit::CopyToClipboardFile(window, currentFile, ClipboardFileName(baseFile, true), range);
 }
 
 void EditingManager::chooseVolume(bool checked)

@@ -3,8 +3,6 @@
 // fades, channel swap, insert silence), each one run of the edit transaction.
 #include "mainwindow.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QCursor>
 #include <QMenu>
 
@@ -231,13 +229,7 @@ bool MainWindow::copyHighlighted()
 {
     EditRange range;
     if (!readEditHighlight(&range, true)) return false;
-    const QString source = workFiles.GetWorkFilePath();
-    const QString destination = workFiles.GetClipboardFilePath();
-    QApplication::clipboard()->setText(QString());
-    const AudioEditResult result = CopyRangeToFile(source, destination, range.first, range.last - 1, range.channel);
-    if (ShowFileEditError(this, "File Error", result, source, destination)) return false;
-    QApplication::clipboard()->setText("LV3Copy: " + destination);
-    return true;
+    return rangeedit::CopyToClipboardFile(this, workFiles.GetWorkFilePath(), workFiles.GetClipboardFilePath(), range);
 }
 
 void MainWindow::onMenu_copy() { copyHighlighted(); }

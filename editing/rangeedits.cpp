@@ -1,5 +1,8 @@
 #include "rangeedits.h"
 
+#include <QApplication>
+#include <QClipboard>
+
 #include "audioedit.h"
 
 namespace rangeedit {
@@ -29,6 +32,19 @@ RangeWrite Gain(double gain)
     return [gain](const QString& source, const QString& destination, const EditRange& r) {
         return ApplyGainToRange(source, destination, gain, r.first, r.last, r.channel);
     };
+}
+
+bool CopyToClipboardFile(QWidget* parent, const QString& source, const QString& destination, const EditRange& r)
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText(QString());
+    const AudioEditResult result = CopyRangeToFile(source, destination, r.first, r.last - 1, r.channel);
+    if (result != AudioEditOk) {
+        ShowFileEditError(parent, "File Error", result, source, destination);
+        return false;
+    }
+    clipboard->setText("LV3Copy: " + destination);
+    return true;
 }
 
 }  // namespace rangeedit

@@ -9,6 +9,8 @@
 #include "audioeditresult.h"
 #include "edittransaction.h"
 
+class QWidget;
+
 namespace rangeedit {
 AudioEditResult Silence(const QString& source, const QString& destination, const EditRange& r);
 AudioEditResult FadeIn(const QString& source, const QString& destination, const EditRange& r);
@@ -16,4 +18,8 @@ AudioEditResult FadeOut(const QString& source, const QString& destination, const
 AudioEditResult Delete(const QString& source, const QString& destination, const EditRange& r);
 // The range's frames multiplied by gain.
 RangeWrite Gain(double gain);
+// The range's frames copied to destination, which the clipboard then names
+// for Paste; true when copied. The clipboard is emptied first and stays
+// empty when the copy fails (its box shown on parent).
+bool CopyToClipboardFile(QWidget* parent, const QString& source, const QString& destination, const EditRange& r);
 }  // namespace rangeedit
