@@ -13,6 +13,7 @@
 #include "changevolumedlg.h"
 #include "chordlistedits.h"
 #include "editingwindow.h"
+#include "editprogressdlg.h"
 #include "generalfuncs.h"
 #include "messageservice.h"
 #include "peakspersecond.h"
@@ -59,9 +60,12 @@ bool EditingManager::runActionSteps(int action, QString* chain, bool apply)
         // The reverb starts fresh at the area's start and its tail ends with
         // the area: the audio around it is copied unchanged.
         const lvaudio::ReverbParameters parameters = reverbParameters;
+        // It runs on a worker, as the main window's, behind a box that can cancel it.
         const Step reverb{Range::Edit,
-                          [parameters](const QString& s, const QString& d, const EditRange& r) {
-                              return ApplyReverbToSection(s, d, r.first, r.last, parameters, nullptr);
+                          [this, parameters](const QString& s, const QString& d, const EditRange& r) {
+                              return RunEditWithProgress(window, "Adding reverb...", [&](CEditProgress* progress) {
+                                  return ApplyReverbToSection(s, d, r.first, r.last, parameters, progress);
+                              });
                           },
                           nullptr};
         return runStep(reverb, chain, apply);
