@@ -259,12 +259,7 @@ void MainWindow::onMenu_silenceHighlightSection()
 void MainWindow::onMenu_changeVolume()
 {
     EditRange range;
-    if (!readEditHighlight(&range, false)) {
-        const int rate = songOpener ? songOpener->stats().sampleRate : 0;
-        const qint64 frames = engine->IsOpen() ? qint64(engine->GetLengthFrames()) : 0;
-        range = MakeEditRange(0.0, songLength, 3, rate, frames);
-        range.last = frames;
-    }
+    if (!readEditHighlight(&range, false)) range = wholeSongRange();
     CChangeVolumeDlg dialog(this);
     if (dialog.exec() != QDialog::Accepted || dialog.percent == 100.0) return;
     runRangeEdit("MainWindow::onMenu_changeVolume", range, rangeedit::Gain(dialog.percent / 100.0));
