@@ -102,7 +102,7 @@ void MainWindow::on_chordRecognizerFailed(quint64 serial, const QString& why)
 
 void MainWindow::showChordsOnChart()
 {
-    const int r = int(pitchSemitones) % 12;
+    const int r = chordPitchShift();
     chart->SetChordList(r != 0 ? chordlist::TransposeChords(chordList, r) : chordList, true);
 }
 

@@ -59,10 +59,9 @@ public:
 private:
     // Which range of the areas a step covers.
     enum class Range { Edit, FadeIn, FadeOut };
-    using Write = std::function<AudioEditResult(const QString&, const QString&, const EditRange&)>;
     struct Step {
         Range range;
-        Write write;
+        RangeWrite write;
         bool (EditingManager::*adjustChords)(double start, double end);
     };
     // The step of an action (none for copy, cut's copy half and no action).

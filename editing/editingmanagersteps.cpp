@@ -1,14 +1,11 @@
 // The steps of the edit engine: one row per action (the range it covers, the
 // file edit it runs, the chord adjustment of its apply), the checks of the
 // areas, the copy to the clipboard file and the choice of the volume and of
-// the reverb. Frames follow the main window's edits: gains and the reverb
-// cover first..last - 1 exclusive of last, fades, deletes and copies
-// first..last - 1 inclusive.
+// the reverb. The range edits are the main window's (rangeedits.h); the
+// reverb, like the gains, covers first..last exclusive of last.
 #include "editingmanager.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
 #include <QFile>
 
 #include "audioedit.h"
@@ -16,38 +13,21 @@
 #include "changevolumedlg.h"
 #include "chordlistedits.h"
 #include "editingwindow.h"
+#include "editprogressdlg.h"
 #include "generalfuncs.h"
 #include "messageservice.h"
 #include "peakspersecond.h"
+#include "rangeedits.h"
 #include "sectionreverb.h"
 #include "stretchplayer.h"
-
-namespace {
-AudioEditResult Silence(const QString& s, const QString& d, const EditRange& r)
-{
-    return ApplyGainToRange(s, d, 0.0, r.first, r.last, r.channel);
-}
-AudioEditResult FadeIn(const QString& s, const QString& d, const EditRange& r)
-{
-    return FadeInRange(s, d, r.first, r.last - 1, r.channel);
-}
-AudioEditResult FadeOut(const QString& s, const QString& d, const EditRange& r)
-{
-    return FadeOutRange(s, d, r.first, r.last - 1, r.channel);
-}
-AudioEditResult Delete(const QString& s, const QString& d, const EditRange& r)
-{
-    return DeleteRange(s, d, r.first, r.last - 1, r.channel);
-}
-}  // namespace
 
 const EditingManager::Step* EditingManager::StepOf(int action)
 {
     // Change volume (5) is made by runActionSteps: its gain is the chosen one.
-    static const Step silence{Range::Edit, Silence, &EditingManager::silenceChords};
-    static const Step fadeIn{Range::Edit, FadeIn, nullptr};
-    static const Step fadeOut{Range::Edit, FadeOut, nullptr};
-    static const Step remove{Range::Edit, Delete, &EditingManager::cutChords};
+    static const Step silence{Range::Edit, rangeedit::Silence, &EditingManager::silenceChords};
+    static const Step fadeIn{Range::Edit, rangeedit::FadeIn, nullptr};
+    static const Step fadeOut{Range::Edit, rangeedit::FadeOut, nullptr};
+    static const Step remove{Range::Edit, rangeedit::Delete, &EditingManager::cutChords};
     switch (action) {
     case 1:
     case 3: return &remove;
@@ -60,34 +40,32 @@ const EditingManager::Step* EditingManager::StepOf(int action)
 
 const EditingManager::Step& EditingManager::FadeInOfFadeArea()
 {
-    static const Step step{Range::FadeIn, FadeIn, nullptr};
+    static const Step step{Range::FadeIn, rangeedit::FadeIn, nullptr};
     return step;
 }
 
 const EditingManager::Step& EditingManager::FadeOutOfFadeArea()
 {
-    static const Step step{Range::FadeOut, FadeOut, nullptr};
+    static const Step step{Range::FadeOut, rangeedit::FadeOut, nullptr};
     return step;
 }
 
 bool EditingManager::runActionSteps(int action, QString* chain, bool apply)
 {
     if (action == 5) {
-        const double gain = volumePercent / 100.0;
-        const Step volume{Range::Edit,
-                          [gain](const QString& s, const QString& d, const EditRange& r) {
-                              return ApplyGainToRange(s, d, gain, r.first, r.last, r.channel);
-                          },
-                          nullptr};
+        const Step volume{Range::Edit, rangeedit::Gain(volumePercent / 100.0), nullptr};
         return runStep(volume, chain, apply);
     }
     if (action == 9) {
         // The reverb starts fresh at the area's start and its tail ends with
         // the area: the audio around it is copied unchanged.
         const lvaudio::ReverbParameters parameters = reverbParameters;
+        // It runs on a worker, as the main window's, behind a box that can cancel it.
         const Step reverb{Range::Edit,
-                          [parameters](const QString& s, const QString& d, const EditRange& r) {
-                              return ApplyReverbToSection(s, d, r.first, r.last, parameters, nullptr);
+                          [this, parameters](const QString& s, const QString& d, const EditRange& r) {
+                              return RunEditWithProgress(window, "Adding reverb...", [&](CEditProgress* progress) {
+                                  return ApplyReverbToSection(s, d, r.first, r.last, parameters, progress);
+                              });
                           },
                           nullptr};
         return runStep(reverb, chain, apply);
@@ -172,17 +150,7 @@ bool EditingManager::copyToClipboardFile()
     EditRange range;
     if (!window->getPlayer() || !checkRange(Range::Edit, &range)) return false;
     if (range.last <= range.first) return false;  // a collapsed edit area holds nothing
-    const QString source = currentFile;
-    const QString destination = ClipboardFileName(baseFile, true);
-    QClipboard* clipboard = QApplication::clipboard();
-    clipboard->setText(QString());
-    const AudioEditResult result = CopyRangeToFile(source, destination, range.first, range.last - 1, range.channel);
-    if (result != AudioEditOk) {
-        ShowFileEditError(window, "File Error", result, source, destination);
-        return false;
-    }
-    clipboard->setText("LV3Copy: " + destination);
-    return true;
+    return rangeedit::CopyToClipboardFile(window, currentFile, ClipboardFileName(baseFile, true), range);
 }
 
 void EditingManager::chooseVolume(bool checked)

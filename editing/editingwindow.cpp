@@ -21,6 +21,7 @@
 #include "mousegrabbers.h"
 #include "peakspersecond.h"
 #include "stretchplayer.h"
+#include "waveformstyle.h"
 
 // The window's images live in this static library's resources.
 static Ui_EditingWindow* NewForm()
@@ -140,20 +141,13 @@ void EditingWindow::createGraph()
     graph->enableRefresh(false);
     graph->setWaveBackground(0xffbad2ed);
     timeAxis = graph->createAxis(1);
-    timeAxis->SetTimeLabels(true);
+    StyleWaveformTimeAxis(timeAxis);
     timeAxis->SetTextColor(0xffffffff);
-    timeAxis->m_minSpan = PeaksPerSecond / 2;
     amplitudeAxis = graph->createAxis(0);
-    amplitudeAxis->SetMinMax(-65536, 65536);
-    amplitudeAxis->SetTickIncrement(false, 16384);
-    amplitudeAxis->SetAmplitudeLabelMode(channels);
-    amplitudeAxis->SetVisible(false);
+    StyleWaveformAmplitudeAxis(amplitudeAxis, channels);
     leftSeries = graph->createLineSeries(-1, false, false);
     rightSeries = graph->createLineSeries(1, false, false);
-    leftSeries->SetOrdering(0);
-    rightSeries->SetOrdering(0);
-    leftSeries->SetColor(0xff8000ff);
-    rightSeries->SetColor(0xff4000ff);
+    StyleWaveformSeries(leftSeries, rightSeries);
     graph->setPlayPosition(0, 1);
     graph->enableRefresh(true);
 }

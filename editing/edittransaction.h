@@ -52,3 +52,7 @@ struct EditRange {
 
 // The frames of start..end at sampleRate (truncated), within 0..lengthFrames.
 EditRange MakeEditRange(double start, double end, int channel, int sampleRate, qint64 lengthFrames);
+
+// A file edit of a range: writes destination from source.
+using RangeWrite = std::function<AudioEditResult(const QString& source, const QString& destination,
+                                                 const EditRange& range)>;

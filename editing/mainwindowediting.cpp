@@ -3,8 +3,6 @@
 // fades, channel swap, insert silence), each one run of the edit transaction.
 #include "mainwindow.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QCursor>
 #include <QMenu>
 
@@ -19,6 +17,7 @@
 #include "insertsilencedlg.h"
 #include "logging.h"
 #include "projecthistory.h"
+#include "rangeedits.h"
 #include "songopener.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
@@ -214,10 +213,7 @@ void MainWindow::onMenu_delete()
     }
     const double position = std::min(sliderSeconds(), range.start);
     runRangeEdit(
-        "MainWindow::onMenu_delete", range,
-        [](const QString& source, const QString& destination, const EditRange& r) {
-            return DeleteRange(source, destination, r.first, r.last - 1, r.channel);
-        },
+        "MainWindow::onMenu_delete", range, rangeedit::Delete,
         [this, range, position] {
             showEditPosition(position);
             updateAreaValuesAtPosition(position);
@@ -233,13 +229,7 @@ bool MainWindow::copyHighlighted()
 {
     EditRange range;
     if (!readEditHighlight(&range, true)) return false;
-    const QString source = workFiles.GetWorkFilePath();
-    const QString destination = workFiles.GetClipboardFilePath();
-    QApplication::clipboard()->setText(QString());
-    const AudioEditResult result = CopyRangeToFile(source, destination, range.first, range.last - 1, range.channel);
-    if (ShowFileEditError(this, "File Error", result, source, destination)) return false;
-    QApplication::clipboard()->setText("LV3Copy: " + destination);
-    return true;
+    return rangeedit::CopyToClipboardFile(this, workFiles.GetWorkFilePath(), workFiles.GetClipboardFilePath(), range);
 }
 
 void MainWindow::onMenu_copy() { copyHighlighted(); }
@@ -254,10 +244,7 @@ void MainWindow::onMenu_cut()
 void MainWindow::silenceRange(const EditRange& range)
 {
     runRangeEdit(
-        "MainWindow::onMenu_silenceHighlightSection", range,
-        [](const QString& source, const QString& destination, const EditRange& r) {
-            return ApplyGainToRange(source, destination, 0.0, r.first, r.last, r.channel);
-        },
+        "MainWindow::onMenu_silenceHighlightSection", range, rangeedit::Silence,
         [this, range] {
             if (range.channel == 3) silenceChords(range.start, range.end);
         });
@@ -272,19 +259,10 @@ void MainWindow::onMenu_silenceHighlightSection()
 void MainWindow::onMenu_changeVolume()
 {
     EditRange range;
-    if (!readEditHighlight(&range, false)) {
-        const int rate = songOpener ? songOpener->stats().sampleRate : 0;
-        const qint64 frames = engine->IsOpen() ? qint64(engine->GetLengthFrames()) : 0;
-        range = MakeEditRange(0.0, songLength, 3, rate, frames);
-        range.last = frames;
-    }
+    if (!readEditHighlight(&range, false)) range = wholeSongRange();
     CChangeVolumeDlg dialog(this);
     if (dialog.exec() != QDialog::Accepted || dialog.percent == 100.0) return;
-    const double gain = dialog.percent / 100.0;
-    runRangeEdit("MainWindow::onMenu_changeVolume", range,
-                 [gain](const QString& source, const QString& destination, const EditRange& r) {
-                     return ApplyGainToRange(source, destination, gain, r.first, r.last, r.channel);
-                 });
+    runRangeEdit("MainWindow::onMenu_changeVolume", range, rangeedit::Gain(dialog.percent / 100.0));
 }
 
 void MainWindow::runHighlightEdit(const char* name, const RangeWrite& write)
@@ -293,22 +271,9 @@ void MainWindow::runHighlightEdit(const char* name, const RangeWrite& write)
     if (readEditHighlight(&range, true)) runRangeEdit(name, range, write);
 }
 
-// Both fades cover the highlighted frames, first to last - 1.
-void MainWindow::onMenu_fadeIn()
-{
-    runHighlightEdit("MainWindow::onMenu_fadeIn", [](const QString& source, const QString& destination,
-                                                       const EditRange& r) {
-        return FadeInRange(source, destination, r.first, r.last - 1, r.channel);
-    });
-}
+void MainWindow::onMenu_fadeIn() { runHighlightEdit("MainWindow::onMenu_fadeIn", rangeedit::FadeIn); }
 
-void MainWindow::onMenu_fadeOut()
-{
-    runHighlightEdit("MainWindow::onMenu_fadeOut", [](const QString& source, const QString& destination,
-                                                        const EditRange& r) {
-        return FadeOutRange(source, destination, r.first, r.last - 1, r.channel);
-    });
-}
+void MainWindow::onMenu_fadeOut() { runHighlightEdit("MainWindow::onMenu_fadeOut", rangeedit::FadeOut); }
 
 void MainWindow::onMenu_switchLRChannel()
 {

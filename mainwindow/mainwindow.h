@@ -669,7 +669,6 @@ private:
     // The highlight in frames of the working file; false when there is none
     // (with the "Nothing Highlighted" box when one is required).
     bool readEditHighlight(EditRange* range, bool required);
-    using RangeWrite = std::function<AudioEditResult(const QString&, const QString&, const EditRange&)>;
     // An edit of a range: the transaction with the position kept and the
     // highlight cleared; after runs before the highlight is cleared.
     bool runRangeEdit(const char* name, const EditRange& range, const RangeWrite& write,

@@ -28,6 +28,7 @@
 #include "lvaudio.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
+#include "waveformstyle.h"
 #include "wavelineseries.h"
 #include "wavestandardaxis.h"
 
@@ -157,22 +158,15 @@ int MainWindow::initAudioDevice()
     chart->EnableRefresh(false);
     chart->SetBackgroundColor(0xffbad2ed);
     timeAxis = chart->CreateStandardAxis(1);
-    timeAxis->SetTimeLabels(true);
-    timeAxis->m_minSpan = PeaksPerSecond / 2;
+    StyleWaveformTimeAxis(timeAxis);
     chart->SetLoopListAxis(timeAxis);
     chart->SetMarkerListAxis(timeAxis);
     amplitudeAxis = chart->CreateStandardAxis(0);
     amplitudeAxis->m_zoomEnabled = false;
-    amplitudeAxis->SetMinMax(-65536, 65536);
-    amplitudeAxis->SetTickIncrement(false, 16384);
-    amplitudeAxis->SetAmplitudeLabelMode(2);
-    amplitudeAxis->SetVisible(false);
+    StyleWaveformAmplitudeAxis(amplitudeAxis, 2);
     leftSeries = chart->CreateLineSeries(-1, false, false);
     rightSeries = chart->CreateLineSeries(1, false, false);
-    leftSeries->SetOrdering(0);
-    rightSeries->SetOrdering(0);
-    leftSeries->SetColor(0xff8000ff);
-    rightSeries->SetColor(0xff4000ff);
+    StyleWaveformSeries(leftSeries, rightSeries);
     chart->SetPlayPosition(0, 0);
     chart->EnableRefresh(true);
     int pitch = 0, tempo = 10000, vr = 0;

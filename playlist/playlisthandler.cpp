@@ -77,9 +77,10 @@ void LorvanePlaylistHandler::addFiles(const QStringList& files, bool quiet)
     }
 }
 
-void LorvanePlaylistHandler::noteUnreadable(const QString& path, const QString& why)
+void LorvanePlaylistHandler::noteReadStatus(const QString& path, const PlaylistReadStatus& status)
 {
-    problems << QString("%1 (%2)").arg(path, why);
+    if (!status.opened && QFileInfo::exists(path)) problems << QString("%1 (%2)").arg(path, "it cannot be opened");
+    else if (!status.error.isEmpty()) problems << QString("%1 (%2)").arg(path, status.error);
 }
 
 void LorvanePlaylistHandler::takeEntry(QString entry, const QString& listFile, bool dropDriveSlash)
@@ -113,28 +114,22 @@ void LorvanePlaylistHandler::importITunesPlaylist(const QString& path)
     } else {
         for (const QString& line : readItlFile(path, &status)) takeEntry(line, path, true);
     }
-    if (!status.opened && QFileInfo::exists(path)) noteUnreadable(path, "it cannot be opened");
-    else if (!status.error.isEmpty()) noteUnreadable(path, status.error);
+    noteReadStatus(path, status);
 }
 
 void LorvanePlaylistHandler::importWplPlaylist(const QString& path)
 {
     PlaylistReadStatus status;
     for (const QString& source : ReadWplPlaylistFile(path, &status)) takeEntry(source, path, false);
-    if (!status.opened && QFileInfo::exists(path)) noteUnreadable(path, "it cannot be opened");
-    else if (!status.error.isEmpty()) noteUnreadable(path, status.error);
+    noteReadStatus(path, status);
 }
 
 void LorvanePlaylistHandler::openLVPlaylist(const QString& path)
 {
     PlaylistReadStatus status;
     for (const QString& entry : ReadLVPlaylist(path, &status)) takeEntry(entry, path, false);
-    if (!status.opened) {
-        LV_ERROR(QString("LV playlist: failed reading '%1'").arg(path));
-        if (QFileInfo::exists(path)) noteUnreadable(path, "it cannot be opened");
-    } else if (!status.error.isEmpty()) {
-        noteUnreadable(path, status.error);
-    }
+    if (!status.opened) LV_ERROR(QString("LV playlist: failed reading '%1'").arg(path));
+    noteReadStatus(path, status);
 }
 
 QStringList LorvanePlaylistHandler::readLVPlaylistFile(const QString& filePath)

@@ -61,7 +61,9 @@ private:
     // Takes one entry of a playlist file: as written, else beside the list file.
     void takeEntry(QString entry, const QString& listFile, bool dropDriveSlash);
     void append(const QString& path);
-    void noteUnreadable(const QString& path, const QString& why);
+    // A playlist file that exists but could not be opened, or was not read
+    // whole, goes on the list of problems.
+    void noteReadStatus(const QString& path, const PlaylistReadStatus& status);
 
     CPlaylistHost* host;
     QStringList paths;

@@ -6,30 +6,13 @@
 // target.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
+#include "benchtools.h"
 #include "chartscene.h"
 
-namespace {
-double MedianMs(int runs, const std::function<void(int)>& work) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work(i);
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
-void Report(const char* what, double ms, double targetMs) {
-    std::printf("%-48s %8.3f ms   target %5.1f ms   ratio %.2f\n", what, ms, targetMs, ms / targetMs);
-}
-}  // namespace
+using bench::MedianMs;
+using bench::Report;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));

@@ -174,7 +174,7 @@ void EQDlg::selectPresetByName(const QString& name)
         // panel's sliders are put back to it where the list's values differ.
         QJsonObject left, right;
         for (int k = 0; k < labels.size(); ++k) {
-            const std::size_t l = k == 0 ? 0 : std::size_t(k + 1), r = k == 0 ? 1 : std::size_t(k + 32);
+            const std::size_t l = EqSliderLeftValue(k), r = EqSliderRightValue(k);
             if (chosen.values[l] != values[l] || chosen.values[r] != values[r]) {
                 left.insert(labels[k], values[l]);
                 right.insert(labels[k], values[r]);

@@ -26,10 +26,9 @@ void EQDlg::applyPreset(const LV_PRESET_DATA& preset)
         changed = true;
         writeSide(i, preset.values[at], i == 1 || i >= 33);
         // Both rows of the label go to the panel.
-        const int k = i < 2 ? 0 : (i < 33 ? i - 1 : i - 32);
-        const std::size_t l = k == 0 ? 0 : std::size_t(k + 1), r = k == 0 ? 1 : std::size_t(k + 32);
-        left.insert(labels[k], values[l]);
-        right.insert(labels[k], values[r]);
+        const int k = EqSliderOfValue(i);
+        left.insert(labels[k], values[EqSliderLeftValue(k)]);
+        right.insert(labels[k], values[EqSliderRightValue(k)]);
     }
     if (!changed) return;
     CurrentEqPreset.name = preset.name;

@@ -178,8 +178,8 @@ void EQDlg::updatePreset(const QString& panelText)
     CurrentEqPreset.name = name;
     QJsonObject left{{"def", 0}}, right{{"def", 0}};
     for (int k = 0; k < labels.size(); ++k) {
-        left.insert(labels[k], values[k == 0 ? 0 : std::size_t(k + 1)]);
-        right.insert(labels[k], values[k == 0 ? 1 : std::size_t(k + 32)]);
+        left.insert(labels[k], values[EqSliderLeftValue(k)]);
+        right.insert(labels[k], values[EqSliderRightValue(k)]);
     }
     sendValueToQml("equalizer", "params",
                    EqJsonToString(EqJsonMessage("update", EqJsonPreset(name, false, false, left, right))), false);

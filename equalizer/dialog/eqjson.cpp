@@ -36,10 +36,8 @@ QJsonObject EqJsonPresetOf(const LV_PRESET_DATA& preset, const QStringList& labe
 {
     QJsonObject left{{"def", 0}}, right{{"def", 0}};
     for (int k = 0; k < labels.size() && k < 32; ++k) {
-        const std::size_t l = k == 0 ? 0 : std::size_t(k + 1);
-        const std::size_t r = k == 0 ? 1 : std::size_t(k + 32);
-        left.insert(labels[k], preset.values[l]);
-        right.insert(labels[k], preset.values[r]);
+        left.insert(labels[k], preset.values[EqSliderLeftValue(k)]);
+        right.insert(labels[k], preset.values[EqSliderRightValue(k)]);
     }
     return EqJsonPreset(preset.name, true, preset.shown, left, right);
 }

@@ -8,10 +8,17 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
+#include <cstddef>
 #include <vector>
 
 // The dialog's 32 slider labels: "All" and the 31 bands.
 const QStringList& EqSliderLabels();
+
+// Where slider k ("All" 0, the bands 1..31) keeps its left and right value
+// in a record's values, and the slider of value i.
+inline std::size_t EqSliderLeftValue(int k) { return k == 0 ? 0 : std::size_t(k + 1); }
+inline std::size_t EqSliderRightValue(int k) { return k == 0 ? 1 : std::size_t(k + 32); }
+inline int EqSliderOfValue(int i) { return i < 2 ? 0 : (i < 33 ? i - 1 : i - 32); }
 
 QJsonObject EqJsonMessage(const QString& action, const QJsonValue& data);
 QString EqJsonToString(const QJsonObject& message);

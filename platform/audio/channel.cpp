@@ -255,6 +255,18 @@ std::int16_t* PushChannel::frameAt(std::int64_t index)
     return &ring_[std::size_t((head_ + index) % capacity_) * info.channels];
 }
 
+std::int64_t PushChannel::rampQueueStart(bool up)
+{
+    const int ch = info.channels;
+    const std::int64_t n = std::min<std::int64_t>(std::max(1, info.rate * 4 / 1000), count_);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const float gain = float(up ? i + 1 : n - i) / float(n + 1);
+        std::int16_t* frame = frameAt(i);
+        for (int c = 0; c < ch; ++c) frame[c] = std::int16_t(std::lround(frame[c] * gain));
+    }
+    return n;
+}
+
 std::int64_t PushChannel::cut(std::int64_t keepFrames, int fadeFrames)
 {
     const int ch = info.channels;
@@ -306,15 +318,7 @@ bool PushChannel::play(bool restart, int*)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (restart) clearQueue();
-    if (state_ == Paused && resumeFade_ && !restart) {
-        const int ch = info.channels;
-        const std::int64_t n = std::min<std::int64_t>(std::max(1, info.rate * 4 / 1000), count_);
-        for (std::int64_t i = 0; i < n; ++i) {
-            const float gain = float(i + 1) / float(n + 1);
-            std::int16_t* frame = frameAt(i);
-            for (int c = 0; c < ch; ++c) frame[c] = std::int16_t(std::lround(frame[c] * gain));
-        }
-    }
+    if (state_ == Paused && resumeFade_ && !restart) rampQueueStart(true);
     resumeFade_ = false;
     pausingFrames_ = 0;
     state_ = Playing;
@@ -331,13 +335,7 @@ bool PushChannel::pause(int* error)
     if (state_ == Playing) {
         // The next few milliseconds still play, faded out, so the pause does
         // not click; a resume fades back in from where they ended.
-        const int ch = info.channels;
-        const std::int64_t n = std::min<std::int64_t>(std::max(1, info.rate * 4 / 1000), count_);
-        for (std::int64_t i = 0; i < n; ++i) {
-            const float gain = float(n - i) / float(n + 1);
-            std::int16_t* frame = frameAt(i);
-            for (int c = 0; c < ch; ++c) frame[c] = std::int16_t(std::lround(frame[c] * gain));
-        }
+        const std::int64_t n = rampQueueStart(false);
         pausingFrames_ = n;
         resumeFade_ = n > 0;
     }

@@ -115,6 +115,10 @@ private:
     static constexpr int Pausing = 100;  // playing the pause's fade-out; reported as Paused
     void clearQueue();  // mutex_ held
     std::int16_t* frameAt(std::int64_t index);  // index-th queued frame; mutex_ held
+    // Scales the first 4 ms of the queue (at most what is queued) by a linear
+    // ramp, up from silence (a resume) or down to it (a pause); the frames
+    // it scaled. mutex_ held.
+    std::int64_t rampQueueStart(bool up);
 
     // Old audio cut off by cut(), mixed out under the next written frames.
     std::vector<float> fadeTail_;

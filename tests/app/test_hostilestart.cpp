@@ -51,12 +51,6 @@ QStringList BrokenCopies(const FreshProfile& p)
     return QDir(p.data).entryList({"Lorvane5.ini.broken-*"}, QDir::Files);
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -101,7 +95,7 @@ TEST(HostileStart, AnUnreadableConfigurationIsKeptAsideAndDefaultsTakeItsPlace)
         EXPECT_EQ(Messages(first).count(kUnreadableNotice), 1) << first.err.toStdString();
         const QStringList kept = BrokenCopies(profile);
         ASSERT_EQ(kept.size(), 1);
-        EXPECT_EQ(ReadAll(profile.data + "/" + kept[0]), damaged) << "the damaged file is kept as it was";
+        EXPECT_EQ(lvtest::ReadFileBytes(profile.data + "/" + kept[0]), damaged) << "the damaged file is kept as it was";
         EXPECT_TRUE(Messages(first).contains(kept[0]));
         QSettings fresh(profile.data + "/Lorvane5.ini", QSettings::IniFormat);
         EXPECT_EQ(fresh.status(), QSettings::NoError);
@@ -137,7 +131,7 @@ TEST(HostileStart, ADamagedValueCostsAtMostItsOwnKey)
         FreshProfile profile;
         ASSERT_EQ(Start(profile).exitCode, 0);
         const QString ini = profile.data + "/Lorvane5.ini";
-        QByteArray text = ReadAll(ini);
+        QByteArray text = lvtest::ReadFileBytes(ini);
         ASSERT_TRUE(text.contains(c.from));
         text.replace(c.from, c.to);
         // A key after the damaged line, with a value that differs from its default.

@@ -89,13 +89,6 @@ protected:
     static QString workFile() { return window().getWorkFiles().GetWorkFilePath(); }
     // The song's steps that undo can take back.
     static int steps() { return window().undoHistory().undoableCount(); }
-    static std::vector<double> markers()
-    {
-        std::vector<double> out;
-        for (int i = 0; i < window().getChart()->GetMarkerCount(); ++i)
-            out.push_back(window().getChart()->GetMarkerPosition(i));
-        return out;
-    }
     // The files of the detail window beside the song's working file.
     static QStringList detailFiles(const QString& base)
     {

@@ -25,37 +25,17 @@
 #include "channeldeletedlg.h"
 #include "insertsilencedlg.h"
 #include "looprecord.h"
-#include "songeditsupport.h"
+#include "rampsong.h"
 #include "soundfile.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
 
 using lvwin::window;
-using namespace songedit;
+using namespace rampsong;
 
 namespace {
 
-constexpr int kRate = 22050;
-constexpr int kFrames = 26000;  // every frame number fits a 16-bit sample
-
-QString makeRamp(const QString& path, int channels) { return songedit::makeRamp(path, channels, kRate, kFrames); }
-
-// Channel modes and the highlight every row uses: 0.2 s to 0.5 s.
-constexpr double kStart = 0.2, kEnd = 0.5;
-const int kFirst = int(kStart * kRate), kLast = int(kEnd * kRate);
-
 using Model = std::function<void(Samples&)>;
-std::vector<int> removed(const std::vector<int>& v, bool keepLength)
-{
-    std::vector<int> out(v.begin(), v.begin() + kFirst);
-    out.insert(out.end(), v.begin() + kLast, v.end());
-    if (keepLength) out.resize(v.size(), 0);
-    return out;
-}
-void scaled(std::vector<int>& v, double gain, int from, int to)
-{
-    for (int i = from; i < to; ++i) v[size_t(i)] = int(qBound(-32768.0, std::round(v[size_t(i)] * gain), 32767.0));
-}
 
 struct EditCase {
     const char* name;

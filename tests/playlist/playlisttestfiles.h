@@ -17,10 +17,4 @@ inline QString Write(const QString& path, const QByteArray& bytes)
     return path;
 }
 
-inline QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace pltest

@@ -6,7 +6,6 @@
 #include "playlisttestfiles.h"
 #include "testsupport.h"
 
-using pltest::ReadAll;
 using pltest::Write;
 
 TEST(PlaylistFile, BytesOfTwoEntriesAndOfAnEmptyList)

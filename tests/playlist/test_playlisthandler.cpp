@@ -13,7 +13,6 @@
 #include "playlisttestfiles.h"
 #include "testsupport.h"
 
-using pltest::ReadAll;
 using pltest::Write;
 
 namespace {
@@ -142,7 +141,7 @@ TEST_F(PlaylistHandlerTest, SavingIsCheckedAndAutosaveComesBack)
     EXPECT_FALSE(QFile::exists(LorvanePlaylistHandler::tempPlaylistPath())) << "a named save deletes the autosave";
     handler->addFiles({b}, false);
     EXPECT_EQ(handler->panelName(), "Set.one *");
-    const QByteArray autosave = ReadAll(LorvanePlaylistHandler::tempPlaylistPath());
+    const QByteArray autosave = lvtest::ReadFileBytes(LorvanePlaylistHandler::tempPlaylistPath());
     EXPECT_EQ(autosave, LVPlaylistBytes({a, b}));
 
     // A save that fails: a message, and the file name, the saved flag and the autosave stay.
@@ -152,7 +151,7 @@ TEST_F(PlaylistHandlerTest, SavingIsCheckedAndAutosaveComesBack)
     EXPECT_TRUE(messages.requests()[0].text.startsWith("Couldn't save the playlist file."));
     EXPECT_EQ(handler->playlistFileName(), named);
     EXPECT_FALSE(handler->isSaved());
-    EXPECT_EQ(ReadAll(LorvanePlaylistHandler::tempPlaylistPath()), autosave);
+    EXPECT_EQ(lvtest::ReadFileBytes(LorvanePlaylistHandler::tempPlaylistPath()), autosave);
     EXPECT_EQ(ReadLVPlaylist(named), QStringList{a});
 
     // The next start: the autosave's entries, unsaved, without a file.

@@ -192,7 +192,7 @@ TEST_F(PlaylistWindow, AddDeleteOpenSaveDropAndComeBack)
         EXPECT_EQ(driver.captions, QStringList{"Save LV Playlist As..."});
     }
     EXPECT_EQ(Playlist().playlistFileName(), saved);
-    EXPECT_EQ(pltest::ReadAll(saved), LVPlaylistBytes({three[1]}));
+    EXPECT_EQ(lvtest::ReadFileBytes(saved), LVPlaylistBytes({three[1]}));
     EXPECT_FALSE(QFile::exists(temp));
     EXPECT_EQ(PanelTitle(), " PLAYLIST: Evening set");
 

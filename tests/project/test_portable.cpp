@@ -17,12 +17,6 @@ using namespace lvwin;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -119,8 +113,8 @@ TEST_F(Portable, RoundTripIntoAnotherProjectFolder)
     ASSERT_TRUE(window().openPortableProject(packed));
     const QString unpackedProject = projectFolder + "/Round trip.lvp";
     const QString unpackedAudio = projectFolder + "/" + QFileInfo(audio).fileName();
-    EXPECT_EQ(readAll(unpackedAudio), readAll(audio)) << "audio byte-identical";
-    QString before = QString::fromUtf8(readAll(project)), after = QString::fromUtf8(readAll(unpackedProject));
+    EXPECT_EQ(lvtest::ReadFileBytes(unpackedAudio), lvtest::ReadFileBytes(audio)) << "audio byte-identical";
+    QString before = QString::fromUtf8(lvtest::ReadFileBytes(project)), after = QString::fromUtf8(lvtest::ReadFileBytes(unpackedProject));
     before.replace(audio, "<audio>");
     after.replace(unpackedAudio, "<audio>");
     EXPECT_EQ(after, before) << "text equal but for the audio path";
@@ -139,7 +133,7 @@ TEST_F(Portable, RoundTripIntoAnotherProjectFolder)
     EXPECT_FALSE(window().openPortableProject(packed));
     ASSERT_EQ(no.requests().size(), 1u);
     EXPECT_TRUE(no.requests()[0].text.contains("already exist with the given names"));
-    EXPECT_EQ(readAll(unpackedAudio), QByteArray("mine"));
+    EXPECT_EQ(lvtest::ReadFileBytes(unpackedAudio), QByteArray("mine"));
 }
 
 TEST_F(Portable, HostileFilesAreRefusedAndWriteNothing)

@@ -22,6 +22,8 @@ QString BinaryDir();
 QString HomeDir();
 // A fresh, empty folder below the private HOME.
 QString MakeTempDir(const QString& name = "t");
+// The bytes of a file; empty when it cannot be read.
+QByteArray ReadFileBytes(const QString& path);
 
 // Records every message box and answers it; restores the previous responder
 // when destroyed.
