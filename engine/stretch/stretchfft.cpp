@@ -2,6 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define LV_STRETCH_X86 1
+#endif
 #include <memory>
 #include <new>
 #include <vector>
@@ -128,12 +133,192 @@ inline void PairPass(float* re, float* im, int N, const int* live)
     }
 }
 
+#if LV_STRETCH_X86
+// The three innermost double-stages (lengths 2, 4 and 16) run on eight 16-point
+// blocks at once: the blocks are transposed so that each vector holds one
+// element of every block, go through exactly the arithmetic of the scalar
+// passes, and are transposed back. Returns false where the processor lacks AVX2.
+bool VectorEdges()
+{
+    static const bool ok = __builtin_cpu_supports("avx2");
+    return ok;
+}
+
+__attribute__((target("avx2"))) inline void Transpose8(__m256& a0, __m256& a1, __m256& a2, __m256& a3, __m256& a4,
+                                                     __m256& a5, __m256& a6, __m256& a7)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(a0, a1), t1 = _mm256_unpackhi_ps(a0, a1);
+    const __m256 t2 = _mm256_unpacklo_ps(a2, a3), t3 = _mm256_unpackhi_ps(a2, a3);
+    const __m256 t4 = _mm256_unpacklo_ps(a4, a5), t5 = _mm256_unpackhi_ps(a4, a5);
+    const __m256 t6 = _mm256_unpacklo_ps(a6, a7), t7 = _mm256_unpackhi_ps(a6, a7);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    a0 = _mm256_permute2f128_ps(u0, u4, 0x20);
+    a1 = _mm256_permute2f128_ps(u1, u5, 0x20);
+    a2 = _mm256_permute2f128_ps(u2, u6, 0x20);
+    a3 = _mm256_permute2f128_ps(u3, u7, 0x20);
+    a4 = _mm256_permute2f128_ps(u0, u4, 0x31);
+    a5 = _mm256_permute2f128_ps(u1, u5, 0x31);
+    a6 = _mm256_permute2f128_ps(u2, u6, 0x31);
+    a7 = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+// Loads the 16 elements of eight consecutive 16-point blocks, one vector per element.
+__attribute__((target("avx2"))) inline void LoadBlocks(const float* p, __m256* e)
+{
+    for (int h = 0; h < 2; ++h) {
+        __m256 v[8];
+        for (int b = 0; b < 8; ++b) v[b] = _mm256_loadu_ps(p + 16 * b + 8 * h);
+        Transpose8(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+        for (int j = 0; j < 8; ++j) e[8 * h + j] = v[j];
+    }
+}
+
+__attribute__((target("avx2"))) inline void StoreBlocks(float* p, const __m256* e)
+{
+    for (int h = 0; h < 2; ++h) {
+        __m256 v[8];
+        for (int j = 0; j < 8; ++j) v[j] = e[8 * h + j];
+        Transpose8(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+        for (int b = 0; b < 8; ++b) _mm256_storeu_ps(p + 16 * b + 8 * h, v[b]);
+    }
+}
+
+// Decimation in time: the length-2 and length-4 passes and the radix-4 stage of
+// length 16, as Kernel runs them, on N >= 128 points.
+__attribute__((target("avx2"))) void DitEdges(float* re, float* im, int N, const float* twr, const float* twi,
+                                              const float* tw3r, const float* tw3i, const int* live)
+{
+    for (int g = 0; g < N; g += 128) {
+        if (Dead(live, g, 128)) continue;
+        __m256 r[16], m[16];
+        LoadBlocks(re + g, r);
+        LoadBlocks(im + g, m);
+        for (int i = 0; i < 16; i += 2) {
+            const __m256 r0 = r[i], i0 = m[i], r1 = r[i + 1], i1 = m[i + 1];
+            r[i] = _mm256_add_ps(r0, r1);
+            m[i] = _mm256_add_ps(i0, i1);
+            r[i + 1] = _mm256_sub_ps(r0, r1);
+            m[i + 1] = _mm256_sub_ps(i0, i1);
+        }
+        const __m256 zero = _mm256_setzero_ps();
+        for (int i = 0; i < 16; i += 4) {
+            const __m256 r0 = r[i], i0 = m[i], r1 = r[i + 1], i1 = m[i + 1];
+            const __m256 r2 = r[i + 2], i2 = m[i + 2], r3 = r[i + 3], i3 = m[i + 3];
+            const __m256 t3r = i3, t3i = _mm256_sub_ps(zero, r3);
+            r[i] = _mm256_add_ps(r0, r2);
+            m[i] = _mm256_add_ps(i0, i2);
+            r[i + 2] = _mm256_sub_ps(r0, r2);
+            m[i + 2] = _mm256_sub_ps(i0, i2);
+            r[i + 1] = _mm256_add_ps(r1, t3r);
+            m[i + 1] = _mm256_add_ps(i1, t3i);
+            r[i + 3] = _mm256_sub_ps(r1, t3r);
+            m[i + 3] = _mm256_sub_ps(i1, t3i);
+        }
+        for (int k = 0; k < 4; ++k) {
+            const __m256 w1r = _mm256_set1_ps(twr[8 + k]), w1i = _mm256_set1_ps(twi[8 + k]);
+            const __m256 w2r = _mm256_set1_ps(twr[4 + k]), w2i = _mm256_set1_ps(twi[4 + k]);
+            const __m256 w3r = _mm256_set1_ps(tw3r[4 + k]), w3i = _mm256_set1_ps(tw3i[4 + k]);
+            const __m256 r0 = r[k], i0 = m[k], r1 = r[4 + k], i1 = m[4 + k];
+            const __m256 r2 = r[8 + k], i2 = m[8 + k], r3 = r[12 + k], i3 = m[12 + k];
+            const __m256 b1r = _mm256_sub_ps(_mm256_mul_ps(r1, w2r), _mm256_mul_ps(i1, w2i));
+            const __m256 b1i = _mm256_add_ps(_mm256_mul_ps(r1, w2i), _mm256_mul_ps(i1, w2r));
+            const __m256 b2r = _mm256_sub_ps(_mm256_mul_ps(r2, w1r), _mm256_mul_ps(i2, w1i));
+            const __m256 b2i = _mm256_add_ps(_mm256_mul_ps(r2, w1i), _mm256_mul_ps(i2, w1r));
+            const __m256 b3r = _mm256_sub_ps(_mm256_mul_ps(r3, w3r), _mm256_mul_ps(i3, w3i));
+            const __m256 b3i = _mm256_add_ps(_mm256_mul_ps(r3, w3i), _mm256_mul_ps(i3, w3r));
+            const __m256 sr = _mm256_add_ps(r0, b1r), si = _mm256_add_ps(i0, b1i);
+            const __m256 dr = _mm256_sub_ps(r0, b1r), di = _mm256_sub_ps(i0, b1i);
+            const __m256 pr = _mm256_add_ps(b2r, b3r), pi = _mm256_add_ps(b2i, b3i);
+            const __m256 mr = _mm256_sub_ps(b2i, b3i), mi = _mm256_sub_ps(b3r, b2r);
+            r[k] = _mm256_add_ps(sr, pr);
+            m[k] = _mm256_add_ps(si, pi);
+            r[8 + k] = _mm256_sub_ps(sr, pr);
+            m[8 + k] = _mm256_sub_ps(si, pi);
+            r[4 + k] = _mm256_add_ps(dr, mr);
+            m[4 + k] = _mm256_add_ps(di, mi);
+            r[12 + k] = _mm256_sub_ps(dr, mr);
+            m[12 + k] = _mm256_sub_ps(di, mi);
+        }
+        StoreBlocks(re + g, r);
+        StoreBlocks(im + g, m);
+    }
+}
+
+// Decimation in frequency: the radix-4 stage of length 16 and the length-4 and
+// length-2 passes, as KernelDif runs them, on N >= 128 points.
+__attribute__((target("avx2"))) void DifEdges(float* re, float* im, int N, const float* twr, const float* twi,
+                                              const float* tw3r, const float* tw3i, const int* live)
+{
+    for (int g = 0; g < N; g += 128) {
+        if (Dead(live, g, 128)) continue;
+        __m256 r[16], m[16];
+        LoadBlocks(re + g, r);
+        LoadBlocks(im + g, m);
+        for (int k = 0; k < 4; ++k) {
+            const __m256 w1r = _mm256_set1_ps(twr[8 + k]), w1i = _mm256_set1_ps(twi[8 + k]);
+            const __m256 w2r = _mm256_set1_ps(twr[4 + k]), w2i = _mm256_set1_ps(twi[4 + k]);
+            const __m256 w3r = _mm256_set1_ps(tw3r[4 + k]), w3i = _mm256_set1_ps(tw3i[4 + k]);
+            const __m256 r0 = r[k], i0 = m[k], r1 = r[4 + k], i1 = m[4 + k];
+            const __m256 r2 = r[8 + k], i2 = m[8 + k], r3 = r[12 + k], i3 = m[12 + k];
+            const __m256 t0r = _mm256_add_ps(r0, r2), t0i = _mm256_add_ps(i0, i2);
+            const __m256 t1r = _mm256_add_ps(r1, r3), t1i = _mm256_add_ps(i1, i3);
+            const __m256 t2r = _mm256_sub_ps(r0, r2), t2i = _mm256_sub_ps(i0, i2);
+            const __m256 t3r = _mm256_sub_ps(i1, i3), t3i = _mm256_sub_ps(r3, r1);
+            r[k] = _mm256_add_ps(t0r, t1r);
+            m[k] = _mm256_add_ps(t0i, t1i);
+            const __m256 ur = _mm256_sub_ps(t0r, t1r), ui = _mm256_sub_ps(t0i, t1i);
+            r[4 + k] = _mm256_sub_ps(_mm256_mul_ps(ur, w2r), _mm256_mul_ps(ui, w2i));
+            m[4 + k] = _mm256_add_ps(_mm256_mul_ps(ur, w2i), _mm256_mul_ps(ui, w2r));
+            const __m256 vr = _mm256_add_ps(t2r, t3r), vi = _mm256_add_ps(t2i, t3i);
+            r[8 + k] = _mm256_sub_ps(_mm256_mul_ps(vr, w1r), _mm256_mul_ps(vi, w1i));
+            m[8 + k] = _mm256_add_ps(_mm256_mul_ps(vr, w1i), _mm256_mul_ps(vi, w1r));
+            const __m256 xr = _mm256_sub_ps(t2r, t3r), xi = _mm256_sub_ps(t2i, t3i);
+            r[12 + k] = _mm256_sub_ps(_mm256_mul_ps(xr, w3r), _mm256_mul_ps(xi, w3i));
+            m[12 + k] = _mm256_add_ps(_mm256_mul_ps(xr, w3i), _mm256_mul_ps(xi, w3r));
+        }
+        for (int i = 0; i < 16; i += 4) {
+            const __m256 r0 = r[i], i0 = m[i], r1 = r[i + 1], i1 = m[i + 1];
+            const __m256 r2 = r[i + 2], i2 = m[i + 2], r3 = r[i + 3], i3 = m[i + 3];
+            r[i] = _mm256_add_ps(r0, r2);
+            m[i] = _mm256_add_ps(i0, i2);
+            r[i + 1] = _mm256_add_ps(r1, r3);
+            m[i + 1] = _mm256_add_ps(i1, i3);
+            r[i + 2] = _mm256_sub_ps(r0, r2);
+            m[i + 2] = _mm256_sub_ps(i0, i2);
+            r[i + 3] = _mm256_sub_ps(i1, i3);
+            m[i + 3] = _mm256_sub_ps(r3, r1);
+        }
+        for (int i = 0; i < 16; i += 2) {
+            const __m256 r0 = r[i], i0 = m[i], r1 = r[i + 1], i1 = m[i + 1];
+            r[i] = _mm256_add_ps(r0, r1);
+            m[i] = _mm256_add_ps(i0, i1);
+            r[i + 1] = _mm256_sub_ps(r0, r1);
+            m[i + 1] = _mm256_sub_ps(i0, i1);
+        }
+        StoreBlocks(re + g, r);
+        StoreBlocks(im + g, m);
+    }
+}
+#else
+bool VectorEdges() { return false; }
+void DitEdges(float*, float*, int, const float*, const float*, const float*, const float*, const int*) {}
+void DifEdges(float*, float*, int, const float*, const float*, const float*, const float*, const int*) {}
+#endif
+
 // Forward radix-2 transform on split arrays already in bit-reversed order.
 // The inverse runs the same kernel with re and im exchanged. Built twice: for
 // processors with AVX2 and for the baseline.
 __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict re, float* __restrict im, int N, const float* __restrict twr,
             const float* __restrict twi, const float* __restrict tw3r, const float* __restrict tw3i, const int* live)
 {
+    int len = 16;
+    if (N >= 128 && VectorEdges()) {
+        DitEdges(re, im, N, twr, twi, tw3r, tw3i, live);
+        len = 64;
+    } else {
     PairPass(re, im, N, live);
     for (int i = 0; i < N; i += 4) {
         if (Dead(live, i, 4)) continue;
@@ -150,8 +335,8 @@ __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict 
         re[i + 3] = r1 - t3r;
         im[i + 3] = i1 - t3i;
     }
+    }
     // Two radix-2 stages at a time (len/2 and len), three multiplies per four points.
-    int len = 16;
     for (; len <= N; len <<= 2) {
         const int q = len >> 2;
         // W^k, W^2k = e^(-2 pi i k/(len/2)) and W^3k for k < len/4.
@@ -226,8 +411,9 @@ __attribute__((target_clones("avx2", "default"))) void KernelDif(float* __restri
         }
         len = N >> 1;
     }
+    const bool vectorEdges = N >= 128 && VectorEdges();
     // Two radix-2 stages at a time (len and len/2), three multiplies per four points.
-    for (; len >= 16; len >>= 2) {
+    for (; len >= (vectorEdges ? 64 : 16); len >>= 2) {
         const int q = len >> 2;
         const float *w1r = twr + 2 * q, *w1i = twi + 2 * q, *w2r = twr + q, *w2i = twi + q;
         const float *w3r = tw3r + q, *w3i = tw3i + q;
@@ -255,6 +441,10 @@ __attribute__((target_clones("avx2", "default"))) void KernelDif(float* __restri
                 i3[k] = xr * w3i[k] + xi * w3r[k];
             }
         }
+    }
+    if (vectorEdges) {
+        DifEdges(re, im, N, twr, twi, tw3r, tw3i, live);
+        return;
     }
     for (int i = 0; i < N; i += 4) {
         if (Dead(live, i, 4)) continue;
