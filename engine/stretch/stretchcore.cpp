@@ -59,6 +59,7 @@ constexpr int kAttackHistory = 4;
 constexpr float kAttackRise = 8.0f;
 constexpr float kAttackFloor = 1e-6f;  // mean square per frame below which nothing counts
 constexpr size_t kAttackCapacity = 256;  // attacks known at once (allocated at creation)
+constexpr int kMaxSearchStep = 4;  // the coarsest period search of a narrow band
 
 StretchCore::StretchCore(int channels, float rate, int quality)
     : channels_(channels), rate_(rate), rs_(rate * (1.0 / 44100.0)), quality_(quality)
@@ -69,6 +70,7 @@ StretchCore::StretchCore(int channels, float rate, int quality)
 StretchCore::~StretchCore()
 {
     StretchFftFree(&splitTransform_);
+    for (auto& t : shortTransform_) StretchFftFree(&t);
 }
 
 void StretchCore::Configure(int lambda, int quality)
@@ -188,9 +190,18 @@ int StretchCore::Init(StretchInputCallback callback)
                 bandWelch_[j][i] = welch[static_cast<int>(static_cast<int64_t>(i) * kStretchWelchSize / size_[j])];
         }
         maskHi_.assign(bandCount_, N0_ / 2);
+        searchStep_.assign(bandCount_, 1);
         splitRe_.assign(N0_, 0.0f);
         splitIm_.assign(N0_, 0.0f);
         if (!StretchFftResize(&splitTransform_, N0_)) return kStretchErrorNoMemory;
+        shortTransform_.resize(bandCount_);
+        shortResponse_.assign(bandCount_, {});
+        for (int j = 0; j < bandCount_; ++j) {
+            if (size_[j] > N0_ / 4 || 2 * size_[j] < 16) continue;
+            if (!StretchFftResize(&shortTransform_[j], 2 * size_[j])) return kStretchErrorNoMemory;
+            shortResponse_[j].assign(2 * static_cast<size_t>(size_[j]), 0.0f);
+        }
+        responseScratch_.assign(3 * static_cast<size_t>(N0_), 0.0f);
 
         bands_.resize(channels_);
         for (int c = 0; c < channels_; ++c) {
@@ -512,13 +523,46 @@ void StretchCore::UpdateMasks()
         }
         StretchFftPermuteMask(&splitTransform_, m, permutedMask_[j].data());
         StretchFftMaskLive(&splitTransform_, permutedMask_[j].data(), maskLive_[j].data());
+        if (shortTransform_[j].size > 0) ShortResponse(j);
         int lo0 = 0, hi0 = half;
         while (lo0 < half && m[lo0] == 0.0f) ++lo0;
         while (hi0 > lo0 && m[hi0 - 1] == 0.0f) --hi0;
         maskLo_[j] = lo0;
         maskHi_[j] = hi0;
+        // A band that passes nothing above a quarter of rate / o is searched on
+        // every o-th sample of its mix (up to 4; the full mix then places the
+        // period to a fraction of a sample), which the band's width leaves
+        // free of aliases.
+        const double top = std::max(hi0, 1) * static_cast<double>(b);
+        searchStep_[j] = std::min(std::max(static_cast<int>(rate_ / (4.0 * top)), 1), kMaxSearchStep);
     }
     maskPitch_ = pitch_;
+}
+
+// The response of band j's filter for its short transform (size M = 2 Nj): the
+// filter's impulse response at N0 (the inverse of its mask), cut to the lags
+// within +-(Nj - 1), transformed at size M.
+void StretchCore::ShortResponse(int j)
+{
+    const int N = N0_, half = N / 2, Nj = size_[j], M = 2 * Nj;
+    const float* m = mask_[j].data();
+    float* d = responseScratch_.data();
+    for (int k = 0; k < N; ++k) {
+        d[2 * k] = k < half ? m[k] : (k == half ? 0.0f : m[N - k]);
+        d[2 * k + 1] = 0.0f;
+    }
+    StretchFftInverse(d, splitTransform_.log2Size, 1, splitTransform_.cosineTable);
+    // d[2 n] = h[n]; fold the lags -(Nj - 1)..Nj - 1 into M points (M <= N / 2).
+    float* t = d + 2 * static_cast<size_t>(N);
+    std::fill(t, t + 2 * M, 0.0f);
+    t[0] = d[0];
+    for (int x = 1; x < Nj; ++x) {
+        t[2 * x] = d[2 * x];
+        t[2 * (M - x)] = d[2 * (N - x)];
+    }
+    StretchFftForward(t, shortTransform_[j].log2Size, 1, shortTransform_[j].cosineTable);
+    for (int k = 0; k < M; ++k) d[k] = t[2 * k];  // real and even: the imaginary parts are rounding
+    StretchFftPermuteResponse(&shortTransform_[j], d, shortResponse_[j].data());
 }
 
 void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
@@ -533,6 +577,9 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
     if (!formantActive) {
         // Both channels at once: channel 0 in the real part, channel 1 in the
         // imaginary part; the real, even band mask filters each of them alike.
+        const bool shortSplit = shortTransform_[band].size > 0;
+        const StretchFftContext* ctx = shortSplit ? &shortTransform_[band] : &splitTransform_;
+        const int T = shortSplit ? ctx->size : N;
         const float* x0 = blockPtr_[0];
         const float* x1 = channelsInBlock > 1 ? blockPtr_[1] : nullptr;
         float* re = splitRe_.data();
@@ -542,13 +589,16 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
             re[i] = x0[i] * w;
             im[i] = x1 ? x1[i] * w : 0.0f;
         }
-        std::fill(re + Nj, re + N, 0.0f);
-        std::fill(im + Nj, im + N, 0.0f);
+        std::fill(re + Nj, re + T, 0.0f);
+        std::fill(im + Nj, im + T, 0.0f);
         // The split skips the transform blocks that only meet masked-out bins. That
         // may turn an exact zero's sign, which only the spectral analysis (outside
         // the time-domain mode) could tell apart.
-        StretchFftFilterPair(&splitTransform_, permutedMask_[band].data(), re, im,
-                             timeDomainMode_ ? maskLive_[band].data() : nullptr);
+        if (shortSplit)
+            StretchFftFilterPair(ctx, shortResponse_[band].data(), re, im, nullptr);
+        else
+            StretchFftFilterPair(ctx, permutedMask_[band].data(), re, im,
+                                 timeDomainMode_ ? maskLive_[band].data() : nullptr);
         std::copy(re, re + Nj, blockPtr_[0]);
         if (x1) std::copy(im, im + Nj, blockPtr_[1]);
         return;
@@ -623,7 +673,7 @@ float StretchCore::EstimatePeriod(int band)
         float J = StretchPitchEstimate(2 * P, q, correlation_.data()) * (static_cast<float>(M) / P);
         return J == 0.0f ? 1.0f : J;
     }
-    int o = 1;
+    int o = searchStep_[band];
     if (decimatedSearch_) o = std::max(1, 2 * (M / nLast_ - 1) + 1);
     const int P = M / o;
     StretchDecimate(mix, q, M, P);

@@ -65,6 +65,7 @@ private:
     int FillFrames(float** out, int n, int offset, void* userData);
     void BandSplit(int band, int channelsInBlock, bool formantActive);
     void UpdateMasks();
+    void ShortResponse(int band);
     double HeardCentre(int band) const;
     // Attacks (playing slower): ScanAttacks finds them in
     // the input up to `upTo`; PlaceRead moves band j's read position for its
@@ -124,6 +125,13 @@ private:
     std::vector<std::vector<float>> permutedMask_;
     std::vector<std::vector<int>> maskLive_;  // prefix counts of each permuted mask's nonzero weights
     std::vector<int> maskLo_, maskHi_;  // the bins each band's mask passes
+    std::vector<int> searchStep_;
+    // Bands of at most N0/4 frames split with a transform of twice their size:
+    // their output only meets the band filter's impulse response within
+    // +-(size - 1) frames, which the shorter transform holds whole.
+    std::vector<StretchFftContext> shortTransform_;  // per band; size 0 where unused
+    std::vector<std::vector<float>> shortResponse_;  // per band: permuted weights at that size
+    std::vector<float> responseScratch_;  // per band: the period search looks at every n-th sample
     std::vector<std::vector<float>> bandWelch_;  // the Welch window sampled for each band's size
     std::vector<float> splitRe_, splitIm_;
     double maskPitch_ = -1.0;

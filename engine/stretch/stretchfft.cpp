@@ -519,6 +519,12 @@ void StretchFftPermuteMask(const StretchFftContext* ctx, const float* halfMask, 
     }
 }
 
+void StretchFftPermuteResponse(const StretchFftContext* ctx, const float* response, float* permuted)
+{
+    FftPlan& plan = GetPlan(ctx->log2Size, ctx->cosineTable);
+    for (int i = 0; i < ctx->size; ++i) permuted[i] = response[plan.reverse[i]];
+}
+
 void StretchFftMaskLive(const StretchFftContext* ctx, const float* permutedMask, int* live)
 {
     live[0] = 0;

@@ -28,6 +28,8 @@ void StretchFftInverse(float* data, int log2Size, int count, const float* cosine
 // the negative frequencies; the Nyquist bin is dropped), prepared once by
 // StretchFftPermuteMask into N floats.
 void StretchFftPermuteMask(const StretchFftContext* ctx, const float* halfMask, float* permuted);
+// The same for a full response of N real weights (bins 0..N-1, Nyquist included).
+void StretchFftPermuteResponse(const StretchFftContext* ctx, const float* response, float* permuted);
 //
 // `live` (optional, from StretchFftMaskLive: N + 1 prefix counts of the nonzero
 // permuted weights) lets the transforms skip the butterflies of blocks that only
