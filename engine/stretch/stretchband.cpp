@@ -76,7 +76,8 @@ float StretchBand::Analyze(const float* block, int advance)
     if (!initialised_) return 0.0f;
     const int N = size_, half = N / 2;
     float* f = frame_.data();
-    std::fill(frame_.begin(), frame_.begin() + 2 * N, 0.0f);
+    // The time-domain mode only uses the N windowed samples.
+    if (!timeDomainMode_) std::fill(frame_.begin() + N, frame_.begin() + 2 * N, 0.0f);
     const float* aw = analysisWindow_.data();
     if (firstFrame_) {
         const float peak = aw[half];
@@ -229,7 +230,8 @@ void StretchBand::Synthesize(double time, double pitch, float* out, int hop, con
     const int h = std::min(hop, N);
     std::copy(acc, acc + h, out);
     for (int i = h; i < hop; ++i) out[i] = 0.0f;
-    std::copy(acc + h, acc + 2 * N, acc);
-    std::fill(acc + 2 * N - h, acc + 2 * N, 0.0f);
+    // Frames only reach the lower N samples; the upper N stay zero.
+    std::copy(acc + h, acc + N, acc);
+    std::fill(acc + N - h, acc + N, 0.0f);
     firstFrame_ = false;
 }
