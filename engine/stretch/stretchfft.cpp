@@ -188,6 +188,108 @@ __attribute__((target("avx2"))) inline void StoreBlocks(float* p, const __m256* 
 
 // Decimation in time: the length-2 and length-4 passes and the radix-4 stage of
 // length 16, as Kernel runs them, on N >= 128 points.
+// Decimation in time: the length-2 and length-4 passes and the radix-4 stage of
+// length 16, as Kernel runs them, on eight blocks (one vector per element).
+__attribute__((target("avx2"))) inline void DitEdgeMath(__m256* r, __m256* m, const float* twr, const float* twi,
+                                                        const float* tw3r, const float* tw3i)
+{
+    for (int i = 0; i < 16; i += 2) {
+        const __m256 r0 = r[i], i0 = m[i], r1 = r[i + 1], i1 = m[i + 1];
+        r[i] = _mm256_add_ps(r0, r1);
+        m[i] = _mm256_add_ps(i0, i1);
+        r[i + 1] = _mm256_sub_ps(r0, r1);
+        m[i + 1] = _mm256_sub_ps(i0, i1);
+    }
+    const __m256 zero = _mm256_setzero_ps();
+    for (int i = 0; i < 16; i += 4) {
+        const __m256 r0 = r[i], i0 = m[i], r1 = r[i + 1], i1 = m[i + 1];
+        const __m256 r2 = r[i + 2], i2 = m[i + 2], r3 = r[i + 3], i3 = m[i + 3];
+        const __m256 t3r = i3, t3i = _mm256_sub_ps(zero, r3);
+        r[i] = _mm256_add_ps(r0, r2);
+        m[i] = _mm256_add_ps(i0, i2);
+        r[i + 2] = _mm256_sub_ps(r0, r2);
+        m[i + 2] = _mm256_sub_ps(i0, i2);
+        r[i + 1] = _mm256_add_ps(r1, t3r);
+        m[i + 1] = _mm256_add_ps(i1, t3i);
+        r[i + 3] = _mm256_sub_ps(r1, t3r);
+        m[i + 3] = _mm256_sub_ps(i1, t3i);
+    }
+    for (int k = 0; k < 4; ++k) {
+        const __m256 w1r = _mm256_set1_ps(twr[8 + k]), w1i = _mm256_set1_ps(twi[8 + k]);
+        const __m256 w2r = _mm256_set1_ps(twr[4 + k]), w2i = _mm256_set1_ps(twi[4 + k]);
+        const __m256 w3r = _mm256_set1_ps(tw3r[4 + k]), w3i = _mm256_set1_ps(tw3i[4 + k]);
+        const __m256 r0 = r[k], i0 = m[k], r1 = r[4 + k], i1 = m[4 + k];
+        const __m256 r2 = r[8 + k], i2 = m[8 + k], r3 = r[12 + k], i3 = m[12 + k];
+        const __m256 b1r = _mm256_sub_ps(_mm256_mul_ps(r1, w2r), _mm256_mul_ps(i1, w2i));
+        const __m256 b1i = _mm256_add_ps(_mm256_mul_ps(r1, w2i), _mm256_mul_ps(i1, w2r));
+        const __m256 b2r = _mm256_sub_ps(_mm256_mul_ps(r2, w1r), _mm256_mul_ps(i2, w1i));
+        const __m256 b2i = _mm256_add_ps(_mm256_mul_ps(r2, w1i), _mm256_mul_ps(i2, w1r));
+        const __m256 b3r = _mm256_sub_ps(_mm256_mul_ps(r3, w3r), _mm256_mul_ps(i3, w3i));
+        const __m256 b3i = _mm256_add_ps(_mm256_mul_ps(r3, w3i), _mm256_mul_ps(i3, w3r));
+        const __m256 sr = _mm256_add_ps(r0, b1r), si = _mm256_add_ps(i0, b1i);
+        const __m256 dr = _mm256_sub_ps(r0, b1r), di = _mm256_sub_ps(i0, b1i);
+        const __m256 pr = _mm256_add_ps(b2r, b3r), pi = _mm256_add_ps(b2i, b3i);
+        const __m256 mr = _mm256_sub_ps(b2i, b3i), mi = _mm256_sub_ps(b3r, b2r);
+        r[k] = _mm256_add_ps(sr, pr);
+        m[k] = _mm256_add_ps(si, pi);
+        r[8 + k] = _mm256_sub_ps(sr, pr);
+        m[8 + k] = _mm256_sub_ps(si, pi);
+        r[4 + k] = _mm256_add_ps(dr, mr);
+        m[4 + k] = _mm256_add_ps(di, mi);
+        r[12 + k] = _mm256_sub_ps(dr, mr);
+        m[12 + k] = _mm256_sub_ps(di, mi);
+    }
+}
+
+// Decimation in frequency: the radix-4 stage of length 16 and the length-4 and
+// length-2 passes, as KernelDif runs them, on eight blocks.
+__attribute__((target("avx2"))) inline void DifEdgeMath(__m256* r, __m256* m, const float* twr, const float* twi,
+                                                        const float* tw3r, const float* tw3i)
+{
+    for (int k = 0; k < 4; ++k) {
+        const __m256 w1r = _mm256_set1_ps(twr[8 + k]), w1i = _mm256_set1_ps(twi[8 + k]);
+        const __m256 w2r = _mm256_set1_ps(twr[4 + k]), w2i = _mm256_set1_ps(twi[4 + k]);
+        const __m256 w3r = _mm256_set1_ps(tw3r[4 + k]), w3i = _mm256_set1_ps(tw3i[4 + k]);
+        const __m256 r0 = r[k], i0 = m[k], r1 = r[4 + k], i1 = m[4 + k];
+        const __m256 r2 = r[8 + k], i2 = m[8 + k], r3 = r[12 + k], i3 = m[12 + k];
+        const __m256 t0r = _mm256_add_ps(r0, r2), t0i = _mm256_add_ps(i0, i2);
+        const __m256 t1r = _mm256_add_ps(r1, r3), t1i = _mm256_add_ps(i1, i3);
+        const __m256 t2r = _mm256_sub_ps(r0, r2), t2i = _mm256_sub_ps(i0, i2);
+        const __m256 t3r = _mm256_sub_ps(i1, i3), t3i = _mm256_sub_ps(r3, r1);
+        r[k] = _mm256_add_ps(t0r, t1r);
+        m[k] = _mm256_add_ps(t0i, t1i);
+        const __m256 ur = _mm256_sub_ps(t0r, t1r), ui = _mm256_sub_ps(t0i, t1i);
+        r[4 + k] = _mm256_sub_ps(_mm256_mul_ps(ur, w2r), _mm256_mul_ps(ui, w2i));
+        m[4 + k] = _mm256_add_ps(_mm256_mul_ps(ur, w2i), _mm256_mul_ps(ui, w2r));
+        const __m256 vr = _mm256_add_ps(t2r, t3r), vi = _mm256_add_ps(t2i, t3i);
+        r[8 + k] = _mm256_sub_ps(_mm256_mul_ps(vr, w1r), _mm256_mul_ps(vi, w1i));
+        m[8 + k] = _mm256_add_ps(_mm256_mul_ps(vr, w1i), _mm256_mul_ps(vi, w1r));
+        const __m256 xr = _mm256_sub_ps(t2r, t3r), xi = _mm256_sub_ps(t2i, t3i);
+        r[12 + k] = _mm256_sub_ps(_mm256_mul_ps(xr, w3r), _mm256_mul_ps(xi, w3i));
+        m[12 + k] = _mm256_add_ps(_mm256_mul_ps(xr, w3i), _mm256_mul_ps(xi, w3r));
+    }
+    for (int i = 0; i < 16; i += 4) {
+        const __m256 r0 = r[i], i0 = m[i], r1 = r[i + 1], i1 = m[i + 1];
+        const __m256 r2 = r[i + 2], i2 = m[i + 2], r3 = r[i + 3], i3 = m[i + 3];
+        r[i] = _mm256_add_ps(r0, r2);
+        m[i] = _mm256_add_ps(i0, i2);
+        r[i + 1] = _mm256_add_ps(r1, r3);
+        m[i + 1] = _mm256_add_ps(i1, i3);
+        r[i + 2] = _mm256_sub_ps(r0, r2);
+        m[i + 2] = _mm256_sub_ps(i0, i2);
+        r[i + 3] = _mm256_sub_ps(i1, i3);
+        m[i + 3] = _mm256_sub_ps(r3, r1);
+    }
+    for (int i = 0; i < 16; i += 2) {
+        const __m256 r0 = r[i], i0 = m[i], r1 = r[i + 1], i1 = m[i + 1];
+        r[i] = _mm256_add_ps(r0, r1);
+        m[i] = _mm256_add_ps(i0, i1);
+        r[i + 1] = _mm256_sub_ps(r0, r1);
+        m[i + 1] = _mm256_sub_ps(i0, i1);
+    }
+}
+
+// The edge stages of Kernel on N >= 128 points.
 __attribute__((target("avx2"))) void DitEdges(float* re, float* im, int N, const float* twr, const float* twi,
                                               const float* tw3r, const float* tw3i, const int* live)
 {
@@ -196,59 +298,13 @@ __attribute__((target("avx2"))) void DitEdges(float* re, float* im, int N, const
         __m256 r[16], m[16];
         LoadBlocks(re + g, r);
         LoadBlocks(im + g, m);
-        for (int i = 0; i < 16; i += 2) {
-            const __m256 r0 = r[i], i0 = m[i], r1 = r[i + 1], i1 = m[i + 1];
-            r[i] = _mm256_add_ps(r0, r1);
-            m[i] = _mm256_add_ps(i0, i1);
-            r[i + 1] = _mm256_sub_ps(r0, r1);
-            m[i + 1] = _mm256_sub_ps(i0, i1);
-        }
-        const __m256 zero = _mm256_setzero_ps();
-        for (int i = 0; i < 16; i += 4) {
-            const __m256 r0 = r[i], i0 = m[i], r1 = r[i + 1], i1 = m[i + 1];
-            const __m256 r2 = r[i + 2], i2 = m[i + 2], r3 = r[i + 3], i3 = m[i + 3];
-            const __m256 t3r = i3, t3i = _mm256_sub_ps(zero, r3);
-            r[i] = _mm256_add_ps(r0, r2);
-            m[i] = _mm256_add_ps(i0, i2);
-            r[i + 2] = _mm256_sub_ps(r0, r2);
-            m[i + 2] = _mm256_sub_ps(i0, i2);
-            r[i + 1] = _mm256_add_ps(r1, t3r);
-            m[i + 1] = _mm256_add_ps(i1, t3i);
-            r[i + 3] = _mm256_sub_ps(r1, t3r);
-            m[i + 3] = _mm256_sub_ps(i1, t3i);
-        }
-        for (int k = 0; k < 4; ++k) {
-            const __m256 w1r = _mm256_set1_ps(twr[8 + k]), w1i = _mm256_set1_ps(twi[8 + k]);
-            const __m256 w2r = _mm256_set1_ps(twr[4 + k]), w2i = _mm256_set1_ps(twi[4 + k]);
-            const __m256 w3r = _mm256_set1_ps(tw3r[4 + k]), w3i = _mm256_set1_ps(tw3i[4 + k]);
-            const __m256 r0 = r[k], i0 = m[k], r1 = r[4 + k], i1 = m[4 + k];
-            const __m256 r2 = r[8 + k], i2 = m[8 + k], r3 = r[12 + k], i3 = m[12 + k];
-            const __m256 b1r = _mm256_sub_ps(_mm256_mul_ps(r1, w2r), _mm256_mul_ps(i1, w2i));
-            const __m256 b1i = _mm256_add_ps(_mm256_mul_ps(r1, w2i), _mm256_mul_ps(i1, w2r));
-            const __m256 b2r = _mm256_sub_ps(_mm256_mul_ps(r2, w1r), _mm256_mul_ps(i2, w1i));
-            const __m256 b2i = _mm256_add_ps(_mm256_mul_ps(r2, w1i), _mm256_mul_ps(i2, w1r));
-            const __m256 b3r = _mm256_sub_ps(_mm256_mul_ps(r3, w3r), _mm256_mul_ps(i3, w3i));
-            const __m256 b3i = _mm256_add_ps(_mm256_mul_ps(r3, w3i), _mm256_mul_ps(i3, w3r));
-            const __m256 sr = _mm256_add_ps(r0, b1r), si = _mm256_add_ps(i0, b1i);
-            const __m256 dr = _mm256_sub_ps(r0, b1r), di = _mm256_sub_ps(i0, b1i);
-            const __m256 pr = _mm256_add_ps(b2r, b3r), pi = _mm256_add_ps(b2i, b3i);
-            const __m256 mr = _mm256_sub_ps(b2i, b3i), mi = _mm256_sub_ps(b3r, b2r);
-            r[k] = _mm256_add_ps(sr, pr);
-            m[k] = _mm256_add_ps(si, pi);
-            r[8 + k] = _mm256_sub_ps(sr, pr);
-            m[8 + k] = _mm256_sub_ps(si, pi);
-            r[4 + k] = _mm256_add_ps(dr, mr);
-            m[4 + k] = _mm256_add_ps(di, mi);
-            r[12 + k] = _mm256_sub_ps(dr, mr);
-            m[12 + k] = _mm256_sub_ps(di, mi);
-        }
+        DitEdgeMath(r, m, twr, twi, tw3r, tw3i);
         StoreBlocks(re + g, r);
         StoreBlocks(im + g, m);
     }
 }
 
-// Decimation in frequency: the radix-4 stage of length 16 and the length-4 and
-// length-2 passes, as KernelDif runs them, on N >= 128 points.
+// The edge stages of KernelDif on N >= 128 points.
 __attribute__((target("avx2"))) void DifEdges(float* re, float* im, int N, const float* twr, const float* twi,
                                               const float* tw3r, const float* tw3i, const int* live)
 {
@@ -257,47 +313,39 @@ __attribute__((target("avx2"))) void DifEdges(float* re, float* im, int N, const
         __m256 r[16], m[16];
         LoadBlocks(re + g, r);
         LoadBlocks(im + g, m);
-        for (int k = 0; k < 4; ++k) {
-            const __m256 w1r = _mm256_set1_ps(twr[8 + k]), w1i = _mm256_set1_ps(twi[8 + k]);
-            const __m256 w2r = _mm256_set1_ps(twr[4 + k]), w2i = _mm256_set1_ps(twi[4 + k]);
-            const __m256 w3r = _mm256_set1_ps(tw3r[4 + k]), w3i = _mm256_set1_ps(tw3i[4 + k]);
-            const __m256 r0 = r[k], i0 = m[k], r1 = r[4 + k], i1 = m[4 + k];
-            const __m256 r2 = r[8 + k], i2 = m[8 + k], r3 = r[12 + k], i3 = m[12 + k];
-            const __m256 t0r = _mm256_add_ps(r0, r2), t0i = _mm256_add_ps(i0, i2);
-            const __m256 t1r = _mm256_add_ps(r1, r3), t1i = _mm256_add_ps(i1, i3);
-            const __m256 t2r = _mm256_sub_ps(r0, r2), t2i = _mm256_sub_ps(i0, i2);
-            const __m256 t3r = _mm256_sub_ps(i1, i3), t3i = _mm256_sub_ps(r3, r1);
-            r[k] = _mm256_add_ps(t0r, t1r);
-            m[k] = _mm256_add_ps(t0i, t1i);
-            const __m256 ur = _mm256_sub_ps(t0r, t1r), ui = _mm256_sub_ps(t0i, t1i);
-            r[4 + k] = _mm256_sub_ps(_mm256_mul_ps(ur, w2r), _mm256_mul_ps(ui, w2i));
-            m[4 + k] = _mm256_add_ps(_mm256_mul_ps(ur, w2i), _mm256_mul_ps(ui, w2r));
-            const __m256 vr = _mm256_add_ps(t2r, t3r), vi = _mm256_add_ps(t2i, t3i);
-            r[8 + k] = _mm256_sub_ps(_mm256_mul_ps(vr, w1r), _mm256_mul_ps(vi, w1i));
-            m[8 + k] = _mm256_add_ps(_mm256_mul_ps(vr, w1i), _mm256_mul_ps(vi, w1r));
-            const __m256 xr = _mm256_sub_ps(t2r, t3r), xi = _mm256_sub_ps(t2i, t3i);
-            r[12 + k] = _mm256_sub_ps(_mm256_mul_ps(xr, w3r), _mm256_mul_ps(xi, w3i));
-            m[12 + k] = _mm256_add_ps(_mm256_mul_ps(xr, w3i), _mm256_mul_ps(xi, w3r));
+        DifEdgeMath(r, m, twr, twi, tw3r, tw3i);
+        StoreBlocks(re + g, r);
+        StoreBlocks(im + g, m);
+    }
+}
+
+// The filter's middle in one pass over eight blocks at a time: the forward edge
+// stages, the weights (times `scale`), the inverse edge stages (on im, re).
+__attribute__((target("avx2"))) void FilterEdges(float* re, float* im, int N, const float* twr, const float* twi,
+                                                 const float* tw3r, const float* tw3i, const float* weights,
+                                                 float scale, const int* live)
+{
+    const __m256 sc = _mm256_set1_ps(scale);
+    for (int g = 0; g < N; g += 128) {
+        if (Dead(live, g, 128)) {
+            for (int i = g; i < g + 128; ++i) {
+                const float w = weights[i] * scale;
+                re[i] *= w;
+                im[i] *= w;
+            }
+            continue;
         }
-        for (int i = 0; i < 16; i += 4) {
-            const __m256 r0 = r[i], i0 = m[i], r1 = r[i + 1], i1 = m[i + 1];
-            const __m256 r2 = r[i + 2], i2 = m[i + 2], r3 = r[i + 3], i3 = m[i + 3];
-            r[i] = _mm256_add_ps(r0, r2);
-            m[i] = _mm256_add_ps(i0, i2);
-            r[i + 1] = _mm256_add_ps(r1, r3);
-            m[i + 1] = _mm256_add_ps(i1, i3);
-            r[i + 2] = _mm256_sub_ps(r0, r2);
-            m[i + 2] = _mm256_sub_ps(i0, i2);
-            r[i + 3] = _mm256_sub_ps(i1, i3);
-            m[i + 3] = _mm256_sub_ps(r3, r1);
+        __m256 r[16], m[16], w[16];
+        LoadBlocks(re + g, r);
+        LoadBlocks(im + g, m);
+        LoadBlocks(weights + g, w);
+        DifEdgeMath(r, m, twr, twi, tw3r, tw3i);
+        for (int j = 0; j < 16; ++j) {
+            const __m256 ws = _mm256_mul_ps(w[j], sc);
+            r[j] = _mm256_mul_ps(r[j], ws);
+            m[j] = _mm256_mul_ps(m[j], ws);
         }
-        for (int i = 0; i < 16; i += 2) {
-            const __m256 r0 = r[i], i0 = m[i], r1 = r[i + 1], i1 = m[i + 1];
-            r[i] = _mm256_add_ps(r0, r1);
-            m[i] = _mm256_add_ps(i0, i1);
-            r[i + 1] = _mm256_sub_ps(r0, r1);
-            m[i + 1] = _mm256_sub_ps(i0, i1);
-        }
+        DitEdgeMath(m, r, twr, twi, tw3r, tw3i);
         StoreBlocks(re + g, r);
         StoreBlocks(im + g, m);
     }
@@ -306,17 +354,22 @@ __attribute__((target("avx2"))) void DifEdges(float* re, float* im, int N, const
 bool VectorEdges() { return false; }
 void DitEdges(float*, float*, int, const float*, const float*, const float*, const float*, const int*) {}
 void DifEdges(float*, float*, int, const float*, const float*, const float*, const float*, const int*) {}
+void FilterEdges(float*, float*, int, const float*, const float*, const float*, const float*, const float*, float,
+                 const int*)
+{
+}
 #endif
 
 // Forward radix-2 transform on split arrays already in bit-reversed order.
 // The inverse runs the same kernel with re and im exchanged. Built twice: for
 // processors with AVX2 and for the baseline.
 __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict re, float* __restrict im, int N, const float* __restrict twr,
-            const float* __restrict twi, const float* __restrict tw3r, const float* __restrict tw3i, const int* live)
+            const float* __restrict twi, const float* __restrict tw3r, const float* __restrict tw3i, const int* live,
+            bool edges = true)
 {
     int len = 16;
     if (N >= 128 && VectorEdges()) {
-        DitEdges(re, im, N, twr, twi, tw3r, tw3i, live);
+        if (edges) DitEdges(re, im, N, twr, twi, tw3r, tw3i, live);
         len = 64;
     } else {
     PairPass(re, im, N, live);
@@ -391,7 +444,8 @@ __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict 
 // Forward radix-2 decimation in frequency on split arrays: natural order in,
 // bit-reversed order out.
 __attribute__((target_clones("avx2", "default"))) void KernelDif(float* __restrict re, float* __restrict im, int N, const float* __restrict twr,
-               const float* __restrict twi, const float* __restrict tw3r, const float* __restrict tw3i, const int* live)
+               const float* __restrict twi, const float* __restrict tw3r, const float* __restrict tw3i, const int* live,
+               bool edges = true)
 {
     int len = N;
     int log2 = 0;
@@ -443,7 +497,7 @@ __attribute__((target_clones("avx2", "default"))) void KernelDif(float* __restri
         }
     }
     if (vectorEdges) {
-        DifEdges(re, im, N, twr, twi, tw3r, tw3i, live);
+        if (edges) DifEdges(re, im, N, twr, twi, tw3r, tw3i, live);
         return;
     }
     for (int i = 0; i < N; i += 4) {
@@ -539,8 +593,16 @@ void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMas
     // Forward: a block whose outputs all meet a zero weight is left as it is
     // (its values are multiplied by zero below). Inverse: such a block holds only
     // zeros, which its butterflies would keep zero.
-    KernelDif(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live);
     const float scale = 1.0f / static_cast<float>(N);
+    if (N >= 128 && VectorEdges()) {
+        // The inner stages of both transforms and the weights in one pass.
+        KernelDif(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live, false);
+        FilterEdges(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), permutedMask,
+                    scale, live);
+        Kernel(im, re, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live, false);
+        return;
+    }
+    KernelDif(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live);
     for (int i = 0; i < N; ++i) {
         const float g = permutedMask[i] * scale;
         re[i] *= g;
