@@ -211,15 +211,15 @@ void StretchBand::Synthesize(double time, double pitch, float* out, int hop, con
     float* acc = accumulator_.data();
     if (!lambda200Mode_) {
         const float* sw = synthesisWindow_.data();
+        const float w = timeDomainMode_ ? 1.0f : 0.25f;
+        // Windowed and added in one pass (the frame itself is not needed again).
+        int from = 0;
         if (firstFrame_) {
             const float peak = sw[half];
-            for (int i = 0; i < half; ++i) f[i] *= peak;
-            for (int i = half; i < N; ++i) f[i] *= sw[i];
-        } else {
-            for (int i = 0; i < N; ++i) f[i] *= sw[i];
+            for (int i = 0; i < half; ++i) acc[i] += w * (f[i] * peak);
+            from = half;
         }
-        const float w = timeDomainMode_ ? 1.0f : 0.25f;
-        for (int i = 0; i < N; ++i) acc[i] += w * f[i];
+        for (int i = from; i < N; ++i) acc[i] += w * (f[i] * sw[i]);
     } else {
         const float* cw = crossfadeWindow_.data();
         for (int i = 0; i < N; ++i) {

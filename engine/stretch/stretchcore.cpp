@@ -584,10 +584,15 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
         const float* x1 = channelsInBlock > 1 ? blockPtr_[1] : nullptr;
         float* re = splitRe_.data();
         float* im = splitIm_.data();
-        for (int i = 0; i < Nj; ++i) {
-            const float w = window(i);
-            re[i] = x0[i] * w;
-            im[i] = x1 ? x1[i] * w : 0.0f;
+        // Flat (weight 1) over the first half while fading in.
+        const int flat = idle_ ? Nj / 2 : 0;
+        std::copy(x0, x0 + flat, re);
+        for (int i = flat; i < Nj; ++i) re[i] = x0[i] * bandWindow[i];
+        if (x1) {
+            std::copy(x1, x1 + flat, im);
+            for (int i = flat; i < Nj; ++i) im[i] = x1[i] * bandWindow[i];
+        } else {
+            std::fill(im, im + Nj, 0.0f);
         }
         std::fill(re + Nj, re + T, 0.0f);
         std::fill(im + Nj, im + T, 0.0f);
@@ -717,8 +722,61 @@ float StretchCore::EstimatePeriod(int band)
         if (rise > 0.0f) frac = std::min(std::max((sl - sr) / (2.0f * rise), -0.5f), 0.5f);
     }
     float J = (static_cast<float>(bestLag) + frac) * o;
-    if (o > 1 && bestLag > 0) J = RefinePeriod(band, bestLag * o, o);
+    if (o > 1 && bestLag > 0 && !decimatedSearch_) {
+        float sum = 0.0f;
+        J = FinePeriod(band, bestLag * o, o, &sum);
+    } else if (o > 1 && bestLag > 0) {
+        J = RefinePeriod(band, bestLag * o, o);
+    }
     return J < 1.0f ? 1.0f : J;
+}
+
+// The search of a narrow band on every o-th sample finds the lag to within o;
+// the full search's own sums (the same positions, the same lags) around it then
+// give the lag that the full search would give whenever its minimum lies there.
+float StretchCore::FinePeriod(int band, int centre, int o, float* bestSum)
+{
+    *bestSum = std::numeric_limits<float>::max();
+    const int M = size_[band];
+    const int lmin = M / 8, lmax = M / 2, span = lmax - lmin;
+    int from = lmin, to = lmax;
+    if (trackedSearch_ && period_[band] > 0.0f) {
+        const int c = static_cast<int>(period_[band]);
+        from = std::max(c - M / 32, lmin);
+        to = std::min(c + M / 32, lmax);
+    }
+    const int reach = 2 * o;
+    const int lo = std::max(from, centre - reach - 1), hi = std::min(to, centre + reach + 2);
+    if (hi - lo < 1) return static_cast<float>(centre);
+    int* positions = searchPositions_.data();
+    int count = 0;
+    for (int x = 0, idx = 0;; ++idx) {
+        const int step = noise_[idx & (kStretchNoiseSize - 1)];
+        if (x + step >= span) break;
+        positions[count++] = x;
+        x += step;
+    }
+    float* sums = lagSums_.data();
+    std::fill(sums, sums + (hi - lo), 0.0f);
+    AccumulateDifferences(mix_.data() + lmin, positions, count, lo, hi - lo, sums);
+    // The outer lags only serve as neighbours, unless they are the search's own ends.
+    const int a = lo == from ? lo : lo + 1, b = hi == to ? hi : hi - 1;
+    float best = std::numeric_limits<float>::max();
+    int bestLag = a;
+    for (int l = a; l < b; ++l) {
+        if (sums[l - lo] < best) {
+            best = sums[l - lo];
+            bestLag = l;
+        }
+    }
+    float frac = 0.0f;
+    if (bestLag > from && bestLag + 1 < to) {
+        const float sl = sums[bestLag - 1 - lo], sc = sums[bestLag - lo], sr = sums[bestLag + 1 - lo];
+        const float rise = std::max(sl, sr) - sc;
+        if (rise > 0.0f) frac = std::min(std::max((sl - sr) / (2.0f * rise), -0.5f), 0.5f);
+    }
+    *bestSum = best;
+    return static_cast<float>(bestLag) + frac;
 }
 
 // A decimated search finds the lag to within the decimation factor; the

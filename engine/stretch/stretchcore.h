@@ -74,6 +74,8 @@ private:
     void PlaceRead(int band, double m, double period);
     float EstimatePeriod(int band);
     float RefinePeriod(int band, int lag, int o);
+    // The lag (with its fraction) and, in bestSum, its sum.
+    float FinePeriod(int band, int centre, int o, float* bestSum);
     void ApplyPitchCorrection();
 
     // Format and codes.
