@@ -600,10 +600,10 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
         // may turn an exact zero's sign, which only the spectral analysis (outside
         // the time-domain mode) could tell apart.
         if (shortSplit)
-            StretchFftFilterPair(ctx, shortResponse_[band].data(), re, im, nullptr);
+            StretchFftFilterPair(ctx, shortResponse_[band].data(), re, im, nullptr, Nj);
         else
             StretchFftFilterPair(ctx, permutedMask_[band].data(), re, im,
-                                 timeDomainMode_ ? maskLive_[band].data() : nullptr);
+                                 timeDomainMode_ ? maskLive_[band].data() : nullptr, Nj);
         std::copy(re, re + Nj, blockPtr_[0]);
         if (x1) std::copy(im, im + Nj, blockPtr_[1]);
         return;

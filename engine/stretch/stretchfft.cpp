@@ -365,7 +365,7 @@ void FilterEdges(float*, float*, int, const float*, const float*, const float*, 
 // processors with AVX2 and for the baseline.
 __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict re, float* __restrict im, int N, const float* __restrict twr,
             const float* __restrict twi, const float* __restrict tw3r, const float* __restrict tw3i, const int* live,
-            bool edges = true)
+            bool edges = true, bool halfOut = false)
 {
     int len = 16;
     if (N >= 128 && VectorEdges()) {
@@ -395,6 +395,25 @@ __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict 
         // W^k, W^2k = e^(-2 pi i k/(len/2)) and W^3k for k < len/4.
         const float *w1r = twr + 2 * q, *w1i = twi + 2 * q, *w2r = twr + q, *w2i = twi + q;
         const float *w3r = tw3r + q, *w3i = tw3i + q;
+        if (halfOut && len == N) {
+            // The last stage, where only the lower half of the outputs is wanted.
+            float *r0 = re, *r1 = r0 + q, *r2 = r1 + q, *r3 = r2 + q;
+            float *i0 = im, *i1 = i0 + q, *i2 = i1 + q, *i3 = i2 + q;
+#pragma GCC ivdep
+            for (int k = 0; k < q; ++k) {
+                const float b1r = r1[k] * w2r[k] - i1[k] * w2i[k], b1i = r1[k] * w2i[k] + i1[k] * w2r[k];
+                const float b2r = r2[k] * w1r[k] - i2[k] * w1i[k], b2i = r2[k] * w1i[k] + i2[k] * w1r[k];
+                const float b3r = r3[k] * w3r[k] - i3[k] * w3i[k], b3i = r3[k] * w3i[k] + i3[k] * w3r[k];
+                const float sr = r0[k] + b1r, si = i0[k] + b1i, dr = r0[k] - b1r, di = i0[k] - b1i;
+                const float pr = b2r + b3r, pi = b2i + b3i;
+                const float mr = b2i - b3i, mi = b3r - b2r;
+                r0[k] = sr + pr;
+                i0[k] = si + pi;
+                r1[k] = dr + mr;
+                i1[k] = di + mi;
+            }
+            continue;
+        }
         for (int b = 0; b < N; b += len) {
             if (Dead(live, b, len)) continue;
             float *r0 = re + b, *r1 = r0 + q, *r2 = r1 + q, *r3 = r2 + q;
@@ -428,6 +447,16 @@ __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict 
         float* pi = im;
         float* qr = re + half;
         float* qi = im + half;
+        if (halfOut) {
+            for (int k = 0; k < half; ++k) {
+                const float xr = qr[k], xi = qi[k];
+                const float tr = xr * wr[k] - xi * wi[k];
+                const float ti = xr * wi[k] + xi * wr[k];
+                pr[k] = pr[k] + tr;
+                pi[k] = pi[k] + ti;
+            }
+            return;
+        }
         for (int k = 0; k < half; ++k) {
             const float xr = qr[k], xi = qi[k];
             const float tr = xr * wr[k] - xi * wi[k];
@@ -445,7 +474,7 @@ __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict 
 // bit-reversed order out.
 __attribute__((target_clones("avx2", "default"))) void KernelDif(float* __restrict re, float* __restrict im, int N, const float* __restrict twr,
                const float* __restrict twi, const float* __restrict tw3r, const float* __restrict tw3i, const int* live,
-               bool edges = true)
+               bool edges = true, bool halfIn = false)
 {
     int len = N;
     int log2 = 0;
@@ -455,6 +484,14 @@ __attribute__((target_clones("avx2", "default"))) void KernelDif(float* __restri
         const int half = N >> 1;
         const float* wr = twr + half;
         const float* wi = twi + half;
+        if (halfIn) {
+            // The upper half of the input is zero.
+            for (int k = 0; k < half; ++k) {
+                const float ur = re[k], ui = im[k];
+                re[k + half] = ur * wr[k] - ui * wi[k];
+                im[k + half] = ur * wi[k] + ui * wr[k];
+            }
+        } else
         for (int k = 0; k < half; ++k) {
             const float ur = re[k], ui = im[k], vr = re[k + half], vi = im[k + half];
             re[k] = ur + vr;
@@ -471,6 +508,27 @@ __attribute__((target_clones("avx2", "default"))) void KernelDif(float* __restri
         const int q = len >> 2;
         const float *w1r = twr + 2 * q, *w1i = twi + 2 * q, *w2r = twr + q, *w2i = twi + q;
         const float *w3r = tw3r + q, *w3i = tw3i + q;
+        if (halfIn && len == N) {
+            // The first stage, with the upper half of the input zero.
+            float *r0 = re, *r1 = r0 + q, *r2 = r1 + q, *r3 = r2 + q;
+            float *i0 = im, *i1 = i0 + q, *i2 = i1 + q, *i3 = i2 + q;
+#pragma GCC ivdep
+            for (int k = 0; k < q; ++k) {
+                const float x0r = r0[k], x0i = i0[k], x1r = r1[k], x1i = i1[k];
+                r0[k] = x0r + x1r;
+                i0[k] = x0i + x1i;
+                const float ur = x0r - x1r, ui = x0i - x1i;
+                r1[k] = ur * w2r[k] - ui * w2i[k];
+                i1[k] = ur * w2i[k] + ui * w2r[k];
+                const float vr = x0r + x1i, vi = x0i - x1r;
+                r2[k] = vr * w1r[k] - vi * w1i[k];
+                i2[k] = vr * w1i[k] + vi * w1r[k];
+                const float xr = x0r - x1i, xi = x0i + x1r;
+                r3[k] = xr * w3r[k] - xi * w3i[k];
+                i3[k] = xr * w3i[k] + xi * w3r[k];
+            }
+            continue;
+        }
         for (int b = 0; b < N; b += len) {
             if (Dead(live, b, len)) continue;
             float *r0 = re + b, *r1 = r0 + q, *r2 = r1 + q, *r3 = r2 + q;
@@ -586,7 +644,7 @@ void StretchFftMaskLive(const StretchFftContext* ctx, const float* permutedMask,
 }
 
 void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMask, float* re, float* im,
-                          const int* live)
+                          const int* live, int used)
 {
     const int N = ctx->size;
     FftPlan& plan = GetPlan(ctx->log2Size, ctx->cosineTable);
@@ -596,10 +654,11 @@ void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMas
     const float scale = 1.0f / static_cast<float>(N);
     if (N >= 128 && VectorEdges()) {
         // The inner stages of both transforms and the weights in one pass.
-        KernelDif(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live, false);
+        const bool half = used > 0 && used <= N / 2;
+        KernelDif(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live, false, half);
         FilterEdges(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), permutedMask,
                     scale, live);
-        Kernel(im, re, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live, false);
+        Kernel(im, re, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live, false, half);
         return;
     }
     KernelDif(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live);
