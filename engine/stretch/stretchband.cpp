@@ -209,29 +209,32 @@ void StretchBand::Synthesize(double time, double pitch, float* out, int hop, con
         for (int i = 0; i < half; ++i) std::swap(f[i], f[i + half]);
     }
     float* acc = accumulator_.data();
+    const int h = std::min(hop, N);
     if (!lambda200Mode_) {
         const float* sw = synthesisWindow_.data();
         const float w = timeDomainMode_ ? 1.0f : 0.25f;
-        // Windowed and added in one pass (the frame itself is not needed again).
         int from = 0;
         if (firstFrame_) {
             const float peak = sw[half];
-            for (int i = 0; i < half; ++i) acc[i] += w * (f[i] * peak);
+            for (int i = 0; i < half; ++i) f[i] *= peak;
             from = half;
         }
-        for (int i = from; i < N; ++i) acc[i] += w * (f[i] * sw[i]);
+        for (int i = from; i < N; ++i) f[i] *= sw[i];
+        // Added, handed out and moved on by the hop in one pass: the frames only
+        // reach the lower N samples, the upper N stay zero.
+        for (int i = 0; i < h; ++i) out[i] = acc[i] + w * f[i];
+        for (int i = 0; i < N - h; ++i) acc[i] = acc[i + h] + w * f[i + h];
+        std::fill(acc + N - h, acc + N, 0.0f);
     } else {
         const float* cw = crossfadeWindow_.data();
         for (int i = 0; i < N; ++i) {
             float d = (firstFrame_ && i < half) ? 1.0f : cw[i];
             acc[i] = d * f[i] + (1.0f - d) * acc[i];
         }
+        std::copy(acc, acc + h, out);
+        std::copy(acc + h, acc + N, acc);
+        std::fill(acc + N - h, acc + N, 0.0f);
     }
-    const int h = std::min(hop, N);
-    std::copy(acc, acc + h, out);
     for (int i = h; i < hop; ++i) out[i] = 0.0f;
-    // Frames only reach the lower N samples; the upper N stay zero.
-    std::copy(acc + h, acc + N, acc);
-    std::fill(acc + N - h, acc + N, 0.0f);
     firstFrame_ = false;
 }
