@@ -678,7 +678,8 @@ float StretchCore::EstimatePeriod(int band)
         float J = StretchPitchEstimate(2 * P, q, correlation_.data()) * (static_cast<float>(M) / P);
         return J == 0.0f ? 1.0f : J;
     }
-    int o = searchStep_[band];
+    // The tracked search already tries few lags; it keeps every sample.
+    int o = trackedSearch_ ? 1 : searchStep_[band];
     if (decimatedSearch_) o = std::max(1, 2 * (M / nLast_ - 1) + 1);
     const int P = M / o;
     StretchDecimate(mix, q, M, P);
