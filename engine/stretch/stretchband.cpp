@@ -213,17 +213,19 @@ void StretchBand::Synthesize(double time, double pitch, float* out, int hop, con
     if (!lambda200Mode_) {
         const float* sw = synthesisWindow_.data();
         const float w = timeDomainMode_ ? 1.0f : 0.25f;
-        int from = 0;
         if (firstFrame_) {
+            // Flat over the first half: the window's peak there.
             const float peak = sw[half];
             for (int i = 0; i < half; ++i) f[i] *= peak;
-            from = half;
+            for (int i = half; i < N; ++i) f[i] *= sw[i];
+            for (int i = 0; i < h; ++i) out[i] = acc[i] + w * f[i];
+            for (int i = 0; i < N - h; ++i) acc[i] = acc[i + h] + w * f[i + h];
+        } else {
+            // Windowed, added, handed out and moved on by the hop in one pass.
+            for (int i = 0; i < h; ++i) out[i] = acc[i] + w * (f[i] * sw[i]);
+            for (int i = 0; i < N - h; ++i) acc[i] = acc[i + h] + w * (f[i + h] * sw[i + h]);
         }
-        for (int i = from; i < N; ++i) f[i] *= sw[i];
-        // Added, handed out and moved on by the hop in one pass: the frames only
-        // reach the lower N samples, the upper N stay zero.
-        for (int i = 0; i < h; ++i) out[i] = acc[i] + w * f[i];
-        for (int i = 0; i < N - h; ++i) acc[i] = acc[i + h] + w * f[i + h];
+        // The frames only reach the lower N samples; the upper N stay zero.
         std::fill(acc + N - h, acc + N, 0.0f);
     } else {
         const float* cw = crossfadeWindow_.data();
