@@ -321,24 +321,60 @@ __attribute__((target("avx2"))) void DifEdges(float* re, float* im, int N, const
 
 // The filter's middle in one pass over eight blocks at a time: the forward edge
 // stages, the weights (times `scale`), the inverse edge stages (on im, re).
+// Loads and stores eight 16-point blocks found anywhere (block indices `at`).
+__attribute__((target("avx2"))) inline void LoadBlocksAt(const float* p, const int* at, __m256* e)
+{
+    for (int h = 0; h < 2; ++h) {
+        __m256 v[8];
+        for (int b = 0; b < 8; ++b) v[b] = _mm256_loadu_ps(p + 16 * at[b] + 8 * h);
+        Transpose8(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+        for (int j = 0; j < 8; ++j) e[8 * h + j] = v[j];
+    }
+}
+
+__attribute__((target("avx2"))) inline void StoreBlocksAt(float* p, const int* at, const __m256* e)
+{
+    for (int h = 0; h < 2; ++h) {
+        __m256 v[8];
+        for (int j = 0; j < 8; ++j) v[j] = e[8 * h + j];
+        Transpose8(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+        for (int b = 0; b < 8; ++b) _mm256_storeu_ps(p + 16 * at[b] + 8 * h, v[b]);
+    }
+}
+
 __attribute__((target("avx2"))) void FilterEdges(float* re, float* im, int N, const float* twr, const float* twi,
                                                  const float* tw3r, const float* tw3i, const float* weights,
                                                  float scale, const int* live)
 {
     const __m256 sc = _mm256_set1_ps(scale);
-    for (int g = 0; g < N; g += 128) {
-        if (Dead(live, g, 128)) {
-            for (int i = g; i < g + 128; ++i) {
-                const float w = weights[i] * scale;
-                re[i] *= w;
-                im[i] *= w;
-            }
+    // The 16-point blocks that hold a weighted bin, eight at a time (the last
+    // batch repeats its last block, which then gets the same result twice);
+    // the others only meet zero weights.
+    thread_local std::vector<int> liveBlocks;
+    if (static_cast<int>(liveBlocks.size()) < N / 16 + 8) liveBlocks.resize(N / 16 + 8);
+    int* blocks = liveBlocks.data();
+    int count = 0;
+    for (int b = 0; b < N; b += 16) {
+        if (!Dead(live, b, 16)) {
+            blocks[count++] = b / 16;
             continue;
         }
+        for (int h = b; h < b + 16; h += 8) {
+            const __m256 ws = _mm256_mul_ps(_mm256_loadu_ps(weights + h), sc);
+            _mm256_storeu_ps(re + h, _mm256_mul_ps(_mm256_loadu_ps(re + h), ws));
+            _mm256_storeu_ps(im + h, _mm256_mul_ps(_mm256_loadu_ps(im + h), ws));
+        }
+    }
+    if (count == 0) return;
+    const int last = blocks[count - 1];
+    int padded = count;
+    while (padded % 8 != 0) blocks[padded++] = last;
+    for (int g = 0; g < padded; g += 8) {
+        const int* at = blocks + g;
         __m256 r[16], m[16], w[16];
-        LoadBlocks(re + g, r);
-        LoadBlocks(im + g, m);
-        LoadBlocks(weights + g, w);
+        LoadBlocksAt(re, at, r);
+        LoadBlocksAt(im, at, m);
+        LoadBlocksAt(weights, at, w);
         DifEdgeMath(r, m, twr, twi, tw3r, tw3i);
         for (int j = 0; j < 16; ++j) {
             const __m256 ws = _mm256_mul_ps(w[j], sc);
@@ -346,8 +382,8 @@ __attribute__((target("avx2"))) void FilterEdges(float* re, float* im, int N, co
             m[j] = _mm256_mul_ps(m[j], ws);
         }
         DitEdgeMath(m, r, twr, twi, tw3r, tw3i);
-        StoreBlocks(re + g, r);
-        StoreBlocks(im + g, m);
+        StoreBlocksAt(re, at, r);
+        StoreBlocksAt(im, at, m);
     }
 }
 #else
