@@ -191,7 +191,6 @@ int StretchCore::Init(StretchInputCallback callback)
         }
         maskHi_.assign(bandCount_, N0_ / 2);
         searchStep_.assign(bandCount_, 1);
-        splitRe_.assign(N0_, 0.0f);
         splitIm_.assign(N0_, 0.0f);
         if (!StretchFftResize(&splitTransform_, N0_)) return kStretchErrorNoMemory;
         shortTransform_.resize(bandCount_);
@@ -579,23 +578,18 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
         // imaginary part; the real, even band mask filters each of them alike.
         const bool shortSplit = shortTransform_[band].size > 0;
         const StretchFftContext* ctx = shortSplit ? &shortTransform_[band] : &splitTransform_;
-        const int T = shortSplit ? ctx->size : N;
-        const float* x0 = blockPtr_[0];
-        const float* x1 = channelsInBlock > 1 ? blockPtr_[1] : nullptr;
-        float* re = splitRe_.data();
-        float* im = splitIm_.data();
+        // In place in the block buffers (room for T samples); the filter takes
+        // the samples from Nj on as zeros.
+        float* re = blockPtr_[0];
+        float* im = channelsInBlock > 1 ? blockPtr_[1] : splitIm_.data();
         // Flat (weight 1) over the first half while fading in.
         const int flat = idle_ ? Nj / 2 : 0;
-        std::copy(x0, x0 + flat, re);
-        for (int i = flat; i < Nj; ++i) re[i] = x0[i] * bandWindow[i];
-        if (x1) {
-            std::copy(x1, x1 + flat, im);
-            for (int i = flat; i < Nj; ++i) im[i] = x1[i] * bandWindow[i];
+        for (int i = flat; i < Nj; ++i) re[i] *= bandWindow[i];
+        if (channelsInBlock > 1) {
+            for (int i = flat; i < Nj; ++i) im[i] *= bandWindow[i];
         } else {
             std::fill(im, im + Nj, 0.0f);
         }
-        std::fill(re + Nj, re + T, 0.0f);
-        std::fill(im + Nj, im + T, 0.0f);
         // The split skips the transform blocks that only meet masked-out bins. That
         // may turn an exact zero's sign, which only the spectral analysis (outside
         // the time-domain mode) could tell apart.
@@ -604,8 +598,6 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
         else
             StretchFftFilterPair(ctx, permutedMask_[band].data(), re, im,
                                  timeDomainMode_ ? maskLive_[band].data() : nullptr, Nj);
-        std::copy(re, re + Nj, blockPtr_[0]);
-        if (x1) std::copy(im, im + Nj, blockPtr_[1]);
         return;
     }
     // With the formant warp: one transform for both channels as well, split
@@ -682,7 +674,11 @@ float StretchCore::EstimatePeriod(int band)
     int o = trackedSearch_ ? 1 : searchStep_[band];
     if (decimatedSearch_) o = std::max(1, 2 * (M / nLast_ - 1) + 1);
     const int P = M / o;
-    StretchDecimate(mix, q, M, P);
+    if (P == M) {
+        q = mix_.data();  // searched as it is
+    } else {
+        StretchDecimate(mix, q, M, P);
+    }
     const int lmin = P / 8, lmax = P / 2, span = lmax - lmin;
     int from = lmin, to = lmax;
     if (trackedSearch_ && period_[band] > 0.0f) {
@@ -1004,12 +1000,14 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
         int s = 0;
         for (int sub = 0; sub < count; ++sub) {
             ReadInput(blockPtr_.data(), Nj, intReadPos_[j] + offset_[j], userData);
-            std::fill(mix_.begin(), mix_.begin() + Nj, 0.0f);
             if (split) BandSplit(j, channels_, formantActive);
             if (!lambda200) {
-                for (int c = 0; c < channels_; ++c) {
+                // The channels' sum (the period search does not tell the sign of a zero).
+                float* mix = mix_.data();
+                std::copy(blockPtr_[0], blockPtr_[0] + Nj, mix);
+                for (int c = 1; c < channels_; ++c) {
                     const float* b = blockPtr_[c];
-                    for (int i = 0; i < Nj; ++i) mix_[i] += b[i];
+                    for (int i = 0; i < Nj; ++i) mix[i] += b[i];
                 }
                 J = EstimatePeriod(j);
             }

@@ -135,7 +135,7 @@ private:
     std::vector<std::vector<float>> shortResponse_;  // per band: permuted weights at that size
     std::vector<float> responseScratch_;  // per band: the period search looks at every n-th sample
     std::vector<std::vector<float>> bandWelch_;  // the Welch window sampled for each band's size
-    std::vector<float> splitRe_, splitIm_;
+    std::vector<float> splitIm_;  // the zero second signal of a one-channel band split
     double maskPitch_ = -1.0;
 
     std::vector<std::vector<std::unique_ptr<StretchBand>>> bands_;  // [channel][band]

@@ -688,7 +688,14 @@ void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMas
     // (its values are multiplied by zero below). Inverse: such a block holds only
     // zeros, which its butterflies would keep zero.
     const float scale = 1.0f / static_cast<float>(N);
-    if (N >= 128 && VectorEdges()) {
+    const bool vector = N >= 128 && VectorEdges();
+    if (used > 0 && used < N) {
+        // The transforms leave out an upper half that is zero; below it the
+        // samples from `used` on are cleared.
+        const int clearTo = vector && used <= N / 2 ? N / 2 : N;
+        for (int i = used; i < clearTo; ++i) re[i] = im[i] = 0.0f;
+    }
+    if (vector) {
         // The inner stages of both transforms and the weights in one pass.
         const bool half = used > 0 && used <= N / 2;
         KernelDif(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live, false, half);

@@ -37,8 +37,9 @@ void StretchFftPermuteResponse(const StretchFftContext* ctx, const float* respon
 // the sign of an exact zero may differ, so leave it out where that matters.
 void StretchFftMaskLive(const StretchFftContext* ctx, const float* permutedMask, int* live);
 //
-// `used` (optional): the signals are zero from that sample on, and only the
-// results before it are wanted; at most N/2 lets the transforms leave out the
-// zeros and the results past N/2 (which are then left undefined).
+// `used` (optional): the signals are taken as zero from that sample on (whatever
+// re and im hold there), and only the results before it are wanted; at most
+// N/2 lets the transforms leave out the zeros and the results past N/2 (which
+// are then left undefined).
 void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMask, float* re, float* im,
                           const int* live = nullptr, int used = 0);
