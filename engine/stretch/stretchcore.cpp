@@ -653,6 +653,24 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
 // ----------------------------------------------------------------------------
 // Period estimate of the band mix
 
+// Sample positions of the difference function below `limit`: pseudo-random
+// strides of 0..16 from the noise table, from the table's start each time.
+// Every lag is measured at the same positions, which lets the sums of all lags
+// run side by side. Returns their count.
+int StretchCore::SearchPositions(int limit)
+{
+    int* positions = searchPositions_.data();
+    const int capacity = static_cast<int>(searchPositions_.size());
+    int count = 0;
+    for (int x = 0, idx = 0; count < capacity; ++idx) {
+        const int step = noise_[idx & (kStretchNoiseSize - 1)];
+        if (x + step >= limit) break;
+        positions[count++] = x;
+        x += step;
+    }
+    return count;
+}
+
 float StretchCore::EstimatePeriod(int band)
 {
     const int M = size_[band];
@@ -686,17 +704,8 @@ float StretchCore::EstimatePeriod(int band)
         from = std::max(centre - P / 32, lmin);
         to = std::min(centre + P / 32, lmax);
     }
-    // Sample positions of the difference function: pseudo-random strides of 0..16
-    // from the noise table. Every lag is measured at the same positions, which
-    // lets the sums of all lags run side by side.
-    int* positions = searchPositions_.data();
-    int count = 0;
-    for (int x = 0, idx = 0;; ++idx) {
-        const int step = noise_[idx & (kStretchNoiseSize - 1)];
-        if (x + step >= span) break;
-        positions[count++] = x;
-        x += step;
-    }
+    const int* positions = searchPositions_.data();
+    const int count = SearchPositions(span);
     const int lags = to - from;
     float* sums = lagSums_.data();
     std::fill(sums, sums + std::max(lags, 0), 0.0f);
@@ -745,14 +754,8 @@ float StretchCore::FinePeriod(int band, int centre, int o, float* bestSum)
     const int reach = 2 * o;
     const int lo = std::max(from, centre - reach - 1), hi = std::min(to, centre + reach + 2);
     if (hi - lo < 1) return static_cast<float>(centre);
-    int* positions = searchPositions_.data();
-    int count = 0;
-    for (int x = 0, idx = 0;; ++idx) {
-        const int step = noise_[idx & (kStretchNoiseSize - 1)];
-        if (x + step >= span) break;
-        positions[count++] = x;
-        x += step;
-    }
+    const int* positions = searchPositions_.data();
+    const int count = SearchPositions(span);
     float* sums = lagSums_.data();
     std::fill(sums, sums + (hi - lo), 0.0f);
     AccumulateDifferences(mix_.data() + lmin, positions, count, lo, hi - lo, sums);
@@ -787,14 +790,8 @@ float StretchCore::RefinePeriod(int band, int lag, int o)
     const int lags = to - from;
     const int limit = M - to;  // positions p with p + lag < M
     if (limit <= 0 || lags > static_cast<int>(lagSums_.size())) return static_cast<float>(lag);
-    int* positions = searchPositions_.data();
-    int count = 0;
-    for (int x = 0, idx = 0; count < static_cast<int>(searchPositions_.size()); ++idx) {
-        const int step = noise_[idx & (kStretchNoiseSize - 1)];
-        if (x + step >= limit) break;
-        positions[count++] = x;
-        x += step;
-    }
+    const int* positions = searchPositions_.data();
+    const int count = SearchPositions(limit);
     float* sums = lagSums_.data();
     std::fill(sums, sums + lags, 0.0f);
     AccumulateDifferences(mix, positions, count, from, lags, sums);

@@ -72,6 +72,7 @@ private:
     // next block so that an attack is heard once, where the time ratio wants it.
     void ScanAttacks(int64_t upTo, void* userData);
     void PlaceRead(int band, double m, double period);
+    int SearchPositions(int limit);
     float EstimatePeriod(int band);
     float RefinePeriod(int band, int lag, int o);
     // The lag (with its fraction) and, in bestSum, its sum.

@@ -165,33 +165,30 @@ __attribute__((target("avx2"))) inline void Transpose8(__m256& a0, __m256& a1, _
     a7 = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
-// Loads the 16 elements of eight consecutive 16-point blocks, one vector per element.
-__attribute__((target("avx2"))) inline void LoadBlocks(const float* p, __m256* e)
+// Loads the 16 elements of eight 16-point blocks found anywhere (block indices
+// `at`), one vector per element; StoreBlocksAt puts them back.
+__attribute__((target("avx2"))) inline void LoadBlocksAt(const float* p, const int* at, __m256* e)
 {
     for (int h = 0; h < 2; ++h) {
         __m256 v[8];
-        for (int b = 0; b < 8; ++b) v[b] = _mm256_loadu_ps(p + 16 * b + 8 * h);
+        for (int b = 0; b < 8; ++b) v[b] = _mm256_loadu_ps(p + 16 * at[b] + 8 * h);
         Transpose8(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
         for (int j = 0; j < 8; ++j) e[8 * h + j] = v[j];
     }
 }
 
-__attribute__((target("avx2"))) inline void StoreBlocks(float* p, const __m256* e)
+__attribute__((target("avx2"))) inline void StoreBlocksAt(float* p, const int* at, const __m256* e)
 {
     for (int h = 0; h < 2; ++h) {
         __m256 v[8];
         for (int j = 0; j < 8; ++j) v[j] = e[8 * h + j];
         Transpose8(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
-        for (int b = 0; b < 8; ++b) _mm256_storeu_ps(p + 16 * b + 8 * h, v[b]);
+        for (int b = 0; b < 8; ++b) _mm256_storeu_ps(p + 16 * at[b] + 8 * h, v[b]);
     }
 }
 
-// Decimation in time: the length-2 and length-4 passes and the radix-4 stage of
-// length 16, as Kernel runs them, on N >= 128 points.
-// Decimation in time: the length-2 and length-4 passes and the radix-4 stage of
-// length 16, as Kernel runs them, on eight blocks (one vector per element).
-__attribute__((target("avx2"))) inline void DitEdgeMath(__m256* r, __m256* m, const float* twr, const float* twi,
-                                                        const float* tw3r, const float* tw3i)
+// The length-2 butterflies of eight blocks (PairPass), the same in both directions.
+__attribute__((target("avx2"))) inline void PairMath(__m256* r, __m256* m)
 {
     for (int i = 0; i < 16; i += 2) {
         const __m256 r0 = r[i], i0 = m[i], r1 = r[i + 1], i1 = m[i + 1];
@@ -200,6 +197,14 @@ __attribute__((target("avx2"))) inline void DitEdgeMath(__m256* r, __m256* m, co
         r[i + 1] = _mm256_sub_ps(r0, r1);
         m[i + 1] = _mm256_sub_ps(i0, i1);
     }
+}
+
+// Decimation in time: the length-2 and length-4 passes and the radix-4 stage of
+// length 16, as Kernel runs them, on eight blocks (one vector per element).
+__attribute__((target("avx2"))) inline void DitEdgeMath(__m256* r, __m256* m, const float* twr, const float* twi,
+                                                        const float* tw3r, const float* tw3i)
+{
+    PairMath(r, m);
     const __m256 zero = _mm256_setzero_ps();
     for (int i = 0; i < 16; i += 4) {
         const __m256 r0 = r[i], i0 = m[i], r1 = r[i + 1], i1 = m[i + 1];
@@ -280,68 +285,42 @@ __attribute__((target("avx2"))) inline void DifEdgeMath(__m256* r, __m256* m, co
         r[i + 3] = _mm256_sub_ps(i1, i3);
         m[i + 3] = _mm256_sub_ps(r3, r1);
     }
-    for (int i = 0; i < 16; i += 2) {
-        const __m256 r0 = r[i], i0 = m[i], r1 = r[i + 1], i1 = m[i + 1];
-        r[i] = _mm256_add_ps(r0, r1);
-        m[i] = _mm256_add_ps(i0, i1);
-        r[i + 1] = _mm256_sub_ps(r0, r1);
-        m[i + 1] = _mm256_sub_ps(i0, i1);
+    PairMath(r, m);
+}
+
+// The edge stages of Kernel (DitEdgeMath) or KernelDif (DifEdgeMath) on N >= 128
+// points, eight consecutive blocks at a time.
+template <void (*Math)(__m256*, __m256*, const float*, const float*, const float*, const float*)>
+__attribute__((target("avx2"))) void Edges(float* re, float* im, int N, const float* twr, const float* twi,
+                                           const float* tw3r, const float* tw3i, const int* live)
+{
+    for (int g = 0; g < N; g += 128) {
+        if (Dead(live, g, 128)) continue;
+        int at[8];
+        for (int b = 0; b < 8; ++b) at[b] = g / 16 + b;
+        __m256 r[16], m[16];
+        LoadBlocksAt(re, at, r);
+        LoadBlocksAt(im, at, m);
+        Math(r, m, twr, twi, tw3r, tw3i);
+        StoreBlocksAt(re, at, r);
+        StoreBlocksAt(im, at, m);
     }
 }
 
-// The edge stages of Kernel on N >= 128 points.
 __attribute__((target("avx2"))) void DitEdges(float* re, float* im, int N, const float* twr, const float* twi,
                                               const float* tw3r, const float* tw3i, const int* live)
 {
-    for (int g = 0; g < N; g += 128) {
-        if (Dead(live, g, 128)) continue;
-        __m256 r[16], m[16];
-        LoadBlocks(re + g, r);
-        LoadBlocks(im + g, m);
-        DitEdgeMath(r, m, twr, twi, tw3r, tw3i);
-        StoreBlocks(re + g, r);
-        StoreBlocks(im + g, m);
-    }
+    Edges<DitEdgeMath>(re, im, N, twr, twi, tw3r, tw3i, live);
 }
 
-// The edge stages of KernelDif on N >= 128 points.
 __attribute__((target("avx2"))) void DifEdges(float* re, float* im, int N, const float* twr, const float* twi,
                                               const float* tw3r, const float* tw3i, const int* live)
 {
-    for (int g = 0; g < N; g += 128) {
-        if (Dead(live, g, 128)) continue;
-        __m256 r[16], m[16];
-        LoadBlocks(re + g, r);
-        LoadBlocks(im + g, m);
-        DifEdgeMath(r, m, twr, twi, tw3r, tw3i);
-        StoreBlocks(re + g, r);
-        StoreBlocks(im + g, m);
-    }
+    Edges<DifEdgeMath>(re, im, N, twr, twi, tw3r, tw3i, live);
 }
 
 // The filter's middle in one pass over eight blocks at a time: the forward edge
 // stages, the weights (times `scale`), the inverse edge stages (on im, re).
-// Loads and stores eight 16-point blocks found anywhere (block indices `at`).
-__attribute__((target("avx2"))) inline void LoadBlocksAt(const float* p, const int* at, __m256* e)
-{
-    for (int h = 0; h < 2; ++h) {
-        __m256 v[8];
-        for (int b = 0; b < 8; ++b) v[b] = _mm256_loadu_ps(p + 16 * at[b] + 8 * h);
-        Transpose8(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
-        for (int j = 0; j < 8; ++j) e[8 * h + j] = v[j];
-    }
-}
-
-__attribute__((target("avx2"))) inline void StoreBlocksAt(float* p, const int* at, const __m256* e)
-{
-    for (int h = 0; h < 2; ++h) {
-        __m256 v[8];
-        for (int j = 0; j < 8; ++j) v[j] = e[8 * h + j];
-        Transpose8(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
-        for (int b = 0; b < 8; ++b) _mm256_storeu_ps(p + 16 * at[b] + 8 * h, v[b]);
-    }
-}
-
 __attribute__((target("avx2"))) void FilterEdges(float* re, float* im, int N, const float* twr, const float* twi,
                                                  const float* tw3r, const float* tw3i, const float* weights,
                                                  float scale, const int* live)
@@ -396,6 +375,39 @@ void FilterEdges(float*, float*, int, const float*, const float*, const float*, 
 }
 #endif
 
+// One block of a radix-4 decimation-in-time stage: quarters of q points, the
+// second to fourth multiplied by W^2k, W^k and W^3k; `lowerOnly` leaves out the
+// upper two quarters of the results.
+template <bool lowerOnly>
+__attribute__((always_inline)) inline void DitBlock(float* __restrict re, float* __restrict im, int q,
+                                                    const float* __restrict w1r, const float* __restrict w1i,
+                                                    const float* __restrict w2r, const float* __restrict w2i,
+                                                    const float* __restrict w3r, const float* __restrict w3i)
+{
+    float *r0 = re, *r1 = r0 + q, *r2 = r1 + q, *r3 = r2 + q;
+    float *i0 = im, *i1 = i0 + q, *i2 = i1 + q, *i3 = i2 + q;
+#pragma GCC ivdep
+    for (int k = 0; k < q; ++k) {
+        const float b1r = r1[k] * w2r[k] - i1[k] * w2i[k], b1i = r1[k] * w2i[k] + i1[k] * w2r[k];
+        const float b2r = r2[k] * w1r[k] - i2[k] * w1i[k], b2i = r2[k] * w1i[k] + i2[k] * w1r[k];
+        const float b3r = r3[k] * w3r[k] - i3[k] * w3i[k], b3i = r3[k] * w3i[k] + i3[k] * w3r[k];
+        const float sr = r0[k] + b1r, si = i0[k] + b1i, dr = r0[k] - b1r, di = i0[k] - b1i;
+        const float pr = b2r + b3r, pi = b2i + b3i;
+        // (-j)(b2 - b3)
+        const float mr = b2i - b3i, mi = b3r - b2r;
+        r0[k] = sr + pr;
+        i0[k] = si + pi;
+        r1[k] = dr + mr;
+        i1[k] = di + mi;
+        if (!lowerOnly) {
+            r2[k] = sr - pr;
+            i2[k] = si - pi;
+            r3[k] = dr - mr;
+            i3[k] = di - mi;
+        }
+    }
+}
+
 // Forward radix-2 transform on split arrays already in bit-reversed order.
 // The inverse runs the same kernel with re and im exchanged. Built twice: for
 // processors with AVX2 and for the baseline.
@@ -431,47 +443,14 @@ __attribute__((target_clones("avx2", "default"))) void Kernel(float* __restrict 
         // W^k, W^2k = e^(-2 pi i k/(len/2)) and W^3k for k < len/4.
         const float *w1r = twr + 2 * q, *w1i = twi + 2 * q, *w2r = twr + q, *w2i = twi + q;
         const float *w3r = tw3r + q, *w3i = tw3i + q;
-        if (halfOut && len == N) {
-            // The last stage, where only the lower half of the outputs is wanted.
-            float *r0 = re, *r1 = r0 + q, *r2 = r1 + q, *r3 = r2 + q;
-            float *i0 = im, *i1 = i0 + q, *i2 = i1 + q, *i3 = i2 + q;
-#pragma GCC ivdep
-            for (int k = 0; k < q; ++k) {
-                const float b1r = r1[k] * w2r[k] - i1[k] * w2i[k], b1i = r1[k] * w2i[k] + i1[k] * w2r[k];
-                const float b2r = r2[k] * w1r[k] - i2[k] * w1i[k], b2i = r2[k] * w1i[k] + i2[k] * w1r[k];
-                const float b3r = r3[k] * w3r[k] - i3[k] * w3i[k], b3i = r3[k] * w3i[k] + i3[k] * w3r[k];
-                const float sr = r0[k] + b1r, si = i0[k] + b1i, dr = r0[k] - b1r, di = i0[k] - b1i;
-                const float pr = b2r + b3r, pi = b2i + b3i;
-                const float mr = b2i - b3i, mi = b3r - b2r;
-                r0[k] = sr + pr;
-                i0[k] = si + pi;
-                r1[k] = dr + mr;
-                i1[k] = di + mi;
-            }
-            continue;
-        }
+        // The last stage leaves out the upper half of the outputs when it is not wanted.
+        const bool lower = halfOut && len == N;
         for (int b = 0; b < N; b += len) {
-            if (Dead(live, b, len)) continue;
-            float *r0 = re + b, *r1 = r0 + q, *r2 = r1 + q, *r3 = r2 + q;
-            float *i0 = im + b, *i1 = i0 + q, *i2 = i1 + q, *i3 = i2 + q;
-#pragma GCC ivdep
-            for (int k = 0; k < q; ++k) {
-                const float b1r = r1[k] * w2r[k] - i1[k] * w2i[k], b1i = r1[k] * w2i[k] + i1[k] * w2r[k];
-                const float b2r = r2[k] * w1r[k] - i2[k] * w1i[k], b2i = r2[k] * w1i[k] + i2[k] * w1r[k];
-                const float b3r = r3[k] * w3r[k] - i3[k] * w3i[k], b3i = r3[k] * w3i[k] + i3[k] * w3r[k];
-                const float sr = r0[k] + b1r, si = i0[k] + b1i, dr = r0[k] - b1r, di = i0[k] - b1i;
-                const float pr = b2r + b3r, pi = b2i + b3i;
-                // (-j)(b2 - b3)
-                const float mr = b2i - b3i, mi = b3r - b2r;
-                r0[k] = sr + pr;
-                i0[k] = si + pi;
-                r2[k] = sr - pr;
-                i2[k] = si - pi;
-                r1[k] = dr + mr;
-                i1[k] = di + mi;
-                r3[k] = dr - mr;
-                i3[k] = di - mi;
-            }
+            if (!lower && Dead(live, b, len)) continue;
+            if (lower)
+                DitBlock<true>(re + b, im + b, q, w1r, w1i, w2r, w2i, w3r, w3i);
+            else
+                DitBlock<false>(re + b, im + b, q, w1r, w1i, w2r, w2i, w3r, w3i);
         }
     }
     if ((len >> 1) == N) {
