@@ -140,7 +140,12 @@ float StretchBand::Analyze(const float* block, int advance)
             const float delta = den < 0.0f ? std::min(std::max(0.5f * (l0 - l2) / den, -0.5f), 0.5f) : 0.0f;
             const float coarse = (rate_ / N) * (p + delta);
             const float spacing = rate_ / static_cast<float>(t);
-            fr[p] += spacing * std::round((coarse - fr[p]) / spacing);
+            // The same block again (advance 0) says nothing of the frequency
+            // through its phases: the peak's interpolated position does.
+            if (advance == 0)
+                fr[p] = coarse;
+            else
+                fr[p] += spacing * std::round((coarse - fr[p]) / spacing);
         }
         if (mag[p] > best) {
             best = mag[p];
@@ -171,7 +176,8 @@ void StretchBand::Synthesize(double time, double pitch, float* out, int hop, con
         const int* pk = peaks_.data();
         const int* rs = regionStart_.data();
         const float u = static_cast<float>(time * pitch);
-        for (int i = 0; i < peakCount_; ++i) {
+        if (keepShape_) std::copy(ph, ph + half, sp);
+        for (int i = 0; i < (keepShape_ ? 0 : peakCount_); ++i) {
             const int p = pk[i];
             sp[p] += fac * (fr[p] - e * p) + g * p;
             if (mag[p] < meanMagnitude_) sp[p] = ph[p];

@@ -33,6 +33,9 @@ public:
 
     void SetTimeDomainMode(bool on) { timeDomainMode_ = on; }
     void SetLambda200Mode(bool on) { lambda200Mode_ = on; }
+    // Phase-vocoder mode: while set, Synthesize takes the block's own phases, so
+    // that the output keeps the block's shape (an attack passing through).
+    void SetKeepShape(bool on) { keepShape_ = on; }
     bool IsInitialised() const { return initialised_; }
     int Size() const { return size_; }
 
@@ -57,4 +60,5 @@ private:
     bool firstFrame_ = true;
     bool timeDomainMode_ = false;
     bool lambda200Mode_ = false;
+    bool keepShape_ = false;
 };

@@ -886,7 +886,10 @@ void StretchCore::ScanAttacks(int64_t upTo, void* userData)
                     break;
                 }
             const int64_t pos = scanPos_ - B + at;
-            if ((attacks_.empty() || pos > attacks_.back() + B) && attacks_.size() < kAttackCapacity)
+            // The phase vocoder's long frames take one attack at a time: the
+            // starts of one sound closer than half a frame count once.
+            const int64_t gap = lambda_ == kStretchLambdaP ? N0_ / 2 : B;
+            if ((attacks_.empty() || pos > attacks_.back() + gap) && attacks_.size() < kAttackCapacity)
                 attacks_.push_back(pos);
         }
         scanPos_ += B;
@@ -914,6 +917,10 @@ void StretchCore::PlaceRead(int band, double m, double J)
         if (t <= locked) continue;
         if (t >= A + d + N) break;  // not in the next block yet
         if (locked >= A + d) break;  // the attack placed last is still in the block
+        // The phase vocoder keeps a block's samples in place: its attack is
+        // placed once its stretched place lies within the block (until then
+        // the blocks are cut before it).
+        if (lambda_ == kStretchLambdaP && m * (t - B) >= N) break;
         // Read at a so that the block's sample t - a - d is heard at t x m:
         // a = t - d - m (t - B).
         const double a = t - d - m * (t - B);
@@ -927,14 +934,35 @@ void StretchCore::PlaceRead(int band, double m, double J)
     }
     // No jump while the attack is still in the block (playing faster: in the
     // part of it that is heard, its first eighth fades in from nothing).
-    // The phase vocoder of layout P only has its attacks placed: holding its
-    // blocks across an attack, and keeping them from repeating it, would read
-    // nearly the same block again and again, which it turns into a drone.
-    const bool overlapAdded = lambda_ != kStretchLambdaP;
-    if (overlapAdded && locked >= 0 && locked >= A + d + (m < 1.0 ? N / 8 : 0.0)) return;
+    if (locked >= 0 && locked >= A + d + (m < 1.0 ? N / 8 : 0.0)) return;
     double k = std::round((A - B) / J);
-    if (overlapAdded && k > 0.0 && locked >= 0) k = std::max(0.0, std::min(k, std::floor((A + d - locked) / J)));
+    if (k > 0.0 && locked >= 0) k = std::max(0.0, std::min(k, std::floor((A + d - locked) / J)));
     A -= J * k;
+}
+
+// Layout P playing slower: a block read before the next attack's place ends
+// where that attack starts, so that its long frames do not smear the attack
+// ahead of its time. The tone goes on through the cut part: it repeats the
+// last stretch of a whole number of periods (at least 1024 frames), or is
+// silent where the block holds less than that before the attack.
+void StretchCore::CutBeforeAttack(int band, int frames)
+{
+    const int64_t start = intReadPos_[band] + offset_[band];
+    for (int64_t t : attacks_) {
+        if (t <= lockedAttack_[band] || t < start) continue;
+        if (t >= start + frames) return;
+        const int cut = static_cast<int>(t - start);
+        const int period = std::max(1, static_cast<int>(std::lround(std::max(lastPeriod_[band], 1.0f))));
+        const int span = period * ((1024 + period - 1) / period);
+        for (int c = 0; c < channels_; ++c) {
+            float* b = blockPtr_[c];
+            if (span > cut)
+                std::fill(b + cut, b + frames, 0.0f);
+            else
+                for (int i = cut; i < frames; ++i) b[i] = b[i - span];
+        }
+        return;
+    }
 }
 
 // ----------------------------------------------------------------------------
@@ -971,9 +999,8 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
     if (idle_) ReadInput(fadePtr_.data(), N0_, static_cast<int64_t>(hopCounter_ * N0_ / wf_), userData);
     // Playing slower, every jump back that crosses an attack would repeat it;
     // attacks are placed instead (also playing faster, where a jump ahead
-    // would move them). The phase vocoder of layout P smears an attack over
-    // its long frames playing slower, so there it gains nothing.
-    const bool attackPlacing = m < 0.95 || (m > 1.05 && !lambda200);
+    // would move them).
+    const bool attackPlacing = m < 0.95 || m > 1.05;
     if (attackPlacing) {
         int64_t reach = 0;
         for (int j = 0; j < bandCount_; ++j)
@@ -997,6 +1024,7 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
         int s = 0;
         for (int sub = 0; sub < count; ++sub) {
             ReadInput(blockPtr_.data(), Nj, intReadPos_[j] + offset_[j], userData);
+            if (lambda200 && attackPlacing && m > 1.0) CutBeforeAttack(j, Nj);
             if (split) BandSplit(j, channels_, formantActive);
             if (!lambda200) {
                 // The channels' sum (the period search does not tell the sign of a zero).
@@ -1012,8 +1040,12 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
             period_[j] = J;
             if (J > 0.0f) lastPeriod_[j] = J;
             const int advance = static_cast<int>(intReadPos_[j] - lastAnalysed_[j]);
+            // Layout P keeps the shape of a placed attack while it passes through
+            // its blocks (read at unit speed then).
+            const bool keepShape = lambda200 && attackPlacing && lockedAttack_[j] >= intReadPos_[j] + offset_[j];
             for (int c = 0; c < channels_; ++c) {
                 StretchBand& band = *bands_[c][j];
+                band.SetKeepShape(keepShape);
                 float res = band.Analyze(blockPtr_[c], advance);
                 if (lambda200) {
                     J = std::fabs(res);

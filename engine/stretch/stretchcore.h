@@ -67,11 +67,13 @@ private:
     void UpdateMasks();
     void ShortResponse(int band);
     double HeardCentre(int band) const;
-    // Attacks (playing slower): ScanAttacks finds them in
-    // the input up to `upTo`; PlaceRead moves band j's read position for its
-    // next block so that an attack is heard once, where the time ratio wants it.
+    // Attacks: ScanAttacks finds them in the input up to `upTo`; PlaceRead
+    // moves band j's read position for its next block so that an attack is
+    // heard once, where the time ratio wants it; CutBeforeAttack keeps an
+    // attack out of layout P's blocks read before its place.
     void ScanAttacks(int64_t upTo, void* userData);
     void PlaceRead(int band, double m, double period);
+    void CutBeforeAttack(int band, int frames);
     int SearchPositions(int limit);
     float EstimatePeriod(int band);
     float RefinePeriod(int band, int lag, int o);

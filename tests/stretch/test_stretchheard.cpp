@@ -70,9 +70,7 @@ TEST(StretchHeard, ClicksStayInTime)
                 ASSERT_TRUE(r.created);
                 const double t = AppliedTime(lambda, o.time);
                 const double err = TimingErrorMs(clicks, r.out[0], kRate, t, std::min(60.0, 75.0 * t));
-                // Layout P smears attacks playing slower (see the timing test).
-                const double tolerance = lambda == kStretchLambdaP && tempo < 67 ? (tempo < 34 ? 13.0 : 9.0) : 3.0;
-                EXPECT_LE(std::fabs(err), tolerance) << Label(lambda, quality) << " tempo " << tempo;
+                EXPECT_LE(std::fabs(err), 3.0) << Label(lambda, quality) << " tempo " << tempo;
                 EXPECT_LE(std::fabs(r.out[0].size() - clicks.size() * t), 2.0)
                     << Label(lambda, quality) << " tempo " << tempo << " length";
             }

@@ -25,14 +25,8 @@ const TimingCase kTimingCases[] = {{4.0, 1.0},  {2.0, 1.0},  {1.6667, 1.0}, {1.3
 // How far from its place a click or burst may be heard: within 3 ms, so that
 // what is heard is where the position (and with it the cursor, the loop edges
 // and the metronome) says. Every layout places attacks at their stretched
-// time. The phase vocoder of layout P smears attacks over its long frames
-// playing slower, and there hears them early.
-double Tolerance(int lambda, double time, double pitch)
-{
-    const double m = time * pitch;
-    if (lambda != kStretchLambdaP || m < 1.3) return 3.0;
-    return m >= 3.0 ? 13.0 : 9.0;
-}
+// time.
+const double kTolerance = 3.0;
 
 }  // namespace
 
@@ -65,7 +59,7 @@ TEST_P(StretchTiming, OutputIsInTimeWithTheSource)
                 const double t = AppliedTime(lambda, c.time);
                 // Within less than half the shortest gap between two clicks or bursts.
                 const double err = TimingErrorMs(*src, r.out[0], rate, t, std::min(60.0, 75.0 * t));
-                EXPECT_LE(std::fabs(err), Tolerance(lambda, c.time, c.pitch)) << Label(lambda, quality) << " time " << c.time << " pitch "
+                EXPECT_LE(std::fabs(err), kTolerance) << Label(lambda, quality) << " time " << c.time << " pitch "
                                                << c.pitch << (src == &clicks ? " clicks" : " bursts");
                 const double lengthError = static_cast<double>(r.out[0].size()) - src->size() * t;
                 EXPECT_LE(std::fabs(lengthError), 2.0 + 1.0 / AppliedPitch(lambda, c.pitch))

@@ -1,6 +1,6 @@
-// The transient layout keeps attacks where they belong and sharp: noise bursts
-// at known times come out at their stretched times, with a quicker rise and less
-// smearing ahead of them than the phase-vocoder layout gives.
+// The transient layout and the phase vocoder keep attacks where they belong and
+// sharp: noise bursts at known times come out at their stretched times, rising
+// quickly, with little smeared ahead of them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,24 +50,23 @@ Summary Stretch(int lambda, double time, const Planar& in, const std::vector<dou
 }  // namespace
 
 // At tempo 50 % and 200 % every burst starts within a few milliseconds of where
-// it belongs, rises faster and is smeared less ahead of its start than with the
-// phase vocoder (by half at 50 %).
+// it belongs, rises within 2 ms and is hardly smeared ahead of its start, with
+// the transient layout and with the phase vocoder (which smeared it over its
+// long frames, rising in 12-21 ms with five times the energy ahead, before it
+// placed attacks and kept their shape).
 TEST(StretchTransient, BurstOnsetsStayInPlaceAndSharp)
 {
     std::vector<double> onsets;
     const Planar in = Bursts(2.0, kRate, &onsets);
     for (double time : {2.0, 0.5}) {
-        const Summary t = Stretch(kStretchLambdaT, time, in, onsets);
-        const Summary p = Stretch(kStretchLambdaP, time, in, onsets);
-        std::printf("time %.1f: transient error %.1f ms rise %.2f ms pre-echo %.4f | phase vocoder error %.1f ms "
-                    "rise %.2f ms pre-echo %.4f\n",
-                    time, t.worstErrorMs, t.meanRiseMs, t.meanPreEcho, p.worstErrorMs, p.meanRiseMs, p.meanPreEcho);
-        EXPECT_LT(t.worstErrorMs, 6.0) << time;
-        // Playing faster the phase vocoder places attacks as well and keeps
-        // them nearly as sharp.
-        const double margin = time > 1.0 ? 2.0 : 1.0;
-        EXPECT_LT(t.meanRiseMs * margin, p.meanRiseMs) << time;
-        EXPECT_LT(t.meanPreEcho * margin, p.meanPreEcho) << time;
+        for (int lambda : {kStretchLambdaT, kStretchLambdaP}) {
+            const Summary s = Stretch(lambda, time, in, onsets);
+            std::printf("layout %d time %.1f: error %.1f ms rise %.2f ms pre-echo %.4f\n", lambda, time, s.worstErrorMs,
+                        s.meanRiseMs, s.meanPreEcho);
+            EXPECT_LT(s.worstErrorMs, 6.0) << lambda << " time " << time;
+            EXPECT_LT(s.meanRiseMs, 2.0) << lambda << " time " << time;
+            EXPECT_LT(s.meanPreEcho, 0.04) << lambda << " time " << time;
+        }
     }
 }
 
