@@ -76,7 +76,8 @@ float StretchBand::Analyze(const float* block, int advance)
     if (!initialised_) return 0.0f;
     const int N = size_, half = N / 2;
     float* f = frame_.data();
-    std::fill(frame_.begin(), frame_.begin() + 2 * N, 0.0f);
+    // The time-domain mode only uses the N windowed samples.
+    if (!timeDomainMode_) std::fill(frame_.begin() + N, frame_.begin() + 2 * N, 0.0f);
     const float* aw = analysisWindow_.data();
     if (firstFrame_) {
         const float peak = aw[half];
@@ -214,28 +215,34 @@ void StretchBand::Synthesize(double time, double pitch, float* out, int hop, con
         for (int i = 0; i < half; ++i) std::swap(f[i], f[i + half]);
     }
     float* acc = accumulator_.data();
+    const int h = std::min(hop, N);
     if (!lambda200Mode_) {
         const float* sw = synthesisWindow_.data();
+        const float w = timeDomainMode_ ? 1.0f : 0.25f;
         if (firstFrame_) {
+            // Flat over the first half: the window's peak there.
             const float peak = sw[half];
             for (int i = 0; i < half; ++i) f[i] *= peak;
             for (int i = half; i < N; ++i) f[i] *= sw[i];
+            for (int i = 0; i < h; ++i) out[i] = acc[i] + w * f[i];
+            for (int i = 0; i < N - h; ++i) acc[i] = acc[i + h] + w * f[i + h];
         } else {
-            for (int i = 0; i < N; ++i) f[i] *= sw[i];
+            // Windowed, added, handed out and moved on by the hop in one pass.
+            for (int i = 0; i < h; ++i) out[i] = acc[i] + w * (f[i] * sw[i]);
+            for (int i = 0; i < N - h; ++i) acc[i] = acc[i + h] + w * (f[i + h] * sw[i + h]);
         }
-        const float w = timeDomainMode_ ? 1.0f : 0.25f;
-        for (int i = 0; i < N; ++i) acc[i] += w * f[i];
+        // The frames only reach the lower N samples; the upper N stay zero.
+        std::fill(acc + N - h, acc + N, 0.0f);
     } else {
         const float* cw = crossfadeWindow_.data();
         for (int i = 0; i < N; ++i) {
             float d = (firstFrame_ && i < half) ? 1.0f : cw[i];
             acc[i] = d * f[i] + (1.0f - d) * acc[i];
         }
+        std::copy(acc, acc + h, out);
+        std::copy(acc + h, acc + N, acc);
+        std::fill(acc + N - h, acc + N, 0.0f);
     }
-    const int h = std::min(hop, N);
-    std::copy(acc, acc + h, out);
     for (int i = h; i < hop; ++i) out[i] = 0.0f;
-    std::copy(acc + h, acc + 2 * N, acc);
-    std::fill(acc + 2 * N - h, acc + 2 * N, 0.0f);
     firstFrame_ = false;
 }

@@ -59,6 +59,7 @@ constexpr int kAttackHistory = 4;
 constexpr float kAttackRise = 8.0f;
 constexpr float kAttackFloor = 1e-6f;  // mean square per frame below which nothing counts
 constexpr size_t kAttackCapacity = 256;  // attacks known at once (allocated at creation)
+constexpr int kMaxSearchStep = 4;  // the coarsest period search of a narrow band
 
 StretchCore::StretchCore(int channels, float rate, int quality)
     : channels_(channels), rate_(rate), rs_(rate * (1.0 / 44100.0)), quality_(quality)
@@ -69,6 +70,7 @@ StretchCore::StretchCore(int channels, float rate, int quality)
 StretchCore::~StretchCore()
 {
     StretchFftFree(&splitTransform_);
+    for (auto& t : shortTransform_) StretchFftFree(&t);
 }
 
 void StretchCore::Configure(int lambda, int quality)
@@ -188,9 +190,17 @@ int StretchCore::Init(StretchInputCallback callback)
                 bandWelch_[j][i] = welch[static_cast<int>(static_cast<int64_t>(i) * kStretchWelchSize / size_[j])];
         }
         maskHi_.assign(bandCount_, N0_ / 2);
-        splitRe_.assign(N0_, 0.0f);
+        searchStep_.assign(bandCount_, 1);
         splitIm_.assign(N0_, 0.0f);
         if (!StretchFftResize(&splitTransform_, N0_)) return kStretchErrorNoMemory;
+        shortTransform_.resize(bandCount_);
+        shortResponse_.assign(bandCount_, {});
+        for (int j = 0; j < bandCount_; ++j) {
+            if (size_[j] > N0_ / 4 || 2 * size_[j] < 16) continue;
+            if (!StretchFftResize(&shortTransform_[j], 2 * size_[j])) return kStretchErrorNoMemory;
+            shortResponse_[j].assign(2 * static_cast<size_t>(size_[j]), 0.0f);
+        }
+        responseScratch_.assign(3 * static_cast<size_t>(N0_), 0.0f);
 
         bands_.resize(channels_);
         for (int c = 0; c < channels_; ++c) {
@@ -512,13 +522,46 @@ void StretchCore::UpdateMasks()
         }
         StretchFftPermuteMask(&splitTransform_, m, permutedMask_[j].data());
         StretchFftMaskLive(&splitTransform_, permutedMask_[j].data(), maskLive_[j].data());
+        if (shortTransform_[j].size > 0) ShortResponse(j);
         int lo0 = 0, hi0 = half;
         while (lo0 < half && m[lo0] == 0.0f) ++lo0;
         while (hi0 > lo0 && m[hi0 - 1] == 0.0f) --hi0;
         maskLo_[j] = lo0;
         maskHi_[j] = hi0;
+        // A band that passes nothing above a quarter of rate / o is searched on
+        // every o-th sample of its mix (up to 4; the full mix then places the
+        // period to a fraction of a sample), which the band's width leaves
+        // free of aliases.
+        const double top = std::max(hi0, 1) * static_cast<double>(b);
+        searchStep_[j] = std::min(std::max(static_cast<int>(rate_ / (4.0 * top)), 1), kMaxSearchStep);
     }
     maskPitch_ = pitch_;
+}
+
+// The response of band j's filter for its short transform (size M = 2 Nj): the
+// filter's impulse response at N0 (the inverse of its mask), cut to the lags
+// within +-(Nj - 1), transformed at size M.
+void StretchCore::ShortResponse(int j)
+{
+    const int N = N0_, half = N / 2, Nj = size_[j], M = 2 * Nj;
+    const float* m = mask_[j].data();
+    float* d = responseScratch_.data();
+    for (int k = 0; k < N; ++k) {
+        d[2 * k] = k < half ? m[k] : (k == half ? 0.0f : m[N - k]);
+        d[2 * k + 1] = 0.0f;
+    }
+    StretchFftInverse(d, splitTransform_.log2Size, 1, splitTransform_.cosineTable);
+    // d[2 n] = h[n]; fold the lags -(Nj - 1)..Nj - 1 into M points (M <= N / 2).
+    float* t = d + 2 * static_cast<size_t>(N);
+    std::fill(t, t + 2 * M, 0.0f);
+    t[0] = d[0];
+    for (int x = 1; x < Nj; ++x) {
+        t[2 * x] = d[2 * x];
+        t[2 * (M - x)] = d[2 * (N - x)];
+    }
+    StretchFftForward(t, shortTransform_[j].log2Size, 1, shortTransform_[j].cosineTable);
+    for (int k = 0; k < M; ++k) d[k] = t[2 * k];  // real and even: the imaginary parts are rounding
+    StretchFftPermuteResponse(&shortTransform_[j], d, shortResponse_[j].data());
 }
 
 void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
@@ -533,24 +576,28 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
     if (!formantActive) {
         // Both channels at once: channel 0 in the real part, channel 1 in the
         // imaginary part; the real, even band mask filters each of them alike.
-        const float* x0 = blockPtr_[0];
-        const float* x1 = channelsInBlock > 1 ? blockPtr_[1] : nullptr;
-        float* re = splitRe_.data();
-        float* im = splitIm_.data();
-        for (int i = 0; i < Nj; ++i) {
-            const float w = window(i);
-            re[i] = x0[i] * w;
-            im[i] = x1 ? x1[i] * w : 0.0f;
+        const bool shortSplit = shortTransform_[band].size > 0;
+        const StretchFftContext* ctx = shortSplit ? &shortTransform_[band] : &splitTransform_;
+        // In place in the block buffers (room for T samples); the filter takes
+        // the samples from Nj on as zeros.
+        float* re = blockPtr_[0];
+        float* im = channelsInBlock > 1 ? blockPtr_[1] : splitIm_.data();
+        // Flat (weight 1) over the first half while fading in.
+        const int flat = idle_ ? Nj / 2 : 0;
+        for (int i = flat; i < Nj; ++i) re[i] *= bandWindow[i];
+        if (channelsInBlock > 1) {
+            for (int i = flat; i < Nj; ++i) im[i] *= bandWindow[i];
+        } else {
+            std::fill(im, im + Nj, 0.0f);
         }
-        std::fill(re + Nj, re + N, 0.0f);
-        std::fill(im + Nj, im + N, 0.0f);
         // The split skips the transform blocks that only meet masked-out bins. That
         // may turn an exact zero's sign, which only the spectral analysis (outside
         // the time-domain mode) could tell apart.
-        StretchFftFilterPair(&splitTransform_, permutedMask_[band].data(), re, im,
-                             timeDomainMode_ ? maskLive_[band].data() : nullptr);
-        std::copy(re, re + Nj, blockPtr_[0]);
-        if (x1) std::copy(im, im + Nj, blockPtr_[1]);
+        if (shortSplit)
+            StretchFftFilterPair(ctx, shortResponse_[band].data(), re, im, nullptr, Nj);
+        else
+            StretchFftFilterPair(ctx, permutedMask_[band].data(), re, im,
+                                 timeDomainMode_ ? maskLive_[band].data() : nullptr, Nj);
         return;
     }
     // With the formant warp: one transform for both channels as well, split
@@ -606,6 +653,24 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
 // ----------------------------------------------------------------------------
 // Period estimate of the band mix
 
+// Sample positions of the difference function below `limit`: pseudo-random
+// strides of 0..16 from the noise table, from the table's start each time.
+// Every lag is measured at the same positions, which lets the sums of all lags
+// run side by side. Returns their count.
+int StretchCore::SearchPositions(int limit)
+{
+    int* positions = searchPositions_.data();
+    const int capacity = static_cast<int>(searchPositions_.size());
+    int count = 0;
+    for (int x = 0, idx = 0; count < capacity; ++idx) {
+        const int step = noise_[idx & (kStretchNoiseSize - 1)];
+        if (x + step >= limit) break;
+        positions[count++] = x;
+        x += step;
+    }
+    return count;
+}
+
 float StretchCore::EstimatePeriod(int band)
 {
     const int M = size_[band];
@@ -623,10 +688,15 @@ float StretchCore::EstimatePeriod(int band)
         float J = StretchPitchEstimate(2 * P, q, correlation_.data()) * (static_cast<float>(M) / P);
         return J == 0.0f ? 1.0f : J;
     }
-    int o = 1;
+    // The tracked search already tries few lags; it keeps every sample.
+    int o = trackedSearch_ ? 1 : searchStep_[band];
     if (decimatedSearch_) o = std::max(1, 2 * (M / nLast_ - 1) + 1);
     const int P = M / o;
-    StretchDecimate(mix, q, M, P);
+    if (P == M) {
+        q = mix_.data();  // searched as it is
+    } else {
+        StretchDecimate(mix, q, M, P);
+    }
     const int lmin = P / 8, lmax = P / 2, span = lmax - lmin;
     int from = lmin, to = lmax;
     if (trackedSearch_ && period_[band] > 0.0f) {
@@ -634,17 +704,8 @@ float StretchCore::EstimatePeriod(int band)
         from = std::max(centre - P / 32, lmin);
         to = std::min(centre + P / 32, lmax);
     }
-    // Sample positions of the difference function: pseudo-random strides of 0..16
-    // from the noise table. Every lag is measured at the same positions, which
-    // lets the sums of all lags run side by side.
-    int* positions = searchPositions_.data();
-    int count = 0;
-    for (int x = 0, idx = 0;; ++idx) {
-        const int step = noise_[idx & (kStretchNoiseSize - 1)];
-        if (x + step >= span) break;
-        positions[count++] = x;
-        x += step;
-    }
+    const int* positions = searchPositions_.data();
+    const int count = SearchPositions(span);
     const int lags = to - from;
     float* sums = lagSums_.data();
     std::fill(sums, sums + std::max(lags, 0), 0.0f);
@@ -667,8 +728,55 @@ float StretchCore::EstimatePeriod(int band)
         if (rise > 0.0f) frac = std::min(std::max((sl - sr) / (2.0f * rise), -0.5f), 0.5f);
     }
     float J = (static_cast<float>(bestLag) + frac) * o;
-    if (o > 1 && bestLag > 0) J = RefinePeriod(band, bestLag * o, o);
+    if (o > 1 && bestLag > 0 && !decimatedSearch_) {
+        float sum = 0.0f;
+        J = FinePeriod(band, bestLag * o, o, &sum);
+    } else if (o > 1 && bestLag > 0) {
+        J = RefinePeriod(band, bestLag * o, o);
+    }
     return J < 1.0f ? 1.0f : J;
+}
+
+// The search of a narrow band on every o-th sample finds the lag to within o;
+// the full search's own sums (the same positions, the same lags) around it then
+// give the lag that the full search would give whenever its minimum lies there.
+float StretchCore::FinePeriod(int band, int centre, int o, float* bestSum)
+{
+    *bestSum = std::numeric_limits<float>::max();
+    const int M = size_[band];
+    const int lmin = M / 8, lmax = M / 2, span = lmax - lmin;
+    int from = lmin, to = lmax;
+    if (trackedSearch_ && period_[band] > 0.0f) {
+        const int c = static_cast<int>(period_[band]);
+        from = std::max(c - M / 32, lmin);
+        to = std::min(c + M / 32, lmax);
+    }
+    const int reach = 2 * o;
+    const int lo = std::max(from, centre - reach - 1), hi = std::min(to, centre + reach + 2);
+    if (hi - lo < 1) return static_cast<float>(centre);
+    const int* positions = searchPositions_.data();
+    const int count = SearchPositions(span);
+    float* sums = lagSums_.data();
+    std::fill(sums, sums + (hi - lo), 0.0f);
+    AccumulateDifferences(mix_.data() + lmin, positions, count, lo, hi - lo, sums);
+    // The outer lags only serve as neighbours, unless they are the search's own ends.
+    const int a = lo == from ? lo : lo + 1, b = hi == to ? hi : hi - 1;
+    float best = std::numeric_limits<float>::max();
+    int bestLag = a;
+    for (int l = a; l < b; ++l) {
+        if (sums[l - lo] < best) {
+            best = sums[l - lo];
+            bestLag = l;
+        }
+    }
+    float frac = 0.0f;
+    if (bestLag > from && bestLag + 1 < to) {
+        const float sl = sums[bestLag - 1 - lo], sc = sums[bestLag - lo], sr = sums[bestLag + 1 - lo];
+        const float rise = std::max(sl, sr) - sc;
+        if (rise > 0.0f) frac = std::min(std::max((sl - sr) / (2.0f * rise), -0.5f), 0.5f);
+    }
+    *bestSum = best;
+    return static_cast<float>(bestLag) + frac;
 }
 
 // A decimated search finds the lag to within the decimation factor; the
@@ -682,14 +790,8 @@ float StretchCore::RefinePeriod(int band, int lag, int o)
     const int lags = to - from;
     const int limit = M - to;  // positions p with p + lag < M
     if (limit <= 0 || lags > static_cast<int>(lagSums_.size())) return static_cast<float>(lag);
-    int* positions = searchPositions_.data();
-    int count = 0;
-    for (int x = 0, idx = 0; count < static_cast<int>(searchPositions_.size()); ++idx) {
-        const int step = noise_[idx & (kStretchNoiseSize - 1)];
-        if (x + step >= limit) break;
-        positions[count++] = x;
-        x += step;
-    }
+    const int* positions = searchPositions_.data();
+    const int count = SearchPositions(limit);
     float* sums = lagSums_.data();
     std::fill(sums, sums + lags, 0.0f);
     AccumulateDifferences(mix, positions, count, from, lags, sums);
@@ -923,12 +1025,14 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
         for (int sub = 0; sub < count; ++sub) {
             ReadInput(blockPtr_.data(), Nj, intReadPos_[j] + offset_[j], userData);
             if (lambda200 && attackPlacing && m > 1.0) CutBeforeAttack(j, Nj);
-            std::fill(mix_.begin(), mix_.begin() + Nj, 0.0f);
             if (split) BandSplit(j, channels_, formantActive);
             if (!lambda200) {
-                for (int c = 0; c < channels_; ++c) {
+                // The channels' sum (the period search does not tell the sign of a zero).
+                float* mix = mix_.data();
+                std::copy(blockPtr_[0], blockPtr_[0] + Nj, mix);
+                for (int c = 1; c < channels_; ++c) {
                     const float* b = blockPtr_[c];
-                    for (int i = 0; i < Nj; ++i) mix_[i] += b[i];
+                    for (int i = 0; i < Nj; ++i) mix[i] += b[i];
                 }
                 J = EstimatePeriod(j);
             }

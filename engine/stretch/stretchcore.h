@@ -65,6 +65,7 @@ private:
     int FillFrames(float** out, int n, int offset, void* userData);
     void BandSplit(int band, int channelsInBlock, bool formantActive);
     void UpdateMasks();
+    void ShortResponse(int band);
     double HeardCentre(int band) const;
     // Attacks: ScanAttacks finds them in the input up to `upTo`; PlaceRead
     // moves band j's read position for its next block so that an attack is
@@ -73,8 +74,11 @@ private:
     void ScanAttacks(int64_t upTo, void* userData);
     void PlaceRead(int band, double m, double period);
     void CutBeforeAttack(int band, int frames);
+    int SearchPositions(int limit);
     float EstimatePeriod(int band);
     float RefinePeriod(int band, int lag, int o);
+    // The lag (with its fraction) and, in bestSum, its sum.
+    float FinePeriod(int band, int centre, int o, float* bestSum);
     void ApplyPitchCorrection();
 
     // Format and codes.
@@ -126,8 +130,15 @@ private:
     std::vector<std::vector<float>> permutedMask_;
     std::vector<std::vector<int>> maskLive_;  // prefix counts of each permuted mask's nonzero weights
     std::vector<int> maskLo_, maskHi_;  // the bins each band's mask passes
+    std::vector<int> searchStep_;
+    // Bands of at most N0/4 frames split with a transform of twice their size:
+    // their output only meets the band filter's impulse response within
+    // +-(size - 1) frames, which the shorter transform holds whole.
+    std::vector<StretchFftContext> shortTransform_;  // per band; size 0 where unused
+    std::vector<std::vector<float>> shortResponse_;  // per band: permuted weights at that size
+    std::vector<float> responseScratch_;  // per band: the period search looks at every n-th sample
     std::vector<std::vector<float>> bandWelch_;  // the Welch window sampled for each band's size
-    std::vector<float> splitRe_, splitIm_;
+    std::vector<float> splitIm_;  // the zero second signal of a one-channel band split
     double maskPitch_ = -1.0;
 
     std::vector<std::vector<std::unique_ptr<StretchBand>>> bands_;  // [channel][band]

@@ -28,11 +28,18 @@ void StretchFftInverse(float* data, int log2Size, int count, const float* cosine
 // the negative frequencies; the Nyquist bin is dropped), prepared once by
 // StretchFftPermuteMask into N floats.
 void StretchFftPermuteMask(const StretchFftContext* ctx, const float* halfMask, float* permuted);
+// The same for a full response of N real weights (bins 0..N-1, Nyquist included).
+void StretchFftPermuteResponse(const StretchFftContext* ctx, const float* response, float* permuted);
 //
 // `live` (optional, from StretchFftMaskLive: N + 1 prefix counts of the nonzero
 // permuted weights) lets the transforms skip the butterflies of blocks that only
 // feed or only hold zero-weighted bins. The results are the same values; only
 // the sign of an exact zero may differ, so leave it out where that matters.
 void StretchFftMaskLive(const StretchFftContext* ctx, const float* permutedMask, int* live);
+//
+// `used` (optional): the signals are taken as zero from that sample on (whatever
+// re and im hold there), and only the results before it are wanted; at most
+// N/2 lets the transforms leave out the zeros and the results past N/2 (which
+// are then left undefined).
 void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMask, float* re, float* im,
-                          const int* live = nullptr);
+                          const int* live = nullptr, int used = 0);

@@ -47,6 +47,12 @@ void StretchDecimate(const float* src, float* dst, int count, int n)
         std::copy(src, src + n, dst);
         return;
     }
+    if (count % n == 0) {
+        // Every (count / n)-th sample: the interpolation weights are exactly 1 and 0.
+        const int o = count / n;
+        for (int i = 0; i < n; ++i) dst[i] = src[i * o];
+        return;
+    }
     const float step = static_cast<float>(count) / static_cast<float>(n);
     for (int i = 0; i < n; ++i) {
         float x = i * step;
