@@ -3,7 +3,8 @@
 //
 //   stretchbench [--seconds 60]
 //
-// Prints, for tempo 50 % and for pitch +3 semitones, CPU seconds per second of
+// Prints, for tempo 50 %, for pitch +3 semitones and for pitch +3 semitones with
+// the formants kept, CPU seconds per second of
 // output, each peer's cost as a ratio to ours, and the time from a reset to the
 // first 16384 output frames (wall clock, and CPU time of the thread, which a
 // busy machine does not inflate). Targets: the default layout (P) at Best costs at
@@ -34,16 +35,21 @@ int main(int argc, char** argv)
 
     struct Work {
         const char* name;
-        double time, pitch;
+        double time, pitch, formant;
     };
-    const Work works[] = {{"tempo 50 %", 2.0, 1.0}, {"pitch +3", 1.0, std::pow(2.0, 3.0 / 12.0)}};
+    // Formants kept while transposing: the program sets the formant ratio to
+    // the inverse of the pitch ratio.
+    const double up3 = std::pow(2.0, 3.0 / 12.0);
+    const Work works[] = {{"tempo 50 %", 2.0, 1.0, 1.0},
+                          {"pitch +3", 1.0, up3, 1.0},
+                          {"pitch +3, formants kept", 1.0, up3, 1.0 / up3}};
     int misses = 0;
     std::printf("fixture: %.0f s stereo %.0f Hz music-like\n", seconds, rate);
     for (const Work& w : works) {
         std::printf("\n%s\n%-20s %10s %10s %9s %9s %9s %11s %9s %9s\n", w.name, "engine", "cpu s/s", "x realtime",
                     "out s", "/rb", "/rb-finer", "/soundtouch", "first ms", "(cpu ms)");
         std::vector<PeerRun> runs;
-        for (const PeerSpec& s : specs) runs.push_back(RunPeer(s, fixture, rate, w.time, w.pitch));
+        for (const PeerSpec& s : specs) runs.push_back(RunPeer(s, fixture, rate, w.time, w.pitch, w.formant));
         auto cost = [&](size_t i) {
             const double outSeconds = runs[i].out.empty() ? 0 : runs[i].out[0].size() / rate;
             return outSeconds > 0 ? runs[i].cpuSeconds / outSeconds : 0.0;

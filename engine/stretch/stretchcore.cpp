@@ -602,52 +602,54 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
     }
     // With the formant warp: one transform for both channels as well, split
     // into each channel's half spectrum (X = (Z + conj Z')/2, Y = (Z - conj Z')/2i),
-    // warped and band-limited per channel, then joined for one inverse.
+    // warped and band-limited per channel, then joined for one inverse. Only the
+    // bins the warp reads are split, and only the band's bins joined.
     const StretchFormantScratch scratch{formantScratch_.data(), formantScratch_.data() + N,
                                         formantScratch_.data() + 2 * N, formantScratch_.data() + 3 * N};
-    const float* x0 = blockPtr_[0];
-    const float* x1 = channelsInBlock > 1 ? blockPtr_[1] : nullptr;
-    for (int i = 0; i < Nj; ++i) {
-        const float w = window(i);
-        s[2 * i] = x0[i] * w;
-        s[2 * i + 1] = x1 ? x1[i] * w : 0.0f;
-    }
-    std::fill(s + 2 * Nj, s + 2 * N, 0.0f);
-    StretchFftForward(s, splitTransform_.log2Size, 1, splitTransform_.cosineTable);
+    float* x0 = blockPtr_[0];
+    float* x1 = channelsInBlock > 1 ? blockPtr_[1] : nullptr;
+    for (int i = 0; i < Nj; ++i) x0[i] *= window(i);
+    if (x1)
+        for (int i = 0; i < Nj; ++i) x1[i] *= window(i);
+    float* re = s;
+    float* im = s + N;
+    StretchFftForwardPair(&splitTransform_, x0, x1, Nj, re, im);
+    const float fr = static_cast<float>(formant_), rsf = static_cast<float>(rs_);
+    const int kLo = maskLo_[band], kHi = maskHi_[band];
+    int e0, e1;
+    StretchFormantReach(N, fr, kLo, kHi, &e0, &e1);
     float* X = halfX_.data();
     float* Y = halfY_.data();
-    for (int k = 0; k < half; ++k) {
+    for (int k = e0; k < e1; ++k) {
         const int m = k == 0 ? 0 : N - k;
-        const float zr = s[2 * k], zi = s[2 * k + 1], cr = s[2 * m], ci = -s[2 * m + 1];
+        const float zr = re[k], zi = im[k], cr = re[m], ci = -im[m];
         X[2 * k] = 0.5f * (zr + cr);
         X[2 * k + 1] = 0.5f * (zi + ci);
         Y[2 * k] = 0.5f * (zi - ci);
         Y[2 * k + 1] = -0.5f * (zr - cr);
     }
-    const float fr = static_cast<float>(formant_), rsf = static_cast<float>(rs_);
-    StretchFormantShiftRange(X, N, fr, rsf, scratch, maskLo_[band], maskHi_[band]);
-    if (x1) StretchFormantShiftRange(Y, N, fr, rsf, scratch, maskLo_[band], maskHi_[band]);
-    for (int k = 0; k < half; ++k) {
+    StretchFormantShiftRange(X, N, fr, rsf, scratch, kLo, kHi);
+    if (x1) StretchFormantShiftRange(Y, N, fr, rsf, scratch, kLo, kHi);
+    // The inverse takes its bins in the transform's own order; outside the band
+    // they are zero.
+    const int* rev = StretchFftReverse(&splitTransform_);
+    std::fill(re, re + N, 0.0f);
+    std::fill(im, im + N, 0.0f);
+    for (int k = kLo; k < kHi; ++k) {
         const float g = mask[k];
         const float xr = X[2 * k] * g, xi = X[2 * k + 1] * g;
         const float yr = x1 ? Y[2 * k] * g : 0.0f, yi = x1 ? Y[2 * k + 1] * g : 0.0f;
         // Z'_k = X'_k + i Y'_k and Z'_(N-k) = conj(X'_k) + i conj(Y'_k).
-        s[2 * k] = xr - yi;
-        s[2 * k + 1] = xi + yr;
+        const int p = rev[k];
+        re[p] = xr - yi;
+        im[p] = xi + yr;
         if (k > 0) {
-            s[2 * (N - k)] = xr + yi;
-            s[2 * (N - k) + 1] = -xi + yr;
+            const int q = rev[N - k];
+            re[q] = xr + yi;
+            im[q] = -xi + yr;
         }
     }
-    s[2 * half] = 0.0f;
-    s[2 * half + 1] = 0.0f;
-    StretchFftInverse(s, splitTransform_.log2Size, 1, splitTransform_.cosineTable);
-    float* y0 = blockPtr_[0];
-    for (int i = 0; i < Nj; ++i) y0[i] = s[2 * i];
-    if (x1) {
-        float* y1 = blockPtr_[1];
-        for (int i = 0; i < Nj; ++i) y1[i] = s[2 * i + 1];
-    }
+    StretchFftInversePair(&splitTransform_, re, im, maskLive_[band].data(), Nj, x0, x1);
 }
 
 // ----------------------------------------------------------------------------

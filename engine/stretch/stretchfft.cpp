@@ -1,5 +1,6 @@
 #include "stretchfft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -690,4 +691,44 @@ void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMas
         im[i] *= g;
     }
     Kernel(im, re, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live);
+}
+
+void StretchFftForwardPair(const StretchFftContext* ctx, const float* x0, const float* x1, int used, float* re,
+                           float* im)
+{
+    const int N = ctx->size;
+    FftPlan& plan = GetPlan(ctx->log2Size, ctx->cosineTable);
+    const int* rev = plan.reverse.data();
+    used = std::min(std::max(used, 0), N);
+    if (used < N) {
+        std::fill(re, re + N, 0.0f);
+        std::fill(im, im + N, 0.0f);
+    }
+    // The permutation is its own inverse: sample n goes to rev[n].
+    for (int n = 0; n < used; ++n) re[rev[n]] = x0[n];
+    if (x1) {
+        for (int n = 0; n < used; ++n) im[rev[n]] = x1[n];
+    } else if (used == N) {
+        std::fill(im, im + N, 0.0f);
+    }
+    Kernel(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), nullptr);
+}
+
+const int* StretchFftReverse(const StretchFftContext* ctx)
+{
+    return GetPlan(ctx->log2Size, ctx->cosineTable).reverse.data();
+}
+
+void StretchFftInversePair(const StretchFftContext* ctx, float* re, float* im, const int* live, int used, float* y0,
+                           float* y1)
+{
+    const int N = ctx->size;
+    FftPlan& plan = GetPlan(ctx->log2Size, ctx->cosineTable);
+    used = std::min(std::max(used, 0), N);
+    Kernel(im, re, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live, true,
+           used <= N / 2);
+    const float scale = 1.0f / static_cast<float>(N);
+    for (int i = 0; i < used; ++i) y0[i] = re[i] * scale;
+    if (y1)
+        for (int i = 0; i < used; ++i) y1[i] = im[i] * scale;
 }

@@ -43,3 +43,20 @@ void StretchFftMaskLive(const StretchFftContext* ctx, const float* permutedMask,
 // are then left undefined).
 void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMask, float* re, float* im,
                           const int* live = nullptr, int used = 0);
+
+// Transforms in split form for callers that work on the bins in between (the
+// formant warp). StretchFftForwardPair: the joint spectrum Z = FFT(x0 + i x1) of
+// two real signals of `used` samples (zeros after them; x1 may be null for a zero
+// signal) into re and im (N floats each), bins in natural order. The same values
+// as StretchFftForward.
+void StretchFftForwardPair(const StretchFftContext* ctx, const float* x0, const float* x1, int used, float* re,
+                           float* im);
+// The permutation the inverse takes its bins in: bin k goes to re/im[reverse[k]].
+const int* StretchFftReverse(const StretchFftContext* ctx);
+// StretchFftInversePair: from a spectrum in re and im (bins placed by
+// StretchFftReverse, consumed), the first `used` samples of the real part into
+// y0 and of the imaginary part into y1 (may be null), scaled by 1/N. `live`
+// (optional, StretchFftMaskLive) marks where bins may be nonzero: the others
+// must be zero. The same values as StretchFftInverse but for the sign of a zero.
+void StretchFftInversePair(const StretchFftContext* ctx, float* re, float* im, const int* live, int used, float* y0,
+                           float* y1);

@@ -103,7 +103,58 @@ void Pass(float* x, int count, const Biquad& q, bool backwards, bool settled = f
     }
 }
 
+
+// The bins the warp of bins [kLo, kHi) works on. Only those bins are wanted;
+// the smoothing filters forget within a few dozen bins, so the ratio is worked
+// out over the wanted bins plus a margin ([r0, r1)), and the envelope over the
+// bins the warp reads plus a margin ([e0, e1)). (The whole range gives exactly
+// the full computation.)
+struct FormantSpan {
+    int J, I;
+    float step;
+    int r0, r1, e0, e1;
+};
+
+FormantSpan Span(int N, float f, int kLo, int kHi)
+{
+    const int n = N / 2;
+    const float g = 1.0f / f;
+    FormantSpan s;
+    if (g > 1.0f) {
+        s.J = static_cast<int>(n / g + 0.5f);
+        s.I = n;
+    } else {
+        s.J = n;
+        s.I = static_cast<int>(n * g + 0.5f);
+    }
+    s.J = std::min(std::max(s.J, 1), n);
+    s.I = std::min(std::max(s.I, 1), n);
+    s.step = static_cast<float>(s.I) / static_cast<float>(s.J);
+    const int margin = 64;
+    s.r0 = std::max(0, kLo - margin);
+    s.r1 = std::min(n, kHi + margin);
+    const int w0 = std::min(s.r0, static_cast<int>(s.r0 * s.step));
+    const int w1 = std::max(s.r1, std::min(static_cast<int>((s.r1 - 1) * s.step) + 2, s.I));
+    s.e0 = std::max(0, w0 - margin);
+    s.e1 = std::min(n, w1 + margin);
+    return s;
+}
+
 }  // namespace
+
+void StretchFormantReach(int N, float formantRatio, int kLo, int kHi, int* from, int* to)
+{
+    const int n = N / 2;
+    kLo = std::max(kLo, 0);
+    kHi = std::min(kHi, n);
+    if (kLo >= kHi) {
+        *from = *to = kLo;
+        return;
+    }
+    const FormantSpan span = Span(N, formantRatio, kLo, kHi);
+    *from = span.e0;
+    *to = span.e1;
+}
 
 void StretchLowpass(float* x, int count, float cutoff, float q, float rate, int passes)
 {
@@ -134,27 +185,10 @@ void StretchFormantShiftRange(float* spectrum, int N, float f, float rs, const S
     kHi = std::min(kHi, n);
     if (kLo >= kHi) return;
     const float g = 1.0f / f;
-    int J, I;
-    if (g > 1.0f) {
-        J = static_cast<int>(n / g + 0.5f);
-        I = n;
-    } else {
-        J = n;
-        I = static_cast<int>(n * g + 0.5f);
-    }
-    J = std::min(std::max(J, 1), n);
-    I = std::min(std::max(I, 1), n);
-    const float step = static_cast<float>(I) / static_cast<float>(J);
-
-    // Only bins [kLo, kHi) are wanted. The smoothing filters forget within a few
-    // dozen bins, so the ratio is worked out over the wanted bins plus a margin,
-    // and the envelope over the bins the warp reads plus a margin. (The whole
-    // range gives exactly the full computation.)
-    const int margin = 64;
-    const int r0 = std::max(0, kLo - margin), r1 = std::min(n, kHi + margin);
-    const int w0 = std::min(r0, static_cast<int>(r0 * step));
-    const int w1 = std::max(r1, std::min(static_cast<int>((r1 - 1) * step) + 2, I));
-    const int e0 = std::max(0, w0 - margin), e1 = std::min(n, w1 + margin);
+    const FormantSpan span = Span(N, f, kLo, kHi);
+    const int J = span.J, I = span.I;
+    const float step = span.step;
+    const int r0 = span.r0, r1 = span.r1, e0 = span.e0, e1 = span.e1;
 
     for (int k = e0; k < e1; ++k) {
         const float re = spectrum[2 * k], im = spectrum[2 * k + 1];

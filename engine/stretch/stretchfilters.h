@@ -28,6 +28,9 @@ void StretchFormantShift(float* spectrum, int N, float formantRatio, float rs,
 // band split needs only its band's bins.
 void StretchFormantShiftRange(float* spectrum, int N, float formantRatio, float rs,
                               const StretchFormantScratch& scratch, int kLo, int kHi);
+// The bins [from, to) of the spectrum that StretchFormantShiftRange reads for
+// the bins [kLo, kHi).
+void StretchFormantReach(int N, float formantRatio, int kLo, int kHi, int* from, int* to);
 
 // Spectral peaks of magnitudes[0..half]: entry 0 is bin 0, then every bin from
 // 1 to half/2 that exceeds both neighbours by more than 0.001, then the sentinel
