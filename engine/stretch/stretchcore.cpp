@@ -628,8 +628,10 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
         Y[2 * k] = 0.5f * (zi - ci);
         Y[2 * k + 1] = -0.5f * (zr - cr);
     }
-    StretchFormantShiftRange(X, N, fr, rsf, scratch, kLo, kHi);
-    if (x1) StretchFormantShiftRange(Y, N, fr, rsf, scratch, kLo, kHi);
+    if (x1)
+        StretchFormantShiftRangePair(X, Y, N, fr, rsf, scratch, kLo, kHi);
+    else
+        StretchFormantShiftRange(X, N, fr, rsf, scratch, kLo, kHi);
     // The inverse takes its bins in the transform's own order; outside the band
     // they are zero.
     const int* rev = StretchFftReverse(&splitTransform_);

@@ -177,8 +177,36 @@ void StretchFormantShift(float* spectrum, int N, float f, float rs, const Stretc
     StretchFormantShiftRange(spectrum, N, f, rs, s, 0, N / 2);
 }
 
-void StretchFormantShiftRange(float* spectrum, int N, float f, float rs, const StretchFormantScratch& s, int kLo,
-                              int kHi)
+namespace {
+
+// Pass over C arrays at once: the filters are independent, and running them
+// side by side keeps the processor busy while each waits for its last output.
+template <int C>
+void PassSideBySide(float* const* x, int count, const Biquad& q, bool backwards, bool settled)
+{
+    if (count <= 0) return;
+    const int step = backwards ? -1 : 1;
+    int n = backwards ? count - 1 : 0;
+    float x1[C], x2[C], y1[C], y2[C];
+    for (int c = 0; c < C; ++c) x1[c] = x2[c] = y1[c] = y2[c] = settled ? x[c][n] : 0.0f;
+    for (int i = 0; i < count; ++i, n += step) {
+        for (int c = 0; c < C; ++c) {
+            const float in = x[c][n];
+            const float y = q.b0 * in + q.b1 * x1[c] + q.b2 * x2[c] - q.a1 * y1[c] - q.a2 * y2[c];
+            x2[c] = x1[c];
+            x1[c] = in;
+            y2[c] = y1[c];
+            y1[c] = y;
+            x[c][n] = y;
+        }
+    }
+}
+
+// The warp of C spectra at once; channel c smooths its envelope and ratio in
+// envelope[c] and ratio[c].
+template <int C>
+void FormantShiftSideBySide(float* const* spectrum, int N, float f, float rs, float* const* envelope,
+                            float* const* ratio, int kLo, int kHi)
 {
     const int n = N / 2;
     kLo = std::max(kLo, 0);
@@ -190,10 +218,13 @@ void StretchFormantShiftRange(float* spectrum, int N, float f, float rs, const S
     const float step = span.step;
     const int r0 = span.r0, r1 = span.r1, e0 = span.e0, e1 = span.e1;
 
-    for (int k = e0; k < e1; ++k) {
-        const float re = spectrum[2 * k], im = spectrum[2 * k + 1];
-        s.magnitude[k] = std::sqrt(re * re + im * im);
-        s.envelope[k] = s.magnitude[k];
+    for (int c = 0; c < C; ++c) {
+        const float* sp = spectrum[c];
+        float* env = envelope[c];
+        for (int k = e0; k < e1; ++k) {
+            const float re = sp[2 * k], im = sp[2 * k + 1];
+            env[k] = std::sqrt(re * re + im * im);
+        }
     }
     // Smooth the envelope along the bin axis (zero phase); a pass that starts
     // inside the spectrum starts settled on its first bin.
@@ -201,20 +232,26 @@ void StretchFormantShiftRange(float* spectrum, int N, float f, float rs, const S
     float cutoff = M * 0.5f - 10.0f;
     cutoff = std::max(std::min(cutoff, 2000.0f), 10.0f);
     const float w = cutoff * 6.2831855f / M;
-    const Biquad c = LowpassCoefficients(w, 2.0f * std::sin(w));
-    Pass(s.envelope + e0, e1 - e0, c, false, e0 > 0);
-    Pass(s.envelope + e0, e1 - e0, c, true, e1 < n);
+    const Biquad bc = LowpassCoefficients(w, 2.0f * std::sin(w));
+    float* from[C];
+    for (int c = 0; c < C; ++c) from[c] = envelope[c] + e0;
+    PassSideBySide<C>(from, e1 - e0, bc, false, e0 > 0);
+    PassSideBySide<C>(from, e1 - e0, bc, true, e1 < n);
 
     for (int m = r0; m < r1; ++m) {
-        float warped = 0.0f;
+        int i0 = 0, i1 = 0;
+        float fr = 0.0f;
         if (m < J) {
             const float pos = m * step;
-            const int i0 = std::min(std::max(static_cast<int>(pos), e0), std::min(I - 1, e1 - 1));
-            const int i1 = std::min(i0 + 1, std::min(I - 1, e1 - 1));
-            const float fr = pos - static_cast<int>(pos);
-            warped = (1.0f - fr) * s.envelope[i0] + fr * s.envelope[i1];
+            i0 = std::min(std::max(static_cast<int>(pos), e0), std::min(I - 1, e1 - 1));
+            i1 = std::min(i0 + 1, std::min(I - 1, e1 - 1));
+            fr = pos - static_cast<int>(pos);
         }
-        s.ratio[m] = std::fabs(s.envelope[m]) > 0.0f ? warped / s.envelope[m] : 1.0f;
+        for (int c = 0; c < C; ++c) {
+            const float* env = envelope[c];
+            const float warped = m < J ? (1.0f - fr) * env[i0] + fr * env[i1] : 0.0f;
+            ratio[c][m] = std::fabs(env[m]) > 0.0f ? warped / env[m] : 1.0f;
+        }
     }
     // Smooth the ratio (zero phase). The passes start settled on the edge values:
     // from zero they would pull the ratio down at the lowest and highest bins and
@@ -223,17 +260,41 @@ void StretchFormantShiftRange(float* spectrum, int N, float f, float rs, const S
         const float cut = std::max(std::min(1000.0f, M / 2.0f - 10.0f), 10.0f);
         const float wr = cut * 6.2831855f / M;
         const Biquad rc = LowpassCoefficients(wr, std::sin(wr) / 2.0f);
-        Pass(s.ratio + r0, r1 - r0, rc, false, true);
-        Pass(s.ratio + r0, r1 - r0, rc, true, true);
+        for (int c = 0; c < C; ++c) from[c] = ratio[c] + r0;
+        PassSideBySide<C>(from, r1 - r0, rc, false, true);
+        PassSideBySide<C>(from, r1 - r0, rc, true, true);
     }
     // New magnitude = ratio x magnitude x sqrt(g) with the bin's phase kept: the
     // bin is scaled as a whole (exactly the phase it had, no trigonometry).
     const float sg = std::sqrt(g);
-    for (int k = kLo; k < kHi; ++k) {
-        const float scale = s.ratio[k] * sg;
-        spectrum[2 * k] *= scale;
-        spectrum[2 * k + 1] *= scale;
+    for (int c = 0; c < C; ++c) {
+        float* sp = spectrum[c];
+        const float* r = ratio[c];
+        for (int k = kLo; k < kHi; ++k) {
+            const float scale = r[k] * sg;
+            sp[2 * k] *= scale;
+            sp[2 * k + 1] *= scale;
+        }
     }
+}
+
+}  // namespace
+
+void StretchFormantShiftRange(float* spectrum, int N, float f, float rs, const StretchFormantScratch& s, int kLo,
+                              int kHi)
+{
+    float* const env[1] = {s.envelope};
+    float* const ratio[1] = {s.ratio};
+    FormantShiftSideBySide<1>(&spectrum, N, f, rs, env, ratio, kLo, kHi);
+}
+
+void StretchFormantShiftRangePair(float* spectrum0, float* spectrum1, int N, float f, float rs,
+                                  const StretchFormantScratch& s, int kLo, int kHi)
+{
+    float* const spectra[2] = {spectrum0, spectrum1};
+    float* const env[2] = {s.envelope, s.magnitude};
+    float* const ratio[2] = {s.ratio, s.phase};
+    FormantShiftSideBySide<2>(spectra, N, f, rs, env, ratio, kLo, kHi);
 }
 
 int StretchFindPeaks(const float* mag, int half, int* pk, int* rg)

@@ -28,6 +28,10 @@ void StretchFormantShift(float* spectrum, int N, float formantRatio, float rs,
 // band split needs only its band's bins.
 void StretchFormantShiftRange(float* spectrum, int N, float formantRatio, float rs,
                               const StretchFormantScratch& scratch, int kLo, int kHi);
+// The same for two spectra at once (the envelope and ratio of the second are
+// worked out in the scratch's magnitude and phase arrays).
+void StretchFormantShiftRangePair(float* spectrum0, float* spectrum1, int N, float formantRatio, float rs,
+                                  const StretchFormantScratch& scratch, int kLo, int kHi);
 // The bins [from, to) of the spectrum that StretchFormantShiftRange reads for
 // the bins [kLo, kHi).
 void StretchFormantReach(int N, float formantRatio, int kLo, int kHi, int* from, int* to);
