@@ -611,17 +611,27 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
     for (int i = 0; i < Nj; ++i) x0[i] *= window(i);
     if (x1)
         for (int i = 0; i < Nj; ++i) x1[i] *= window(i);
+    // A narrow band is warped and filtered at its short transform's size (the
+    // warp's smoothing is set in hertz, so it does the same there), with the
+    // band's filter as its short response.
+    const bool shortSplit = shortTransform_[band].size > 0;
+    const StretchFftContext* ctx = shortSplit ? &shortTransform_[band] : &splitTransform_;
+    const int T = ctx->size;
     float* re = s;
-    float* im = s + N;
-    StretchFftForwardPair(&splitTransform_, x0, x1, Nj, re, im);
+    float* im = s + T;
+    StretchFftForwardPair(ctx, x0, x1, Nj, re, im);
     const float fr = static_cast<float>(formant_), rsf = static_cast<float>(rs_);
-    const int kLo = maskLo_[band], kHi = maskHi_[band];
+    int kLo = maskLo_[band], kHi = maskHi_[band];
+    if (shortSplit) {
+        kLo = static_cast<int>(static_cast<int64_t>(kLo) * T / N);
+        kHi = std::min(static_cast<int>((static_cast<int64_t>(kHi) * T + N - 1) / N) + 1, T / 2);
+    }
     int e0, e1;
-    StretchFormantReach(N, fr, kLo, kHi, &e0, &e1);
+    StretchFormantReach(T, fr, kLo, kHi, &e0, &e1);
     float* X = halfX_.data();
     float* Y = halfY_.data();
     for (int k = e0; k < e1; ++k) {
-        const int m = k == 0 ? 0 : N - k;
+        const int m = k == 0 ? 0 : T - k;
         const float zr = re[k], zi = im[k], cr = re[m], ci = -im[m];
         X[2 * k] = 0.5f * (zr + cr);
         X[2 * k + 1] = 0.5f * (zi + ci);
@@ -629,29 +639,39 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
         Y[2 * k + 1] = -0.5f * (zr - cr);
     }
     if (x1)
-        StretchFormantShiftRangePair(X, Y, N, fr, rsf, scratch, kLo, kHi);
+        StretchFormantShiftRangePair(X, Y, T, fr, rsf, scratch, kLo, kHi);
     else
-        StretchFormantShiftRange(X, N, fr, rsf, scratch, kLo, kHi);
+        StretchFormantShiftRange(X, T, fr, rsf, scratch, kLo, kHi);
     // The inverse takes its bins in the transform's own order; outside the band
     // they are zero.
-    const int* rev = StretchFftReverse(&splitTransform_);
-    std::fill(re, re + N, 0.0f);
-    std::fill(im, im + N, 0.0f);
+    const int* rev = StretchFftReverse(ctx);
+    const float* response = shortSplit ? shortResponse_[band].data() : nullptr;  // permuted like the bins
+    std::fill(re, re + T, 0.0f);
+    std::fill(im, im + T, 0.0f);
     for (int k = kLo; k < kHi; ++k) {
-        const float g = mask[k];
+        const int p = rev[k];
+        const float g = shortSplit ? response[p] : mask[k];
         const float xr = X[2 * k] * g, xi = X[2 * k + 1] * g;
         const float yr = x1 ? Y[2 * k] * g : 0.0f, yi = x1 ? Y[2 * k + 1] * g : 0.0f;
-        // Z'_k = X'_k + i Y'_k and Z'_(N-k) = conj(X'_k) + i conj(Y'_k).
-        const int p = rev[k];
+        // Z'_k = X'_k + i Y'_k and Z'_(T-k) = conj(X'_k) + i conj(Y'_k).
         re[p] = xr - yi;
         im[p] = xi + yr;
         if (k > 0) {
-            const int q = rev[N - k];
-            re[q] = xr + yi;
-            im[q] = -xi + yr;
+            const int q = rev[T - k];
+            if (shortSplit) {
+                // The short response is even up to rounding: each bin takes its own.
+                const float h = response[q];
+                const float hr = X[2 * k] * h, hi = X[2 * k + 1] * h;
+                const float gr = x1 ? Y[2 * k] * h : 0.0f, gi = x1 ? Y[2 * k + 1] * h : 0.0f;
+                re[q] = hr + gi;
+                im[q] = -hi + gr;
+            } else {
+                re[q] = xr + yi;
+                im[q] = -xi + yr;
+            }
         }
     }
-    StretchFftInversePair(&splitTransform_, re, im, maskLive_[band].data(), Nj, x0, x1);
+    StretchFftInversePair(ctx, re, im, shortSplit ? nullptr : maskLive_[band].data(), Nj, x0, x1);
 }
 
 // ----------------------------------------------------------------------------
