@@ -23,6 +23,9 @@
 //           50, 75 and 150 %, ms
 //   over    samples above full scale of a loud song (rendered MIDI with drums,
 //           mastered to full scale) played at 75 and 60 %, both channels
+//   heard   the same after the program's look-ahead peak limiter, which the
+//           library's output passes on its way to the speakers and to exports
+//           (this library only)
 //   recall  share of the song's onsets heard within 25 ms of their place at 50
 //           and 75 %, %
 //   cpu     CPU seconds per output second for the song at 75 %
@@ -32,6 +35,7 @@
 #include <vector>
 
 #include "musicfixture.h"
+#include "peaklimiter.h"
 #include "stretchfft.h"
 #include "stretchpeers.h"
 #include "stretchtestutil.h"
@@ -104,7 +108,7 @@ double Centroid(const std::vector<float>& x, double lo, double hi)
 struct Row {
     double pitch = 0, chord = 0, dur = 0, onset = 0, rise = 0, fold = 0, f1off = 0, f1on = 0, bleed = 0;
     double timing = 0, recall = 1, cpu = 0;
-    long over = 0;
+    long over = 0, heard = -1;
     bool formantOk = true;
 };
 
@@ -142,6 +146,26 @@ void MeasureTimingAndLevel(const PeerSpec& spec, Row& row)
         for (const auto& c : r.out)
             for (float v : c)
                 if (std::fabs(v) > 1.0f) ++row.over;
+        if (spec.kind == PeerSpec::Library && !r.out.empty()) {
+            // Through the limiter in blocks, as the playback stream takes them.
+            const int channels = static_cast<int>(r.out.size()), frames = static_cast<int>(r.out[0].size());
+            PeakLimiter limiter(channels, kRate);
+            std::vector<std::vector<float>> limited(channels, std::vector<float>(frames + limiter.LookAhead()));
+            std::vector<const float*> in(channels);
+            std::vector<float*> out(channels);
+            int written = 0;
+            for (int at = 0; at < frames; at += 4096) {
+                const int n = std::min(4096, frames - at);
+                for (int c = 0; c < channels; ++c) in[c] = r.out[c].data() + at, out[c] = limited[c].data() + written;
+                written += limiter.Process(in.data(), n, out.data());
+            }
+            for (int c = 0; c < channels; ++c) out[c] = limited[c].data() + written;
+            written += limiter.Flush(out.data());
+            row.heard = std::max(row.heard, 0L);
+            for (const auto& c : limited)
+                for (int i = 0; i < written; ++i)
+                    if (std::fabs(c[i]) >= 1.0f) ++row.heard;
+        }
         if (t < 1.5 && !r.out[0].empty()) row.cpu = r.cpuSeconds / (r.out[0].size() / kRate);
     }
     for (double t : {2.0, 1.3333}) {
@@ -250,10 +274,10 @@ int main(int argc, char** argv)
     specs.push_back({PeerSpec::RubberBandFiner});
     specs.push_back({PeerSpec::RubberBandOffline});
     specs.push_back({PeerSpec::SoundTouch});
-    std::printf("%-20s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n", "engine", "pitch", "chord", "dur",
-                "onset", "rise", "fold", "F1 off", "F1 on", "bleed", "timing", "over", "recall", "cpu");
-    std::printf("%-20s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n", "", "cents", "cents", "ms", "ms", "ms",
-                "dB", "cents", "cents", "dB", "ms", "samples", "%", "s/s");
+    std::printf("%-20s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n", "engine", "pitch", "chord", "dur",
+                "onset", "rise", "fold", "F1 off", "F1 on", "bleed", "timing", "over", "heard", "recall", "cpu");
+    std::printf("%-20s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n", "", "cents", "cents", "ms", "ms", "ms",
+                "dB", "cents", "cents", "dB", "ms", "samples", "samples", "%", "s/s");
     for (const PeerSpec& s : specs) {
         if (s.Name().find(only) == std::string::npos) continue;
         const Row r = Measure(s);
@@ -261,7 +285,10 @@ int main(int argc, char** argv)
                     r.onset, r.rise, r.fold, r.f1off);
         if (r.formantOk) std::printf("%7.0f", r.f1on);
         else std::printf("%7s", "-");
-        std::printf(" %7.1f %7.1f %7ld %7.0f %7.3f\n", r.bleed, r.timing, r.over, r.recall * 100.0, r.cpu);
+        std::printf(" %7.1f %7.1f %7ld ", r.bleed, r.timing, r.over);
+        if (r.heard >= 0) std::printf("%7ld", r.heard);
+        else std::printf("%7s", "-");
+        std::printf(" %7.0f %7.3f\n", r.recall * 100.0, r.cpu);
         std::fflush(stdout);
     }
     return 0;

@@ -71,6 +71,53 @@ void StretchBand::Reset(bool full, bool clearAnalysis)
     }
 }
 
+namespace {
+
+// Magnitudes, phases (StretchFastAtan2, written without branches) and the
+// smoothed magnitudes of a transformed frame. Branch-free, so that it runs
+// vectorised; the arithmetic is that of StretchFastAtan2 and the plain loop.
+__attribute__((target_clones("avx2", "default"))) void AnalyzeBins(const float* f, float* mag, float* ph, float* sm,
+                                                                 int half)
+{
+    const float halfPi = 1.5707964f, pi = 3.1415927f;
+    for (int j = 0; j < half; ++j) {
+        const float re = f[2 * j], im = f[2 * j + 1];
+        const float m = 2.0f * std::sqrt(re * re + im * im);
+        mag[j] = m;
+        const float z = im / re;
+        float near = z / (1.0f + 0.28f * z * z);
+        near = re < 0.0f ? near + (im >= 0.0f ? pi : -pi) : near;
+        float far = halfPi - z / (z * z + 0.28f);
+        far = im < 0.0f ? far - pi : far;
+        const float axis = im > 0.0f ? halfPi : (im == 0.0f ? 0.0f : -halfPi);
+        ph[j] = re == 0.0f ? axis : (std::fabs(z) < 1.0f ? near : far);
+        sm[j] = (2.0f * sm[j] + m) * 0.33333334f;
+    }
+}
+
+// The spectrum of the output frame from magnitudes and synthesis phases (each
+// brought into [-pi, pi]); bins from `cutoff` on are silent. Branch-free, so
+// that it runs vectorised; the arithmetic is that of the plain loop.
+__attribute__((target_clones("avx2", "default"))) void SynthesizeBins(float* sp, const float* mag, float* f, int half,
+                                                                    int cutoff)
+{
+    const float pi = 3.1415927f, twoPi = 6.2831855f;
+    for (int i = 0; i < half; ++i) {
+        float s = sp[i];
+        s = s > pi ? s - twoPi : s;
+        s = s < -pi ? s + twoPi : s;
+        sp[i] = s;
+        float m = 1.5707964f - s;
+        m = m > pi ? m - twoPi : m;
+        m = m < -pi ? m + twoPi : m;
+        const float c = i < cutoff ? mag[i] : 0.0f;
+        f[2 * i] = c * StretchParabolicSine(m);
+        f[2 * i + 1] = c * StretchParabolicSine(s);
+    }
+}
+
+}  // namespace
+
 float StretchBand::Analyze(const float* block, int advance)
 {
     if (!initialised_) return 0.0f;
@@ -103,14 +150,9 @@ float StretchBand::Analyze(const float* block, int advance)
     float* ph = phase_.data();
     float* sm = smoothedMagnitude_.data();
     const float inv = 1.0f / static_cast<float>(half);
+    AnalyzeBins(f, mag, ph, sm, half);
     float mean = 0.0f;
-    for (int j = 0; j < half; ++j) {
-        float re = f[2 * j], im = f[2 * j + 1];
-        mag[j] = 2.0f * std::sqrt(re * re + im * im);
-        ph[j] = StretchFastAtan2(im, re);
-        mean += mag[j] * inv;
-        sm[j] = (2.0f * sm[j] + mag[j]) * 0.33333334f;
-    }
+    for (int j = 0; j < half; ++j) mean += mag[j] * inv;
     meanMagnitude_ = mean;
 
     // Peaks between bin 1 and N/4, led by bin 0 and closed by the sentinel N/2,
@@ -159,6 +201,7 @@ float StretchBand::Analyze(const float* block, int advance)
     return 1.0f;
 }
 
+
 void StretchBand::Synthesize(double time, double pitch, float* out, int hop, const StretchBand* reference)
 {
     if (!initialised_) return;
@@ -195,18 +238,13 @@ void StretchBand::Synthesize(double time, double pitch, float* out, int hop, con
         const float twoPi = 6.2831855f;
         const float* rsp = reference ? reference->synthesisPhase_.data() : nullptr;
         const float* rph = reference ? reference->phase_.data() : nullptr;
-        for (int i = 0; i < half; ++i) {
-            float c = i < cutoff ? mag[i] : 0.0f;
-            if (rsp) {
+        if (rsp) {
+            for (int i = 0; i < half; ++i) {
                 float y = rsp[i] - rph[i];
                 sp[i] = y - std::trunc(y / twoPi) * twoPi + ph[i];
             }
-            float s = StretchFoldPhase(sp[i]);
-            sp[i] = s;
-            float m = StretchFoldPhase(1.5707964f - s);
-            f[2 * i] = c * StretchParabolicSine(m);
-            f[2 * i + 1] = c * StretchParabolicSine(s);
         }
+        SynthesizeBins(sp, mag, f, half, std::min(std::max(cutoff, 0), half));
         f[0] *= 0.5f;
         f[1] = 0.0f;  // the Nyquist bin carries nothing into the real output
         std::fill(f + 2 * half, f + 2 * N, 0.0f);
