@@ -82,27 +82,36 @@ Biquad LowpassCoefficients(float w, float alpha)
     return q;
 }
 
+// Pass over C arrays at once: the filters are independent, and running them
+// side by side keeps the processor busy while each waits for its last output.
+template <int C>
+void PassSideBySide(float* const* x, int count, const Biquad& q, bool backwards, bool settled)
+{
+    if (count <= 0) return;
+    const int step = backwards ? -1 : 1;
+    int n = backwards ? count - 1 : 0;
+    float x1[C], x2[C], y1[C], y2[C];
+    for (int c = 0; c < C; ++c) x1[c] = x2[c] = y1[c] = y2[c] = settled ? x[c][n] : 0.0f;
+    for (int i = 0; i < count; ++i, n += step) {
+        for (int c = 0; c < C; ++c) {
+            const float in = x[c][n];
+            const float y = q.b0 * in + q.b1 * x1[c] + q.b2 * x2[c] - q.a1 * y1[c] - q.a2 * y2[c];
+            x2[c] = x1[c];
+            x1[c] = in;
+            y2[c] = y1[c];
+            y1[c] = y;
+            x[c][n] = y;
+        }
+    }
+}
+
 // One pass, forwards or backwards, from a given start state: zero, or settled on
 // the first sample met (a low-pass passes a constant unchanged, so the edges are
 // not pulled to zero).
 void Pass(float* x, int count, const Biquad& q, bool backwards, bool settled = false)
 {
-    if (count <= 0) return;
-    const int step = backwards ? -1 : 1;
-    int n = backwards ? count - 1 : 0;
-    const float s = settled ? x[n] : 0.0f;
-    float x1 = s, x2 = s, y1 = s, y2 = s;
-    for (int i = 0; i < count; ++i, n += step) {
-        const float in = x[n];
-        const float y = q.b0 * in + q.b1 * x1 + q.b2 * x2 - q.a1 * y1 - q.a2 * y2;
-        x2 = x1;
-        x1 = in;
-        y2 = y1;
-        y1 = y;
-        x[n] = y;
-    }
+    PassSideBySide<1>(&x, count, q, backwards, settled);
 }
-
 
 // The bins the warp of bins [kLo, kHi) works on. Only those bins are wanted;
 // the smoothing filters forget within a few dozen bins, so the ratio is worked
@@ -178,29 +187,6 @@ void StretchFormantShift(float* spectrum, int N, float f, float rs, const Stretc
 }
 
 namespace {
-
-// Pass over C arrays at once: the filters are independent, and running them
-// side by side keeps the processor busy while each waits for its last output.
-template <int C>
-void PassSideBySide(float* const* x, int count, const Biquad& q, bool backwards, bool settled)
-{
-    if (count <= 0) return;
-    const int step = backwards ? -1 : 1;
-    int n = backwards ? count - 1 : 0;
-    float x1[C], x2[C], y1[C], y2[C];
-    for (int c = 0; c < C; ++c) x1[c] = x2[c] = y1[c] = y2[c] = settled ? x[c][n] : 0.0f;
-    for (int i = 0; i < count; ++i, n += step) {
-        for (int c = 0; c < C; ++c) {
-            const float in = x[c][n];
-            const float y = q.b0 * in + q.b1 * x1[c] + q.b2 * x2[c] - q.a1 * y1[c] - q.a2 * y2[c];
-            x2[c] = x1[c];
-            x1[c] = in;
-            y2[c] = y1[c];
-            y1[c] = y;
-            x[c][n] = y;
-        }
-    }
-}
 
 // The warp of C spectra at once; channel c smooths its envelope and ratio in
 // envelope[c] and ratio[c].
