@@ -201,6 +201,7 @@ int StretchCore::Init(StretchInputCallback callback)
             shortResponse_[j].assign(2 * static_cast<size_t>(size_[j]), 0.0f);
         }
         responseScratch_.assign(3 * static_cast<size_t>(N0_), 0.0f);
+        idleWindow_.assign(N0_, 0.0f);
 
         bands_.resize(channels_);
         for (int c = 0; c < channels_; ++c) {
@@ -572,7 +573,6 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
     // The band's Welch window (sampled once at creation), flat in its first half
     // while fading in.
     const float* bandWindow = bandWelch_[band].data();
-    auto window = [&](int i) { return (idle_ && i < Nj / 2) ? 1.0f : bandWindow[i]; };
     if (!formantActive) {
         // Both channels at once: channel 0 in the real part, channel 1 in the
         // imaginary part; the real, even band mask filters each of them alike.
@@ -608,9 +608,13 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
                                         formantScratch_.data() + 2 * N, formantScratch_.data() + 3 * N};
     float* x0 = blockPtr_[0];
     float* x1 = channelsInBlock > 1 ? blockPtr_[1] : nullptr;
-    for (int i = 0; i < Nj; ++i) x0[i] *= window(i);
-    if (x1)
-        for (int i = 0; i < Nj; ++i) x1[i] *= window(i);
+    const float* win = bandWindow;
+    if (idle_) {
+        float* w = idleWindow_.data();
+        std::fill(w, w + Nj / 2, 1.0f);
+        std::copy(bandWindow + Nj / 2, bandWindow + Nj, w + Nj / 2);
+        win = w;
+    }
     // A narrow band is warped and filtered at its short transform's size (the
     // warp's smoothing is set in hertz, so it does the same there), with the
     // band's filter as its short response.
@@ -619,7 +623,7 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
     const int T = ctx->size;
     float* re = s;
     float* im = s + T;
-    StretchFftForwardPair(ctx, x0, x1, Nj, re, im);
+    StretchFftForwardPair(ctx, x0, x1, win, Nj, re, im);
     const float fr = static_cast<float>(formant_), rsf = static_cast<float>(rs_);
     int kLo = maskLo_[band], kHi = maskHi_[band];
     if (shortSplit) {
@@ -628,11 +632,12 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
     }
     int e0, e1;
     StretchFormantReach(T, fr, kLo, kHi, &e0, &e1);
+    const int* rev = StretchFftReverse(ctx);
     float* X = halfX_.data();
     float* Y = halfY_.data();
     for (int k = e0; k < e1; ++k) {
-        const int m = k == 0 ? 0 : T - k;
-        const float zr = re[k], zi = im[k], cr = re[m], ci = -im[m];
+        const int p = rev[k], q = rev[k == 0 ? 0 : T - k];
+        const float zr = re[p], zi = im[p], cr = re[q], ci = -im[q];
         X[2 * k] = 0.5f * (zr + cr);
         X[2 * k + 1] = 0.5f * (zi + ci);
         Y[2 * k] = 0.5f * (zi - ci);
@@ -644,7 +649,6 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
         StretchFormantShiftRange(X, T, fr, rsf, scratch, kLo, kHi);
     // The inverse takes its bins in the transform's own order; outside the band
     // they are zero.
-    const int* rev = StretchFftReverse(ctx);
     const float* response = shortSplit ? shortResponse_[band].data() : nullptr;  // permuted like the bins
     std::fill(re, re + T, 0.0f);
     std::fill(im, im + T, 0.0f);

@@ -138,6 +138,7 @@ private:
     std::vector<std::vector<float>> shortResponse_;  // per band: permuted weights at that size
     std::vector<float> responseScratch_;  // per band: the period search looks at every n-th sample
     std::vector<std::vector<float>> bandWelch_;  // the Welch window sampled for each band's size
+    std::vector<float> idleWindow_;  // a band's window flat in its first half (fading in)
     std::vector<float> splitIm_;  // the zero second signal of a one-channel band split
     double maskPitch_ = -1.0;
 

@@ -693,25 +693,24 @@ void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMas
     Kernel(im, re, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live);
 }
 
-void StretchFftForwardPair(const StretchFftContext* ctx, const float* x0, const float* x1, int used, float* re,
-                           float* im)
+void StretchFftForwardPair(const StretchFftContext* ctx, const float* x0, const float* x1, const float* window,
+                           int used, float* re, float* im)
 {
     const int N = ctx->size;
     FftPlan& plan = GetPlan(ctx->log2Size, ctx->cosineTable);
-    const int* rev = plan.reverse.data();
     used = std::min(std::max(used, 0), N);
-    if (used < N) {
-        std::fill(re, re + N, 0.0f);
-        std::fill(im, im + N, 0.0f);
-    }
-    // The permutation is its own inverse: sample n goes to rev[n].
-    for (int n = 0; n < used; ++n) re[rev[n]] = x0[n];
+    // A zero upper half is left to the transform.
+    const bool half = used <= N / 2;
+    const int clearTo = half ? N / 2 : N;
+    for (int n = 0; n < used; ++n) re[n] = x0[n] * window[n];
     if (x1) {
-        for (int n = 0; n < used; ++n) im[rev[n]] = x1[n];
-    } else if (used == N) {
-        std::fill(im, im + N, 0.0f);
+        for (int n = 0; n < used; ++n) im[n] = x1[n] * window[n];
+    } else {
+        std::fill(im, im + used, 0.0f);
     }
-    Kernel(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), nullptr);
+    std::fill(re + used, re + clearTo, 0.0f);
+    std::fill(im + used, im + clearTo, 0.0f);
+    KernelDif(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), nullptr, true, half);
 }
 
 const int* StretchFftReverse(const StretchFftContext* ctx)

@@ -46,12 +46,12 @@ void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMas
 
 // Transforms in split form for callers that work on the bins in between (the
 // formant warp). StretchFftForwardPair: the joint spectrum Z = FFT(x0 + i x1) of
-// two real signals of `used` samples (zeros after them; x1 may be null for a zero
-// signal) into re and im (N floats each), bins in natural order. The same values
-// as StretchFftForward.
-void StretchFftForwardPair(const StretchFftContext* ctx, const float* x0, const float* x1, int used, float* re,
-                           float* im);
-// The permutation the inverse takes its bins in: bin k goes to re/im[reverse[k]].
+// two real signals of `used` samples, each times `window` (zeros after them; x1
+// may be null for a zero signal), into re and im (N floats each, the context's
+// size), bin k at reverse[k] (StretchFftReverse).
+void StretchFftForwardPair(const StretchFftContext* ctx, const float* x0, const float* x1, const float* window,
+                           int used, float* re, float* im);
+// The permutation of the bins in split form: bin k is at reverse[k].
 const int* StretchFftReverse(const StretchFftContext* ctx);
 // StretchFftInversePair: from a spectrum in re and im (bins placed by
 // StretchFftReverse, consumed), the first `used` samples of the real part into
