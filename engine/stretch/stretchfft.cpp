@@ -291,14 +291,33 @@ __attribute__((target("avx2"))) inline void DifEdgeMath(__m256* r, __m256* m, co
 
 // The edge stages of Kernel (DitEdgeMath) or KernelDif (DifEdgeMath) on N >= 128
 // points, eight consecutive blocks at a time.
+// The 16-point blocks of N points that `live` does not mark dead (all of them
+// without it), padded to a multiple of eight by repeating the last one (which
+// then gets the same result twice). Returns the padded count (0 when none is
+// live).
+int LiveBlocks(const int* live, int N, int** blocksOut)
+{
+    thread_local std::vector<int> liveBlocks;
+    if (static_cast<int>(liveBlocks.size()) < N / 16 + 8) liveBlocks.resize(N / 16 + 8);
+    int* blocks = liveBlocks.data();
+    int count = 0;
+    for (int b = 0; b < N; b += 16)
+        if (!Dead(live, b, 16)) blocks[count++] = b / 16;
+    *blocksOut = blocks;
+    if (count == 0) return 0;
+    const int last = blocks[count - 1];
+    while (count % 8 != 0) blocks[count++] = last;
+    return count;
+}
+
 template <void (*Math)(__m256*, __m256*, const float*, const float*, const float*, const float*)>
 __attribute__((target("avx2"))) void Edges(float* re, float* im, int N, const float* twr, const float* twi,
                                            const float* tw3r, const float* tw3i, const int* live)
 {
-    for (int g = 0; g < N; g += 128) {
-        if (Dead(live, g, 128)) continue;
-        int at[8];
-        for (int b = 0; b < 8; ++b) at[b] = g / 16 + b;
+    int* blocks = nullptr;
+    const int count = LiveBlocks(live, N, &blocks);
+    for (int g = 0; g < count; g += 8) {
+        const int* at = blocks + g;
         __m256 r[16], m[16];
         LoadBlocksAt(re, at, r);
         LoadBlocksAt(im, at, m);
@@ -327,28 +346,18 @@ __attribute__((target("avx2"))) void FilterEdges(float* re, float* im, int N, co
                                                  float scale, const int* live)
 {
     const __m256 sc = _mm256_set1_ps(scale);
-    // The 16-point blocks that hold a weighted bin, eight at a time (the last
-    // batch repeats its last block, which then gets the same result twice);
-    // the others only meet zero weights.
-    thread_local std::vector<int> liveBlocks;
-    if (static_cast<int>(liveBlocks.size()) < N / 16 + 8) liveBlocks.resize(N / 16 + 8);
-    int* blocks = liveBlocks.data();
-    int count = 0;
+    // The 16-point blocks that hold a weighted bin, eight at a time; the others
+    // only meet zero weights.
     for (int b = 0; b < N; b += 16) {
-        if (!Dead(live, b, 16)) {
-            blocks[count++] = b / 16;
-            continue;
-        }
+        if (!Dead(live, b, 16)) continue;
         for (int h = b; h < b + 16; h += 8) {
             const __m256 ws = _mm256_mul_ps(_mm256_loadu_ps(weights + h), sc);
             _mm256_storeu_ps(re + h, _mm256_mul_ps(_mm256_loadu_ps(re + h), ws));
             _mm256_storeu_ps(im + h, _mm256_mul_ps(_mm256_loadu_ps(im + h), ws));
         }
     }
-    if (count == 0) return;
-    const int last = blocks[count - 1];
-    int padded = count;
-    while (padded % 8 != 0) blocks[padded++] = last;
+    int* blocks = nullptr;
+    const int padded = LiveBlocks(live, N, &blocks);
     for (int g = 0; g < padded; g += 8) {
         const int* at = blocks + g;
         __m256 r[16], m[16], w[16];
