@@ -90,17 +90,23 @@ void PassSideBySide(float* const* x, int count, const Biquad& q, bool backwards,
     if (count <= 0) return;
     const int step = backwards ? -1 : 1;
     int n = backwards ? count - 1 : 0;
+    // Held apart from q, which the stores below might otherwise overwrite.
+    const float b0 = q.b0, b1 = q.b1, b2 = q.b2, a1 = q.a1, a2 = q.a2;
+    float* row[C];
     float x1[C], x2[C], y1[C], y2[C];
-    for (int c = 0; c < C; ++c) x1[c] = x2[c] = y1[c] = y2[c] = settled ? x[c][n] : 0.0f;
+    for (int c = 0; c < C; ++c) {
+        row[c] = x[c];
+        x1[c] = x2[c] = y1[c] = y2[c] = settled ? x[c][n] : 0.0f;
+    }
     for (int i = 0; i < count; ++i, n += step) {
         for (int c = 0; c < C; ++c) {
-            const float in = x[c][n];
-            const float y = q.b0 * in + q.b1 * x1[c] + q.b2 * x2[c] - q.a1 * y1[c] - q.a2 * y2[c];
+            const float in = row[c][n];
+            const float y = b0 * in + b1 * x1[c] + b2 * x2[c] - a1 * y1[c] - a2 * y2[c];
             x2[c] = x1[c];
             x1[c] = in;
             y2[c] = y1[c];
             y1[c] = y;
-            x[c][n] = y;
+            row[c][n] = y;
         }
     }
 }
