@@ -139,6 +139,82 @@ TEST(StretchParts, PrunedFilterEqualsFullFilter)
     StretchFftFree(&ctx);
 }
 
+// The split-form transforms of the formant warp: the forward one gives the
+// spectrum of the windowed, zero-padded pair (bins where StretchFftReverse puts
+// them); the inverse, given only a band's bins, gives the same samples as the
+// interleaved inverse, bit for bit (an exact zero may change its sign), also
+// where it skips the blocks outside the band and the half it is not asked for.
+TEST(StretchParts, SplitTransformsMatchInterleaved)
+{
+    struct Band {
+        int lo, hi;
+    };
+    const Band bands[] = {{0, 33}, {67, 80}, {120, 172}, {858, 1024}, {0, 0}};
+    for (int n : {1024, 4096}) {
+        StretchFftContext ctx;
+        ASSERT_TRUE(StretchFftResize(&ctx, n));
+        const int* rev = StretchFftReverse(&ctx);
+        for (int used : {n / 2, n}) {
+            const std::vector<float> a = Noise(used, 7), b = Noise(used, 8), w = Noise(used, 9);
+            std::vector<float> re(n), im(n), z(2 * n, 0.0f);
+            StretchFftForwardPair(&ctx, a.data(), b.data(), w.data(), used, re.data(), im.data());
+            for (int i = 0; i < used; ++i) {
+                z[2 * i] = a[i] * w[i];
+                z[2 * i + 1] = b[i] * w[i];
+            }
+            StretchFftForward(z.data(), ctx.log2Size, 1, ctx.cosineTable);
+            for (int k = 0; k < n; ++k) {
+                ASSERT_NEAR(re[rev[k]], z[2 * k], 1e-5 * n) << n << " used " << used << " bin " << k;
+                ASSERT_NEAR(im[rev[k]], z[2 * k + 1], 1e-5 * n) << n << " used " << used << " bin " << k;
+            }
+            for (const Band& band : bands) {
+                if (band.hi > n / 2) continue;
+                std::vector<float> mask(n / 2, 0.0f), permuted(n);
+                for (int k = band.lo; k < band.hi; ++k) mask[k] = 1.0f;
+                StretchFftPermuteMask(&ctx, mask.data(), permuted.data());
+                std::vector<int> live(n + 1);
+                StretchFftMaskLive(&ctx, permuted.data(), live.data());
+                std::vector<float> bins(2 * n, 0.0f), sr(n, 0.0f), si(n, 0.0f);
+                const std::vector<float> spectrum = Noise(2 * n, 10);
+                for (int k = 0; k < n; ++k) {
+                    if (permuted[rev[k]] == 0.0f) continue;
+                    bins[2 * k] = sr[rev[k]] = spectrum[2 * k];
+                    bins[2 * k + 1] = si[rev[k]] = spectrum[2 * k + 1];
+                }
+                std::vector<float> y0(used), y1(used);
+                StretchFftInversePair(&ctx, sr.data(), si.data(), live.data(), used, y0.data(), y1.data());
+                StretchFftInverse(bins.data(), ctx.log2Size, 1, ctx.cosineTable);
+                for (int i = 0; i < used; ++i) {
+                    ASSERT_EQ(y0[i], bins[2 * i]) << n << " band " << band.lo << " used " << used << " at " << i;
+                    ASSERT_EQ(y1[i], bins[2 * i + 1]) << n << " band " << band.lo << " used " << used << " at " << i;
+                }
+            }
+        }
+        StretchFftFree(&ctx);
+    }
+}
+
+// Two spectra warped side by side come out as each warped on its own, bit for bit.
+TEST(StretchParts, FormantShiftPairEqualsSingles)
+{
+    const int n = 4096;
+    std::vector<float> scratch(4 * n);
+    const StretchFormantScratch s{scratch.data(), scratch.data() + n, scratch.data() + 2 * n, scratch.data() + 3 * n};
+    for (float f : {0.84f, 1.2f}) {
+        for (auto [lo, hi] : {std::pair<int, int>{0, 33}, {67, 80}, {858, 2048}}) {
+            std::vector<float> x = Noise(n + 2, 11), y = Noise(n + 2, 12);
+            std::vector<float> x1 = x, y1 = y;
+            StretchFormantShiftRangePair(x.data(), y.data(), n, f, 1.0f, s, lo, hi);
+            StretchFormantShiftRange(x1.data(), n, f, 1.0f, s, lo, hi);
+            StretchFormantShiftRange(y1.data(), n, f, 1.0f, s, lo, hi);
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(x[i], x1[i]) << f << " band " << lo << " at " << i;
+                ASSERT_EQ(y[i], y1[i]) << f << " band " << lo << " at " << i;
+            }
+        }
+    }
+}
+
 TEST(StretchParts, FiltersAndEstimators)
 {
     // Decimation by four takes every fourth sample exactly.
