@@ -73,43 +73,30 @@ void StretchBand::Reset(bool full, bool clearAnalysis)
 
 namespace {
 
-// Magnitudes, phases (StretchFastAtan2, written without branches) and the
-// smoothed magnitudes of a transformed frame. Branch-free, so that it runs
-// vectorised; the arithmetic is that of StretchFastAtan2 and the plain loop.
+// Magnitudes, phases and the smoothed magnitudes of a transformed frame.
+// Branch-free, so that it runs vectorised.
 __attribute__((target_clones("avx2", "default"))) void AnalyzeBins(const float* f, float* mag, float* ph, float* sm,
                                                                  int half)
 {
-    const float halfPi = 1.5707964f, pi = 3.1415927f;
     for (int j = 0; j < half; ++j) {
         const float re = f[2 * j], im = f[2 * j + 1];
         const float m = 2.0f * std::sqrt(re * re + im * im);
         mag[j] = m;
-        const float z = im / re;
-        float near = z / (1.0f + 0.28f * z * z);
-        near = re < 0.0f ? near + (im >= 0.0f ? pi : -pi) : near;
-        float far = halfPi - z / (z * z + 0.28f);
-        far = im < 0.0f ? far - pi : far;
-        const float axis = im > 0.0f ? halfPi : (im == 0.0f ? 0.0f : -halfPi);
-        ph[j] = re == 0.0f ? axis : (std::fabs(z) < 1.0f ? near : far);
+        ph[j] = StretchFastAtan2(im, re);
         sm[j] = (2.0f * sm[j] + m) * 0.33333334f;
     }
 }
 
 // The spectrum of the output frame from magnitudes and synthesis phases (each
 // brought into [-pi, pi]); bins from `cutoff` on are silent. Branch-free, so
-// that it runs vectorised; the arithmetic is that of the plain loop.
+// that it runs vectorised.
 __attribute__((target_clones("avx2", "default"))) void SynthesizeBins(float* sp, const float* mag, float* f, int half,
                                                                     int cutoff)
 {
-    const float pi = 3.1415927f, twoPi = 6.2831855f;
     for (int i = 0; i < half; ++i) {
-        float s = sp[i];
-        s = s > pi ? s - twoPi : s;
-        s = s < -pi ? s + twoPi : s;
+        const float s = StretchFoldPhase(sp[i]);
         sp[i] = s;
-        float m = 1.5707964f - s;
-        m = m > pi ? m - twoPi : m;
-        m = m < -pi ? m + twoPi : m;
+        const float m = StretchFoldPhase(1.5707964f - s);
         const float c = i < cutoff ? mag[i] : 0.0f;
         f[2 * i] = c * StretchParabolicSine(m);
         f[2 * i + 1] = c * StretchParabolicSine(s);

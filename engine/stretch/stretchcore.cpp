@@ -699,6 +699,18 @@ int StretchCore::SearchPositions(int limit)
     return count;
 }
 
+namespace {
+
+// Where between three lag sums around a minimum the true minimum lies (the
+// vertex of a V through them), as an offset from the middle one in [-0.5, 0.5].
+float VertexOffset(float sl, float sc, float sr)
+{
+    const float rise = std::max(sl, sr) - sc;
+    return rise > 0.0f ? std::min(std::max((sl - sr) / (2.0f * rise), -0.5f), 0.5f) : 0.0f;
+}
+
+}  // namespace
+
 float StretchCore::EstimatePeriod(int band)
 {
     const int M = size_[band];
@@ -750,15 +762,10 @@ float StretchCore::EstimatePeriod(int band)
     // so that jumps across many periods do not pile up the rounding of the lag.
     float frac = 0.0f;
     const int bi = bestLag - from;
-    if (bi > 0 && bi + 1 < lags) {
-        const float sl = sums[bi - 1], sc = sums[bi], sr = sums[bi + 1];
-        const float rise = std::max(sl, sr) - sc;
-        if (rise > 0.0f) frac = std::min(std::max((sl - sr) / (2.0f * rise), -0.5f), 0.5f);
-    }
+    if (bi > 0 && bi + 1 < lags) frac = VertexOffset(sums[bi - 1], sums[bi], sums[bi + 1]);
     float J = (static_cast<float>(bestLag) + frac) * o;
     if (o > 1 && bestLag > 0 && !decimatedSearch_) {
-        float sum = 0.0f;
-        J = FinePeriod(band, bestLag * o, o, &sum);
+        J = FinePeriod(band, bestLag * o, o);
     } else if (o > 1 && bestLag > 0) {
         J = RefinePeriod(band, bestLag * o, o);
     }
@@ -768,17 +775,12 @@ float StretchCore::EstimatePeriod(int band)
 // The search of a narrow band on every o-th sample finds the lag to within o;
 // the full search's own sums (the same positions, the same lags) around it then
 // give the lag that the full search would give whenever its minimum lies there.
-float StretchCore::FinePeriod(int band, int centre, int o, float* bestSum)
+float StretchCore::FinePeriod(int band, int centre, int o)
 {
-    *bestSum = std::numeric_limits<float>::max();
     const int M = size_[band];
+    // Only the untracked search skips samples: the whole lag range is open.
     const int lmin = M / 8, lmax = M / 2, span = lmax - lmin;
-    int from = lmin, to = lmax;
-    if (trackedSearch_ && period_[band] > 0.0f) {
-        const int c = static_cast<int>(period_[band]);
-        from = std::max(c - M / 32, lmin);
-        to = std::min(c + M / 32, lmax);
-    }
+    const int from = lmin, to = lmax;
     const int reach = 2 * o;
     const int lo = std::max(from, centre - reach - 1), hi = std::min(to, centre + reach + 2);
     if (hi - lo < 1) return static_cast<float>(centre);
@@ -798,12 +800,8 @@ float StretchCore::FinePeriod(int band, int centre, int o, float* bestSum)
         }
     }
     float frac = 0.0f;
-    if (bestLag > from && bestLag + 1 < to) {
-        const float sl = sums[bestLag - 1 - lo], sc = sums[bestLag - lo], sr = sums[bestLag + 1 - lo];
-        const float rise = std::max(sl, sr) - sc;
-        if (rise > 0.0f) frac = std::min(std::max((sl - sr) / (2.0f * rise), -0.5f), 0.5f);
-    }
-    *bestSum = best;
+    if (bestLag > from && bestLag + 1 < to)
+        frac = VertexOffset(sums[bestLag - 1 - lo], sums[bestLag - lo], sums[bestLag + 1 - lo]);
     return static_cast<float>(bestLag) + frac;
 }
 
@@ -826,12 +824,7 @@ float StretchCore::RefinePeriod(int band, int lag, int o)
     int bi = 0;
     for (int l = 1; l < lags; ++l)
         if (sums[l] < sums[bi]) bi = l;
-    float frac = 0.0f;
-    if (bi > 0 && bi + 1 < lags) {
-        const float sl = sums[bi - 1], sc = sums[bi], sr = sums[bi + 1];
-        const float rise = std::max(sl, sr) - sc;
-        if (rise > 0.0f) frac = std::min(std::max((sl - sr) / (2.0f * rise), -0.5f), 0.5f);
-    }
+    const float frac = (bi > 0 && bi + 1 < lags) ? VertexOffset(sums[bi - 1], sums[bi], sums[bi + 1]) : 0.0f;
     return static_cast<float>(from + bi) + frac;
 }
 

@@ -78,7 +78,7 @@ private:
     float EstimatePeriod(int band);
     float RefinePeriod(int band, int lag, int o);
     // The lag (with its fraction) and, in bestSum, its sum.
-    float FinePeriod(int band, int centre, int o, float* bestSum);
+    float FinePeriod(int band, int centre, int o);
     void ApplyPitchCorrection();
 
     // Format and codes.

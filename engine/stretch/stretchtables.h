@@ -21,17 +21,16 @@ void StretchMakeSemitoneTable(float* table);
 // Rational arctangent of im/re (quadrant-correct), single precision.
 inline float StretchFastAtan2(float im, float re)
 {
+    // Written without branches (both halves are worked out and one is kept), so
+    // that loops over many bins run vectorised.
     const float halfPi = 1.5707964f, pi = 3.1415927f;
-    if (re == 0.0f) return im > 0.0f ? halfPi : (im == 0.0f ? 0.0f : -halfPi);
     const float z = im / re;
-    if (std::fabs(z) < 1.0f) {
-        float a = z / (1.0f + 0.28f * z * z);
-        if (re < 0.0f) a += im >= 0.0f ? pi : -pi;
-        return a;
-    }
-    float a = halfPi - z / (z * z + 0.28f);
-    if (im < 0.0f) a -= pi;
-    return a;
+    float near = z / (1.0f + 0.28f * z * z);
+    near = re < 0.0f ? near + (im >= 0.0f ? pi : -pi) : near;
+    float far = halfPi - z / (z * z + 0.28f);
+    far = im < 0.0f ? far - pi : far;
+    const float axis = im > 0.0f ? halfPi : (im == 0.0f ? 0.0f : -halfPi);
+    return re == 0.0f ? axis : (std::fabs(z) < 1.0f ? near : far);
 }
 
 // Parabolic sine, valid on [-pi, pi].
@@ -49,8 +48,9 @@ inline float StretchWrapPhase(float y)
 // Brings a phase into [-pi, pi] by at most one step of 2 pi.
 inline float StretchFoldPhase(float y)
 {
+    // Without branches, for vectorised loops (after the first step y is never
+    // below -pi, so the second never undoes it).
     const float pi = 3.1415927f, twoPi = 6.2831855f;
-    if (y > pi) y -= twoPi;
-    else if (y < -pi) y += twoPi;
-    return y;
+    y = y > pi ? y - twoPi : y;
+    return y < -pi ? y + twoPi : y;
 }
