@@ -289,35 +289,36 @@ __attribute__((target("avx2"))) inline void DifEdgeMath(__m256* r, __m256* m, co
     PairMath(r, m);
 }
 
-// The edge stages of Kernel (DitEdgeMath) or KernelDif (DifEdgeMath) on N >= 128
-// points, eight consecutive blocks at a time.
 // The 16-point blocks of N points that `live` does not mark dead (all of them
-// without it), padded to a multiple of eight by repeating the last one (which
-// then gets the same result twice). Returns the padded count (0 when none is
-// live).
-int LiveBlocks(const int* live, int N, int** blocksOut)
-{
-    thread_local std::vector<int> liveBlocks;
-    if (static_cast<int>(liveBlocks.size()) < N / 16 + 8) liveBlocks.resize(N / 16 + 8);
-    int* blocks = liveBlocks.data();
-    int count = 0;
-    for (int b = 0; b < N; b += 16)
-        if (!Dead(live, b, 16)) blocks[count++] = b / 16;
-    *blocksOut = blocks;
-    if (count == 0) return 0;
-    const int last = blocks[count - 1];
-    while (count % 8 != 0) blocks[count++] = last;
-    return count;
-}
+// without it), eight at a time: each Next() fills `at` with the next eight and
+// returns false when none is left. The last group is padded by repeating its
+// last block (which then gets the same result twice).
+struct LiveGroups {
+    const int* live;
+    int N;
+    int b = 0;
+    int at[8];
 
+    bool Next()
+    {
+        int count = 0;
+        for (; b < N && count < 8; b += 16)
+            if (!Dead(live, b, 16)) at[count++] = b / 16;
+        if (count == 0) return false;
+        for (const int last = at[count - 1]; count < 8;) at[count++] = last;
+        return true;
+    }
+};
+
+// The edge stages of Kernel (DitEdgeMath) or KernelDif (DifEdgeMath) on N >= 128
+// points, eight live blocks at a time.
 template <void (*Math)(__m256*, __m256*, const float*, const float*, const float*, const float*)>
 __attribute__((target("avx2"))) void Edges(float* re, float* im, int N, const float* twr, const float* twi,
                                            const float* tw3r, const float* tw3i, const int* live)
 {
-    int* blocks = nullptr;
-    const int count = LiveBlocks(live, N, &blocks);
-    for (int g = 0; g < count; g += 8) {
-        const int* at = blocks + g;
+    LiveGroups groups{live, N};
+    while (groups.Next()) {
+        const int* at = groups.at;
         __m256 r[16], m[16];
         LoadBlocksAt(re, at, r);
         LoadBlocksAt(im, at, m);
@@ -356,10 +357,9 @@ __attribute__((target("avx2"))) void FilterEdges(float* re, float* im, int N, co
             _mm256_storeu_ps(im + h, _mm256_mul_ps(_mm256_loadu_ps(im + h), ws));
         }
     }
-    int* blocks = nullptr;
-    const int padded = LiveBlocks(live, N, &blocks);
-    for (int g = 0; g < padded; g += 8) {
-        const int* at = blocks + g;
+    LiveGroups groups{live, N};
+    while (groups.Next()) {
+        const int* at = groups.at;
         __m256 r[16], m[16], w[16];
         LoadBlocksAt(re, at, r);
         LoadBlocksAt(im, at, m);
