@@ -945,8 +945,12 @@ void StretchCore::PlaceRead(int band, double m, double J)
         // Read at a so that the block's sample t - a - d is heard at t x m:
         // a = t - d - m (t - B).
         const double a = t - d - m * (t - B);
-        if (a + d > t || (locked >= 0 && a + d <= locked)) {
-            locked = t;  // too late to place it, or placing it would repeat the last one
+        // Placing it now would read back across the last one (repeating it):
+        // wait until its place no longer reaches back that far (layout P's
+        // blocks are cut before it meanwhile).
+        if (locked >= 0 && a + d <= locked && a + d <= t) break;
+        if (a + d > t) {
+            locked = t;  // too late to place it
             continue;
         }
         A = a;

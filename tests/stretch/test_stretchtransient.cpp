@@ -70,6 +70,49 @@ TEST(StretchTransient, BurstOnsetsStayInPlaceAndSharp)
     }
 }
 
+// A note and, a moment later, a hi-hat, bar after bar: every hi-hat is heard
+// where it belongs at 75 and 50 %, on the phase vocoder and the overlap-added
+// layouts, also when the note's attack was placed just before it (such an
+// attack was once given up as unplaceable and heard 20-47 ms off).
+TEST(StretchTransient, AttackSoonAfterAnotherStaysInPlace)
+{
+    const double seconds = 6.0;
+    std::vector<float> x(static_cast<size_t>(seconds * kRate), 0.0f);
+    std::vector<double> hats;
+    uint32_t seed = 5;
+    const double gaps[] = {0.06, 0.07, 0.08};
+    int k = 0;
+    for (double t = 0.2; t + 0.4 < seconds; t += 0.4, ++k) {
+        const size_t note = static_cast<size_t>(t * kRate);
+        for (size_t i = 0; i < static_cast<size_t>(0.35 * kRate); ++i)
+            x[note + i] += static_cast<float>(0.25 * std::sin(2 * M_PI * 150.0 * i / kRate) * std::exp(-(i / kRate) / 0.15));
+        const double hat = t + gaps[k % 3];
+        hats.push_back(hat);
+        const size_t h = static_cast<size_t>(hat * kRate);
+        for (size_t i = 0; i < static_cast<size_t>(0.03 * kRate); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const double noise = (seed >> 8) / 8388608.0 - 1.0;
+            x[h + i] += static_cast<float>(0.8 * noise * std::exp(-(i / kRate) / 0.004));
+        }
+    }
+    const Planar in{x, x};
+    for (int lambda : {kStretchLambdaP, kStretchLambdaV, kStretchLambdaL3}) {
+        for (double time : {1.3333, 2.0}) {
+            RunOptions o;
+            o.lambda = lambda;
+            o.time = time;
+            const RunResult r = RunStretch(in, o);
+            ASSERT_TRUE(r.created);
+            double worst = 0;
+            for (double hat : hats) {
+                if ((hat * time + 0.1) * kRate > r.out[0].size()) break;
+                worst = std::max(worst, std::fabs(MeasureOnset(r.out[0], kRate, hat * time).errorMs));
+            }
+            EXPECT_LT(worst, 3.0) << lambda << " time " << time;
+        }
+    }
+}
+
 // A steady tone gives no onsets after the first hops, and the read position
 // follows the ideal position; time 8 is processed as 4 and pitch 3 as 2.
 TEST(StretchTransient, SteadyToneAndClamps)
