@@ -8,7 +8,8 @@
 // Reports to the owner (the QObject given to the constructor), all on the GUI
 // thread:
 //  * a posted QEvent of type PlayPositionEvent (2224) on every 60 ms tick in
-//    which the play position advanced while playing;
+//    which the play position moved while playing (forward, or back at a loop
+//    repeat or a jump);
 //  * every change of the push stream's state (0 stopped, 1 playing, 2 stalled,
 //    3 paused) and the production progress in percent (ending with 100,
 //    queued from the producer thread) through CPlaybackOwner
@@ -34,7 +35,7 @@ struct StretchInstance;
 class CStretchPlayer;
 class QTimer;
 
-// Posted to the owner when the play position has advanced; carries no data.
+// Posted to the owner when the play position has moved; carries no data.
 constexpr QEvent::Type PlayPositionEvent = QEvent::Type(2224);
 
 // Shared by all engines of the process.

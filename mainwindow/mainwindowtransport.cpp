@@ -22,6 +22,11 @@ qint64 MainWindow::sliderBytes() const
     return qint64(positionSlider->value() * 100.0);
 }
 
+double MainWindow::heardSeconds() const
+{
+    return engine->IsActive() ? engine->GetPositionSeconds() : sliderSeconds();
+}
+
 void MainWindow::resetLoopTracking()
 {
     areaPitch = areaTempo = areaVocalReduction = areaIndex = -99999;

@@ -37,7 +37,7 @@ void MainWindow::toggleLoopStartEnd()
 void MainWindow::clickedInSetLoopStartButton()
 {
     LV_DEBUG("Starting");
-    const double p = sliderSeconds();
+    const double p = heardSeconds();
     CUndoScope change(*history);
     LV_PRESET_DATA preset;
     int index = -1;
@@ -51,7 +51,7 @@ void MainWindow::clickedInSetLoopStartButton()
 void MainWindow::clickedInSetLoopEndButton()
 {
     LV_DEBUG("Starting");
-    const double p = sliderSeconds();
+    const double p = heardSeconds();
     CUndoScope change(*history);
     LV_PRESET_DATA preset;
     int index = -1;
@@ -206,8 +206,7 @@ void MainWindow::gotoPreviousLoop()
 void MainWindow::addMarkerAtPosition()
 {
     CUndoScope change(*history);
-    chart->AddMarker(QString(), sliderSeconds(), true);
-    change.commit();
+    if (chart->AddMarker(QString(), heardSeconds(), true)) change.commit();
 }
 
 void MainWindow::gotoNextMarker()

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <climits>
+
 #include "looprecord.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
@@ -193,6 +195,132 @@ TEST_F(SeamTest, MetronomeClicksAtTheSongsTempo)
     }
     w.metronomeValueChanged(0);
     w.volumeValueChanged(50);
+}
+
+// The song position heard at each moment of a capture of the burst song:
+// burst k starts at song second k, and the time since the last onset, at the
+// tempo played, gives the position within that second.
+class HeardClock {
+public:
+    HeardClock(const std::vector<float>& left, double tempo) : tempo(tempo)
+    {
+        for (int k = 0; k < 10; ++k) {
+            const std::vector<double> track = lvheard::ToneTrack(left, BurstHz(k));
+            const double level = *std::max_element(track.begin(), track.end());
+            if (level < 0.05) continue;
+            for (double ms : lvheard::Onsets(track, level / 2)) onsets.push_back({ms / 1000.0, k});
+        }
+        std::sort(onsets.begin(), onsets.end());
+    }
+    // The song second heard at `seconds` into the capture; -1 before the first onset.
+    double at(double seconds) const
+    {
+        auto it = std::upper_bound(onsets.begin(), onsets.end(), std::make_pair(seconds, 99));
+        if (it == onsets.begin()) return -1.0;
+        --it;
+        return it->second + (seconds - it->first) * tempo / 100.0;
+    }
+    size_t onsetCount() const { return onsets.size(); }
+
+private:
+    double tempo;
+    std::vector<std::pair<double, int>> onsets;  // capture seconds, burst
+};
+
+// "01:05.23" as seconds.
+double DisplayedSeconds()
+{
+    const QStringList parts = lvwin::panelParam("time1").toString().split(':');
+    return parts.size() == 2 ? parts[0].toInt() * 60 + parts[1].toDouble() : -1.0;
+}
+
+TEST_F(SeamTest, TheDisplayAndMarkersFollowWhatIsHeardThroughRepeats)
+{
+    MainWindow& w = window();
+    constexpr int kTickMs = 60;
+    constexpr int kSampleMs = 200;
+    for (const double tempo : {100.0, 75.0}) {
+        SCOPED_TRACE(tempo);
+        SetUp();
+        w.newValueInQML("tempo", "value", tempo);
+        addLoop(2.0, 6.0, tempo);
+        const qint64 heardFrom = lvwin::heardSize();
+        // The moment of a sample: the frames the device has consumed, and
+        // the capture's length. The capture is written just after the
+        // device consumes its block, so it can lag by that block; the
+        // largest difference of the two is the one without that lag.
+        struct Sample {
+            qint64 consumed;
+            qint64 captured;
+            double shown;
+            double heard = 0;  // capture seconds
+        };
+        auto sample = [&](double shownValue) {
+            const qint64 captured = (lvwin::heardSize() - heardFrom) / 8;
+            return Sample{lvaudio::Position(w.getEngine()->GetPlaybackStream()), captured, shownValue};
+        };
+        std::vector<Sample> shown, marked;
+        w.changePlayPosition(1.5);
+        w.playSong();
+        QElapsedTimer t;
+        t.start();
+        qint64 lastSample = 0, lastTurn = 0, lastStall = 0;
+        // Three passes and a little of the fourth. While this thread was held
+        // up (a busy machine), the window's tick was too: samples taken less
+        // than a tick after such a stall say nothing about the display.
+        while (w.loopActions().filter("repeat").size() < 3 && t.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const qint64 now = t.elapsed();
+            if (now - lastTurn > 15) lastStall = now;
+            lastTurn = now;
+            if (now - lastSample < kSampleMs) continue;
+            lastSample = now;
+            if (now - lastStall > kTickMs + 30) shown.push_back(sample(DisplayedSeconds()));
+            if (shown.size() % 3 == 0) {
+                Sample at = sample(0.0);
+                const int before = w.getChart()->GetMarkerCount();
+                w.keyPressedInQML(true, Qt::Key_M, 0);
+                if (w.getChart()->GetMarkerCount() > before) {
+                    at.shown = w.getChart()->GetMarkerPosition(before);
+                    marked.push_back(at);
+                }
+            }
+        }
+        pump(int(1500 * 100 / tempo));
+        w.pauseSong();
+        pump(200);
+        EXPECT_EQ(w.loopActions().filter("repeat").size(), 3);
+        const HeardClock clock(lvheard::Left(lvwin::heardSince(heardFrom)), tempo);
+        qint64 offset = LLONG_MIN;
+        for (const std::vector<Sample>* list : {&shown, &marked})
+            for (const Sample& x : *list) offset = std::max(offset, x.captured - x.consumed);
+        for (std::vector<Sample>* list : {&shown, &marked})
+            for (Sample& x : *list) x.heard = double(x.consumed + offset) / lvheard::kRate;
+        ASSERT_GE(clock.onsetCount(), 14u) << "bursts 2 to 5 in each of the passes";
+
+        // The display holds the position of the last tick: what was heard
+        // at some moment of the last tick (shown to the hundredth).
+        int checked = 0;
+        for (const Sample& s : shown) {
+            if (clock.at(s.heard - kTickMs / 1000.0) < 0) continue;
+            ++checked;
+            double closest = 1e9;
+            for (double c = s.heard - (kTickMs + 25) / 1000.0; c <= s.heard + 0.005; c += 0.001)
+                closest = std::min(closest, std::fabs(clock.at(c) - s.shown));
+            EXPECT_LT(closest, 0.015) << "shown " << s.shown << ", heard " << clock.at(s.heard) << " at " << s.heard
+                                      << " s";
+        }
+        EXPECT_GT(checked, 20);
+        // A marker set with M lands where the song was heard when the key was pressed.
+        int markers = 0;
+        for (const Sample& m : marked) {
+            const double heard = clock.at(m.heard);
+            if (heard < 0) continue;
+            ++markers;
+            EXPECT_NEAR(m.shown, heard, 0.02) << "pressed at " << m.heard << " s";
+        }
+        EXPECT_GT(markers, 5);
+    }
 }
 
 }  // namespace
