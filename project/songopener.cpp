@@ -139,7 +139,7 @@ QString CSongOpener::AnalysisCopyPath(const QString& seriesBase, const QString& 
     // The whole series stamp (yyyyMMdd_hhmmss.zzz), which no other running
     // program shares, with the dot made an underscore.
     const QString stem = seriesBase.section('/', -1).replace('.', '_');
-    return tempFolder + "/" + stem + "_" + kind + ".wav";
+    return tempFolder + "/" + kAnalysisCopyFolder + "/" + stem + "_" + kind + ".wav";
 }
 
 bool CSongOpener::makeWorkingCopy(const QString& path, const QString& wav, SongStats& stats)
@@ -293,6 +293,7 @@ void CSongOpener::startAnalyses(const QString& wav)
     const QString base = host.hostWorkFiles().GetVersions().GetBase();
     bpmCopy = AnalysisCopyPath(base, tempFolder, "BPM");
     keyCopy = AnalysisCopyPath(base, tempFolder, "Key");
+    QDir().mkpath(QFileInfo(bpmCopy).absolutePath());
     DeleteWorkFile(bpmCopy);
     DeleteWorkFile(keyCopy);
     MarkTempFileMade(bpmCopy);

@@ -64,8 +64,11 @@ public:
     // <Project folder>/<base>-CopyNNNNNN.wav.
     static QString ChooseProjectAudioPath(const QString& source, const QString& projectFolder);
     // The reduced copies for BPM and key detection of a series whose base is
-    // <folder>/<yyyyMMdd_hhmmss.zzz>.
+    // <folder>/<yyyyMMdd_hhmmss.zzz>: <Temp>/.analysis/<yyyyMMdd_hhmmss_zzz>_<kind>.wav.
+    // They come and go while the analyses run, in a hidden folder of their
+    // own, so that nothing which lists the Temp folder's files meets them.
     static QString AnalysisCopyPath(const QString& seriesBase, const QString& tempFolder, const QString& kind);
+    static constexpr const char* kAnalysisCopyFolder = ".analysis";
 
 private:
     bool fail(const QString& title, const QString& text);

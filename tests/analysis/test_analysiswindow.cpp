@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
@@ -46,7 +47,11 @@ QVariant PanelParam(MainWindow& w, const char* name) { return w.getQmlHost()->pa
 
 QStringList AnalysisCopiesLeft()
 {
-    return QDir(GetFolderSetting("Temp")).entryList({"*_BPM.wav", "*_Key.wav"}, QDir::Files);
+    QStringList left;
+    QDirIterator it(GetFolderSetting("Temp"), {"*_BPM.wav", "*_Key.wav"}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) left << it.next();
+    return left;
 }
 
 TEST(AnalysisWindow, BpmAndKeyOfEachSongReachThePanel)

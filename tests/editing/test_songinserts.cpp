@@ -417,13 +417,8 @@ TEST_F(SongInsertsTest, CancelledClickRemovalLeavesTheSong)
     ASSERT_TRUE(w.openSongFile(path, false));
     const QString before = w.getWorkFiles().GetWorkFilePath();
     const int steps = w.recordedChanges().size();
-    // The song's files, without the key analysis's own passing copy.
-    auto songFiles = [&before] {
-        QStringList names = QFileInfo(before).dir().entryList(QDir::Files);
-        names.erase(std::remove_if(names.begin(), names.end(), [](const QString& n) { return n.endsWith("_Key.wav"); }),
-                    names.end());
-        return names;
-    };
+    // The song's files (the analyses of the song keep their passing copies out of the folder).
+    auto songFiles = [&before] { return QFileInfo(before).dir().entryList(QDir::Files); };
     const QStringList files = songFiles();
     whenDialog<CClickPopRemovalDlg>([](CClickPopRemovalDlg* d) { clickButton(d, "pushButton"); });
     bool progressShown = false;
