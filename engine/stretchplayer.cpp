@@ -339,8 +339,10 @@ bool CStretchPlayer::Play(qint64 position)
     EngineBusy = true;
     pollTimer->stop();
     lastPostedPosition = 0;
-    if (restartInProgress && IsActive() && IsNearListener(position)) {
-        ReplaceQueued();
+    if (restartInProgress && IsActive()) {
+        // A change of sound goes on from what the listener hears then; a
+        // jump goes to its place. Either is crossfaded in.
+        ReplaceQueued(IsNearListener(position) ? -1 : position);
     } else {
         EndProduction();
         {

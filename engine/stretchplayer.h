@@ -181,10 +181,11 @@ private:
     // made before `frame`.
     void StartProduction(qint64 frame, std::int64_t pushStart, int silenceFrames, int fadeInFrames, int firstRequest,
                          bool preRoll);
-    // Play while playing at the listener's position: the queued audio after
-    // a short stretch is replaced by the new production, crossfaded, which
-    // goes on from what the listener hears then.
-    void ReplaceQueued();
+    // Play while playing: the queued audio after a short stretch is replaced
+    // by the new production, crossfaded. It starts at `position` (a jump), or
+    // with position -1 goes on from what the listener hears then (a change
+    // of sound).
+    void ReplaceQueued(qint64 position);
     // A Play to this position while playing is a change of sound, not a jump.
     bool IsNearListener(qint64 position) const;
 

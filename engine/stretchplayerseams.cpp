@@ -69,7 +69,7 @@ bool CStretchPlayer::IsNearListener(qint64 position) const
     return !segments.IsEmpty() && std::abs(BytesToSeconds(position - GetPositionBytes())) <= kReplaceJumpSeconds;
 }
 
-void CStretchPlayer::ReplaceQueued()
+void CStretchPlayer::ReplaceQueued(qint64 position)
 {
     StretchPlayerStreamState* s = streamState;
     const int rate = s->channelInfo.freq;
@@ -77,7 +77,8 @@ void CStretchPlayer::ReplaceQueued()
     EndProduction();
     const std::int64_t seam = lvaudio::PushCut(s->pushStream, std::int64_t(rate) * kReplaceKeepMs / 1000,
                                                SeamFadeFrames(rate));
-    const qint64 frame = std::clamp<qint64>(qint64(segments.InputFrameAt(seam)), 0, qint64(totalFrames));
+    const qint64 from = position >= 0 ? position / frameBytes : qint64(segments.InputFrameAt(seam));
+    const qint64 frame = std::clamp<qint64>(from, 0, qint64(totalFrames));
     {
         QMutexLocker lock(&instanceMutex);
         ConfigureInstance();

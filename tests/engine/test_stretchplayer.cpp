@@ -142,7 +142,9 @@ TEST_F(Engine, PlayFromAPositionAndRestartMidSong)
         engine.restartInProgress = true;
         ASSERT_TRUE(engine.Play(0));
         engine.restartInProgress = false;
-        EXPECT_LT(engine.GetPositionSeconds(), 0.1);
+        // The jump is crossfaded in after the few milliseconds still queued;
+        // the position says what is heard.
+        ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() < 0.2; }, 10000));
         ASSERT_TRUE(PlaysToEnd(owner));
         EXPECT_EQ(std::count(owner.states.begin(), owner.states.end(), 0), 1) << "a restart is no stop";
     }

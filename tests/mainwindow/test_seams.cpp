@@ -169,6 +169,57 @@ TEST_F(SeamTest, TempoDraggedWhilePlayingLeavesNoGapAndRepeatsNothing)
     ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
 }
 
+// Waits (generously) until the position heard passes `seconds`.
+bool HeardPasses(double seconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (window().getEngine()->GetPositionSeconds() < seconds && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return window().getEngine()->GetPositionSeconds() >= seconds;
+}
+
+TEST_F(SeamTest, JumpsWhilePlayingAreCrossfadedWithoutAGap)
+{
+    MainWindow& w = window();
+    // A steady tone: a gap is a silent run, a cut without a crossfade a step
+    // steeper than the tone's own.
+    const QString tone = QDir(lvtest::MakeTempDir("jumps")).filePath("tone.wav");
+    ASSERT_TRUE(lvtest::MakeSox(tone, {"synth", "20", "sine", "440", "vol", "0.5"}));
+    ASSERT_TRUE(w.openFileByType(tone));
+    w.newValueInQML("tempo", "value", 100.0);
+    w.getChart()->AddMarker("a", 1.2, false);
+    w.getChart()->AddMarker("b", 11.5, false);
+    const qint64 heardFrom = lvwin::heardSize();
+    w.changePlayPosition(1.0);
+    w.playSong();
+    ASSERT_TRUE(HeardPasses(2.0));
+    w.clickedInQML("mark_next");  // 10 s ahead
+    ASSERT_TRUE(HeardPasses(11.6));
+    EXPECT_LT(w.getEngine()->GetPositionSeconds(), 13.0) << "jumped to the marker";
+    ASSERT_TRUE(HeardPasses(12.5));
+    w.clickedInQML("mark_back");  // 10 s back
+    QElapsedTimer t;
+    t.start();
+    while (w.getEngine()->GetPositionSeconds() > 3.0 && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(HeardPasses(2.0));
+    w.pauseSong();
+    pump(200);
+    const std::vector<float> stereo = lvwin::heardSince(heardFrom);
+    const std::vector<float> heard = lvheard::Left(stereo);
+    size_t from = 0, to = heard.size();
+    while (from < to && std::fabs(heard[from]) < 0.05f) ++from;
+    while (to > from && std::fabs(heard[to - 1]) < 0.05f) --to;
+    ASSERT_GT(to - from, size_t(2.5 * lvheard::kRate)) << "played through both jumps";
+    const std::vector<float> playing(stereo.begin() + long(2 * from), stereo.begin() + long(2 * to));
+    const auto gaps = lvheard::SilentRuns(playing, 0.005);
+    for (const auto& gap : gaps) ADD_FAILURE() << "a gap of " << gap.second * 1000 << " ms at " << gap.first << " s";
+    const float own = float(2.0 * M_PI * 440.0 / lvheard::kRate) * 0.5f;
+    EXPECT_LT(lvheard::MaxStep(heard, from, to), 1.3f * own) << "a jump heard as a click";
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+}
+
 TEST_F(SeamTest, MetronomeClicksAtTheSongsTempo)
 {
     MainWindow& w = window();
