@@ -351,3 +351,47 @@ TEST_F(EqMasterTest, ChangesInTheOpenDialogAreAskedAboutBeforeTheSongCloses)
     w.clickedInUndoButton();
     EXPECT_EQ(w.getChart()->GetMasterEqName()->values[16], 0.0);
 }
+
+// The limiter comes after the equaliser: a loud mastered song boosted by
+// +5 dB on every band, at full volume, slowed and transposed, is heard
+// without a single sample at full scale.
+TEST_F(EqMasterTest, AnEqualiserBoostOnALoudSongNeverReachesFullScale)
+{
+    MainWindow& w = window();
+    const QString loud = lvtest::MakeTempDir("eqmaster-loud") + "/loud.wav";
+    ASSERT_TRUE(lvtest::MakeSox(loud, {"synth", "8", "pinknoise", "synth", "8", "sine", "mix", "110", "gain", "-n",
+                                       "-0.1"}));
+    ASSERT_TRUE(w.openFileByType(loud));
+    w.newValueInQML("tempo", "value", 75.0);
+    w.newValueInQML("pitch", "value", 2.0);
+    w.newValueInQML("volume", "value", 100);
+    w.showEqDialog();
+    w.eqDialog->newValueInQML("eq_preset", "All +5db", QVariant());
+    w.eqDialog->hide();
+    ASSERT_EQ(CurrentEqPreset.name, "All +5db");
+
+    const qint64 before = lvwin::heardSize();
+    w.changePlayPosition(0.5);
+    w.playSong();
+    QElapsedTimer waited;
+    waited.start();
+    while (w.getEngine()->GetPositionSeconds() < 4.0 && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    w.pauseSong();
+    pump(200);
+    const std::vector<float> heard = lvwin::heardSince(before);
+    long atFullScale = 0;
+    float peak = 0;
+    for (float v : heard) {
+        peak = std::max(peak, std::fabs(v));
+        if (std::fabs(v) >= 1.0f) ++atFullScale;
+    }
+    EXPECT_GT(heard.size(), std::size_t(2 * 3 * kRate)) << "3 s and more heard";
+    EXPECT_GT(peak, 0.95f) << "the boost drove the song to the limiter";
+    EXPECT_EQ(atFullScale, 0) << "peak " << peak;
+
+    w.newValueInQML("volume", "value", 50);
+    w.newValueInQML("pitch", "value", 0.0);
+    w.newValueInQML("tempo", "value", 100.0);
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+}
