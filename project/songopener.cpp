@@ -364,6 +364,13 @@ void CSongOpener::resetSongSettings()
     host.sendBackendSignalToQML("metronome", "value", 0, false);
 }
 
+void CSongOpener::adoptSourceFigures(const SongSourceFigures& figures)
+{
+    songStats.bitrateKbps = figures.bitrateKbps;
+    songStats.bytesPerSample = figures.bits > 0 ? figures.bits / 8 : songStats.bytesPerSample;
+    songStats.fileSize = figures.bytes;
+}
+
 QString CSongOpener::windowTitle(const QString& projectPath, bool clean) const
 {
     const CStretchPlayer* engine = host.hostEngine();

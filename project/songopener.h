@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include "projecttext.h"
 #include "songhost.h"
 
 struct SongStats {
@@ -49,6 +50,9 @@ public:
     bool previousSongKept() const { return keptPrevious; }
 
     const SongStats& stats() const { return songStats; }
+    // The bitrate, bit depth and size of the file the song came from, as a
+    // project recorded them (its audio is a copy with figures of its own).
+    void adoptSourceFigures(const SongSourceFigures& figures);
     const SongPeaks& peaks() const { return songPeaks; }
     QString bpmCopyPath() const { return bpmCopy; }
     QString keyCopyPath() const { return keyCopy; }

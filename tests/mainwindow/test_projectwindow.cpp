@@ -191,6 +191,29 @@ TEST_F(ProjectWindowTest, SaveReopenAndSaveAgainGiveTheSameProject)
     EXPECT_EQ(a.size(), b.size());
 }
 
+// The title's figures are the song's own file's (a 24-bit FLAC), also when the
+// project is reopened on its 16-bit WAV copy of the audio.
+TEST_F(ProjectWindowTest, AReopenedProjectShowsTheSongsOwnFiguresInTheTitle)
+{
+    MainWindow& w = window();
+    const QString flac = lvtest::MakeTempDir("figures") + "/Song.flac";
+    ASSERT_TRUE(lvtest::MakeSox(flac, {"synth", "3", "pinknoise", "vol", "0.3"}, 48000, 1, 24));
+    ASSERT_TRUE(w.openFileByType(flac));
+    auto figures = [&w] { return w.windowTitle().section(" | ", 1); };
+    const QString own = figures();
+    EXPECT_TRUE(own.contains(" | 24 Bit | Mono | ")) << own.toStdString();
+    EXPECT_TRUE(own.endsWith(QString::asprintf("%.2f MB", QFileInfo(flac).size() / 1048576.0))) << own.toStdString();
+
+    chosenPath() = project("Figures.lvp");
+    ASSERT_TRUE(w.saveProject(true));
+    EXPECT_EQ(figures().toStdString(), own.toStdString());
+    w.onMenu_closeFile();
+    ASSERT_TRUE(w.openFileByType(project("Figures.lvp")));
+    EXPECT_TRUE(w.windowTitle().startsWith("Lorvane 5: Figures.lvp | ")) << w.windowTitle().toStdString();
+    EXPECT_EQ(figures().toStdString(), own.toStdString()) << "not the project copy's: " << figures().toStdString();
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+}
+
 TEST_F(ProjectWindowTest, SaveAsToANewProjectGetsItsOwnAudioFile)
 {
     MainWindow& w = window();
