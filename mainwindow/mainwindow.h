@@ -487,6 +487,7 @@ public:
     QString undoWorkFile() override { return workFiles.GetWorkFilePath(); }
     void undoApplyState(const QString& text, const QString& audioPath) override;
     void undoStepRecorded() override;
+    void undoStepsDropped() override;
     bool processUndo(bool fromKelvoRin);
     bool processRedo(bool fromKelvoRin);
     void clickedInUndoButton();
