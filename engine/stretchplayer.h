@@ -158,6 +158,18 @@ public:
     // True while queued audio from a later production (a continuation or a
     // crossfaded change) has not been reached by the listener yet.
     bool IsSeamAhead() const;
+    // The next seam the listener will reach: in how many seconds what is
+    // heard now ends (a pause before a repeat starts there) and the next
+    // production's sound starts, that sound's time factor, and whether it
+    // jumps (another place of the song, or after a pause) rather than going
+    // on from what is heard. False when no seam is ahead.
+    struct Seam {
+        double endsIn = 0.0;
+        double soundIn = 0.0;
+        double timeFactor = 1.0;
+        bool jump = false;
+    };
+    bool NextSeam(Seam* seam) const;
 
     bool restartInProgress = false;
     bool recreateInstance = false;

@@ -125,3 +125,22 @@ bool CStretchPlayer::IsSeamAhead() const
 {
     return IsOpen() && lvaudio::Position(streamState->pushStream) < segments.LastStart();
 }
+
+bool CStretchPlayer::NextSeam(Seam* seam) const
+{
+    if (!IsOpen()) return false;
+    const std::int64_t heard = lvaudio::Position(streamState->pushStream);
+    const std::vector<PlaybackSegment>& all = segments.All();
+    auto next = std::find_if(all.begin(), all.end(), [heard](const PlaybackSegment& s) { return s.pushStart > heard; });
+    if (next == all.begin() || next == all.end()) return false;
+    auto sound = std::find_if(next, all.end(), [](const PlaybackSegment& s) { return s.timeFactor > 0.0; });
+    if (sound == all.end()) return false;
+    const double rate = streamState->channelInfo.freq;
+    seam->endsIn = double(next->pushStart - heard) / rate;
+    seam->soundIn = double(sound->pushStart - heard) / rate;
+    seam->timeFactor = sound->timeFactor;
+    // Where what is heard now would have gone on, against where the next sound starts.
+    const double goesOn = segments.InputFrameAt(next->pushStart - 1) + 1.0;
+    seam->jump = sound != next || std::fabs(goesOn - double(sound->inputStart)) > rate / 100.0;
+    return true;
+}

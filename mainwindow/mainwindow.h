@@ -689,6 +689,10 @@ private:
     void recordPracticeValue(double seconds, int* pitch, int* tempo, int* vr);
     double sliderSeconds() const;
     qint64 sliderBytes() const;
+    // The metronome keeps time with what is heard: at the next seam of
+    // playback (a loop repeat, a pause before it, a jump or another tempo)
+    // its beats start again with the sound after it.
+    void followMetronome();
     // The song position being heard while playing (the slider shows the one
     // of the last tick); the slider's position otherwise.
     double heardSeconds() const;

@@ -160,7 +160,7 @@ void MainWindow::on_periodicEvent()
         }
     }
     // Nothing else follows the loop end: playback runs on past it.
-    if (atCut && engine->PendingCutBytes() == cut) engine->ContinueAfterCut(cut, 0);
+    if (atCut && engine->PendingCutBytes() == cut && engine->ContinueAfterCut(cut, 0)) followMetronome();
     showHeardPosition(atCut ? heard : bytes);
 }
 
@@ -172,7 +172,7 @@ void MainWindow::showHeardPosition(qint64 bytes)
 void MainWindow::queueAfterLoopEnd(qint64 target, int delayMs)
 {
     loadAreaAt(engine->BytesToSeconds(target));
-    engine->ContinueAfterCut(target, delayMs);
+    if (engine->ContinueAfterCut(target, delayMs)) followMetronome();
 }
 
 bool MainWindow::applyAreaValuesAt(double seconds)

@@ -5,8 +5,8 @@
 #include "heardaudio.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
-#include <climits>
 
 #include "looprecord.h"
 #include "stretchplayer.h"
@@ -220,6 +220,76 @@ TEST_F(SeamTest, JumpsWhilePlayingAreCrossfadedWithoutAGap)
     ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
 }
 
+// Milliseconds of the metronome's clicks in a capture of clicks alone.
+std::vector<double> Clicks(const std::vector<float>& left)
+{
+    std::vector<double> clicks;
+    for (size_t i = 0; i < left.size(); ++i) {
+        const double at = 1000.0 * double(i) / lvheard::kRate;
+        if (std::fabs(left[i]) > 0.05f && (clicks.empty() || at - clicks.back() > 150)) clicks.push_back(at);
+    }
+    return clicks;
+}
+
+// The metronome keeps time with what is heard: each repeat of a loop that
+// is no whole number of beats long starts the beats again with its sound, at
+// the loop's tempo, and the pause before a repeat is silent.
+TEST_F(SeamTest, TheMetronomeStartsAgainWithEachRepeat)
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    w.volumeValueChanged(0);  // the clicks alone
+    w.metronomeValueChanged(100);
+    struct Row {
+        double tempo;
+        int delay;
+    };
+    for (const Row& row : {Row{100.0, 0}, Row{75.0, 0}, Row{100.0, 1}}) {
+        SCOPED_TRACE(QString("%1 %, %2 s pause").arg(row.tempo).arg(row.delay).toStdString());
+        SetUp();
+        w.newValueInQML("tempo", "value", row.tempo);
+        LoopRecord r;
+        r.start = 2.0;
+        r.end = 3.5;
+        r.tempo = int(row.tempo * 100);
+        r.count = -1;
+        r.delay = row.delay;
+        ASSERT_EQ(w.getChart()->AddLoopRecord(r, true), 0);
+        const qint64 heardFrom = lvwin::heardSize();
+        w.changePlayPosition(1.9);
+        w.playSong();
+        QElapsedTimer t;
+        t.start();
+        auto repeats = [&w] { return w.loopActions().filter(QRegularExpression("^(repeat|delay)")).size(); };
+        while (repeats() < 5 && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_EQ(repeats(), 5) << w.loopActions().join(", ").toStdString();
+        w.pauseSong();
+        pump(200);
+        const std::vector<double> clicks = Clicks(lvheard::Left(lvwin::heardSince(heardFrom)));
+
+        // The metronome counts whole beats per minute.
+        const double beat = 60000.0 / int(w.getBaseBpm() * row.tempo / 100.0);
+        const double pass = 1500.0 * 100.0 / row.tempo;
+        const double period = pass + 1000.0 * row.delay;
+        // The first pass began before the loop, with beats of its own; an
+        // interval that is no beat is where a repeat started them again. The
+        // first repeat's click may follow an old beat too closely to be told
+        // apart: the second such interval starts the passes measured.
+        size_t first = 1;
+        for (int found = 0; first < clicks.size(); ++first) {
+            if (std::fabs(clicks[first] - clicks[first - 1] - beat) >= 3.0 && ++found == 2) break;
+        }
+        ASSERT_LT(first + 6, clicks.size()) << "the beats did not start again with the repeats";
+        std::vector<double> expected;
+        for (int k = 0; k < 3; ++k)
+            for (double at = 0; at < pass - 1.0; at += beat) expected.push_back(clicks[first] + k * period + at);
+        for (size_t i = 0; i < expected.size() && first + i < clicks.size(); ++i)
+            EXPECT_NEAR(clicks[first + i], expected[i], 5.0) << "click " << i << " after the second repeat";
+    }
+    w.metronomeValueChanged(0);
+    w.volumeValueChanged(50);
+}
+
 TEST_F(SeamTest, MetronomeClicksAtTheSongsTempo)
 {
     MainWindow& w = window();
@@ -296,19 +366,16 @@ TEST_F(SeamTest, TheDisplayAndMarkersFollowWhatIsHeardThroughRepeats)
         w.newValueInQML("tempo", "value", tempo);
         addLoop(2.0, 6.0, tempo);
         const qint64 heardFrom = lvwin::heardSize();
-        // The moment of a sample: the frames the device has consumed, and
-        // the capture's length. The capture is written just after the
-        // device consumes its block, so it can lag by that block; the
-        // largest difference of the two is the one without that lag.
+        // The moment of a sample: the capture's length then. The capture is
+        // written just after the device takes its block, so what the device
+        // had taken may be up to that block (23 ms) further.
+        constexpr double kBlock = 1024 / lvheard::kRate;
         struct Sample {
-            qint64 consumed;
-            qint64 captured;
+            double heard;  // capture seconds
             double shown;
-            double heard = 0;  // capture seconds
         };
         auto sample = [&](double shownValue) {
-            const qint64 captured = (lvwin::heardSize() - heardFrom) / 8;
-            return Sample{lvaudio::Position(w.getEngine()->GetPlaybackStream()), captured, shownValue};
+            return Sample{double((lvwin::heardSize() - heardFrom) / 8) / lvheard::kRate, shownValue};
         };
         std::vector<Sample> shown, marked;
         w.changePlayPosition(1.5);
@@ -342,11 +409,6 @@ TEST_F(SeamTest, TheDisplayAndMarkersFollowWhatIsHeardThroughRepeats)
         pump(200);
         EXPECT_EQ(w.loopActions().filter("repeat").size(), 3);
         const HeardClock clock(lvheard::Left(lvwin::heardSince(heardFrom)), tempo);
-        qint64 offset = LLONG_MIN;
-        for (const std::vector<Sample>* list : {&shown, &marked})
-            for (const Sample& x : *list) offset = std::max(offset, x.captured - x.consumed);
-        for (std::vector<Sample>* list : {&shown, &marked})
-            for (Sample& x : *list) x.heard = double(x.consumed + offset) / lvheard::kRate;
         ASSERT_GE(clock.onsetCount(), 14u) << "bursts 2 to 5 in each of the passes";
 
         // The display holds the position of the last tick: what was heard
@@ -356,7 +418,7 @@ TEST_F(SeamTest, TheDisplayAndMarkersFollowWhatIsHeardThroughRepeats)
             if (clock.at(s.heard - kTickMs / 1000.0) < 0) continue;
             ++checked;
             double closest = 1e9;
-            for (double c = s.heard - (kTickMs + 25) / 1000.0; c <= s.heard + 0.005; c += 0.001)
+            for (double c = s.heard - (kTickMs + 25) / 1000.0; c <= s.heard + kBlock + 0.005; c += 0.001)
                 closest = std::min(closest, std::fabs(clock.at(c) - s.shown));
             EXPECT_LT(closest, 0.015) << "shown " << s.shown << ", heard " << clock.at(s.heard) << " at " << s.heard
                                       << " s";
@@ -365,10 +427,13 @@ TEST_F(SeamTest, TheDisplayAndMarkersFollowWhatIsHeardThroughRepeats)
         // A marker set with M lands where the song was heard when the key was pressed.
         int markers = 0;
         for (const Sample& m : marked) {
-            const double heard = clock.at(m.heard);
-            if (heard < 0) continue;
+            if (clock.at(m.heard) < 0) continue;
             ++markers;
-            EXPECT_NEAR(m.shown, heard, 0.02) << "pressed at " << m.heard << " s";
+            double closest = 1e9;
+            for (double c = m.heard; c <= m.heard + kBlock; c += 0.001)
+                closest = std::min(closest, std::fabs(clock.at(c) - m.shown));
+            EXPECT_LT(closest, 0.02) << "marker " << m.shown << ", heard " << clock.at(m.heard) << " at " << m.heard
+                                     << " s";
         }
         EXPECT_GT(markers, 5);
     }

@@ -91,6 +91,10 @@ inline MainWindow& window() { return *shared().window; }
 // Before each test: a song is open, stopped, without loops, markers or loop actions.
 void resetPlayback();
 
+// Waits until the open song's background analyses (chords, BPM, key) have
+// ended, so that nothing they report or record happens during a test.
+bool waitForAnalyses();
+
 // The panel's parameter as the window last set it.
 inline QVariant panelParam(const char* name)
 {
@@ -117,6 +121,19 @@ inline qint64 heardSize() { return QFile(shared().heard).size(); }
 
 #include "stretchplayer.h"
 #include "wavectrl.h"
+
+inline bool lvwin::waitForAnalyses()
+{
+    MainWindow& w = window();
+    QElapsedTimer t;
+    t.start();
+    while ((w.isSongAnalysisBusy() || w.isChordRecognitionRunning()) && t.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Their last reports are queued to the window: let them arrive.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return !w.isSongAnalysisBusy() && !w.isChordRecognitionRunning();
+}
 
 inline void lvwin::resetPlayback()
 {
