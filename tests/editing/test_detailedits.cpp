@@ -68,6 +68,7 @@ protected:
     {
         MainWindow& w = window();
         ASSERT_TRUE(w.openSongFile(mono ? monoRamp() : ramp(), false));
+        ASSERT_TRUE(lvwin::waitForAnalyses());
         w.getChart()->AddMarker("m", 0.1, false);
         w.getChart()->AddMarker("m", 0.8, false);
         w.getChart()->SetSelectionWithChannel(kStart, kEnd, channel);
@@ -259,6 +260,7 @@ TEST_F(DetailEditsTest, CutMovesChordsLoopsAndMarkers)
     const QString song = lvwin::shared().dir + "/thirty.wav";
     ASSERT_TRUE(lvtest::MakeSox(song, {"synth", "30", "sine", "300", "sine", "500"}, 22050, 2));
     ASSERT_TRUE(w.openSongFile(song, false));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     const QString chordsBefore = "Am@0 G@8 Em@11 D@15";
     QList<ChordEntry> chords = {ChordEntry(0, "Am"), ChordEntry(8, "G"), ChordEntry(11, "Em"), ChordEntry(15, "D")};
     LoopRecord loop;

@@ -415,6 +415,7 @@ TEST_F(SongInsertsTest, CancelledClickRemovalLeavesTheSong)
     const QString path = lvwin::shared().dir + "/long.wav";
     ASSERT_TRUE(lvtest::MakeSox(path, {"synth", "240", "sine", "330", "vol", "0.1"}, 44100, 2));
     ASSERT_TRUE(w.openSongFile(path, false));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     const QString before = w.getWorkFiles().GetWorkFilePath();
     const int steps = w.recordedChanges().size();
     // The song's files (the analyses of the song keep their passing copies out of the folder).

@@ -273,6 +273,7 @@ TEST_F(EqMasterTest, LoopPresetsComeBackFromTheSavedProject)
     for (const MessageRequest& m : boxes.requests())
         if (!opened) ADD_FAILURE() << m.title.toStdString() << ": " << m.text.toStdString();
     ASSERT_TRUE(opened);
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     ASSERT_EQ(w.getChart()->GetLoopCount(), 1);
     LV_PRESET_DATA rockBass;
     ASSERT_TRUE(w.copyEqPresetByName("Rock Bass +", &rockBass));
@@ -362,6 +363,7 @@ TEST_F(EqMasterTest, AnEqualiserBoostOnALoudSongNeverReachesFullScale)
     ASSERT_TRUE(lvtest::MakeSox(loud, {"synth", "8", "pinknoise", "synth", "8", "sine", "mix", "110", "gain", "-n",
                                        "-0.1"}));
     ASSERT_TRUE(w.openFileByType(loud));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     w.newValueInQML("tempo", "value", 75.0);
     w.newValueInQML("pitch", "value", 2.0);
     w.newValueInQML("volume", "value", 100);
@@ -394,4 +396,5 @@ TEST_F(EqMasterTest, AnEqualiserBoostOnALoudSongNeverReachesFullScale)
     w.newValueInQML("pitch", "value", 0.0);
     w.newValueInQML("tempo", "value", 100.0);
     ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
 }

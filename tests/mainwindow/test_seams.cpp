@@ -142,6 +142,7 @@ TEST_F(SeamTest, TempoDraggedWhilePlayingLeavesNoGapAndRepeatsNothing)
     const QString noise = QDir(lvtest::MakeTempDir("noise")).filePath("noise.wav");
     ASSERT_TRUE(lvtest::MakeSox(noise, {"synth", "12", "whitenoise", "vol", "0.5"}));
     ASSERT_TRUE(w.openFileByType(noise));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     w.newValueInQML("tempo", "value", 100.0);
     const qint64 heardFrom = lvwin::heardSize();
     w.changePlayPosition(1.0);
@@ -167,6 +168,7 @@ TEST_F(SeamTest, TempoDraggedWhilePlayingLeavesNoGapAndRepeatsNothing)
     const size_t ms = size_t(lvheard::kRate / 1000);
     EXPECT_LT(lvheard::MostRepeated(heard, from, to, 10 * ms, 10 * ms, 150 * ms), 0.6) << "a stretch heard twice";
     ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
 }
 
 // Waits (generously) until the position heard passes `seconds`.
@@ -187,6 +189,7 @@ TEST_F(SeamTest, JumpsWhilePlayingAreCrossfadedWithoutAGap)
     const QString tone = QDir(lvtest::MakeTempDir("jumps")).filePath("tone.wav");
     ASSERT_TRUE(lvtest::MakeSox(tone, {"synth", "20", "sine", "440", "vol", "0.5"}));
     ASSERT_TRUE(w.openFileByType(tone));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     w.newValueInQML("tempo", "value", 100.0);
     w.getChart()->AddMarker("a", 1.2, false);
     w.getChart()->AddMarker("b", 11.5, false);
@@ -218,6 +221,7 @@ TEST_F(SeamTest, JumpsWhilePlayingAreCrossfadedWithoutAGap)
     const float own = float(2.0 * M_PI * 440.0 / lvheard::kRate) * 0.5f;
     EXPECT_LT(lvheard::MaxStep(heard, from, to), 1.3f * own) << "a jump heard as a click";
     ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
 }
 
 // Milliseconds of the metronome's clicks in a capture of clicks alone.

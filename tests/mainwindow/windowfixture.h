@@ -17,6 +17,7 @@
 #include "interactionwithqml.h"
 #include "mainwindow.h"
 #include "testsupport.h"
+#include "wavectrl.h"
 
 namespace lvwin {
 
@@ -46,6 +47,26 @@ inline void pump(int ms)
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// Processes events until `done` holds, for at most `ms` (generous: a busy
+// machine is slow, and a test that passes waits no longer than it must).
+inline bool waitFor(const std::function<bool()>& done, int ms = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// Delivers what is queued for the GUI thread now (posted events, queued
+// calls, due timers), without waiting for anything to come.
+inline void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+bool waitForAnalyses(MainWindow& w);
+
 // Opens the window on a song that `make` writes to the path it is given;
 // without `make` the window starts without a song.
 inline void openWindowOn(const char* folder, const std::function<bool(const QString&)>& make)
@@ -68,7 +89,11 @@ inline void openWindowOn(const char* folder, const std::function<bool(const QStr
     s.window = std::make_unique<MainWindow>();
     ASSERT_FALSE(s.window->constructionFailed());
     s.window->finishStartup();
-    pump(300);
+    // The panel places the chart once it has laid itself out; the song's
+    // analyses run to their end before any test looks.
+    if (make) ASSERT_TRUE(waitFor([&s] { return s.window->getChart()->isVisible() && s.window->getChart()->width() > 300; }));
+    ASSERT_TRUE(waitForAnalyses(*s.window));
+    settle();
 }
 
 // Opens the window on a sine song of the given length (seconds).
@@ -93,7 +118,8 @@ void resetPlayback();
 
 // Waits until the open song's background analyses (chords, BPM, key) have
 // ended, so that nothing they report or record happens during a test.
-bool waitForAnalyses();
+bool waitForAnalyses(MainWindow& w);
+inline bool waitForAnalyses() { return waitForAnalyses(window()); }
 
 // The panel's parameter as the window last set it.
 inline QVariant panelParam(const char* name)
@@ -120,11 +146,9 @@ inline qint64 heardSize() { return QFile(shared().heard).size(); }
 }  // namespace lvwin
 
 #include "stretchplayer.h"
-#include "wavectrl.h"
 
-inline bool lvwin::waitForAnalyses()
+inline bool lvwin::waitForAnalyses(MainWindow& w)
 {
-    MainWindow& w = window();
     QElapsedTimer t;
     t.start();
     while ((w.isSongAnalysisBusy() || w.isChordRecognitionRunning()) && t.elapsed() < 120000)
