@@ -188,10 +188,7 @@ TEST(FootPedalInWindow, ButtonsPlayPauseAndJumpBetweenLoops)
 
     QThread::msleep(600);
     w.onPedal_buttonClicked(CInfinityFootController::MiddlePedal);
-    QElapsedTimer t;
-    t.start();
-    while (!w.getEngine()->IsPlaying() && t.elapsed() < 3000) QCoreApplication::processEvents();
-    EXPECT_TRUE(w.getEngine()->IsPlaying());
+    EXPECT_TRUE(lvwin::waitFor([&w] { return w.getEngine()->IsPlaying(); }));
     w.onPedal_buttonClicked(CInfinityFootController::MiddlePedal);
     EXPECT_FALSE(w.getEngine()->IsPlaying());
 }

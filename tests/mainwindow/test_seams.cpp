@@ -12,7 +12,6 @@
 #include "stretchplayer.h"
 #include "wavectrl.h"
 
-using lvwin::pump;
 using lvwin::window;
 
 namespace {
@@ -49,7 +48,7 @@ protected:
     {
         lvwin::resetPlayback();
         window().newValueInQML("tempo", "value", 100.0);
-        pump(100);
+        lvwin::settle();
     }
 
     // A loop that repeats for ever at `tempo` percent.
@@ -77,9 +76,8 @@ protected:
         while (w.loopActions().filter("repeat").size() < repeats && t.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         EXPECT_EQ(w.loopActions().filter("repeat").size(), repeats) << w.loopActions().join(", ").toStdString();
-        pump(afterMs);
-        w.pauseSong();
-        pump(200);
+        EXPECT_TRUE(lvwin::hear(afterMs));
+        EXPECT_TRUE(lvwin::pauseAndWait());
         return lvheard::Left(lvwin::heardSince(heardFrom));
     }
 };
@@ -147,14 +145,13 @@ TEST_F(SeamTest, TempoDraggedWhilePlayingLeavesNoGapAndRepeatsNothing)
     const qint64 heardFrom = lvwin::heardSize();
     w.changePlayPosition(1.0);
     w.playSong();
-    pump(600);
+    ASSERT_TRUE(lvwin::hear(600));
     for (int step = 1; step <= 10; ++step) {
         w.newValueInQML("tempo", "value", 100.0 - 4.0 * step);
-        pump(150);
+        ASSERT_TRUE(lvwin::hear(150));
     }
-    pump(300);
-    w.pauseSong();
-    pump(200);
+    ASSERT_TRUE(lvwin::hear(300));
+    ASSERT_TRUE(lvwin::pauseAndWait());
     const std::vector<float> stereo = lvwin::heardSince(heardFrom);
     const std::vector<float> heard = lvheard::Left(stereo);
     size_t from = 0, to = heard.size();
@@ -207,8 +204,7 @@ TEST_F(SeamTest, JumpsWhilePlayingAreCrossfadedWithoutAGap)
     while (w.getEngine()->GetPositionSeconds() > 3.0 && t.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_TRUE(HeardPasses(2.0));
-    w.pauseSong();
-    pump(200);
+    ASSERT_TRUE(lvwin::pauseAndWait());
     const std::vector<float> stereo = lvwin::heardSince(heardFrom);
     const std::vector<float> heard = lvheard::Left(stereo);
     size_t from = 0, to = heard.size();
@@ -267,8 +263,7 @@ TEST_F(SeamTest, TheMetronomeStartsAgainWithEachRepeat)
         auto repeats = [&w] { return w.loopActions().filter(QRegularExpression("^(repeat|delay)")).size(); };
         while (repeats() < 5 && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ASSERT_EQ(repeats(), 5) << w.loopActions().join(", ").toStdString();
-        w.pauseSong();
-        pump(200);
+        ASSERT_TRUE(lvwin::pauseAndWait());
         const std::vector<double> clicks = Clicks(lvheard::Left(lvwin::heardSince(heardFrom)));
 
         // The metronome counts whole beats per minute.
@@ -305,9 +300,8 @@ TEST_F(SeamTest, MetronomeClicksAtTheSongsTempo)
         const qint64 heardFrom = lvwin::heardSize();
         w.changePlayPosition(1.0);
         w.playSong();
-        pump(int(4 * 60000.0 / (1.16 * tempo)));
-        w.pauseSong();
-        pump(200);
+        ASSERT_TRUE(lvwin::hear(int(4 * 60000.0 / (1.16 * tempo))));
+        ASSERT_TRUE(lvwin::pauseAndWait());
         const std::vector<float> heard = lvheard::Left(lvwin::heardSince(heardFrom));
         std::vector<double> clicks;  // ms
         for (size_t i = 0; i < heard.size(); ++i) {
@@ -408,9 +402,8 @@ TEST_F(SeamTest, TheDisplayAndMarkersFollowWhatIsHeardThroughRepeats)
                 }
             }
         }
-        pump(int(1500 * 100 / tempo));
-        w.pauseSong();
-        pump(200);
+        ASSERT_TRUE(lvwin::hear(int(1500 * 100 / tempo)));
+        ASSERT_TRUE(lvwin::pauseAndWait());
         EXPECT_EQ(w.loopActions().filter("repeat").size(), 3);
         const HeardClock clock(lvheard::Left(lvwin::heardSince(heardFrom)), tempo);
         ASSERT_GE(clock.onsetCount(), 14u) << "bursts 2 to 5 in each of the passes";

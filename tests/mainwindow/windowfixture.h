@@ -116,6 +116,8 @@ inline MainWindow& window() { return *shared().window; }
 // Before each test: a song is open, stopped, without loops, markers or loop actions.
 void resetPlayback();
 
+bool pauseAndWait();
+
 // Waits until the open song's background analyses (chords, BPM, key) have
 // ended, so that nothing they report or record happens during a test.
 bool waitForAnalyses(MainWindow& w);
@@ -143,6 +145,14 @@ inline std::vector<float> heardSince(qint64 from)
 
 inline qint64 heardSize() { return QFile(shared().heard).size(); }
 
+// Lets the device play `ms` more (the capture grows by that much: 32-bit
+// float stereo at 44.1 kHz), however slowly a busy machine runs.
+inline bool hear(int ms)
+{
+    const qint64 to = heardSize() + qint64(ms) * 441 / 10 * 8;
+    return waitFor([to] { return heardSize() >= to; });
+}
+
 }  // namespace lvwin
 
 #include "stretchplayer.h"
@@ -157,6 +167,17 @@ inline bool lvwin::waitForAnalyses(MainWindow& w)
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     return !w.isSongAnalysisBusy() && !w.isChordRecognitionRunning();
+}
+
+// Pauses playback and waits until it has paused and the last of the sound
+// reached the capture.
+inline bool lvwin::pauseAndWait()
+{
+    MainWindow& w = window();
+    w.pauseSong();
+    const bool paused = waitFor([&w] { return w.getEngine()->IsPaused() || w.getEngine()->IsStopped(); });
+    settle();
+    return paused;
 }
 
 inline void lvwin::resetPlayback()

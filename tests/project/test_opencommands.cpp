@@ -316,9 +316,14 @@ TEST_F(OpenWindow, OpenDialogDrivenByTimerPreviewsTheFileUnderTheCursor)
     EXPECT_EQ(w.getWorkFiles().GetSourceFilePath(), song);
 
     // Closed: the preview is silent (the opened song does not play by itself).
-    pump(300);
+    // Once the device has played what was queued when it closed (a tenth of
+    // a second of silence heard), half a second more is silent too.
+    waitFor([&mark] {
+        const qint64 now = heardSize();
+        return now - mark >= 44100 * 8 / 10 && Loudest(heardSince(now - 44100 * 8 / 10)) < 0.001f;
+    });
     mark = heardSize();
-    for (int i = 0; i < 200 && heardSize() - mark < 44100 * 8 / 2; ++i) pump(25);
+    waitFor([&mark] { return heardSize() - mark >= 44100 * 8 / 2; });
     EXPECT_LT(Loudest(heardSince(mark)), 0.001f);
     w.on_toggleFileOpenAutoplay(false);
 
