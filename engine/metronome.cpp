@@ -12,7 +12,10 @@ namespace {
 // Seconds of clicks queued ahead of the device.
 constexpr double kClickQueueSeconds = 2.0;
 constexpr int kChunkFrames = 512;
-constexpr int kLeadChunks = 8;  // 93 ms at 44100 Hz
+// Clicks queued before the stream starts: half of what it holds (a second),
+// so that a thread the machine runs late never leaves the device waiting
+// while the queue fills.
+constexpr double kLeadSeconds = kClickQueueSeconds / 2;
 }  // namespace
 
 Metronome::Metronome(const QString& soundFile, QObject* parent) : QThread(parent)
@@ -172,7 +175,8 @@ void Metronome::run()
         // The stream starts with a lead of clicks queued, so that the device
         // never waits for the thread between the first chunks.
         lvaudio::Stop(stream);  // nothing of an earlier run stays queued
-        for (int i = 0; i < kLeadChunks; ++i) {
+        const int leadChunks = int(kLeadSeconds * soundRate / kChunkFrames);
+        for (int i = 0; i < leadChunks && !stopRequested; ++i) {
             fillChunk();
             lvaudio::PushWrite(stream, chunk.data(), kChunkFrames, &stopRequested);
         }

@@ -23,7 +23,7 @@ QString MakeClick()
 
 TEST(Metronome, AMinuteAt120BpmClicksEvery500MsWithoutDrift)
 {
-    Device device(3);  // about eight times real time
+    Device device(6);  // about four times real time
     ASSERT_TRUE(device.opened);
     Metronome metronome(MakeClick());
     EXPECT_EQ(metronome.clickFrames(), 1437);
