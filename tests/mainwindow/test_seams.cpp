@@ -34,6 +34,18 @@ bool MakeBurstSong(const QString& path)
     return r.exitCode == 0 && QFileInfo::exists(path);
 }
 
+// What was heard (stereo) from its first sound to its last; `from` and `to`
+// get those frames.
+std::vector<float> Sounding(const std::vector<float>& stereo, size_t* from, size_t* to)
+{
+    const std::vector<float> left = lvheard::Left(stereo);
+    *from = 0;
+    *to = left.size();
+    while (*from < *to && std::fabs(left[*from]) < 0.05f) ++*from;
+    while (*to > *from && std::fabs(left[*to - 1]) < 0.05f) --*to;
+    return std::vector<float>(stereo.begin() + long(2 * *from), stereo.begin() + long(2 * *to));
+}
+
 class SeamTest : public ::testing::Test {
 public:
     static void SetUpTestSuite()
@@ -154,11 +166,9 @@ TEST_F(SeamTest, TempoDraggedWhilePlayingLeavesNoGapAndRepeatsNothing)
     ASSERT_TRUE(lvwin::pauseAndWait());
     const std::vector<float> stereo = lvwin::heardSince(heardFrom);
     const std::vector<float> heard = lvheard::Left(stereo);
-    size_t from = 0, to = heard.size();
-    while (from < to && std::fabs(heard[from]) < 0.05f) ++from;
-    while (to > from && std::fabs(heard[to - 1]) < 0.05f) --to;
+    size_t from = 0, to = 0;
+    const std::vector<float> playing = Sounding(stereo, &from, &to);
     ASSERT_GT(to - from, size_t(2 * lvheard::kRate)) << "played through the drag";
-    const std::vector<float> playing(stereo.begin() + long(2 * from), stereo.begin() + long(2 * to));
     EXPECT_TRUE(lvheard::SilentRuns(playing, 0.005).isEmpty()) << "a gap while the tempo changed";
     // A 10 ms stretch that was heard before within 150 ms correlates highly
     // with it; the noise otherwise never does.
@@ -207,11 +217,9 @@ TEST_F(SeamTest, JumpsWhilePlayingAreCrossfadedWithoutAGap)
     ASSERT_TRUE(lvwin::pauseAndWait());
     const std::vector<float> stereo = lvwin::heardSince(heardFrom);
     const std::vector<float> heard = lvheard::Left(stereo);
-    size_t from = 0, to = heard.size();
-    while (from < to && std::fabs(heard[from]) < 0.05f) ++from;
-    while (to > from && std::fabs(heard[to - 1]) < 0.05f) --to;
+    size_t from = 0, to = 0;
+    const std::vector<float> playing = Sounding(stereo, &from, &to);
     ASSERT_GT(to - from, size_t(2.5 * lvheard::kRate)) << "played through both jumps";
-    const std::vector<float> playing(stereo.begin() + long(2 * from), stereo.begin() + long(2 * to));
     const auto gaps = lvheard::SilentRuns(playing, 0.005);
     for (const auto& gap : gaps) ADD_FAILURE() << "a gap of " << gap.second * 1000 << " ms at " << gap.first << " s";
     const float own = float(2.0 * M_PI * 440.0 / lvheard::kRate) * 0.5f;
