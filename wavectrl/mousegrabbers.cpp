@@ -94,8 +94,8 @@ bool CLoopMoveGrabber::handle(QEvent* e)
     owner->chart->GetLoopValuesAtPosition(owner->sliderSeconds(), &pitch, &tempo, nullptr, &preset, &index, nullptr,
                                           nullptr, nullptr, nullptr);
     owner->areaIndex = index;
-    owner->sendBackendSignalToQML("pitch", "value", pitch / 100, false);
-    owner->sendBackendSignalToQML("tempo", "value", tempo / 100, false);
+    owner->sendBackendSignalToQML("pitch", "value", owner->playablePitch(pitch / 100), false);
+    owner->sendBackendSignalToQML("tempo", "value", owner->playableTempo(tempo / 100), false);
     return true;
 }
 
