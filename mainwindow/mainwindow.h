@@ -430,6 +430,15 @@ public:
     void toggleLoopStartEnd();
     void clickedInSetLoopStartButton();
     void clickedInSetLoopEndButton();
+    // Sets the start (edge 0) or end (1) of the loop in making, or begins a
+    // new one; the edge that completes a loop is one undo step.
+    void setLoopEdgeAt(int edge, double seconds);
+    // A loop with only one of its edges set (the last loop). It is no part
+    // of the project until it is complete.
+    bool isLoopInMaking() const;
+    // Removes the loop in making (Esc, undo, a second plain click); false
+    // when there is none.
+    bool dropLoopInMaking();
     void deleteLoopAtPosition();
     void deleteLoop(int index);
     void editLoopAtPosition();

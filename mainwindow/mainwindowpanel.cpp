@@ -170,6 +170,8 @@ void MainWindow::keyPressedInQML(bool pressed, int key, int modifiers)
     const bool open = engine->IsOpen();
     if (key == Qt::Key_Escape) {
         if (open) {
+            // Esc drops a loop in making and the highlight.
+            dropLoopInMaking();
             clearHighlight();
             chart->RefreshCtrl(true);
         }

@@ -46,6 +46,18 @@ inline void pump(int ms)
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// Lets events run until `done` holds or `ms` have passed; whether it holds.
+inline bool waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
 // Opens the window on a song that `make` writes to the path it is given;
 // without `make` the window starts without a song.
 inline void openWindowOn(const char* folder, const std::function<bool(const QString&)>& make)
