@@ -117,6 +117,7 @@ void MainWindow::changeTempo(double percent, bool recordUndo, bool restart, bool
     percent = playableTempo(wanted);
     if (percent != wanted) {
         sendBackendSignalToQML("tempo", "value", percent, false);
+        sendBackendSignalToQML("bpm", "value", percent / 100.0 * baseBpm, false);
         tellLayoutLimit(wanted, pitchSemitones);
     }
     // Nothing to do only when the engine already plays this tempo (inside a

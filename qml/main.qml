@@ -43,7 +43,7 @@ Item {
     // What answers while no song is open: the menus, recording, ripping a CD
     // and the playlist, which opens a song.
     readonly property var songlessElements: ["menu_file", "menu_open", "r_menu_open", "menu_export", "menu_edit",
-        "menu_record", "menu_rip", "menu_option", "menu_help", "playlist_open", "playlist_add",
+        "menu_record", "menu_kr", "menu_rip", "menu_option", "menu_help", "playlist_open", "playlist_add",
         "ribbon_playlist_show", "ribbon_playlist_hide"]
 
     function emitElementClicked(element) {

@@ -98,14 +98,14 @@ void MainWindow::deleteLoop(int index)
 
 void MainWindow::clearAllLoops()
 {
-    // Undoable like every other loop change.
+    // Undoable like every other loop change; with no loops nothing changed.
     CUndoScope change(*history);
     if (hoverItem && hoverItem->type == 1) hoverItem = nullptr;
     chart->ClearLoops(true);
     currentLoop = -1;
     followLoopIndexes();
     updateAreaValuesAtPosition(sliderSeconds());
-    change.commit();
+    change.commitIfChanged();
 }
 
 void MainWindow::followLoopIndexes()
@@ -219,9 +219,10 @@ void MainWindow::gotoPreviousLoop()
 
 void MainWindow::addMarkerAtPosition()
 {
+    // A marker the store refuses (no room left) is no change.
     CUndoScope change(*history);
     chart->AddMarker(QString(), sliderSeconds(), true);
-    change.commit();
+    change.commitIfChanged();
 }
 
 void MainWindow::gotoNextMarker()

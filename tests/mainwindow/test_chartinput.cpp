@@ -128,8 +128,7 @@ protected:
     static void typeKey(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         MainWindow& w = window();
-        QApplication::setActiveWindow(&w);
-        w.getQmlHost()->restoreFocus();
+        lvwin::activateWindow();
         QTest::keyClick(&w, key, mods);
     }
     static double viewMin() { return chart()->GetAxis(1)->GetMin(); }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -56,6 +57,16 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// The window the active one, as the windowing system keeps it while a
+// person types into it (the offscreen platform activates nothing by itself).
+inline void activateWindow()
+{
+    MainWindow* w = shared().window.get();
+    if (!w || QApplication::activeWindow() == w) return;
+    QApplication::setActiveWindow(w);
+    QCoreApplication::processEvents();
 }
 
 // Opens the window on a song that `make` writes to the path it is given;
