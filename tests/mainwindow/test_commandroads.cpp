@@ -42,6 +42,14 @@ namespace {
 
 QObject* panel() { return window().getQmlHost()->rootObject; }
 
+// The key finder is not built beside the tests: its alert is answered once
+// for all ("Don't show this message again"), so only what a test does shows.
+void quietKeyFinder()
+{
+    ASSERT_TRUE(InitConfiguration());
+    gsettings->setValue("Lorvane 5/DontShowKeyFinderAlert", true);
+}
+
 // A button or menu-bar entry of the panel, as its click reports it.
 void clickInPanel(const char* element)
 {
@@ -116,6 +124,7 @@ std::vector<qint16> wavSamples(const QString& path)
 TEST(CommandRoads, SaveAsANewNameThenReopenFromTheRecentList)
 {
     lvwin::shared().chordDetection = false;
+    quietKeyFinder();
     lvwin::openWindow("s\xc3\xa4ve", 4);
     MainWindow& w = window();
     const QString dir = lvwin::shared().dir;
@@ -135,6 +144,7 @@ TEST(CommandRoads, SaveAsANewNameThenReopenFromTheRecentList)
 
     // Save As gives a saved project a new name with an audio file of its own;
     // the first project stays as it was.
+    typeKey(Qt::Key_Right);  // a tenth of a second on: a marker of its own
     typeKey(Qt::Key_M);
     ASSERT_TRUE(lvwin::waitFor([&] { return w.getChart()->GetMarkerCount() == 2; }));
     const QString firstText = readText(first);
@@ -169,6 +179,7 @@ TEST(CommandRoads, SaveAsANewNameThenReopenFromTheRecentList)
 TEST(CommandRoads, AProjectFolderThatCannotBeUsed)
 {
     lvwin::shared().chordDetection = false;
+    quietKeyFinder();
     const QString parent = lvtest::MakeTempDir("gone drive");
     // Below a plain file no folder can be made, as on a detached drive.
     QFile blocker(parent + "/drive");
@@ -215,6 +226,7 @@ TEST(CommandRoads, AProjectFolderThatCannotBeUsed)
 TEST(CommandRoads, ASongThatWasOnlyAnalysedClosesSwitchesAndExitsWithoutAQuestion)
 {
     lvwin::shared().chordDetection = true;
+    quietKeyFinder();
     lvwin::openWindowOn("an\xc3\xa4lysed", [](const QString& path) {
         return lvtest::MakeSox(path, {"synth", "6", "pluck", "A3", "pluck", "E4", "remix", "1,2", "1,2"});
     });
@@ -238,7 +250,7 @@ TEST(CommandRoads, ASongThatWasOnlyAnalysedClosesSwitchesAndExitsWithoutAQuestio
     // Saving writes the recognised chords into the project.
     typeKey(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(lvwin::waitFor([&] { return w.isProjectClean() && !w.getProjectPath().isEmpty(); }));
-    EXPECT_FALSE(projectLine(w.getProjectPath(), "chords").isEmpty());
+    EXPECT_FALSE(projectLine(w.getProjectPath(), "chords_list").isEmpty());
 
     // Switching songs from the playlist and closing ask nothing of an
     // untouched, analysed song.
@@ -289,6 +301,7 @@ TEST(CommandRoads, ASongThatWasOnlyAnalysedClosesSwitchesAndExitsWithoutAQuestio
 TEST(CommandRoads, ClickRemovalFromTheEditMenu)
 {
     lvwin::shared().chordDetection = false;
+    quietKeyFinder();
     // A quiet sine with a click: two full-scale samples at 1.5 s.
     lvwin::openWindowOn("cl\xc3\xaf" "ck", [](const QString& path) {
         const int rate = 44100, frames = 3 * rate;
@@ -328,6 +341,7 @@ TEST(CommandRoads, ClickRemovalFromTheEditMenu)
 TEST(CommandRoads, RecordAndRipWithNoSongOpen)
 {
     lvwin::shared().chordDetection = false;
+    quietKeyFinder();
     lvwin::openWindowOn("no s\xc3\xb6ng", {});
     MainWindow& w = window();
     ASSERT_FALSE(w.getEngine()->IsOpen());
@@ -400,6 +414,7 @@ TEST(CommandRoads, RecordAndRipWithNoSongOpen)
 TEST(CommandRoads, LayoutTShowsTheTempoAndPitchItPlays)
 {
     lvwin::shared().chordDetection = false;
+    quietKeyFinder();
     lvwin::openWindow("layout T", 4);
     MainWindow& w = window();
     QMap<QString, QVariant> shown;
@@ -452,6 +467,7 @@ TEST(CommandRoads, LayoutTShowsTheTempoAndPitchItPlays)
 TEST(CommandRoads, A96kHzSongExportsToWma)
 {
     lvwin::shared().chordDetection = false;
+    quietKeyFinder();
     lvwin::openWindowOn("wma", [](const QString& path) {
         return lvtest::MakeSox(path, {"synth", "3", "sine", "440", "vol", "0.5"}, 96000, 2, 24);
     });
@@ -483,6 +499,7 @@ TEST(CommandRoads, A96kHzSongExportsToWma)
 TEST(CommandRoads, AnM3uListIsImportedAndAFileThatCannotBeIsNamed)
 {
     lvwin::shared().chordDetection = false;
+    quietKeyFinder();
     lvwin::openWindowOn("m3u", {});
     MainWindow& w = window();
     const QString dir = lvwin::shared().dir;
