@@ -482,7 +482,9 @@ protected:
 
 TEST_F(CommandTable, EveryCommandInEveryState)
 {
-    const QString only = qEnvironmentVariable("LV_DEBUG_ONLY");
+    // LV_COMMANDS_ONLY (a regular expression over the rows' names) runs a
+    // part of the table while one command is looked into.
+    const QString only = qEnvironmentVariable("LV_COMMANDS_ONLY");
     for (int state = 0; state < StateCount; ++state)
         for (const Command& c : kCommands)
             if (only.isEmpty() || QString(c.name).contains(QRegularExpression(only))) run(c, State(state));

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
@@ -59,13 +61,18 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 10000)
     return true;
 }
 
-// The window the active one, as the windowing system keeps it while a
-// person types into it (the offscreen platform activates nothing by itself).
+// The window the active one with the keyboard focus, as the windowing
+// system keeps it while a person types into it (neither the offscreen
+// platform nor an X server without a window manager does it by itself).
 inline void activateWindow()
 {
     MainWindow* w = shared().window.get();
-    if (!w || QApplication::activeWindow() == w) return;
-    QApplication::setActiveWindow(w);
+    if (!w) return;
+    if (QGuiApplication::focusWindow() != w->windowHandle()) {
+        w->activateWindow();
+        waitFor([w] { return QGuiApplication::focusWindow() == w->windowHandle(); }, 3000);
+    }
+    if (QApplication::activeWindow() != w) QApplication::setActiveWindow(w);
     QCoreApplication::processEvents();
 }
 

@@ -375,8 +375,10 @@ TEST_F(PanelTest, PlaylistTakesClicksKeysAndDrops)
     EXPECT_TRUE(got.contains("newValue playlist doubleclick 0.0")) << got.join('|').toStdString();
     click("panel_close_1");
     EXPECT_FALSE(ribbonRow(1, "visible").toBool());
-    take();
     setParam("disableQML", false);
+    setParam("playlist_showPanel", true);
+    EXPECT_TRUE(ribbonRow(1, "visible").toBool());
+    take();
 
     // Files dropped on the list.
     QMimeData mime;
