@@ -42,12 +42,22 @@ namespace {
 
 QObject* panel() { return window().getQmlHost()->rootObject; }
 
-// The key finder is not built beside the tests: its alert is answered once
-// for all ("Don't show this message again"), so only what a test does shows.
-void quietKeyFinder()
+// A window for one road, on the song `make` writes (none without it). The
+// key finder is not built beside the tests: its alert is answered once for
+// all ("Don't show this message again"), so only what the road does shows.
+void openRoad(const char* folder, const std::function<bool(const QString&)>& make, bool chordDetection = false)
 {
+    lvwin::shared().chordDetection = chordDetection;
     ASSERT_TRUE(InitConfiguration());
     gsettings->setValue("Lorvane 5/DontShowKeyFinderAlert", true);
+    lvwin::openWindowOn(folder, make);
+}
+
+std::function<bool(const QString&)> sineSong(double seconds)
+{
+    return [seconds](const QString& path) {
+        return lvtest::MakeSox(path, {"synth", QString::number(seconds), "sine", "440", "vol", "0.5"});
+    };
 }
 
 // A button or menu-bar entry of the panel, as its click reports it.
@@ -123,9 +133,7 @@ std::vector<qint16> wavSamples(const QString& path)
 
 TEST(CommandRoads, SaveAsANewNameThenReopenFromTheRecentList)
 {
-    lvwin::shared().chordDetection = false;
-    quietKeyFinder();
-    lvwin::openWindow("s\xc3\xa4ve", 4);
+    openRoad("s\xc3\xa4ve", sineSong(4));
     MainWindow& w = window();
     const QString dir = lvwin::shared().dir;
     lvwin::CommandDriver driver(dir);
@@ -178,8 +186,6 @@ TEST(CommandRoads, SaveAsANewNameThenReopenFromTheRecentList)
 // be written the message names the setting and opens Options at its field.
 TEST(CommandRoads, AProjectFolderThatCannotBeUsed)
 {
-    lvwin::shared().chordDetection = false;
-    quietKeyFinder();
     const QString parent = lvtest::MakeTempDir("gone drive");
     // Below a plain file no folder can be made, as on a detached drive.
     QFile blocker(parent + "/drive");
@@ -188,7 +194,7 @@ TEST(CommandRoads, AProjectFolderThatCannotBeUsed)
     const QString unusable = parent + "/drive/Lorvane projects";
     ASSERT_TRUE(InitConfiguration());
     gsettings->setValue("Lorvane 5/ProjectFilePath", unusable);
-    lvwin::openWindow("g\xc3\xb6ne", 3);
+    openRoad("g\xc3\xb6ne", sineSong(3));
     MainWindow& w = window();
     ASSERT_TRUE(w.getWorkFiles().GetAudioFilePath().startsWith(unusable));
     const QString chosen = lvtest::MakeTempDir("chosen");
@@ -225,11 +231,12 @@ TEST(CommandRoads, AProjectFolderThatCannotBeUsed)
 
 TEST(CommandRoads, ASongThatWasOnlyAnalysedClosesSwitchesAndExitsWithoutAQuestion)
 {
-    lvwin::shared().chordDetection = true;
-    quietKeyFinder();
-    lvwin::openWindowOn("an\xc3\xa4lysed", [](const QString& path) {
-        return lvtest::MakeSox(path, {"synth", "6", "pluck", "A3", "pluck", "E4", "remix", "1,2", "1,2"});
-    });
+    openRoad(
+        "an\xc3\xa4lysed",
+        [](const QString& path) {
+            return lvtest::MakeSox(path, {"synth", "6", "pluck", "A3", "pluck", "E4", "remix", "1,2", "1,2"});
+        },
+        true);
     MainWindow& w = window();
     const QString dir = lvwin::shared().dir;
     lvwin::CommandDriver driver(dir);
@@ -300,10 +307,8 @@ TEST(CommandRoads, ASongThatWasOnlyAnalysedClosesSwitchesAndExitsWithoutAQuestio
 
 TEST(CommandRoads, ClickRemovalFromTheEditMenu)
 {
-    lvwin::shared().chordDetection = false;
-    quietKeyFinder();
     // A quiet sine with a click: two full-scale samples at 1.5 s.
-    lvwin::openWindowOn("cl\xc3\xaf" "ck", [](const QString& path) {
+    openRoad("cl\xc3\xaf" "ck", [](const QString& path) {
         const int rate = 44100, frames = 3 * rate;
         QByteArray data(frames * 4, 0);
         auto* s = reinterpret_cast<qint16*>(data.data());
@@ -340,9 +345,7 @@ TEST(CommandRoads, ClickRemovalFromTheEditMenu)
 
 TEST(CommandRoads, RecordAndRipWithNoSongOpen)
 {
-    lvwin::shared().chordDetection = false;
-    quietKeyFinder();
-    lvwin::openWindowOn("no s\xc3\xb6ng", {});
+    openRoad("no s\xc3\xb6ng", {});
     MainWindow& w = window();
     ASSERT_FALSE(w.getEngine()->IsOpen());
     const QString dir = lvwin::shared().dir;
@@ -413,9 +416,7 @@ TEST(CommandRoads, RecordAndRipWithNoSongOpen)
 
 TEST(CommandRoads, LayoutTShowsTheTempoAndPitchItPlays)
 {
-    lvwin::shared().chordDetection = false;
-    quietKeyFinder();
-    lvwin::openWindow("layout T", 4);
+    openRoad("layout T", sineSong(4));
     MainWindow& w = window();
     QMap<QString, QVariant> shown;
     QObject::connect(w.getQmlHost(), QOverload<QString, QString, QVariant, bool>::of(&InteractionWithQML::signalToQML),
@@ -466,9 +467,7 @@ TEST(CommandRoads, LayoutTShowsTheTempoAndPitchItPlays)
 
 TEST(CommandRoads, A96kHzSongExportsToWma)
 {
-    lvwin::shared().chordDetection = false;
-    quietKeyFinder();
-    lvwin::openWindowOn("wma", [](const QString& path) {
+    openRoad("wma", [](const QString& path) {
         return lvtest::MakeSox(path, {"synth", "3", "sine", "440", "vol", "0.5"}, 96000, 2, 24);
     });
     MainWindow& w = window();
@@ -498,9 +497,7 @@ TEST(CommandRoads, A96kHzSongExportsToWma)
 
 TEST(CommandRoads, AnM3uListIsImportedAndAFileThatCannotBeIsNamed)
 {
-    lvwin::shared().chordDetection = false;
-    quietKeyFinder();
-    lvwin::openWindowOn("m3u", {});
+    openRoad("m3u", {});
     MainWindow& w = window();
     const QString dir = lvwin::shared().dir;
     lvwin::CommandDriver driver(dir);

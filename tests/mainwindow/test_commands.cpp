@@ -240,41 +240,25 @@ public:
     }
 
 protected:
-    static QString& song()
+    // What the table's run keeps between its rows.
+    struct Suite {
+        QString song, project, dir, standInArgs;
+        QString opened;      // the file the window opened last
+        bool dirty = true;   // a command changed the song: it is opened afresh
+        std::unique_ptr<lvwin::CommandDriver> driver;
+    };
+    static Suite& suite()
     {
-        static QString s;
+        static Suite s;
         return s;
     }
-    static QString& project()
-    {
-        static QString s;
-        return s;
-    }
-    static QString& dir()
-    {
-        static QString s;
-        return s;
-    }
-    static QString& standInArgs()
-    {
-        static QString s;
-        return s;
-    }
-    static QString& opened()
-    {
-        static QString s;
-        return s;
-    }
-    static bool& dirty()
-    {
-        static bool d = true;
-        return d;
-    }
-    static std::unique_ptr<lvwin::CommandDriver>& driver()
-    {
-        static std::unique_ptr<lvwin::CommandDriver> d;
-        return d;
-    }
+    static QString& song() { return suite().song; }
+    static QString& project() { return suite().project; }
+    static QString& dir() { return suite().dir; }
+    static QString& standInArgs() { return suite().standInArgs; }
+    static QString& opened() { return suite().opened; }
+    static bool& dirty() { return suite().dirty; }
+    static std::unique_ptr<lvwin::CommandDriver>& driver() { return suite().driver; }
 
     static QQuickItem* panelItem(const QString& name)
     {
