@@ -522,14 +522,20 @@ TEST(CommandRoads, AnM3uListIsImportedAndAFileThatCannotBeIsNamed)
                 (dir + "/gone.wav").toUtf8() + "\r\n");
     }
     QStringList filters;
-    QString choose = list;
+    QString choose;
     driver.onDialog = [&](QDialog* d) {
         auto* files = qobject_cast<QFileDialog*>(d);
         if (!files) return false;
         filters = files->nameFilters();
+        if (choose.isEmpty()) return false;  // looked at, then closed
         lvwin::CommandDriver::chooseFile(files, choose);
         return true;
     };
+    // The open dialog offers no CD track files: CD tracks come through Rip.
+    chooseInMenu(driver, "menu_file", "Open New Audio/Project File");
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_FALSE(filters.join(";;").contains("cda")) << filters.join(";;").toStdString();
+    choose = list;
     chooseInMenu(driver, "menu_file", "Import Playlist");
     ASSERT_TRUE(lvwin::waitFor([&] { return w.getPlaylist()->entries().size() == 3; }))
         << w.getPlaylist()->entries().join(", ").toStdString();
