@@ -142,10 +142,11 @@ float StretchBand::Analyze(const float* block, int advance)
     for (int j = 0; j < half; ++j) mean += mag[j] * inv;
     meanMagnitude_ = mean;
 
-    // Peaks between bin 1 and N/4, led by bin 0 and closed by the sentinel N/2,
-    // each with its region.
+    // Peaks over the whole spectrum, led by bin 0 and closed by the sentinel N/2,
+    // each with its region (high partials locked to a peak far below them would
+    // come out of step with themselves from frame to frame and fade).
     int* pk = peaks_.data();
-    const int count = StretchFindPeaks(mag, half, pk, regionStart_.data());
+    const int count = StretchFindPeaks(mag, half, pk, regionStart_.data(), half - 1);
     peakCount_ = count;
 
     // Instantaneous frequency of each peak.
@@ -189,7 +190,7 @@ float StretchBand::Analyze(const float* block, int advance)
 }
 
 
-void StretchBand::Synthesize(double time, double pitch, float* out, int hop, const StretchBand* reference)
+void StretchBand::Synthesize(double pitch, float* out, int hop, const StretchBand* reference)
 {
     if (!initialised_) return;
     const int N = size_, half = N / 2;
@@ -205,20 +206,23 @@ void StretchBand::Synthesize(double time, double pitch, float* out, int hop, con
         const float* fr = frequency_.data();
         const int* pk = peaks_.data();
         const int* rs = regionStart_.data();
-        const float u = static_cast<float>(time * pitch);
         if (keepShape_) std::copy(ph, ph + half, sp);
+        // Each peak's phase runs on at its frequency, also for weak peaks (taking
+        // their analysis phases would put them out of step with the frame before,
+        // and the cross-fade would thin them out); the bins of its region keep
+        // their distance in phase to it. A peak that grows fast (an onset) takes
+        // the frame's own phases.
         for (int i = 0; i < (keepShape_ ? 0 : peakCount_); ++i) {
             const int p = pk[i];
             sp[p] += fac * (fr[p] - e * p) + g * p;
-            if (mag[p] < meanMagnitude_) sp[p] = ph[p];
             const int r0 = rs[i], r1 = std::min(rs[i + 1], half);
-            if (mag[p] > 1.5f * sm[p]) {
+            if (mag[p] > 2.0f * sm[p]) {
                 sp[p] = ph[p];
                 for (int x = r0; x < r1; ++x) sp[x] = sp[p] + StretchWrapPhase(ph[x] - ph[p]);
             } else {
                 const float base = sp[p];
                 for (int x = r0; x < r1; ++x)
-                    if (x != p) sp[x] = base + u * StretchWrapPhase(ph[x] - ph[p]);
+                    if (x != p) sp[x] = base + StretchWrapPhase(ph[x] - ph[p]);
             }
         }
         int cutoff = static_cast<int>(rate_ * 0.5 / pitch / e);

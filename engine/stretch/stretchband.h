@@ -29,7 +29,7 @@ public:
 
     // Writes `hop` output samples to out. `reference` is channel 0's processor of
     // the same band (itself for channel 0).
-    void Synthesize(double time, double pitch, float* out, int hop, const StretchBand* reference);
+    void Synthesize(double pitch, float* out, int hop, const StretchBand* reference);
 
     void SetTimeDomainMode(bool on) { timeDomainMode_ = on; }
     void SetLambda200Mode(bool on) { lambda200Mode_ = on; }

@@ -472,7 +472,6 @@ void StretchCore::Reset(bool full)
         std::fill(lastPeriod_.begin(), lastPeriod_.end(), -1.0f);
         for (auto& r : pitchResampler_) r.Reset();
         for (auto& r : cpuResampler_) r.Reset();
-        fractional_ = 0.0;
         hopCounter_ = 0;
         idle_ = true;
         correctionRatio_ = 1.0f;
@@ -1255,7 +1254,7 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
                     while (J > 300.0 * rs_) J *= 0.5f;
                     if (J < 1.0f) J = 1.0f;
                 }
-                band.Synthesize(time_, pitch_, blockPtr_[c], hop, bands_[0][j].get());
+                band.Synthesize(pitch_, blockPtr_[c], hop, bands_[0][j].get());
                 const float g = bandGain_ * w;
                 float* out = hopOut[c] + s;
                 const float* b = blockPtr_[c];
@@ -1322,38 +1321,15 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
         }
     }
 
-    // Pitch resampling.
+    // Pitch resampling (windowed-sinc: a linear interpolation, which layout P
+    // once used, dulls the highs and mirrors them back down).
     int produced = H;
-    if (lambda200) {
-        double x = H / pitch_;
-        int q = static_cast<int>(x);
-        fractional_ += x - q;
-        int n = static_cast<int>(q + fractional_);
-        fractional_ -= std::trunc(fractional_);
-        n = std::min(std::max(n, 1), L_);
-        if (n != H) {
-            const float step = static_cast<float>(H) / n;
-            for (int c = 0; c < channels_; ++c) {
-                float* b = blockPtr_[c];
-                const float* h = hopOut[c];
-                for (int l = 0; l < n; ++l) {
-                    float xp = l * step;
-                    int i = std::min(static_cast<int>(xp), H - 1);
-                    float f = xp - i;
-                    b[l] = (1.0f - f) * h[i] + f * h[std::min(i + 1, H - 1)];
-                }
-                std::copy(b, b + n, hopOut[c]);
-            }
-        }
+    for (int c = 0; c < channels_; ++c) {
+        pitchResampler_[c].SetRatio(H, H / pitch_);
+        int n = 0;
+        pitchResampler_[c].Process(hopOut[c], blockPtr_[c], H, &n, 0);
+        std::copy(blockPtr_[c], blockPtr_[c] + n, hopOut[c]);
         produced = n;
-    } else {
-        for (int c = 0; c < channels_; ++c) {
-            pitchResampler_[c].SetRatio(H, H / pitch_);
-            int n = 0;
-            pitchResampler_[c].Process(hopOut[c], blockPtr_[c], H, &n, 0);
-            std::copy(blockPtr_[c], blockPtr_[c] + n, hopOut[c]);
-            produced = n;
-        }
     }
     ++hopCounter_;
     idle_ = correctionRatio_ * wf_ > hopCounter_;

@@ -173,7 +173,6 @@ private:
     std::vector<int64_t> intReadPos_, lastAnalysed_;
     int hopCounter_ = 0;
     int64_t totalOutput_ = 0;
-    double fractional_ = 0.0;
     int hopCount_ = 0, hopReadPos_ = 0;
     double inputClock_ = 0.0;  // input frames represented by the output so far
     std::vector<int64_t> attacks_;       // input frames where attacks start, ascending

@@ -183,11 +183,11 @@ void StretchFormantShift(float* spectrum, int N, float f, float rs, const Stretc
     }
 }
 
-int StretchFindPeaks(const float* mag, int half, int* pk, int* rg)
+int StretchFindPeaks(const float* mag, int half, int* pk, int* rg, int highest)
 {
     int count = 0;
     pk[count++] = 0;
-    for (int j = 1; j <= half / 2 && j + 1 <= half; ++j) {
+    for (int j = 1; j <= highest && j + 1 <= half; ++j) {
         const float m = mag[j] - 0.001f;
         if (m > mag[j - 1] && m > mag[j + 1]) pk[count++] = j;
     }

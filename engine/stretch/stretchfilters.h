@@ -32,8 +32,8 @@ void StretchFormantShift(float* spectrum, int N, float formantRatio, float rs,
                          const StretchFormantScratch& scratch);
 
 // Spectral peaks of magnitudes[0..half]: entry 0 is bin 0, then every bin from
-// 1 to half/2 that exceeds both neighbours by more than 0.001, then the sentinel
+// 1 to `highest` that exceeds both neighbours by more than 0.001, then the sentinel
 // `half` (peaks holds count + 1 entries). regions[e] is the first bin of peak
 // e's region: the deepest bin between two peaks when it lies below both, else
 // their midpoint; regions[count] = half. Returns count.
-int StretchFindPeaks(const float* magnitude, int half, int* peaks, int* regions);
+int StretchFindPeaks(const float* magnitude, int half, int* peaks, int* regions, int highest);

@@ -5,7 +5,7 @@
 
 class StretchResampler {
 public:
-    // qualityCode 300 (and the constant-CPU path): 100 phases x 4 taps; else 500 x 6.
+    // qualityCode 300 (and the constant-CPU path): 100 phases x 4 taps; else 500 x 12.
     explicit StretchResampler(int qualityCode = 303) : quality_(qualityCode) {}
 
     // Input frames per output frame = inputFrames / outputFrames. Designs the

@@ -379,13 +379,22 @@ TEST(StretchParts, InputCache)
 
 TEST(StretchParts, Resampler)
 {
-    StretchResampler fine(303), coarse(300);
-    fine.SetRatio(1, 1);
+    StretchResampler coarse(300);
     coarse.SetRatio(1, 1);
-    EXPECT_EQ(fine.DesignLength(), 3291);
-    EXPECT_EQ(fine.Taps(), 6);
     EXPECT_EQ(coarse.DesignLength(), 411);
     EXPECT_EQ(coarse.Taps(), 4);
+    // The fine one keeps the highs: a 16 kHz tone moved by +-3 semitones keeps
+    // its level within 0.1 dB (a transposition and its way back lose nothing).
+    for (double ratio : {std::pow(2.0, 3 / 12.0), std::pow(2.0, -3 / 12.0)}) {
+        const std::vector<float> high = Sine(16000 / std::max(ratio, 1.0), 0.5, 44100);
+        std::vector<float> moved(3 * high.size());
+        StretchResampler r(303);
+        r.SetRatio(ratio, 1.0);
+        int n = 0;
+        r.Process(high.data(), moved.data(), static_cast<int>(high.size()), &n, 0);
+        const double db = 20 * std::log10(Rms(moved.data() + 1000, n - 2000) / (0.5 / std::sqrt(2.0)));
+        EXPECT_NEAR(db, 0.0, 0.1) << "ratio " << ratio << " taps " << r.Taps();
+    }
 
     std::vector<float> in = Sine(1000, 0.5, 44100), out(3 * in.size());
     int produced = 0;
@@ -417,7 +426,7 @@ TEST(StretchParts, BandProcessor)
     EXPECT_EQ(band.Init(), -1);
     std::vector<float> silence(N, 0.0f), out(N);
     EXPECT_EQ(band.Analyze(silence.data(), 0), 1.0f);
-    band.Synthesize(1.0, 1.0, out.data(), 683, &band);
+    band.Synthesize(1.0, out.data(), 683, &band);
     for (int i = 0; i < 683; ++i) ASSERT_EQ(out[i], 0.0f);
 
     band.Reset(true, true);
@@ -443,7 +452,7 @@ TEST(StretchParts, BandProcessor)
     double energy = 0;
     for (int k = 0; k < 8; ++k) {
         b2.Analyze(high.data() + 683 * k, k ? 683 : 0);
-        b2.Synthesize(1.0, 2.0, out.data(), 683, &b2);
+        b2.Synthesize(2.0, out.data(), 683, &b2);
         if (k > 5) energy += Rms(out.data(), 683);
     }
     EXPECT_LT(energy, 1e-3);
