@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "stretchpeers.h"
+#include "stretchsweep.h"
 
 namespace {
 
@@ -54,52 +55,29 @@ Level SineLevel(int lambda, int quality, double hz, double time, double pitch, d
     return l;
 }
 
-// Output level of a logarithmic sweep 40 Hz - 16 kHz against the input's, in
-// 1/12-octave bins of the instantaneous input frequency (the output is matched
-// to the input through its time ratio).
+// Output level of a logarithmic sweep 40 Hz - 16 kHz (or 0.45 x rate) in
+// 1/12-octave bins of the instantaneous input frequency, and the lowest 10 ms
+// level with the input frequency heard there.
 std::vector<double> SweepLevels(int lambda, int quality, double time, double pitch, std::vector<double>* centres,
                                 double* shortLowDb, double* shortLowHz)
 {
-    const double f0 = 40, f1 = std::min(16000.0, 0.45 * kRate), seconds = 20.0;
-    const size_t n = static_cast<size_t>(seconds * kRate);
-    std::vector<float> x(n);
-    const double k = std::log(f1 / f0);
-    for (size_t i = 0; i < n; ++i) {
-        const double t = i / kRate;
-        x[i] = static_cast<float>(0.25 * std::sin(2 * M_PI * f0 * seconds / k * (std::exp(t / seconds * k) - 1)));
-    }
+    stretchtest::Sweep sweep;
+    sweep.seconds = 20.0;
+    sweep.to = std::min(16000.0, 0.45 * kRate);
+    const std::vector<float> x = sweep.Make(kRate);
     PeerRun r = RunPeer({PeerSpec::Library, lambda, quality}, benchsignals::Planar(kChannels, x), kRate, time, pitch, 1.0);
-    const int bins = static_cast<int>(12 * std::log2(f1 / f0));
-    std::vector<double> sum(bins, 0.0);
-    std::vector<long> count(bins, 0);
     const std::vector<float>& y = r.out[0];
-    for (size_t i = 0; i < y.size(); ++i) {
-        const double tin = i / kRate / time;  // input time heard here
-        if (tin < 0.4 || tin > seconds - 0.1) continue;
-        const double f = f0 * std::exp(tin / seconds * k);
-        const int b = static_cast<int>(12 * std::log2(f / f0));
-        if (b < 0 || b >= bins) continue;
-        sum[b] += double(y[i]) * y[i];
-        ++count[b];
-    }
-    // Bins the measured stretch of the sweep does not reach stay out (NaN).
-    std::vector<double> db(bins, std::nan(""));
-    centres->assign(bins, 0);
-    for (int b = 0; b < bins; ++b) {
-        (*centres)[b] = f0 * std::pow(2.0, (b + 0.5) / 12.0);
-        if (count[b]) db[b] = 10 * std::log10(sum[b] / count[b] / (0.25 * 0.25 / 2) + 1e-30);
-    }
-    // The lowest 10 ms level of the output and the input frequency heard there.
+    const std::vector<double> db = sweep.LevelsDb(y, kRate, time, 12, centres);
     const size_t w = static_cast<size_t>(0.01 * kRate);
     double lo = 1e30, loAt = 0;
     for (size_t a = static_cast<size_t>(0.4 * time * kRate); a + w <= y.size(); a += w / 2) {
         const double tin = (a + w / 2) / kRate / time;
-        if (tin > seconds - 0.1) break;
+        if (tin > sweep.seconds - 0.1) break;
         double e = 0;
         for (size_t i = a; i < a + w; ++i) e += double(y[i]) * y[i];
-        if (e / w < lo) lo = e / w, loAt = f0 * std::exp(tin / seconds * k);
+        if (e / w < lo) lo = e / w, loAt = sweep.HzAt(tin);
     }
-    *shortLowDb = 10 * std::log10(lo / (0.25 * 0.25 / 2) + 1e-30);
+    *shortLowDb = 10 * std::log10(lo / (sweep.amplitude * sweep.amplitude / 2) + 1e-30);
     *shortLowHz = loAt;
     return db;
 }
