@@ -29,7 +29,7 @@ public:
 
     // Writes `hop` output samples to out. `reference` is channel 0's processor of
     // the same band (itself for channel 0).
-    void Synthesize(double pitch, float* out, int hop, const StretchBand* reference);
+    void Synthesize(double time, double pitch, float* out, int hop, const StretchBand* reference);
 
     void SetTimeDomainMode(bool on) { timeDomainMode_ = on; }
     void SetLambda200Mode(bool on) { lambda200Mode_ = on; }
@@ -54,6 +54,8 @@ private:
     std::vector<float> magnitude_, smoothedMagnitude_, frequency_, frame_;
     std::vector<float> previousPhase_, phase_, synthesisPhase_;
     float meanMagnitude_ = 0.0f;
+    float smoothedMean_ = 0.0f;
+    bool frameRising_ = false;
     std::vector<int> regionStart_, peaks_;
     int peakCount_ = 0;
     bool initialised_ = false;

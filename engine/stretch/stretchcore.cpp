@@ -1254,7 +1254,7 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
                     while (J > 300.0 * rs_) J *= 0.5f;
                     if (J < 1.0f) J = 1.0f;
                 }
-                band.Synthesize(pitch_, blockPtr_[c], hop, bands_[0][j].get());
+                band.Synthesize(time_, pitch_, blockPtr_[c], hop, bands_[0][j].get());
                 const float g = bandGain_ * w;
                 float* out = hopOut[c] + s;
                 const float* b = blockPtr_[c];

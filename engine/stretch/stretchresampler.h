@@ -33,6 +33,7 @@ private:
     int taps_ = 0;
     int designLength_ = -1;
     double phase_ = 0.0;
+    int centre_ = 0;  // the tap that phase 0 passes whole
     double step_ = 0.0;
     std::vector<float> history_;
     std::vector<float> table_;  // phases_ rows of taps_ coefficients

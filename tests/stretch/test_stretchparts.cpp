@@ -426,7 +426,7 @@ TEST(StretchParts, BandProcessor)
     EXPECT_EQ(band.Init(), -1);
     std::vector<float> silence(N, 0.0f), out(N);
     EXPECT_EQ(band.Analyze(silence.data(), 0), 1.0f);
-    band.Synthesize(1.0, out.data(), 683, &band);
+    band.Synthesize(1.0, 1.0, out.data(), 683, &band);
     for (int i = 0; i < 683; ++i) ASSERT_EQ(out[i], 0.0f);
 
     band.Reset(true, true);
@@ -452,7 +452,7 @@ TEST(StretchParts, BandProcessor)
     double energy = 0;
     for (int k = 0; k < 8; ++k) {
         b2.Analyze(high.data() + 683 * k, k ? 683 : 0);
-        b2.Synthesize(2.0, out.data(), 683, &b2);
+        b2.Synthesize(1.0, 2.0, out.data(), 683, &b2);
         if (k > 5) energy += Rms(out.data(), 683);
     }
     EXPECT_LT(energy, 1e-3);
