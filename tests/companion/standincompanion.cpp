@@ -1,5 +1,6 @@
 // A stand-in for the companion chord-sheet program, for the link's tests: it
-// connects to the main program's socket "lorvaneqt" and relays bytes between
+// connects to the main program's socket (the path in LORVANE_COMPANION_SERVER,
+// else the name "lorvaneqt") and relays bytes between
 // it and a control socket the test connects to (its name in the environment
 // variable LV_STANDIN_CONTROL). The control message "standin:exit" ends it.
 #include <QCoreApplication>
@@ -29,7 +30,8 @@ int main(int argc, char** argv)
         if (test) test->write(bytes);
         else pending += bytes;
     });
-    program.connectToServer("lorvaneqt");
+    const QString server = qEnvironmentVariable("LORVANE_COMPANION_SERVER", "lorvaneqt");
+    program.connectToServer(server);
     if (!program.waitForConnected(10000)) return 3;
     return app.exec();
 }

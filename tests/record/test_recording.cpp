@@ -287,7 +287,7 @@ TEST(RecordDialog, DiskFullChild)
 {
     const QByteArray folder = qgetenv("LV_DISKFULL_FOLDER");
     if (folder.isEmpty()) GTEST_SKIP() << "run by DiskFullStopsTheTakeAndKeepsItValid";
-    std::signal(SIGXFSZ, SIG_IGN);
+    // SIGXFSZ is left as it is: the recorder itself must keep it from ending the program.
     ASSERT_TRUE(InitConfiguration());
     gsettings->setValue("Lorvane 5/RecordingFilePath", QString::fromUtf8(folder));
     useInput(QString::fromUtf8(qgetenv("LV_DISKFULL_INPUT")));
