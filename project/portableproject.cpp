@@ -129,16 +129,18 @@ QString PointAtAudio(const QString& projectText, const QString& audioPath)
 QString UnpackedAudioName(const QString& storedName, const QString& projectFileName, const QString& portableFileName)
 {
     // A name the project text holds as it is (no double quote, tab or line break).
-    QString name = ProjectFormat::CleanText(storedName);
-    const QFileInfo info(name);
-    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
-    const QString base = info.suffix().isEmpty() ? name : name.chopped(suffix.size());
+    const QString clean = ProjectFormat::CleanText(storedName);
     // Never the project's own file (the project would be written over the
-    // audio) nor the portable file being read.
-    for (int n = 1; name.compare(projectFileName, Qt::CaseInsensitive) == 0 ||
-                    name.compare(portableFileName, Qt::CaseInsensitive) == 0;
-         ++n)
-        name = base + (n == 1 ? QStringLiteral("-Audio") : QStringLiteral("-Audio%1").arg(n)) + suffix;
+    // audio) nor the portable file being read: then a WAV name of its own,
+    // as the program's portable files always hold a WAV.
+    const auto taken = [&](const QString& name) {
+        return name.compare(projectFileName, Qt::CaseInsensitive) == 0 ||
+               name.compare(portableFileName, Qt::CaseInsensitive) == 0;
+    };
+    if (!taken(clean)) return clean;
+    const QString base = QFileInfo(clean).completeBaseName();
+    QString name = base + QStringLiteral("-Audio.wav");
+    for (int n = 2; taken(name); ++n) name = base + QStringLiteral("-Audio%1.wav").arg(n);
     return name;
 }
 

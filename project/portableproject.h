@@ -61,9 +61,9 @@ QString PointAtAudio(const QString& projectText, const QString& audioPath);
 
 // The file name under which the audio of a portable file is unpacked: the
 // stored name with what the project text cannot hold replaced (a double
-// quote becomes "'", tabs and line breaks blanks), and "-Audio" added before
-// its suffix when it would be the unpacked project's file name or the
-// portable file's own name (compared without case).
+// quote becomes "'", tabs and line breaks blanks); when that would be the
+// unpacked project's file name or the portable file's own name (compared
+// without case), "<base>-Audio.wav" in its place.
 QString UnpackedAudioName(const QString& storedName, const QString& projectFileName, const QString& portableFileName);
 
 // Unpacks into the two targets: each is written under a temporary name

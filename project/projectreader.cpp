@@ -98,7 +98,7 @@ const QHash<QString, KeyRule>& rules()
         }
         t["musescore_path"] = {2, true, [](Reader& r, const ProjectLine& l) { r.out.state.museScorePath = l.text(1); }};
         t["Volume"] = {2, false, [](Reader& r, const ProjectLine& l) {
-            r.out.state.volume = qBound(0, int(l.real(1)), 100);
+            r.out.state.volume = int(qBound(0.0, l.real(1), 100.0));
         }};
         const char* geometryKeys[] = {"GUIWidth", "GUIHeight", "XPos", "YPos"};
         for (int i = 0; i < 4; ++i) {
@@ -188,7 +188,9 @@ ProjectReading ReadProjectText(const QString& text, ProjectReadMode mode)
     const double* g = reader.geometry;
     reading.geometryApplies = mode == ProjectReadMode::File && reading.version > 5.0 && g[0] > 0 && g[1] > 0 &&
                               g[2] > -100000 && g[3] > -100000;
-    reading.state.geometry = QRect(int(g[2]), int(g[3]), int(g[0]), int(g[1]));
+    // Whole pixels within what any screen has: a stored 1e300 is no position.
+    const auto pixels = [](double v) { return int(qBound(-1000000.0, v, 1000000.0)); };
+    reading.state.geometry = QRect(pixels(g[2]), pixels(g[3]), pixels(g[0]), pixels(g[1]));
     return reading;
 }
 
