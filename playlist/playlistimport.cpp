@@ -154,7 +154,26 @@ QStringList LorvanePlaylistHandler::readItlFile(const QString& path, PlaylistRea
         text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
         if (state.invalidChars > 0) text = QString::fromLatin1(bytes);
     }
-    QStringList lines = text.split(QRegularExpression("\r\n|\n|\r"));
-    lines.removeAll(QString());
+    return PathListLines(text, status);
+}
+
+QStringList PathListLines(const QString& text, PlaylistReadStatus* status)
+{
+    // Scanned in place, one line at a time: a huge list of tiny lines costs
+    // no more than the entries kept, and no more than kMaxPathListEntries are.
+    QStringList lines;
+    const int size = text.size();
+    for (int begin = 0; begin < size;) {
+        int end = begin;
+        while (end < size && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r')) ++end;
+        if (end > begin) {
+            if (lines.size() == kMaxPathListEntries) {
+                if (status) status->error = QString("only the first %1 entries were read").arg(kMaxPathListEntries);
+                break;
+            }
+            lines << text.mid(begin, end - begin);
+        }
+        begin = end + 1;
+    }
     return lines;
 }

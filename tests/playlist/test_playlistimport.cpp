@@ -190,3 +190,21 @@ TEST(PathListImport, LineEndsAndEncodings)
     EXPECT_TRUE(status.opened);
     EXPECT_FALSE(status.error.isEmpty());
 }
+
+// A 64 MB list of tiny lines: only the first kMaxPathListEntries are taken,
+// and the status says the rest were not read.
+TEST(PathListImport, HugeListsAreCutAtTheEntryLimit)
+{
+    const QString dir = lvtest::MakeTempDir("itlhuge");
+    QFile list(dir + "/huge.itl");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    const QByteArray block = QByteArray("a\n").repeated(1 << 20);
+    for (qint64 written = 0; written + block.size() <= kMaxPathListBytes; written += block.size()) list.write(block);
+    list.close();
+    PlaylistReadStatus status;
+    const QStringList lines = LorvanePlaylistHandler::readItlFile(list.fileName(), &status);
+    EXPECT_EQ(lines.size(), kMaxPathListEntries);
+    EXPECT_EQ(lines.value(0), "a");
+    EXPECT_EQ(status.error, QString("only the first %1 entries were read").arg(kMaxPathListEntries));
+    EXPECT_EQ(PathListLines("x\r\ny\rz\n\n").size(), 3);
+}
