@@ -220,11 +220,14 @@ TEST_F(Portable, UnpackedProjectsNameTheirOwnAudioOnly)
         writeFile(path, plj(row.storedName, text.size(), text, wav));
         messages->clear();
         ASSERT_TRUE(window().openPortableProject(path)) << row.storedName.constData();
-        EXPECT_TRUE(messages->requests().empty()) << row.storedName.constData();
+        for (const MessageRequest& r : messages->requests())  // the key finder is not installed beside the tests
+            EXPECT_TRUE(r.text.startsWith("Couldn't find KeyFinder")) << row.storedName.constData() << ": "
+                                                                      << r.text.toStdString();
         const QString unpackedProject = projectFolder + "/" + QFileInfo(path).completeBaseName() + ".lvp";
         const QString unpackedAudio = projectFolder + "/" + row.unpackedAudio;
         EXPECT_EQ(window().getProjectPath(), unpackedProject);
-        EXPECT_EQ(window().getWorkFiles().GetAudioFilePath(), unpackedAudio) << row.storedName.constData();
+        EXPECT_EQ(window().getWorkFiles().GetSourceFilePath().toStdString(), unpackedAudio.toStdString())
+            << row.storedName.constData();
         EXPECT_EQ(lvtest::ReadFileBytes(unpackedAudio), wav) << "the audio is kept whole";
         const QByteArray written = lvtest::ReadFileBytes(unpackedProject);
         EXPECT_EQ(written.count("audio_file_path"), 1) << written.left(200).constData();
