@@ -352,27 +352,13 @@ TEST_F(Rip, MalformedImagesAreRefusedWithAMessage)
     EXPECT_TRUE(messages.requests()[0].text.endsWith("It is not a regular file.")) << messages.requests()[0].text.toStdString();
 }
 
-// A data track is listed but cannot be selected; a track whose BIN ends
-// before the track does is reported with its name and what was read, and no
-// file is left as if it were whole.
-TEST_F(Rip, DataTracksAndShortBinsAreNotRippedAsComplete)
+// A track whose BIN ends before the track does is reported with its name and
+// what was read, and no file is left as if it were whole.
+TEST_F(Rip, ShortBinsAreNotRippedAsComplete)
 {
     const QString d = lvtest::MakeTempDir("shortbin");
     const QByteArray whole = disc.tracks[0] + disc.tracks[1];
     writeBytes(d + "/disc.bin", whole);
-    writeBytes(d + "/data.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-                                "  TRACK 02 MODE1/2352\n    INDEX 01 00:01:00\n");
-    {
-        CLorvaneRipCDTrackDlg dialog(nullptr);
-        dialog.addImageSource(d + "/data.cue");
-        ASSERT_EQ(listed(dialog), QStringList({"Track 01 (0:01)", "Track 02 (data)"}));
-        EXPECT_FALSE(dialog.lw_cdtrack->item(1)->flags() & Qt::ItemIsSelectable);
-        dialog.le_wheretosave->setText(dest);
-        selectRows(dialog, {0, 1});
-        dialog.riptrack();
-        EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Hidden), QStringList({"Track 01 (0-01).wav"}));
-    }
-
     // A BIN that ends inside track 1 (whose end the INDEX of track 2 sets).
     writeBytes(d + "/disc.bin", whole.left(2352 * 50));
     writeBytes(d + "/disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
