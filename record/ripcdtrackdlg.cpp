@@ -9,6 +9,8 @@
 #include "riptracknames.h"
 #include "riptrackprogressdlg.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -209,7 +211,10 @@ void CLorvaneRipCDTrackDlg::refreshTrackList()
             ShowMessageBox(this, "Lorvane 5", "Can't read the CD image:\n\n\t" + source);
         return;
     }
-    if (disc.tracks.empty() || !disc.tracks[0].audio) return;
+    // A disc without any audio track lists nothing; a mixed disc lists all
+    // its tracks, its data tracks greyed, whichever track comes first.
+    if (std::none_of(disc.tracks.begin(), disc.tracks.end(), [](const lvaudio::CdTrackInfo& t) { return t.audio; }))
+        return;
     QCoreApplication::processEvents();
 
     QStringList names;  // one per track, possibly fewer

@@ -397,3 +397,54 @@ TEST_F(Rip, EndlessDatabaseRepliesGiveNoNamesAndAMessage)
                           "Its reply was larger than any disc record, and was not read."));
     }
 }
+
+// Mixed-mode images: one audio track and a data track, in either order (a
+// "Mixed Mode" disc holds its data first, an "Enhanced" one last). The audio
+// track is offered and rips; the data track is listed but cannot be chosen,
+// and choosing every row rips the audio track only. A disc of data alone
+// lists nothing.
+TEST_F(Rip, DataTracksAreListedButNotOffered)
+{
+    const QByteArray data(2352 * 150, '\0');
+    const QByteArray audioFirst = "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                  "  TRACK 02 MODE1/2352\n    INDEX 01 00:01:00\n";
+    const QByteArray dataFirst = "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                 "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n";
+    const QByteArray dataOnly = "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
+    const struct {
+        const char* what;
+        QByteArray bin, cue;
+        QStringList rows;
+        int audioRow;
+        const char* file;
+    } cases[] = {
+        {"audio first", disc.tracks[0] + data, audioFirst, {"Track 01 (0:01)", "Track 02 (data)"}, 0,
+         "Track 01 (0-01).wav"},
+        {"data first", data + disc.tracks[0], dataFirst, {"Track 01 (data)", "Track 02 (0:01)"}, 1,
+         "Track 02 (0-01).wav"},
+        {"data only", data, dataOnly, {}, -1, nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString d = lvtest::MakeTempDir("mixed");
+        writeBytes(d + "/disc.bin", c.bin);
+        writeBytes(d + "/disc.cue", c.cue);
+        const QString out = lvtest::MakeTempDir("mixedout");
+        lvtest::MessageRecorder messages;
+        CLorvaneRipCDTrackDlg dialog(nullptr);
+        dialog.addImageSource(d + "/disc.cue");
+        ASSERT_EQ(listed(dialog), c.rows) << c.what;
+        EXPECT_TRUE(messages.requests().empty()) << c.what;
+        if (c.audioRow < 0) continue;
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(bool(dialog.lw_cdtrack->item(row)->flags() & Qt::ItemIsSelectable), row == c.audioRow) << c.what;
+        dialog.le_wheretosave->setText(out);
+        dialog.chb_autoplay->setChecked(false);
+        dialog.lw_cdtrack->selectAll();
+        EXPECT_FALSE(dialog.lw_cdtrack->item(1 - c.audioRow)->isSelected()) << c.what;
+        EXPECT_TRUE(dialog.pb_riptrack->isEnabled()) << c.what;
+        dialog.riptrack();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({c.file})) << c.what;
+        EXPECT_EQ(readFile(out + "/" + c.file).mid(44), disc.tracks[0]) << c.what;
+        EXPECT_TRUE(messages.requests().empty()) << c.what;
+    }
+}
