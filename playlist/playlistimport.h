@@ -42,6 +42,5 @@ constexpr qint64 kMaxPathListBytes = 64 * 1024 * 1024;
 // At most this many entries are taken from a plain path list (each is
 // looked up on disk); the rest are not read, and the status says so.
 constexpr int kMaxPathListEntries = 10000;
-// The non-empty lines of a path list's text (line ends "\r\n", "\n" or "\r"),
-// at most kMaxPathListEntries of them.
-QStringList PathListLines(const QString& text, PlaylistReadStatus* status = nullptr);
+// A line of a plain path list longer than this is no path, and is skipped.
+constexpr int kMaxPathLineLength = 64 * 1024;

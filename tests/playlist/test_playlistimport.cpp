@@ -177,6 +177,13 @@ TEST(PathListImport, LineEndsAndEncodings)
         {"UTF-16LE mark", utf16(lines, true), {a, b, c}},
         {"UTF-16BE mark", utf16(lines, false), {a, b, c}},
         {"Latin-1", QString(a + "\n" + b).toLatin1(), {a, b}},
+        {"Latin-1 line among UTF-8", (c + "\n").toUtf8() + a.toLatin1() + "\n" + b.toUtf8(), {c, a, b}},
+        {"line longer than a path", (a + "\n" + QString(kMaxPathLineLength + 1, 'x') + "\n" + b).toUtf8(), {a, b}},
+        // 256 KB blocks: a CRLF and a UTF-8 character cut by a block's end.
+        {"over block ends", QByteArray(262143 - a.toUtf8().size(), '\n') + a.toUtf8() + "\r\n" + b.toUtf8(), {a, b}},
+        {"character over a block end", QByteArray(262143, '\n') + a.toUtf8().mid(3) + "\n" + b.toUtf8(),
+         {a.mid(3), b}},
+        {"UTF-16 over block ends", utf16(QString(200000, '\n') + c + "\n" + b, true), {c, b}},
     };
     for (const auto& r : rows) EXPECT_EQ(LorvanePlaylistHandler::readItlFile(Write(dir + "/list.itl", r.bytes)), r.paths) << r.name;
 
@@ -206,5 +213,21 @@ TEST(PathListImport, HugeListsAreCutAtTheEntryLimit)
     EXPECT_EQ(lines.size(), kMaxPathListEntries);
     EXPECT_EQ(lines.value(0), "a");
     EXPECT_EQ(status.error, QString("only the first %1 entries were read").arg(kMaxPathListEntries));
-    EXPECT_EQ(PathListLines("x\r\ny\rz\n\n").size(), 3);
+
+    // Progress comes block by block, and stopping it ends the read.
+    QFile longLines(dir + "/long.itl");
+    ASSERT_TRUE(longLines.open(QIODevice::WriteOnly));
+    longLines.write((QByteArray(1000, 'p') + "\n").repeated(5000));
+    longLines.close();
+    qint64 seen = 0;
+    PlaylistReadStatus stopped;
+    const QStringList some = LorvanePlaylistHandler::readItlFile(longLines.fileName(), &stopped, [&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, longLines.size());
+        seen = done;
+        return false;
+    });
+    EXPECT_GT(seen, 0);
+    EXPECT_LT(seen, longLines.size());
+    EXPECT_LT(some.size(), 5000);
+    EXPECT_EQ(stopped.error, QString("the reading was cancelled"));
 }
