@@ -69,6 +69,8 @@ private:
     // Takes one entry of a playlist file: as written, else beside the list file.
     void takeEntry(QString entry, const QString& listFile, bool dropDriveSlash);
     void append(const QString& path);
+    // readItlFile on a worker thread while a progress box offers Cancel.
+    QStringList readPathListOnWorker(const QString& path, PlaylistReadStatus* status);
     // A playlist file that exists but could not be opened, or was not read
     // whole, goes on the list of problems.
     void noteReadStatus(const QString& path, const PlaylistReadStatus& status);

@@ -3,6 +3,7 @@
 #include "playlisthandler.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -197,7 +198,8 @@ QStringList LorvanePlaylistHandler::readItlFile(const QString& path, PlaylistRea
                                                 const std::function<bool(qint64, qint64)>& progress)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    // A FIFO or device would keep the read waiting for ever: regular files only.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
     if (status) status->opened = true;
     const qint64 total = file.size();
     if (total > kMaxPathListBytes) {

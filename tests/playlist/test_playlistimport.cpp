@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QTextCodec>
 
+#include <sys/stat.h>
+
 #include "playlisthandler.h"
 #include "playlistimport.h"
 #include "playlisttestfiles.h"
@@ -196,6 +198,12 @@ TEST(PathListImport, LineEndsAndEncodings)
     EXPECT_TRUE(LorvanePlaylistHandler::readItlFile(huge.fileName(), &status).isEmpty());
     EXPECT_TRUE(status.opened);
     EXPECT_FALSE(status.error.isEmpty());
+
+    // A FIFO is not waited on: it is not opened at all.
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir + "/pipe.itl").constData(), 0600), 0);
+    PlaylistReadStatus pipe;
+    EXPECT_TRUE(LorvanePlaylistHandler::readItlFile(dir + "/pipe.itl", &pipe).isEmpty());
+    EXPECT_FALSE(pipe.opened);
 }
 
 // A 64 MB list of tiny lines: only the first kMaxPathListEntries are taken,
@@ -230,4 +238,39 @@ TEST(PathListImport, HugeListsAreCutAtTheEntryLimit)
     EXPECT_LT(seen, longLines.size());
     EXPECT_LT(some.size(), 5000);
     EXPECT_EQ(stopped.error, QString("the reading was cancelled"));
+}
+
+// Lists as large as are taken, read in a child under a 256 MB address-space
+// limit: the read streams, whatever the lines are like.
+TEST(PathListImport, HugeListsFitInLittleMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#else
+    const QString dir = lvtest::MakeTempDir("itlmem");
+    const QByteArray nearPath = QByteArray(kMaxPathLineLength - 1, 'q') + "\n";
+    const struct {
+        const char* name;
+        QByteArray block;  // repeated to 64 MB
+        const char* out;
+    } rows[] = {
+        {"tiny lines", QByteArray("a\n").repeated(1 << 19), "10000 only the first 10000 entries were read"},
+        {"no line end", QByteArray(1 << 20, 'z'), "0 "},
+        {"lines too long", QByteArray(kMaxPathLineLength + 7, 'l') + "\n", "0 "},
+        {"long lines", nearPath, "10000 only the first 10000 entries were read"},
+    };
+    const QString child = lvtest::BinaryDir() + "/playlist/tests/lv_pathlistchild";
+    for (const auto& r : rows) {
+        QFile list(dir + "/list.itl");
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (qint64 written = 0; written + r.block.size() <= kMaxPathListBytes; written += r.block.size())
+            list.write(r.block);
+        list.close();
+        const lvtest::ProcessResult result =
+            lvtest::Run("prlimit", {"--as=" + QString::number(256LL * 1024 * 1024), child, list.fileName()}, 60000);
+        EXPECT_FALSE(result.crashed) << r.name << result.err.toStdString();
+        EXPECT_EQ(result.exitCode, 0) << r.name << result.err.toStdString();
+        EXPECT_EQ(result.out.trimmed(), QByteArray(r.out).trimmed()) << r.name;
+    }
+#endif
 }
