@@ -102,6 +102,9 @@ void MainWindow::onMenu_kelvoRin()
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kCompanionServerVariable, CompanionServerPath());
+    // A companion that connects to the plain name "lorvaneqt" looks for it
+    // in its temporary folder: make that the socket's folder.
+    environment.insert("TMPDIR", QFileInfo(CompanionServerPath()).absolutePath());
     companionProcess->setProcessEnvironment(environment);
     connect(companionProcess, &QProcess::readyReadStandardOutput, this,
             &MainWindow::onKelvoRin_ReadyReadStandardOutput);
