@@ -809,7 +809,7 @@ float StretchCore::PartialPeriod(int band, float J, int64_t position)
         const float g = mask[std::min(k * step, N0_ / 2 - 1)];
         inLobe += g * g * (mr * mr + mi * mi);
     }
-    if (inLobe < 0.6f * total) return J;
+    if (inLobe < 0.8f * total) return J;
     // Where the magnitudes put the peak.
     auto level = [&](int k) { return std::log(std::sqrt(bins[2 * k] * bins[2 * k] + bins[2 * k + 1] * bins[2 * k + 1]) + 1e-20f); };
     const float l0 = level(peak - 1), l1 = level(peak), l2 = level(peak + 1);
