@@ -137,7 +137,7 @@ private:
     StretchFftContext splitTransform_;
     std::vector<std::vector<float>> mask_;  // per band, N0/2 weights
     std::vector<std::vector<float>> permutedMask_;
-    std::vector<std::vector<int>> maskLive_;  // prefix counts of each permuted mask's nonzero weights
+    std::vector<std::vector<int>> maskLive_;  // prefix counts of the bins each split works out (its band and one bin on each side)
     std::vector<int> maskLo_, maskHi_;  // the bins each band's mask passes
     std::vector<int> searchStep_;
     // Bands of at most N0/4 frames split with a transform of twice their size:
@@ -163,7 +163,7 @@ private:
     bool alignPending_ = true;  // the bands' first blocks start together
     std::vector<float> responseScratch_;  // per band: the period search looks at every n-th sample
     std::vector<std::vector<float>> bandWelch_;  // the Welch window sampled for each band's size
-    std::vector<float> idleWindow_;  // a band's window flat in its first half (fading in)
+    std::vector<float> idleWindow_;  // band 0's window flat in its first half (fading in), for the formant warp
     std::vector<float> splitIm_;  // the zero second signal of a one-channel band split
     double maskPitch_ = -1.0;
 
