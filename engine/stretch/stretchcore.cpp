@@ -201,6 +201,8 @@ int StretchCore::Init(StretchInputCallback callback)
         weightIm_.assign(bandCount_, {});
         lastBins_.assign(bandCount_, {});
         lastBlock_.assign(bandCount_, -1);
+        weightsAdvance_.assign(bandCount_, -1.0);
+        weightsHop_.assign(bandCount_, -1);
         partialHz_.assign(bandCount_, 0.0);
         partialPower_.assign(bandCount_, 0.0f);
         lag_.assign(bandCount_, 0.0);
@@ -456,6 +458,7 @@ void StretchCore::Reset(bool full)
     for (auto& v : scan_) std::fill(v.begin(), v.end(), 0.0f);
     std::fill(lockedAttack_.begin(), lockedAttack_.end(), -1);
     std::fill(lastBlock_.begin(), lastBlock_.end(), -1);
+    std::fill(weightsAdvance_.begin(), weightsAdvance_.end(), -1.0);
     std::fill(partialHz_.begin(), partialHz_.end(), 0.0);
     std::fill(partialPower_.begin(), partialPower_.end(), 0.0f);
     std::fill(lag_.begin(), lag_.end(), 0.0);
@@ -570,6 +573,7 @@ void StretchCore::UpdateMasks()
         else
             std::fill(weightRe_[j].begin(), weightRe_[j].end(), 0.0f);
         std::fill(weightIm_[j].begin(), weightIm_[j].end(), 0.0f);
+        weightsAdvance_[j] = -1.0;
         lastBlock_[j] = -1;
         // A band that passes nothing above a quarter of rate / o is searched on
         // every o-th sample of its mix (up to 4; the full mix then places the
@@ -746,7 +750,14 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive, d
     const float* weights = shortSplit ? shortResponse_[band].data() : permutedMask_[band].data();
     StretchFilterExtras extras;
     if (formantActive || advance != 0.0) {
-        BuildWeights(band, formantActive, advance);
+        // Between jumps a band reads whole hops on: the same fraction, the same
+        // weights (the formant warp changes once per hop).
+        const int64_t hop = formantActive ? hopCounter_ : -1;
+        if (advance != weightsAdvance_[band] || hop != weightsHop_[band]) {
+            BuildWeights(band, formantActive, advance);
+            weightsAdvance_[band] = advance;
+            weightsHop_[band] = hop;
+        }
         weights = weightRe_[band].data();
         if (advance != 0.0) extras.weightsIm = weightIm_[band].data();
     }

@@ -149,6 +149,8 @@ private:
     // Per band: the weights of its block at its transform's size (permuted;
     // real and imaginary parts) when they differ from its filter alone.
     std::vector<std::vector<float>> weightRe_, weightIm_;
+    std::vector<double> weightsAdvance_;  // per band: the fraction they read at (-1: none yet)
+    std::vector<int64_t> weightsHop_;     // and the hop of the formant warp they hold (-1: none)
     // The joint spectrum of the last band split before its weights (permuted).
     std::vector<float> spectrumRe_, spectrumIm_;
     // Per band: the channel mix's spectrum over its bins at the previous block
