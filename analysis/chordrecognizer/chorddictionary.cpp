@@ -149,8 +149,13 @@ std::vector<std::string> ChordDictionaryFolders()
 
 std::vector<ChordType> ParseChordTypes(const std::string& text)
 {
-    std::vector<ChordType> types;
     std::istringstream in(text);
+    return ParseChordTypes(in);
+}
+
+std::vector<ChordType> ParseChordTypes(std::istream& in)
+{
+    std::vector<ChordType> types;
     std::string line;
     int lineNumber = 0;
     while (std::getline(in, line)) {
@@ -178,6 +183,11 @@ std::vector<ChordType> ParseChordTypes(const std::string& text)
             std::cerr << "[Chord Recognizer] chord.dict line " << lineNumber
                       << " ignored: it needs 24 finite numbers" << std::endl;
             continue;
+        }
+        if (int(types.size()) == kMaxChordTypes) {
+            std::cerr << "[Chord Recognizer] chord.dict holds more than " << kMaxChordTypes
+                      << " chord types: line " << lineNumber << " and the rest of the file are ignored" << std::endl;
+            break;
         }
         types.push_back(type);
     }
@@ -246,18 +256,16 @@ ChordDictionary ExpandChordTypes(const std::vector<ChordType>& types, float boos
 ChordDictionary LoadChordDictionary(float boostN, float harte)
 {
     const std::vector<std::string> folders = ChordDictionaryFolders();
-    std::string text;
+    std::vector<ChordType> types;
     bool found = false;
     for (size_t i = 0; i < folders.size() && !found; ++i) {
         const std::string path = folders[i] + "/chord.dict";
         std::cerr << "Looking for chord.dict in " << path << "...";
         std::ifstream file(path, std::ios::binary);
         if (file) {
-            std::ostringstream content;
-            content << file.rdbuf();
-            text = content.str();
             found = true;
             std::cerr << " success." << std::endl;
+            types = ParseChordTypes(file);  // read as it goes: the refused rest is never held
         } else if (i + 1 < folders.size()) {
             std::cerr << " (not found yet) ..." << std::endl;
         } else {
@@ -266,11 +274,8 @@ ChordDictionary LoadChordDictionary(float boostN, float harte)
         }
     }
 
-    std::vector<ChordType> types;
-    if (found) {
-        types = ParseChordTypes(text);
+    if (found)
         std::cerr << "-----------------> " << types.size() << std::endl;
-    }
     if (types.empty()) {
         if (found)
             std::cerr << "[Chord Recognizer] no valid line in chord.dict, using the default chord dictionary"

@@ -5,6 +5,7 @@
 // unit root-mean-square.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,14 @@ std::vector<float> BuiltinChordProfiles();
 // usual Vamp plug-in folders of this system.
 std::vector<std::string> ChordDictionaryFolders();
 
+// The most chord types a dictionary takes: 3,073 entries, whose decoding
+// stays within a few tens of megabytes even for an hour of audio.
+constexpr int kMaxChordTypes = 256;
+
 // Reads the chord types of a "chord.dict" text. Lines whose numbers are not
-// 24 finite values are rejected with a line on stderr.
+// 24 finite values are rejected with a line on stderr; after kMaxChordTypes
+// types the rest of the text is refused with one line on stderr.
+std::vector<ChordType> ParseChordTypes(std::istream& in);
 std::vector<ChordType> ParseChordTypes(const std::string& text);
 
 // Expands chord types into the dictionary (without searching for a file).
