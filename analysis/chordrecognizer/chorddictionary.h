@@ -2,7 +2,8 @@
 // treble, relative to the root) from an optional "chord.dict" file or the
 // built-in table of 18 types, expanded over the 12 roots (pitch classes count
 // from A), followed by the no-chord entry "N". Every profile is normalised to
-// unit root-mean-square.
+// unit root-mean-square. In the built-in table the note a seventh or sixth
+// chord adds to its triad weighs 0.7 in the treble, the other notes 1.
 #pragma once
 
 #include <iosfwd>

@@ -129,7 +129,7 @@ float TrebleWeight(int note) { return TrebleWeights()[note]; }
 float BassWeight(int note) { return BassWeights()[note]; }
 
 Chroma FrameChroma(const std::vector<float>& frame, bool useNnls, const std::vector<float>& noteDictionary,
-                   NnlsWork& work)
+                   NnlsWork& work, float twelfthLeakage)
 {
     Chroma chroma{};
     if (std::none_of(frame.begin(), frame.end(), [](float v) { return v > 0; }))
@@ -144,6 +144,11 @@ Chroma FrameChroma(const std::vector<float>& frame, bool useNnls, const std::vec
             e = float(e + 0.5 * frame[3 * j + 4]);
             energy[j] = float(e);
         }
+    }
+    if (twelfthLeakage > 0) {
+        constexpr int kTwelfth = 19;  // semitones
+        for (int j = kNoteCount - 1; j >= kTwelfth; --j)
+            energy[j] = std::max(0.0f, energy[j] - twelfthLeakage * energy[j - kTwelfth]);
     }
     const auto& treble = TrebleWeights();
     const auto& bass = BassWeights();

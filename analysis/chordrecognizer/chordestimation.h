@@ -46,9 +46,17 @@ struct NnlsWork {
     std::vector<int> index, candidates;
 };
 
+// The share of a note's energy that the least-squares fit leaves a twelfth
+// above it (its third harmonic) on whitened spectra. In a triad that share
+// lands on the fifth of the third, which is the seventh: left in, it makes
+// triads look like seventh chords, so the chord analysis takes it out.
+constexpr float kTwelfthLeakage = 0.4f;
+
 // The chroma of one tuned, whitened frame. noteDictionary: 84 x 256 note-major.
+// twelfthLeakage: the share of each note's energy taken from the note a
+// twelfth above before the notes are folded into pitch classes (0: none).
 Chroma FrameChroma(const std::vector<float>& frame, bool useNnls, const std::vector<float>& noteDictionary,
-                   NnlsWork& work);
+                   NnlsWork& work, float twelfthLeakage = 0.0f);
 
 // The normalised chord saliences of a chroma (row sized to the dictionary).
 // Computed in the log domain, so loud dense music cannot overflow.

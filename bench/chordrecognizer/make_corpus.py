@@ -133,7 +133,7 @@ def song_events(chords, beats_per_chord, program, detune_cents, rng, style="clos
         if sustained:
             at = jitter(start)
             for p in pitches:
-                note(events, 0, at, length - 10 - (at - start), p, 80 - (rng.randint(0, 10) if humanise else 0))
+                note(events, 0, at, length - 10 - gap - (at - start), p, 80 - (rng.randint(0, 10) if humanise else 0))
         else:
             for beat in range(beats_per_chord):
                 at = jitter(start + beat * TICKS)
