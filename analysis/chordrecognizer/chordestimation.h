@@ -46,17 +46,24 @@ struct NnlsWork {
     std::vector<int> index, candidates;
 };
 
-// The share of a note's energy that the least-squares fit leaves a twelfth
-// above it (its third harmonic) on whitened spectra. In a triad that share
-// lands on the fifth of the third, which is the seventh: left in, it makes
-// triads look like seventh chords, so the chord analysis takes it out.
-constexpr float kTwelfthLeakage = 0.4f;
+// The shares of a note's energy that the least-squares fit of whitened
+// spectra leaves on the note's third harmonic (a twelfth above, 19
+// semitones) and fifth harmonic (two octaves and a major third above, 28
+// semitones). In a triad the third's third harmonic lands on the seventh and
+// the root's fifth harmonic on the major third: left in, they make triads
+// look like seventh chords, hide real sevenths and turn Dm7 into D7.
+struct HarmonicLeakage {
+    float twelfth = 0;
+    float seventeenth = 0;
+};
+// What the chord analysis takes out.
+constexpr HarmonicLeakage kChordLeakage{0.4f, 0.1f};
 
 // The chroma of one tuned, whitened frame. noteDictionary: 84 x 256 note-major.
-// twelfthLeakage: the share of each note's energy taken from the note a
-// twelfth above before the notes are folded into pitch classes (0: none).
+// leakage: the shares taken from each note for the notes below it, before
+// the notes are folded into pitch classes (none by default).
 Chroma FrameChroma(const std::vector<float>& frame, bool useNnls, const std::vector<float>& noteDictionary,
-                   NnlsWork& work, float twelfthLeakage = 0.0f);
+                   NnlsWork& work, HarmonicLeakage leakage = HarmonicLeakage());
 
 // The normalised chord saliences of a chroma (row sized to the dictionary).
 // Computed in the log domain, so loud dense music cannot overflow.

@@ -177,7 +177,7 @@ Vamp::Plugin::FeatureSet ChordRecognizer::getRemainingFeatures()
     for (int t = 0; t < frames; ++t) {
         if (stopped())
             return FeatureSet();
-        chromagram[t] = FrameChroma(m_logFreqFrames[t].values, m_useNNLS != 0, m_dict, work, kTwelfthLeakage);
+        chromagram[t] = FrameChroma(m_logFreqFrames[t].values, m_useNNLS != 0, m_dict, work, kChordLeakage);
     }
     std::cerr << "done." << std::endl;
     if (stopped())
