@@ -223,7 +223,8 @@ def main():
         return 1
     corpus, lvchords = sys.argv[1], sys.argv[2]
     use_peer = "--no-peer" not in sys.argv and os.path.isdir(os.path.join(HERE, "peer", "node_modules", "essentia.js"))
-    wavs = sorted(os.path.join(corpus, f) for f in os.listdir(corpus) if f.endswith(".wav"))
+    wavs = sorted(os.path.join(corpus, f) for f in os.listdir(corpus)
+                  if f.endswith(".wav") and os.path.exists(os.path.join(corpus, f[:-4] + ".lab")))
     tools = [("lorvane", lambda w: [lvchords, w])]
     if use_peer:
         tools.append(("essentia.js", lambda w: ["node", PEER, w]))
