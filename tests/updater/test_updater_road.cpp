@@ -196,13 +196,13 @@ TEST_F(UpdaterRoad, FaultyServersEndInTheErrorDialog)
         server.publish("5.3.1", "5.3.1", "5.3.1");
         QByteArray signature;
         const QString program = server.root() + "/updates/5.3.1/lorvane5";
-        if (row.signature == OtherKey) signature = signUpdateFile(program, stranger.secretKey);
+        if (row.signature == OtherKey) signature = signUpdateFile(program, "5.3.1", stranger.secretKey);
         if (row.signature == OtherFile) {
             QFile other(server.root() + "/other");
             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
             other.write(programPrinting("6.6.6"));
             other.close();
-            signature = signUpdateFile(other.fileName(), testSecretKey());
+            signature = signUpdateFile(other.fileName(), "5.3.1", testSecretKey());
         }
         if (row.signature == Short) signature = "0123";
         server.publish(QString::fromLatin1(row.versionText), "5.3.1", "5.3.1",
@@ -287,20 +287,31 @@ TEST_F(UpdaterRoad, ASecondUpdaterRefusesToRun)
     EXPECT_TRUE(r.err.contains("Another LV Updater is running")) << r.err.toStdString();
 }
 
-TEST_F(UpdaterRoad, WithoutAKeyNothingIsDownloaded)
+TEST_F(UpdaterRoad, WithoutServerOrKeyUpdatesAreNotSetUp)
 {
     server.publish("5.3.1", "5.3.1", "5.3.1");
-    UpdaterRun run("5.3.0");
-    BackendOptions options = run.options(server.base("ok"));
-    options.publicKey.clear();
-    run.backend = std::make_unique<Backend>(qApp, QStringList{"lvupdater", ""}, options);
-    run.act("check");
-    ASSERT_EQ(run.waitDialog(), "new");
-    run.answer("yes");
-    EXPECT_EQ(run.waitDialog(), "error");
-    EXPECT_TRUE(run.errorText().contains("no update key")) << run.errorText().toStdString();
-    EXPECT_FALSE(QFile::exists(run.data + "/5.3.1"));
-    EXPECT_EQ(run.folderEntries(), QStringList({"lorvane5"}));
+    struct Row { QString note; bool server; bool key; };
+    const Row rows[] = {{"no server", false, true}, {"no key", true, false}, {"neither", false, false}};
+    for (const Row& row : rows) {
+        for (bool silent : {false, true}) {
+            SCOPED_TRACE((row.note + (silent ? " silent" : " window")).toStdString());
+            UpdaterRun run("5.3.0");
+            BackendOptions options = run.options(row.server ? server.base("ok") : QString());
+            if (!row.key) options.publicKey.clear();
+            run.backend = std::make_unique<Backend>(qApp, QStringList{"lvupdater", silent ? "--silence" : ""}, options);
+            QObject::connect(run.backend.get(), &Backend::ended, [&run](int code) { run.endedCode = code; });
+            if (!silent) run.act("check");
+            // Said plainly, without asking any server.
+            ASSERT_EQ(run.waitDialog(), "notsetup");
+            EXPECT_TRUE(run.dialogText().startsWith("Updates are not set up in this build.")) << run.dialogText().toStdString();
+            EXPECT_EQ(run.windowVisible(), !silent);
+            run.answer("close");
+            EXPECT_EQ(run.endedCode, silent ? 1 : -1);
+            if (!silent) EXPECT_EQ(run.layer(), "user");
+            EXPECT_FALSE(QFile::exists(run.data + "/5.3.1"));
+            EXPECT_EQ(run.folderEntries(), QStringList({"lorvane5"}));
+        }
+    }
 }
 
 TEST_F(UpdaterRoad, HowARunEnds)

@@ -68,7 +68,7 @@ void TestUpdateServer::publish(const QString& versionText, const QString& versio
     writeFile(root_ + "/updates/version.txt", versionText.toUtf8());
     const QString program = root_ + "/updates/" + version + "/lorvane5";
     writeFile(program, programPrinting(printed));
-    writeFile(program + ".sig", signature ? *signature : signUpdateFile(program, testSecretKey()));
+    writeFile(program + ".sig", signature ? *signature : signUpdateFile(program, version, testSecretKey()));
 }
 
 QByteArray programPrinting(const QString& version)

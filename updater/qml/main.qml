@@ -4,7 +4,7 @@ import QtQuick 2.4
 import QtQuick.Controls 1.3
 import QtQuick.Layouts 1.1
 import QtQuick.Window 2.2
-import QtQuick.Dialogs 1.2
+import "Logic.js" as Logic
 
 ApplicationWindow {
     id: window
@@ -18,15 +18,26 @@ ApplicationWindow {
     x: Screen.width / 2 - width / 2
     y: Screen.height / 2 - height / 2
     title: param.windowTitle
+    property bool placeToReport: false   // the buttons' places go to the log once drawn
 
     onClosing: Qt.quit()
+    onFrameSwapped: {
+        if (!placeToReport) return
+        placeToReport = false
+        var items = []
+        for (var i = 0; i < userLayer.buttons.length; ++i)
+            if (userLayer.buttons[i].name !== undefined) items.push(userLayer.buttons[i])
+        console.log("BUTTONS " + title + "|" + Logic.placeOf(items))
+    }
 
     AppParams { id: param }
 
     AppLayerUser {
+        id: userLayer
         anchors.fill: parent
         visible: param.show === "user"
         params: param
+        onVisibleChanged: if (visible) window.placeToReport = true
     }
 
     AppLayerProgress {
@@ -35,5 +46,5 @@ ApplicationWindow {
         params: param
     }
 
-    AppMessage { params: param }
+    AppMessage { params: param; owner: window }
 }
