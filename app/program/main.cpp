@@ -38,6 +38,11 @@ public:
 
 int main(int argc, char* argv[])
 {
+    // "--version" alone: the version, for the updater and packagers, without a window or settings.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", kProgramTitle, kProgramVersion);
+        return 0;
+    }
     qInstallMessageHandler(LogMessageHandler);
     QApplication::setApplicationName("Lorvane 5");
     QApplication app(argc, argv);
