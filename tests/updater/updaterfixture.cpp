@@ -73,7 +73,10 @@ void TestUpdateServer::publish(const QString& versionText, const QString& versio
 
 QByteArray programPrinting(const QString& version)
 {
-    return "#!/bin/sh\necho " + version.toUtf8() + "\n";
+    // Started without arguments (as a user would) it also notes that it ran.
+    const QByteArray v = version.toUtf8();
+    return "#!/bin/sh\necho " + v + "\nif [ $# -eq 0 ] && [ -n \"$LV_TEST_STARTS\" ]; then echo " + v +
+           " >> \"$LV_TEST_STARTS\"; fi\n";
 }
 
 bool writeProgram(const QString& path, const QString& version)

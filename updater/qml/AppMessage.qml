@@ -25,7 +25,7 @@ Window {
     property bool rich: false
     property var buttons: []
     property string chosen: ""          // the action of the button that closed the dialog
-    property bool placeToReport: false  // the buttons' places go to the log once drawn
+    property string reported: ""        // the buttons' places as last written to the log
 
     visible: false
     flags: Qt.Dialog
@@ -52,7 +52,7 @@ Window {
         chosen = ""
         x = Screen.width / 2 - width / 2
         y = Screen.height / 2 - height / 2
-        placeToReport = true
+        reported = ""
         visible = true
         // Without a window manager the window shown last is on top: that must be the dialog.
         raise()
@@ -73,13 +73,15 @@ Window {
         press(Logic.closeButton(buttons))
     }
     onVisibleChanged: if (!visible) closed.restart()
+    // Once drawn, and again whenever they move, the log says where the buttons are.
     onFrameSwapped: {
-        if (!placeToReport) return
-        placeToReport = false
         var items = []
         for (var i = 0; i < buttonRow.children.length; ++i)
             if (buttonRow.children[i].name !== undefined) items.push(buttonRow.children[i])
-        console.log("BUTTONS " + title + "|" + Logic.placeOf(items))
+        var place = title + "|" + Logic.placeOf(items)
+        if (place === reported) return
+        reported = place
+        console.log("BUTTONS " + place)
     }
 
     Item {
@@ -111,13 +113,12 @@ Window {
             }
         }
 
+        // Placed from the dialog's own width, so its height is known before it is first shown.
         Text {
             id: body
             objectName: "messageText"
-            anchors.left: badge.right
-            anchors.leftMargin: 14
-            anchors.right: parent.right
-            anchors.rightMargin: 16
+            x: badge.x + badge.width + 14
+            width: dialog.width - x - 16
             y: 18
             wrapMode: Text.Wrap
             textFormat: dialog.rich ? Text.RichText : Text.PlainText
@@ -128,10 +129,8 @@ Window {
 
         Row {
             id: buttonRow
-            anchors.right: parent.right
-            anchors.rightMargin: 12
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 12
+            x: dialog.width - width - 12
+            y: dialog.height - height - 12
             spacing: 8
             Repeater {
                 model: dialog.buttons

@@ -18,16 +18,19 @@ ApplicationWindow {
     x: Screen.width / 2 - width / 2
     y: Screen.height / 2 - height / 2
     title: param.windowTitle
-    property bool placeToReport: false   // the buttons' places go to the log once drawn
+    property string reported: ""   // the buttons' places as last written to the log
 
     onClosing: Qt.quit()
+    // Once the buttons are drawn, and again whenever they move, the log says where they are.
     onFrameSwapped: {
-        if (!placeToReport) return
-        placeToReport = false
+        if (!userLayer.visible) return
         var items = []
         for (var i = 0; i < userLayer.buttons.length; ++i)
             if (userLayer.buttons[i].name !== undefined) items.push(userLayer.buttons[i])
-        console.log("BUTTONS " + title + "|" + Logic.placeOf(items))
+        var place = title + "|" + Logic.placeOf(items)
+        if (place === reported) return
+        reported = place
+        console.log("BUTTONS " + place)
     }
 
     AppParams { id: param }
@@ -37,7 +40,7 @@ ApplicationWindow {
         anchors.fill: parent
         visible: param.show === "user"
         params: param
-        onVisibleChanged: if (visible) window.placeToReport = true
+        onVisibleChanged: window.reported = ""
     }
 
     AppLayerProgress {
