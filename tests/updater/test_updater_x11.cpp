@@ -336,6 +336,23 @@ private:
     bool wrapped_ = false;
 };
 
+// A step at which a run is killed: just before the first of `calls` that
+// names `path` (a name in the program folder, or "data:" and a name in the
+// updater's data folder); `program` is the version the next run must leave.
+struct KillPoint { QString step; QString path; QString calls; QString program; };
+const QString kRenames = "rename,renameat,renameat2";
+// A new file written whole comes into being by a link of an unnamed one, or by a rename.
+const QString kLinksOrRenames = kRenames + ",link,linkat";
+
+// strace, set to kill the updater at the point (and to trace nothing else).
+QStringList killerAt(const KillPoint& point, const Install& install)
+{
+    const QString path = point.path.startsWith("data:") ? install.data + "/" + point.path.mid(5)
+                                                        : install.folder + "/" + point.path;
+    return {tool("strace"), "-f", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=" + point.calls,
+            "-e", "inject=" + point.calls + ":signal=KILL:when=1"};
+}
+
 class UpdaterX11 : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -469,30 +486,22 @@ TEST_F(UpdaterX11, BuildWithoutServerSaysUpdatesAreNotSetUp)
 // update then installs (or there is none to install).
 TEST_F(UpdaterX11, KilledReplacementIsFinishedOrUndoneByTheNextRun)
 {
-    struct Row { QString step; QString path; QString calls; QString program; };
-    const QString renames = "rename,renameat,renameat2";
-    // A new file written whole comes into being by a link of an unnamed one, or by a rename.
-    const QString links = renames + ",link,linkat";
-    const Row rows[] = {
-        {"journal written", "data:lvupdater.journal", links, "5.3.0"},
+    const KillPoint rows[] = {
+        {"journal written", "data:lvupdater.journal", kLinksOrRenames, "5.3.0"},
         {"new program staged", "lorvane5.new", "open,openat", "5.3.0"},
         {"old program kept", "lorvane5.old.new", "link,linkat", "5.3.0"},
-        {"switch", "lorvane5.new", renames, "5.3.0"},
-        {"backup in place", "lorvane5.old.new", renames, "5.3.1"},
-        {"settings written", "data:lvupdater.ini", renames, "5.3.1"},
+        {"switch", "lorvane5.new", kRenames, "5.3.0"},
+        {"backup in place", "lorvane5.old.new", kRenames, "5.3.1"},
+        {"settings written", "data:lvupdater.ini", kRenames, "5.3.1"},
         {"journal removed", "data:lvupdater.journal", "unlink,unlinkat", "5.3.1"},
     };
-    for (const Row& row : rows) {
+    for (const KillPoint& row : rows) {
         SCOPED_TRACE(row.step.toStdString());
         Install install("5.3.0");
         writeProgram(install.exe() + ".old", "5.2.9");
         install.record("5.3.0", "5.2.9");
-        const QString path = row.path.startsWith("data:") ? install.data + "/" + row.path.mid(5)
-                                                          : install.folder + "/" + row.path;
         {
-            LiveUpdater killed(*x, install, server.base("ok"), {"--silence"},
-                               {tool("strace"), "-f", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=" + row.calls,
-                                "-e", "inject=" + row.calls + ":signal=KILL:when=1"});
+            LiveUpdater killed(*x, install, server.base("ok"), {"--silence"}, killerAt(row, install));
             ASSERT_TRUE(killed.click(kNew, "yes"));
             ASSERT_TRUE(killed.click(kDownloaded, "apply"));
             EXPECT_NE(killed.waitEnd(), 0) << "not stopped at " << row.path.toStdString();
@@ -523,28 +532,20 @@ TEST_F(UpdaterX11, KilledReplacementIsFinishedOrUndoneByTheNextRun)
 // The same for a rollback.
 TEST_F(UpdaterX11, KilledRollbackIsFinishedOrUndoneByTheNextRun)
 {
-    struct Row { QString step; QString path; QString calls; QString program; };
-    const QString renames = "rename,renameat,renameat2";
-    // A new file written whole comes into being by a link of an unnamed one, or by a rename.
-    const QString links = renames + ",link,linkat";
-    const Row rows[] = {
-        {"journal written", "data:lvupdater.journal", links, "5.3.1"},
+    const KillPoint rows[] = {
+        {"journal written", "data:lvupdater.journal", kLinksOrRenames, "5.3.1"},
         {"program kept", "lorvane5.new", "link,linkat", "5.3.1"},
-        {"switch", "lorvane5.old", renames, "5.3.1"},
-        {"settings written", "data:lvupdater.ini", renames, "5.3.0"},
+        {"switch", "lorvane5.old", kRenames, "5.3.1"},
+        {"settings written", "data:lvupdater.ini", kRenames, "5.3.0"},
         {"journal removed", "data:lvupdater.journal", "unlink,unlinkat", "5.3.0"},
     };
-    for (const Row& row : rows) {
+    for (const KillPoint& row : rows) {
         SCOPED_TRACE(row.step.toStdString());
         Install install("5.3.1");
         writeProgram(install.exe() + ".old", "5.3.0");
         install.record("5.3.1", "5.3.0");
-        const QString path = row.path.startsWith("data:") ? install.data + "/" + row.path.mid(5)
-                                                          : install.folder + "/" + row.path;
         {
-            LiveUpdater killed(*x, install, server.base("ok"), {""},
-                               {tool("strace"), "-f", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=" + row.calls,
-                                "-e", "inject=" + row.calls + ":signal=KILL:when=1"});
+            LiveUpdater killed(*x, install, server.base("ok"), {""}, killerAt(row, install));
             ASSERT_TRUE(killed.click(kWindowTitle, "undo"));
             EXPECT_NE(killed.waitEnd(), 0) << "not stopped at " << row.path.toStdString();
         }
