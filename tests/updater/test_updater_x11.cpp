@@ -214,6 +214,13 @@ public:
         lastButtons(title, &buttons);
         if (!buttons.contains(button))
             return ::testing::AssertionFailure() << "\"" << title.toStdString() << "\" has no button " << button.toStdString();
+        // A dialog's message is all readable: no button lies over it.
+        const QRect text = buttons.value("text");
+        for (auto it = buttons.begin(); it != buttons.end(); ++it) {
+            if (it.key() != "text" && !text.isNull() && it.value().top() <= text.bottom())
+                return ::testing::AssertionFailure() << "\"" << title.toStdString() << "\": the button " << it.key().toStdString()
+                                                     << " lies over the text";
+        }
         const QPoint at = origin + buttons[button].center();
         // From a corner: "mousemove --sync" waits for the pointer to leave where it is,
         // and it may already be on the spot (the same button in the run before).

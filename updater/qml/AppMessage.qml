@@ -32,11 +32,10 @@ Window {
     transientParent: owner && owner.visible ? owner : null
     modality: Qt.ApplicationModal
     width: 460
-    height: Math.max(120, body.height + buttonRow.height + 56)
     minimumWidth: width
     maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
+    // The height its text needs; fit() makes it the window's only height.
+    readonly property int wanted: Math.max(120, body.height + buttonRow.height + 56)
     color: palette.window
 
     SystemPalette { id: palette }
@@ -50,6 +49,7 @@ Window {
         rich = look.rich
         buttons = look.buttons
         chosen = ""
+        fit()
         x = Screen.width / 2 - width / 2
         y = Screen.height / 2 - height / 2
         reported = ""
@@ -57,6 +57,17 @@ Window {
         // Without a window manager the window shown last is on top: that must be the dialog.
         raise()
         content.forceActiveFocus()
+    }
+
+    // The window takes the height its text needs, and cannot be resized: the
+    // limits open first, so that a window manager never holds it to the last
+    // dialog's height.
+    function fit() {
+        maximumHeight = 100000
+        minimumHeight = 0
+        height = wanted
+        minimumHeight = wanted
+        maximumHeight = wanted
     }
 
     // Presses one of the dialog's buttons by name ("yes", "no", "apply", "cancel", "close", "start").
@@ -73,9 +84,14 @@ Window {
         press(Logic.closeButton(buttons))
     }
     onVisibleChanged: if (!visible) closed.restart()
-    // Once drawn, and again whenever they move, the log says where the buttons are.
+    // Once drawn, and again whenever they move, the log says where the text and the buttons are.
     onFrameSwapped: {
-        var items = []
+        // A window manager may hold a window it knew to its former size: ask again.
+        if (height !== wanted) {
+            fit()
+            return
+        }
+        var items = [body]
         for (var i = 0; i < buttonRow.children.length; ++i)
             if (buttonRow.children[i].name !== undefined) items.push(buttonRow.children[i])
         var place = title + "|" + Logic.placeOf(items)
@@ -116,6 +132,7 @@ Window {
         // Placed from the dialog's own width, so its height is known before it is first shown.
         Text {
             id: body
+            property string name: "text"
             objectName: "messageText"
             x: badge.x + badge.width + 14
             width: dialog.width - x - 16
