@@ -49,6 +49,12 @@ __attribute__((target_clones("avx2", "default"))) void AccumulateDifferences(con
     }
 }
 
+// out[i] += in[i] * g (vectorised where the processor can: the same bits).
+__attribute__((target_clones("avx2", "default"))) void AddScaled(const float* in, float g, float* out, int n)
+{
+    for (int i = 0; i < n; ++i) out[i] += in[i] * g;
+}
+
 }  // namespace
 
 // Attack scan: blocks of kAttackBlock frames; an attack is a block whose
@@ -1291,11 +1297,7 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
                     if (J < 1.0f) J = 1.0f;
                 }
                 band.Synthesize(time_, pitch_, blockPtr_[c], hop, bands_[0][j].get());
-                const float g = bandGain_ * w;
-                float* out = hopOut[c] + s;
-                const float* b = blockPtr_[c];
-                const int lim = std::min(hop, H - s);
-                for (int i = 0; i < lim; ++i) out[i] += b[i] * g;
+                AddScaled(blockPtr_[c], bandGain_ * w, hopOut[c] + s, std::min(hop, H - s));
             }
             lastAnalysed_[j] = intReadPos_[j];
             s += hop;

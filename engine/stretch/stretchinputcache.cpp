@@ -83,6 +83,16 @@ bool StretchInputCache::Fetch(int64_t wantedEnd, void* userData)
     return true;
 }
 
+namespace {
+
+// out[i] = in[i] * w[i] (vectorised where the processor can: the same bits).
+__attribute__((target_clones("avx2", "default"))) void WindowedCopy(const float* in, const float* w, float* out, int n)
+{
+    for (int i = 0; i < n; ++i) out[i] = in[i] * w[i];
+}
+
+}  // namespace
+
 int StretchInputCache::Read(float** dst, int n, int64_t position, void* userData)
 {
     return ReadWindowed(dst, n, position, nullptr, 0, userData);
@@ -121,9 +131,7 @@ int StretchInputCache::ReadWindowed(float** dst, int n, int64_t position, const 
             // Frames before `flat` as they are; zeros stay zeros under a window >= 0.
             const int copied = static_cast<int>(std::min<int64_t>(std::max<int64_t>(flat - head, 0), to - from));
             std::memcpy(d + head, s, sizeof(float) * static_cast<size_t>(copied));
-            const float* w = window + head;
-            float* o = d + head;
-            for (int i = copied; i < static_cast<int>(to - from); ++i) o[i] = s[i] * w[i];
+            WindowedCopy(s + copied, window + head + copied, d + head + copied, static_cast<int>(to - from) - copied);
         }
         if (tail > 0) std::memset(d + (to - position), 0, sizeof(float) * static_cast<size_t>(tail));
     }
