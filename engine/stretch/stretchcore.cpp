@@ -1320,12 +1320,14 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
                 // A jump of a band whose strongest partial is also the one of a
                 // neighbour that holds more of it (a tone at their edge) lands
                 // where that partial is in phase with the neighbour, so that the
-                // two add up whole.
+                // two add up whole. The two bands see the partial over blocks of
+                // different lengths: a gliding tone's estimates differ by a few
+                // per cent there (notes a semitone apart differ by six).
                 const double f = partialHz_[j];
                 int lead = -1;
                 for (int n : {j - 1, j + 1}) {
                     if (n < 0 || n >= bandCount_ || f <= 0.0 || partialHz_[n] <= 0.0) continue;
-                    if (std::fabs(f - partialHz_[n]) >= 0.01 * f || partialPower_[n] <= partialPower_[j]) continue;
+                    if (std::fabs(f - partialHz_[n]) >= 0.03 * f || partialPower_[n] <= partialPower_[j]) continue;
                     if (lead < 0 || partialPower_[n] > partialPower_[lead]) lead = n;
                 }
                 if (lead >= 0) {
