@@ -38,6 +38,9 @@ public:
     void selectEntry(int index);
     // Asks to save an unsaved list, then for a playlist file; the chosen file or "".
     QString openPlaylist();
+    // Asks to save an unsaved list, then makes the ".lpl" file the playlist
+    // (a file named on the command line: a double-click in a file manager).
+    bool openPlaylistFile(const QString& path);
     void savePlaylistAs();
     QString getSaveFileName(bool askAlways);
     // Writes the list; a named file becomes the playlist's file and the list
@@ -70,6 +73,10 @@ public:
     QString panelName() const;
 
 private:
+    // An unsaved list is saved, or may go, as the user answers; false: keep it (Cancel).
+    bool keepUnsavedList();
+    // The ".lpl" file becomes the list and its file.
+    void takePlaylistFile(const QString& path);
     // Takes one entry of a playlist file: as written, else beside the list file.
     void takeEntry(QString entry, const QString& listFile, bool dropDriveSlash);
     void append(const QString& path);
