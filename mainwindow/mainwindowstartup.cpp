@@ -327,7 +327,11 @@ void MainWindow::initMenus()
 
     companionMenu = new QMenu(this);
     connect(companionMenu->addAction("Kelvo Rin"), &QAction::triggered, this, &MainWindow::onMenu_kelvoRin);
-    connect(companionMenu->addAction("MuseScore"), &QAction::triggered, this, &MainWindow::onMenu_museScore);
+    QAction* museScoreAction = companionMenu->addAction("MuseScore");
+    connect(museScoreAction, &QAction::triggered, this, &MainWindow::onMenu_museScore);
+    // Sheet music is made of the open song.
+    connect(companionMenu, &QMenu::aboutToShow, this,
+            [this, museScoreAction] { museScoreAction->setEnabled(engine->IsOpen()); });
 }
 
 namespace {

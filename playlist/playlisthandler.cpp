@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <atomic>
@@ -70,11 +71,15 @@ void LorvanePlaylistHandler::addFiles(const QStringList& files, bool quiet)
             importWplPlaylist(path);
         } else if (suffix == "lpl") {
             openLVPlaylist(path);
+        } else if (suffix == "m3u" || suffix == "m3u8") {
+            importPathList(path);
+        } else if (QFileInfo(path).isFile()) {
+            problems << QString("%1 (%2)").arg(path, "a playlist cannot take this kind of file");
         }
     }
     if (!quiet && !problems.isEmpty()) {
         ShowMessageBox(host ? host->playlistWindow() : nullptr, kProgramTitle,
-                       "These playlist files could not be read completely; the entries found before "
+                       "These files could not be imported completely; the entries found before "
                        "the fault were added:\n\n\t" + problems.join("\n\t"));
     }
     problems.clear();
@@ -120,6 +125,20 @@ void LorvanePlaylistHandler::importITunesPlaylist(const QString& path)
         for (const QUrl& url : ReadITunesLibraryPlaylists(path, &status)) takeEntry(url.toLocalFile(), path, true);
     } else {
         for (const QString& line : readPathListOnWorker(path, &status)) takeEntry(line, path, true);
+    }
+    noteReadStatus(path, status);
+}
+
+void LorvanePlaylistHandler::importPathList(const QString& path)
+{
+    PlaylistReadStatus status;
+    for (const QString& line : readPathListOnWorker(path, &status)) {
+        const QString entry = line.trimmed();
+        // "#EXTM3U", "#EXTINF:..." and other comments name no file.
+        if (entry.isEmpty() || entry.startsWith('#')) continue;
+        const QUrl url(entry);
+        if (url.isLocalFile()) takeEntry(url.toLocalFile(), path, false);
+        else if (url.scheme().size() <= 1) takeEntry(entry, path, false);  // a path ("D:\\a.mp3" has a one-letter scheme)
     }
     noteReadStatus(path, status);
 }

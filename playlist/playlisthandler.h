@@ -28,6 +28,10 @@ public:
     void addFiles(const QStringList& paths, bool quiet);
     void importITunesPlaylist(const QString& path);  // an iTunes library (".xml") or a plain list (".itl")
     void importWplPlaylist(const QString& path);
+    // A plain path list (".m3u", ".m3u8"): lines beginning "#" are skipped,
+    // "file:" addresses are taken as their local paths, other addresses
+    // (streams) are left out.
+    void importPathList(const QString& path);
     void openLVPlaylist(const QString& path);
     // Each text a position of the list; others name nothing.
     void removeEntries(const QStringList& indexes);
