@@ -2,8 +2,6 @@
 // song into the engine and the chart.
 #include "mainwindow.h"
 
-#include "undoscope.h"
-
 #include <QFileInfo>
 #include <QMenu>
 #include <QCursor>
@@ -170,6 +168,8 @@ void MainWindow::keyPressedInQML(bool pressed, int key, int modifiers)
     const bool open = engine->IsOpen();
     if (key == Qt::Key_Escape) {
         if (open) {
+            // Esc drops a loop in making and the highlight.
+            dropLoopInMaking();
             clearHighlight();
             chart->RefreshCtrl(true);
         }

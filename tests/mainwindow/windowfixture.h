@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
@@ -66,6 +69,21 @@ inline void settle()
 }
 
 bool waitForAnalyses(MainWindow& w);
+
+// The window the active one with the keyboard focus, as the windowing
+// system keeps it while a person types into it (neither the offscreen
+// platform nor an X server without a window manager does it by itself).
+inline void activateWindow()
+{
+    MainWindow* w = shared().window.get();
+    if (!w) return;
+    if (QGuiApplication::focusWindow() != w->windowHandle()) {
+        w->activateWindow();
+        waitFor([w] { return QGuiApplication::focusWindow() == w->windowHandle(); });
+    }
+    if (QApplication::activeWindow() != w) QApplication::setActiveWindow(w);
+    QCoreApplication::processEvents();
+}
 
 // Opens the window on a song that `make` writes to the path it is given;
 // without `make` the window starts without a song.
