@@ -77,6 +77,9 @@ void CStretchPlayer::ReplaceQueued(qint64 position)
     EndProduction();
     const std::int64_t seam = lvaudio::PushCut(s->pushStream, std::int64_t(rate) * kReplaceKeepMs / 1000,
                                                SeamFadeFrames(rate));
+    // Near the song's end the queue may have run out meanwhile (its end was
+    // marked), which stops the stream: it plays on with what comes now.
+    if (lvaudio::GetState(s->pushStream) == lvaudio::Stopped) lvaudio::Play(s->pushStream, false);
     const qint64 from = position >= 0 ? position / frameBytes : qint64(segments.InputFrameAt(seam));
     const qint64 frame = std::clamp<qint64>(from, 0, qint64(totalFrames));
     {
