@@ -89,7 +89,9 @@ TEST(PreviewPlayer, PlaysWhileTheEnginePlays)
     const QString dir = lvtest::MakeTempDir("both");
     ASSERT_TRUE(WriteWav(dir + "/song.wav", OneSided(3.0, 440, 0), 2));
     ASSERT_TRUE(WriteWav(dir + "/preview.wav", OneSided(3.0, 1000, 1), 2));
-    Device device(5);
+    // Real time: faster, the stretch under a sanitizer on a busy machine
+    // falls behind the device and the song is heard with gaps.
+    Device device;
     ASSERT_TRUE(device.opened);
     TestOwner owner;
     {
