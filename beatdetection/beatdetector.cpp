@@ -12,6 +12,16 @@ void BeatDetector::reset(uint32_t sampleRate)
     envelope_.clear();
     curve_.fill(0.0);
     previous_.fill(0.0);
+    onsets_.clear();
+    lowOnsets_.clear();
+    highOnsets_.clear();
+    previousHigh_ = 0.0;
+}
+
+double BeatDetector::onsetRate() const
+{
+    const uint32_t frameLength = sampleRate_ >> 4;
+    return frameLength > 1 ? double(sampleRate_) / double(frameLength - frameLength / 2) : 0.0;
 }
 
 void BeatDetector::process(const uint8_t* bytes, uint32_t count, uint32_t sampleRate, uint32_t blockAlign,
@@ -40,17 +50,32 @@ void BeatDetector::analyseFrame()
     input_.clear();
     input_.append(frame_.data() + half, half);
 
+    // The frame's high band (first differences): the rise of its log energy.
+    double high = 0.0;
+    for (size_t i = 1; i < length; ++i) {
+        const double d = frame_.data()[i] - frame_.data()[i - 1];
+        high += d * d;
+    }
+    const double highLog = std::log(high / double(length) + 1e-3);
+    highOnsets_.push_back(float(std::max(0.0, highLog - previousHigh_)));
+    previousHigh_ = highLog;
+
     frame_.downsample(64);
     frame_.applyHamming();
     frame_.magnitudeSpectrum();
     const double* m = frame_.data();
-    double flux = 0.0;
+    double flux = 0.0, low = 0.0;
     for (size_t k = 1; k <= 32; ++k) {
-        if (m[k] > previous_[k]) flux += m[k] - previous_[k];
+        if (m[k] > previous_[k]) {
+            flux += m[k] - previous_[k];
+            if (k <= 4) low += m[k] - previous_[k];
+        }
         previous_[k] = m[k];
     }
+    lowOnsets_.push_back(float(low));
     frame_.clear();
     envelope_.append(&flux, 1);
+    onsets_.push_back(float(flux));
 
     if (envelope_.count() == kEnvelopeBlock) {
         envelope_.preEmphasis();

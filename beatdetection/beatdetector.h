@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "streambuffer.h"
 
@@ -42,6 +43,12 @@ public:
     double estimateBpm();
 
     const std::array<double, 481>& tempoCurve() const { return curve_; }
+    // Every onset value of the analysis so far (one per hop).
+    const std::vector<float>& onsets() const { return onsets_; }
+    const std::vector<float>& lowOnsets() const { return lowOnsets_; }
+    const std::vector<float>& highOnsets() const { return highOnsets_; }
+    // Onset values per second.
+    double onsetRate() const;
 
     static constexpr double kMinimumBpm = 30.0;
     static constexpr double kMaximumBpm = 240.0;
@@ -56,4 +63,8 @@ private:
     CStreamBuffer input_;
     CStreamBuffer frame_;
     CStreamBuffer envelope_;
+    std::vector<float> onsets_;
+    std::vector<float> lowOnsets_;
+    std::vector<float> highOnsets_;
+    double previousHigh_ = 0.0;
 };
