@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fft.h"
+
 void BeatDetector::reset(uint32_t sampleRate)
 {
     sampleRate_ = sampleRate;
@@ -15,7 +17,36 @@ void BeatDetector::reset(uint32_t sampleRate)
     onsets_.clear();
     lowOnsets_.clear();
     highOnsets_.clear();
-    previousHigh_ = 0.0;
+    previousLog_.clear();
+}
+
+// Finer onset values per frame for the choice of the metrical level: the
+// rise of the log magnitudes of a 512-point spectrum below 150 Hz (bass
+// drum, bass) and above 750 Hz (snare, hi-hat, attacks).
+void BeatDetector::detailFlux(const double* x, size_t length)
+{
+    constexpr size_t n = 512;
+    detailRe_.assign(n, 0.0);
+    detailIm_.assign(n, 0.0);
+    const size_t used = std::min(length, n);
+    for (size_t i = 0; i < used; ++i)
+        detailRe_[i] = x[i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(used)));
+    const int dims[1] = {int(n)};
+    fftn(1, dims, detailRe_.data(), detailIm_.data(), -1, 0);
+    if (previousLog_.size() != n / 2) previousLog_.assign(n / 2, 0.0);
+    const double binHz = double(sampleRate_) / double(n);
+    double low = 0.0, high = 0.0;
+    for (size_t k = 1; k < n / 2; ++k) {
+        const double level = std::log1p(std::hypot(detailRe_[k], detailIm_[k]) / 1000.0);
+        const double rise = level - previousLog_[k];
+        previousLog_[k] = level;
+        if (rise <= 0.0) continue;
+        const double hz = double(k) * binHz;
+        if (hz < 150.0) low += rise;
+        else if (hz >= 750.0) high += rise;
+    }
+    lowOnsets_.push_back(float(low));
+    highOnsets_.push_back(float(high));
 }
 
 double BeatDetector::onsetRate() const
@@ -50,29 +81,17 @@ void BeatDetector::analyseFrame()
     input_.clear();
     input_.append(frame_.data() + half, half);
 
-    // The frame's high band (first differences): the rise of its log energy.
-    double high = 0.0;
-    for (size_t i = 1; i < length; ++i) {
-        const double d = frame_.data()[i] - frame_.data()[i - 1];
-        high += d * d;
-    }
-    const double highLog = std::log(high / double(length) + 1e-3);
-    highOnsets_.push_back(float(std::max(0.0, highLog - previousHigh_)));
-    previousHigh_ = highLog;
+    detailFlux(frame_.data(), length);
 
     frame_.downsample(64);
     frame_.applyHamming();
     frame_.magnitudeSpectrum();
     const double* m = frame_.data();
-    double flux = 0.0, low = 0.0;
+    double flux = 0.0;
     for (size_t k = 1; k <= 32; ++k) {
-        if (m[k] > previous_[k]) {
-            flux += m[k] - previous_[k];
-            if (k <= 4) low += m[k] - previous_[k];
-        }
+        if (m[k] > previous_[k]) flux += m[k] - previous_[k];
         previous_[k] = m[k];
     }
-    lowOnsets_.push_back(float(low));
     frame_.clear();
     envelope_.append(&flux, 1);
     onsets_.push_back(float(flux));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "streambuffer.h"
+#include "tempolevel.h"
 
 class BeatDetector {
 public:
@@ -25,7 +26,8 @@ public:
     struct Result {
         Errors error = NoError;
         bool finished = false;  // false: nothing was read (under 1152 bytes) or the run was stopped
-        double estimate = 0.0;
+        double estimate = 0.0;  // the tempo curve's figure (0: none, as for a song under one block)
+        TempoLevel level;       // the beat among the pulse's levels, and whether there is one
     };
     // Percent read so far; called now and then from the reading loop.
     using Progress = std::function<void(int percent)>;
@@ -56,6 +58,7 @@ public:
 
 private:
     void analyseFrame();
+    void detailFlux(const double* x, size_t length);
 
     uint32_t sampleRate_ = 0;
     std::array<double, 481> curve_{};
@@ -64,7 +67,8 @@ private:
     CStreamBuffer frame_;
     CStreamBuffer envelope_;
     std::vector<float> onsets_;
-    std::vector<float> lowOnsets_;
-    std::vector<float> highOnsets_;
-    double previousHigh_ = 0.0;
+    std::vector<float> lowOnsets_;   // below 150 Hz
+    std::vector<float> highOnsets_;  // above 750 Hz
+    std::vector<double> previousLog_;
+    std::vector<double> detailRe_, detailIm_;
 };

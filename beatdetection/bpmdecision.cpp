@@ -7,11 +7,12 @@ BpmChoice ChooseBpm(const BeatDetector::Result& result)
 {
     BpmChoice choice;
     if (result.error != BeatDetector::NoError || !result.finished || !(result.estimate > 0)) return choice;
+    if (!result.level.beat) return choice;
     choice.known = true;
-    choice.bpm = int(std::floor(result.estimate + 0.5));
-    if (choice.bpm >= 150) {
+    choice.bpm = int(std::floor(result.level.bpm + 0.5));
+    if (result.level.close) {
         choice.ask = true;
-        choice.alternative = choice.bpm / 2;
+        choice.alternative = int(std::floor(result.level.alternative + 0.5));
     }
     return choice;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kChangeCost = 1.0;
+constexpr double kChangeCost = 0.6;
 
 struct Shape {
     int triad;  // 0 major, 1 minor

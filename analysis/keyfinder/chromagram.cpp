@@ -54,7 +54,7 @@ double OwnWeight(const std::vector<Peak>& peaks, const Peak& peak)
         auto it = std::lower_bound(peaks.begin(), peaks.end(), fundamental * 0.985,
                                    [](const Peak& p, double hz) { return p.hz < hz; });
         for (; it != peaks.end() && it->hz <= fundamental * 1.015; ++it) {
-            if (it->amplitude >= 0.25 * peak.amplitude) weight = std::min(weight, 0.25);
+            if (it->amplitude >= 0.25 * peak.amplitude) weight = std::min(weight, 0.1);
         }
     }
     return weight;

@@ -259,6 +259,7 @@ private:
 
 struct BpmShown {
     BpmChoice choice;
+    BeatDetector::Result detail;
     double cpu = 0.0;
 };
 
@@ -271,7 +272,8 @@ BpmShown DetectOurs(const QString& wav, const QString& folder)
     const std::string bpm = QFile::encodeName(folder + "/b.wav").toStdString();
     if (MakeAnalysisCopies(QFile::encodeName(wav).toStdString(), key, bpm, {}, {}) == AnalysisCopyResult::Made) {
         BeatDetector detector;
-        r.choice = ChooseBpm(detector.analyseFile(bpm));
+        r.detail = detector.analyseFile(bpm);
+        r.choice = ChooseBpm(r.detail);
     }
     r.cpu = CpuSelf() - before;
     return r;
@@ -413,8 +415,9 @@ int main(int argc, char** argv)
     int hits = 0, cases = 0, aubioHits = 0, essentiaHits = 0, questions = 0, noneRight = 0, noneCases = 0;
     int aubioNone = 0, essentiaNone = 0;
     double oursCpu = 0, aubioCpu = 0, essentiaCpu = 0;
-    std::printf("BPM\n%-10s %-20s %6s %8s %6s %8s %9s  %s\n", "group", "song", "truth", "shown", "asks", "aubio",
-                "essentia", "arrangement");
+    std::printf("BPM (curve: the tempo curve's own figure; clarity: how far the pulse stands out)\n"
+                "%-10s %-24s %6s %8s %6s %8s %9s %6s %5s  %s\n",
+                "group", "song", "truth", "shown", "asks", "aubio", "essentia", "curve", "clar", "arrangement");
     for (const Song& s : songs) {
         if (!s.bpmCase) continue;
         const BpmShown mine = DetectOurs(s.wav, work);
@@ -450,11 +453,12 @@ int main(int argc, char** argv)
             essentiaNone += essentiaBpm == 0.0;
         }
         questions += mine.choice.ask;
-        std::printf("%-10s %-20s %6s %8s %6s %8s %9s  %s\n", s.group.toUtf8().constData(), s.name.toUtf8().constData(),
-                    s.bpm > 0 ? QString::number(s.bpm).toUtf8().constData() : "-", shown.toUtf8().constData(),
-                    asks.toUtf8().constData(), peers ? QString::number(aubioBpm, 'f', 1).toUtf8().constData() : "",
+        std::printf("%-10s %-24s %6s %8s %6s %8s %9s %6.1f %5.1f  %s\n", s.group.toUtf8().constData(),
+                    s.name.toUtf8().constData(), s.bpm > 0 ? QString::number(s.bpm).toUtf8().constData() : "-",
+                    shown.toUtf8().constData(), asks.toUtf8().constData(),
+                    peers ? QString::number(aubioBpm, 'f', 1).toUtf8().constData() : "",
                     peers && essentiaThere ? QString::number(essentiaBpm, 'f', 1).toUtf8().constData() : "",
-                    s.what.toUtf8().constData());
+                    mine.detail.estimate, mine.detail.level.clarity, s.what.toUtf8().constData());
         std::fflush(stdout);
     }
     std::printf("\nwithin 4 %% (octave included): ours %d/%d, aubio %d/%d, essentia.js %d/%d\n", hits, cases, aubioHits,

@@ -190,7 +190,7 @@ void PlayComp(Writer& w, const Plan& plan, const std::vector<int>& keys, long st
     case Block: {
         // Hits on a pattern of the slot's beats.
         static const std::vector<std::vector<double>> patterns = {{0, 1, 2, 3}, {0, 1.5, 2, 3}, {0, 2}, {0, 1.5, 3}};
-        static const std::vector<std::vector<double>> waltz = {{0, 1, 2}, {0, 1.5}};
+        static const std::vector<std::vector<double>> waltz = {{1, 2}};  // oom-pah-pah: the bass takes the one
         const auto& set = plan.beatsPerBar == 3 ? waltz : patterns;
         const std::vector<double>& pattern = set[size_t((start / kBeat) % long(set.size()))];
         for (long bar = start; bar < start + length; bar += plan.beatsPerBar * long(kBeat)) {
@@ -339,9 +339,9 @@ void PlayDrums(Writer& w, const Plan& plan, long bar, bool fill, bool crash, dou
     switch (plan.style) {
     case Waltz:
         hit(36, 100, 0);
-        hit(42, 60, 1);
-        hit(42, 60, 2);
-        if (bpm < 120) hit(38, 50, 2);
+        for (int beat = 0; beat < 3; ++beat) hit(42, beat ? 56 : 64, beat);
+        hit(38, 56, 1);
+        hit(38, 56, 2);
         break;
     case Ballad:
         hit(36, 96, 0);
