@@ -68,6 +68,16 @@ QString ScreenText(MainWindow& w, const char* name)
     return item ? item->property("text").toString() : QString("(no %1)").arg(name);
 }
 
+// The text of the tempo box, in BPM (or percent).
+QString TempoBoxText(MainWindow& w, bool bpm)
+{
+    w.getQmlHost()->paramObject->setProperty("tempo_calculatePRC", !bpm);  // as a click on a display does
+    auto* root = qobject_cast<QQuickItem*>(w.getQmlHost()->rootObject);
+    QQuickItem* box = lvtest::FindQuickItem(root, "tempo_box");
+    QObject* input = box ? box->property("input").value<QObject*>() : nullptr;
+    return input ? input->property("text").toString() : QString("(no tempo box)");
+}
+
 // Opens a file the way a person does here: dropping it on the window.
 void Drop(MainWindow& w, const QString& path)
 {
@@ -93,16 +103,14 @@ struct SongRow {
     int bpm;      // the BPM shown (0: none, shown as a dash)
 };
 
-lvtest::ArrangementSpec Arranged(int tonic, bool minor, double bpm, double seconds, bool drums, unsigned seed)
+// Tonic, minor, BPM, seconds, drums, seed.
+using Arranged = lvtest::ArrangementSpec;
+
+QAction* ActionNamed(MainWindow& w, const QString& text)
 {
-    lvtest::ArrangementSpec spec;
-    spec.tonic = tonic;
-    spec.minor = minor;
-    spec.bpm = bpm;
-    spec.seconds = seconds;
-    spec.drums = drums;
-    spec.seed = seed;
-    return spec;
+    for (QAction* a : w.findChildren<QAction*>())
+        if (a->text() == text) return a;
+    return nullptr;
 }
 
 std::function<QString(const QString&)> Song(const char* name, const lvtest::ArrangementSpec& spec, int rate = 44100)
@@ -119,13 +127,13 @@ TEST(AnalysisWindow, KeyAndBpmShownForEachKindOfSong)
     qputenv("PATH", QFile::encodeName(lvtest::BinaryDir() + "/bin:") + savedPath);
     const QString dir = lvtest::MakeTempDir(QString::fromUtf8("s\xc3\xa4nge"));
     const SongRow rows[] = {
-        {"minor key, full arrangement with drums", Song("minor", Arranged(9, true, 96, 34, true, 3)), "Am", 96},
-        {"major key, full arrangement without drums", Song("major", Arranged(3, false, 100, 34, false, 5)), "Eb", 100},
-        {"slow, with drums", Song("slow_drums", Arranged(7, false, 66, 38, true, 2)), "G", 66},
-        {"slow, without drums", Song("slow", Arranged(2, true, 78, 38, false, 4)), "Dm", 78},
-        {"fast, with drums", Song("fast_drums", Arranged(5, false, 172, 34, true, 6)), "F", 172},
+        {"minor key, full arrangement with drums", Song("minor", Arranged{9, true, 96, 34, true, 3}), "Am", 96},
+        {"major key, full arrangement without drums", Song("major", Arranged{3, false, 100, 34, false, 5}), "Eb", 100},
+        {"slow, with drums", Song("slow_drums", Arranged{7, false, 66, 38, true, 2}), "G", 66},
+        {"slow, without drums", Song("slow", Arranged{2, true, 78, 38, false, 4}), "Dm", 78},
+        {"fast, with drums", Song("fast_drums", Arranged{5, false, 172, 34, true, 6}), "F", 172},
         {"a 20 s song", [](const QString& folder) {
-             const QString whole = lvtest::MakeArrangedSong(folder, "whole", Arranged(0, false, 110, 24, true, 1));
+             const QString whole = lvtest::MakeArrangedSong(folder, "whole", Arranged{0, false, 110, 24, true, 1});
              const QString cut = folder + "/twenty.wav";
              return lvtest::Run("sox", {whole, cut, "trim", "0", "20"}).exitCode == 0 ? cut : QString();
          }, "C", 0},
@@ -133,7 +141,7 @@ TEST(AnalysisWindow, KeyAndBpmShownForEachKindOfSong)
              const QString path = folder + "/noise.wav";
              return lvtest::MakeSox(path, {"synth", "40", "whitenoise", "vol", "0.001"}) ? path : QString();
          }, "N/A", 0},
-        {"an 8 kHz render", Song("low_rate", Arranged(4, true, 104, 36, true, 7), 8000), "Em", 104},
+        {"an 8 kHz render", Song("low_rate", Arranged{4, true, 104, 36, true, 7}, 8000), "Em", 104},
     };
 
     ASSERT_TRUE(InitConfiguration());
@@ -167,13 +175,16 @@ TEST(AnalysisWindow, KeyAndBpmShownForEachKindOfSong)
             EXPECT_EQ(ScreenText(w, "screen_bpm").toStdString(), QString("%1 BPM").arg(row.bpm).toStdString());
             EXPECT_EQ(ScreenText(w, "tempo_title_bpm_text").toStdString(), QString("%1.00 BPM").arg(row.bpm).toStdString());
             EXPECT_DOUBLE_EQ(w.getMetronome()->getBpm(), row.bpm);
+            EXPECT_EQ(TempoBoxText(w, true).toStdString(), QString("%1.00").arg(row.bpm).toStdString());
         } else {
             EXPECT_FALSE(w.isBpmKnown());
             EXPECT_EQ(ScreenText(w, "screen_bpm").toStdString(), "\u2013 BPM");
             EXPECT_EQ(ScreenText(w, "tempo_title_bpm_text").toStdString(), "\u2013 BPM");
+            EXPECT_EQ(TempoBoxText(w, true).toStdString(), "\u2013");
             // The metronome keeps its default tempo.
             EXPECT_DOUBLE_EQ(w.getMetronome()->getBpm(), 116.0);
         }
+        EXPECT_EQ(TempoBoxText(w, false).toStdString(), "100.00");
         EXPECT_TRUE(AnalysisCopiesLeft().isEmpty()) << AnalysisCopiesLeft().join(", ").toStdString();
     }
     w.resize(1600, 900);
@@ -235,9 +246,7 @@ TEST(AnalysisWindow, KeyFollowsThePitchAndSheetMusic)
     EXPECT_EQ(w.getSongKey(), "Eb");
 
     // Sheet music: the notation program's saved score becomes the song's.
-    QAction* sheetMusic = nullptr;
-    for (QAction* a : w.findChildren<QAction*>())
-        if (a->text() == "MuseScore") sheetMusic = a;
+    QAction* sheetMusic = ActionNamed(w, "MuseScore");
     ASSERT_NE(sheetMusic, nullptr);
     ASSERT_TRUE(sheetMusic->isEnabled());
     sheetMusic->trigger();
@@ -246,9 +255,7 @@ TEST(AnalysisWindow, KeyFollowsThePitchAndSheetMusic)
 
     // Closing the song: neither key nor BPM is known any more.
     messages.clear();
-    QAction* close = nullptr;
-    for (QAction* a : w.findChildren<QAction*>())
-        if (a->text() == "Close") close = a;
+    QAction* close = ActionNamed(w, "Close");
     ASSERT_NE(close, nullptr);
     ASSERT_TRUE(close->isEnabled());
     close->trigger();
