@@ -29,8 +29,11 @@ void BeatDetector::detailFlux(const double* x, size_t length)
     detailRe_.assign(n, 0.0);
     detailIm_.assign(n, 0.0);
     const size_t used = std::min(length, n);
-    for (size_t i = 0; i < used; ++i)
-        detailRe_[i] = x[i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(used)));
+    if (detailWindow_.size() != used) {
+        detailWindow_.resize(used);
+        for (size_t i = 0; i < used; ++i) detailWindow_[i] = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(used));
+    }
+    for (size_t i = 0; i < used; ++i) detailRe_[i] = x[i] * detailWindow_[i];
     const int dims[1] = {int(n)};
     fftn(1, dims, detailRe_.data(), detailIm_.data(), -1, 0);
     if (previousLog_.size() != n / 2) previousLog_.assign(n / 2, 0.0);

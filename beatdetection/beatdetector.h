@@ -70,5 +70,5 @@ private:
     std::vector<float> lowOnsets_;   // below 150 Hz
     std::vector<float> highOnsets_;  // above 750 Hz
     std::vector<double> previousLog_;
-    std::vector<double> detailRe_, detailIm_;
+    std::vector<double> detailRe_, detailIm_, detailWindow_;
 };

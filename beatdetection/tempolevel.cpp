@@ -30,11 +30,14 @@ std::vector<double> Fold(const std::vector<double>& y, double p)
     const size_t bins = size_t(std::max(4.0, std::round(p)));
     std::vector<double> sum(bins, 0.0), mean(bins, 0.0);
     std::vector<int> count(bins, 0);
+    const double scale = double(bins) / p;
+    double phase = 0.0;  // n modulo p
     for (size_t n = 0; n < y.size(); ++n) {
-        const double phase = std::fmod(double(n), p) / p;
-        const size_t b = std::min(bins - 1, size_t(phase * double(bins)));
+        const size_t b = std::min(bins - 1, size_t(phase * scale));
         sum[b] += y[n];
         ++count[b];
+        phase += 1.0;
+        if (phase >= p) phase -= p;
     }
     for (size_t b = 0; b < bins; ++b) mean[b] = count[b] ? sum[b] / count[b] : 0.0;
     std::vector<double> smooth(bins);
