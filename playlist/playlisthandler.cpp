@@ -1,11 +1,18 @@
 #include "playlisthandler.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 #include <QVariantMap>
+
+#include <atomic>
+#include <memory>
 
 #include "configuration.h"
 #include "filedialog.h"
@@ -112,9 +119,45 @@ void LorvanePlaylistHandler::importITunesPlaylist(const QString& path)
     if (CFilePath(path).GetSuffix() == "xml") {
         for (const QUrl& url : ReadITunesLibraryPlaylists(path, &status)) takeEntry(url.toLocalFile(), path, true);
     } else {
-        for (const QString& line : readItlFile(path, &status)) takeEntry(line, path, true);
+        for (const QString& line : readPathListOnWorker(path, &status)) takeEntry(line, path, true);
     }
     noteReadStatus(path, status);
+}
+
+QStringList LorvanePlaylistHandler::readPathListOnWorker(const QString& path, PlaylistReadStatus* status)
+{
+    // The window repaints meanwhile; only the progress box (shown when the
+    // read takes a moment) takes input, and its Cancel stops the read.
+    std::atomic<qint64> done{0}, total{1};
+    std::atomic<bool> stop{false};
+    QStringList lines;
+    PlaylistReadStatus read;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        lines = readItlFile(path, &read, [&](qint64 bytes, qint64 size) {
+            done = bytes;
+            total = qMax<qint64>(1, size);
+            return !stop;
+        });
+    }));
+    QProgressDialog dialog("Reading \"" + QFileInfo(path).fileName() + "\"...", "Cancel", 0, 1000,
+                           host ? host->playlistWindow() : nullptr);
+    dialog.setObjectName("PathListProgressDialog");
+    dialog.setWindowTitle(kProgramTitle);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setMinimumDuration(500);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    QObject::connect(&dialog, &QProgressDialog::canceled, [&stop] { stop = true; });
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { dialog.setValue(int(1000 * done / total)); });
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    tick.start(100);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    *status = read;
+    return lines;
 }
 
 void LorvanePlaylistHandler::importWplPlaylist(const QString& path)

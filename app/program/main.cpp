@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QMainWindow>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -38,6 +39,8 @@ public:
 
 int main(int argc, char* argv[])
 {
+    // A file-size limit makes a write fail (and be reported) instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     qInstallMessageHandler(LogMessageHandler);
     QApplication::setApplicationName("Lorvane 5");
     QApplication app(argc, argv);
