@@ -252,6 +252,7 @@ void MainWindow::keyPressEvent(QKeyEvent* e)
 {
     if (!qmlHost || !qmlHost->rootObject) return;
     // Every key goes through the panel's key handling and comes back through keyPressedInQML.
+    qmlHost->ensureKeyFocus();
     QObject* target = qmlHost->rootObject;
     if (qmlHost->surface() && qmlHost->surface()->quickWindow())
         target = qmlHost->surface()->quickWindow();

@@ -28,12 +28,19 @@ public:
     void addFiles(const QStringList& paths, bool quiet);
     void importITunesPlaylist(const QString& path);  // an iTunes library (".xml") or a plain list (".itl")
     void importWplPlaylist(const QString& path);
+    // A plain path list (".m3u", ".m3u8"): lines beginning "#" are skipped,
+    // "file:" addresses are taken as their local paths, other addresses
+    // (streams) are left out.
+    void importPathList(const QString& path);
     void openLVPlaylist(const QString& path);
     // Each text a position of the list; others name nothing.
     void removeEntries(const QStringList& indexes);
     void selectEntry(int index);
     // Asks to save an unsaved list, then for a playlist file; the chosen file or "".
     QString openPlaylist();
+    // Asks to save an unsaved list, then makes the ".lpl" file the playlist
+    // (a file named on the command line: a double-click in a file manager).
+    bool openPlaylistFile(const QString& path);
     void savePlaylistAs();
     QString getSaveFileName(bool askAlways);
     // Writes the list; a named file becomes the playlist's file and the list
@@ -66,6 +73,10 @@ public:
     QString panelName() const;
 
 private:
+    // An unsaved list is saved, or may go, as the user answers; false: keep it (Cancel).
+    bool keepUnsavedList();
+    // The ".lpl" file becomes the list and its file.
+    void takePlaylistFile(const QString& path);
     // Takes one entry of a playlist file: as written, else beside the list file.
     void takeEntry(QString entry, const QString& listFile, bool dropDriveSlash);
     void append(const QString& path);

@@ -15,6 +15,7 @@
 #include "audiofuncs.h"
 #include "configuration.h"
 #include "converter.h"
+#include "editprogress.h"
 #include "filepath.h"
 #include "generalfuncs.h"
 #include "logging.h"
@@ -189,8 +190,12 @@ bool CSongOpener::makeWorkingCopy(const QString& path, const QString& wav, SongS
 bool CSongOpener::scanPeaks()
 {
     songPeaks.Free();
+    // How far the scan has read goes to the window's status line.
+    CEditProgressFunctions progress({}, [this](int seconds) {
+        host.changeStatusText(ScanProgressText(seconds), false, false);
+    });
     if (!GetAudioPeakData(host.hostEngine()->streamState->decodeStream, songStats.channels, songStats.sampleRate,
-                          &songPeaks.left, &songPeaks.right, &songPeaks.count, nullptr))
+                          &songPeaks.left, &songPeaks.right, &songPeaks.count, &progress))
         return false;
     // The maximum and the minimum of one point share its x.
     songPeaks.x.resize(std::size_t(songPeaks.count));

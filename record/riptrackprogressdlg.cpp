@@ -1,6 +1,7 @@
 #include "riptrackprogressdlg.h"
 
 #include "configuration.h"
+#include "converterarguments.h"
 #include "generalfuncs.h"
 #include "logging.h"
 #include "wavheader.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr QEvent::Type kRipStepEvent = QEvent::Type(1401);
 constexpr int kBlockFrames = 5000;  // 20000 bytes of 16-bit stereo
+constexpr int kCdRate = 44100;       // CD audio: every track is read at this rate
 
 
 }  // namespace
@@ -136,7 +138,7 @@ bool CLorvaneRipTrackProgressDlg::readTrack(const QString& path)
     }
     const std::int64_t length = lvaudio::Length(stream);
     QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(PcmWavHeader(2, 44100, 0)) == 44;
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(PcmWavHeader(2, kCdRate, 0)) == 44;
     if (!ok) {
         ShowMessageBox(this, "Lorvane 5", "Can't create the file:\n\n   " + path);
         lvaudio::Free(stream);
@@ -178,7 +180,7 @@ bool CLorvaneRipTrackProgressDlg::readTrack(const QString& path)
         return false;
     }
     const quint32 dataBytes = quint32(std::min<std::int64_t>(done * 4, 0xFFFFFFFFLL - 36));
-    ok = file.seek(0) && file.write(PcmWavHeader(2, 44100, dataBytes)) == 44 && file.commit();
+    ok = file.seek(0) && file.write(PcmWavHeader(2, kCdRate, dataBytes)) == 44 && file.commit();
     if (!ok) ShowMessageBox(this, "Lorvane 5", "Can't create the file:\n\n   " + path);
     lbl_persent->setText("Done!");
     return ok;
@@ -227,7 +229,9 @@ void CLorvaneRipTrackProgressDlg::runStep()
     const int rate = bitrate ? bitrate->bitrate : 0;
     switch (fileType) {
     case RipMp3: args << "-y" << "-ab" << QString("%1k").arg(rate) << "-f" << "mp3"; break;
-    case RipWma: args << "-y" << "-ab" << QString::number(rate) << "-acodec" << "wmav2"; break;
+    case RipWma:
+        args << "-y" << "-ab" << QString::number(rate) << "-acodec" << "wmav2" << WmaRateArguments(kCdRate);
+        break;
     case RipAif: args << "-y" << "-f" << "aiff"; break;
     default: args << "-ab" << QString("%1k").arg(rate) << "-codec:a" << "aac"; break;
     }

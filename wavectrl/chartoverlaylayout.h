@@ -44,6 +44,7 @@ struct LoopLayoutItem {
     QString label;
     QPoint numberPos;
     QPoint labelPos;
+    int labelEdge = 0;  // the edge whose flag carries the number and the label
     bool greyed = false;
     bool hasArea = false;
     QRect area;

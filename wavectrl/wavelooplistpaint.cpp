@@ -43,6 +43,9 @@ void CWaveLoopList::Layout(const QRect& r, ChartOverlayLayout* layout, bool* lay
         const bool complete = rec.IsComplete();
         LoopLayoutItem item;
         item.label = rec.label;
+        // A loop in making (one edge set) says so, and how it goes on.
+        if (!complete && rec.start >= 0) item.label += QStringLiteral(" - right-click sets the end, Esc drops it");
+        else if (!complete && rec.end >= 0) item.label += QStringLiteral(" - B sets the start, Esc drops it");
         int x[2] = {0, 0};
         for (int j = 0; j < 2; ++j) {
             const double edge = (j == 0) ? rec.start : rec.end;
@@ -56,7 +59,10 @@ void CWaveLoopList::Layout(const QRect& r, ChartOverlayLayout* layout, bool* lay
             item.edgeLine[j] = QLine(x[j], r.top() - 25, x[j], r.bottom());
             item.flag[j] = QRect(QPoint(x[j] - 11, r.top() - 47), QPoint(x[j] + 10, r.top() - 26));
             item.startOfComplete[j] = (j == 0 && complete);
-            if (j == 0) {
+            // The start's flag carries the number and the label; a loop in
+            // making that has only its end carries them there.
+            if (j == 0 || item.edgeUnset[0]) {
+                item.labelEdge = j;
                 item.numberText = QString::number(i + 1);
                 const int w = QFontMetrics(m_labelFont).horizontalAdvance(item.numberText);
                 item.numberPos = QPoint(x[j] - w / 2, r.top() - 35);
@@ -94,7 +100,7 @@ void CWaveLoopList::Draw(QPainter* painter, const QRect& r, const ChartOverlayLa
                 DrawChartFlag(painter, item.flag[j], 0x008038, 0x005A38, 0x39B54A);
             else
                 DrawChartFlag(painter, item.flag[j], 0xEA1C24, 0x7C1E2B, 0xFF2930);
-            if (j == 0) {
+            if (j == item.labelEdge) {
                 painter->save();
                 painter->setBackground(QBrush(Qt::transparent));
                 painter->setBackgroundMode(Qt::TransparentMode);

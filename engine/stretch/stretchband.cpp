@@ -104,6 +104,21 @@ __attribute__((target_clones("avx2", "default"))) void SynthesizeBins(float* sp,
     }
 }
 
+// out[i] = in[i] * w[i] (vectorised where the processor can: the same bits).
+__attribute__((target_clones("avx2", "default"))) void Windowed(const float* in, const float* w, float* out, int n)
+{
+    for (int i = 0; i < n; ++i) out[i] = in[i] * w[i];
+}
+
+// Overlap-add of a frame f of N samples, windowed by sw and weighted by w: the
+// first h samples of the accumulator plus the frame go out, the rest moves on by h.
+__attribute__((target_clones("avx2", "default"))) void OverlapAdd(float* acc, const float* f, const float* sw, float w,
+                                                                float* out, int N, int h)
+{
+    for (int i = 0; i < h; ++i) out[i] = acc[i] + w * (f[i] * sw[i]);
+    for (int i = 0; i < N - h; ++i) acc[i] = acc[i + h] + w * (f[i + h] * sw[i + h]);
+}
+
 }  // namespace
 
 float StretchBand::Analyze(const float* block, int advance)
@@ -119,7 +134,7 @@ float StretchBand::Analyze(const float* block, int advance)
         for (int i = 0; i < half; ++i) f[i] = block[i] * peak;
         for (int i = half; i < N; ++i) f[i] = block[i] * aw[i];
     } else {
-        for (int i = 0; i < N; ++i) f[i] = block[i] * aw[i];
+        Windowed(block, aw, f, N);
     }
     if (timeDomainMode_) return 1.0f;
 
@@ -267,8 +282,7 @@ void StretchBand::Synthesize(double time, double pitch, float* out, int hop, con
             for (int i = 0; i < N - h; ++i) acc[i] = acc[i + h] + w * f[i + h];
         } else {
             // Windowed, added, handed out and moved on by the hop in one pass.
-            for (int i = 0; i < h; ++i) out[i] = acc[i] + w * (f[i] * sw[i]);
-            for (int i = 0; i < N - h; ++i) acc[i] = acc[i + h] + w * (f[i + h] * sw[i + h]);
+            OverlapAdd(acc, f, sw, w, out, N, h);
         }
         // The frames only reach the lower N samples; the upper N stay zero.
         std::fill(acc + N - h, acc + N, 0.0f);

@@ -49,6 +49,12 @@ __attribute__((target_clones("avx2", "default"))) void AccumulateDifferences(con
     }
 }
 
+// out[i] += in[i] * g (vectorised where the processor can: the same bits).
+__attribute__((target_clones("avx2", "default"))) void AddScaled(const float* in, float g, float* out, int n)
+{
+    for (int i = 0; i < n; ++i) out[i] += in[i] * g;
+}
+
 }  // namespace
 
 // Attack scan: blocks of kAttackBlock frames; an attack is a block whose
@@ -485,6 +491,16 @@ void StretchCore::Reset(bool full)
 // ----------------------------------------------------------------------------
 // Input
 
+int StretchCore::ReadInputWindowed(float** dst, int frames, int64_t position, const float* window, int flat,
+                                   void* userData)
+{
+    if (!constantCpu_) return cache_.ReadWindowed(dst, frames, position, window, flat, userData);
+    const int r = ReadInput(dst, frames, position, userData);
+    for (int c = 0; c < channels_; ++c)
+        for (int i = flat; i < frames; ++i) dst[c][i] *= window[i];
+    return r;
+}
+
 int StretchCore::ReadInput(float** dst, int frames, int64_t position, void* userData)
 {
     if (!constantCpu_) return cache_.Read(dst, frames, position, userData);
@@ -697,11 +713,13 @@ void StretchCore::BuildWeights(int band, bool formantActive, double advance)
     }
 }
 
-void StretchCore::FormantRatio(int channelsInBlock)
+void StretchCore::FormantRatio(int channelsInBlock, bool windowed)
 {
     const int N = N0_, half = N / 2;
-    const float* window = bandWelch_[0].data();
-    if (idle_) {
+    // Band 0's window, flat over the first half while fading in: the one its
+    // split uses (a windowed block already holds it).
+    const float* window = windowed ? nullptr : bandWelch_[0].data();
+    if (idle_ && !windowed) {
         float* w = idleWindow_.data();
         std::fill(w, w + N / 2, 1.0f);
         std::copy(window + N / 2, window + N, w + N / 2);
@@ -724,11 +742,11 @@ void StretchCore::FormantRatio(int channelsInBlock)
     ratioReady_ = true;
 }
 
-void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive, double advance)
+void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive, double advance, bool windowed)
 {
     const int Nj = size_[band];
     // Band 0 reads the largest block: the formant warp of the hop comes from it.
-    if (formantActive && !ratioReady_) FormantRatio(channelsInBlock);
+    if (formantActive && !ratioReady_) FormantRatio(channelsInBlock, windowed);
     // Both channels at once: channel 0 in the real part, channel 1 in the
     // imaginary part; a real filter treats each of them alike.
     const bool shortSplit = shortTransform_[band].size > 0;
@@ -741,12 +759,12 @@ void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive, d
     // the first half while fading in.
     const float* bandWindow = bandWelch_[band].data();
     const int flat = idle_ ? Nj / 2 : 0;
-    for (int i = flat; i < Nj; ++i) re[i] *= bandWindow[i];
-    if (channelsInBlock > 1) {
-        for (int i = flat; i < Nj; ++i) im[i] *= bandWindow[i];
-    } else {
-        std::fill(im, im + Nj, 0.0f);
+    if (!windowed) {
+        for (int i = flat; i < Nj; ++i) re[i] *= bandWindow[i];
+        if (channelsInBlock > 1)
+            for (int i = flat; i < Nj; ++i) im[i] *= bandWindow[i];
     }
+    if (channelsInBlock == 1) std::fill(im, im + Nj, 0.0f);
     const float* weights = shortSplit ? shortResponse_[band].data() : permutedMask_[band].data();
     StretchFilterExtras extras;
     if (formantActive || advance != 0.0) {
@@ -1232,17 +1250,30 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
         period_[j] = -1.0f;
         int s = 0;
         for (int sub = 0; sub < count; ++sub) {
-            ReadInput(blockPtr_.data(), Nj, intReadPos_[j] + offset_[j], userData);
-            if (lambda200 && attackPlacing && m > 1.0) CutBeforeAttack(j, Nj);
+            // The split's window goes on as the block is read, unless layout P
+            // first cuts an attack out of it.
+            const bool cut = lambda200 && attackPlacing && m > 1.0;
+            const bool windowed = split && !cut;
+            if (windowed)
+                ReadInputWindowed(blockPtr_.data(), Nj, intReadPos_[j] + offset_[j], bandWelch_[j].data(),
+                                  idle_ ? Nj / 2 : 0, userData);
+            else
+                ReadInput(blockPtr_.data(), Nj, intReadPos_[j] + offset_[j], userData);
+            if (cut) CutBeforeAttack(j, Nj);
             // Several bands read between samples: a tone two bands share then
             // stays in phase in both through their jumps.
             const double between = multiBand ? readPos_[j] - std::floor(readPos_[j]) : 0.0;
-            if (split) BandSplit(j, channels_, formantActive, between);
+            if (split) BandSplit(j, channels_, formantActive, between, windowed);
             if (!lambda200) {
                 // The channels' sum (the period search does not tell the sign of a zero).
                 float* mix = mix_.data();
-                std::copy(blockPtr_[0], blockPtr_[0] + Nj, mix);
-                for (int c = 1; c < channels_; ++c) {
+                if (channels_ == 1) {
+                    std::copy(blockPtr_[0], blockPtr_[0] + Nj, mix);
+                } else {
+                    const float *b0 = blockPtr_[0], *b1 = blockPtr_[1];
+                    for (int i = 0; i < Nj; ++i) mix[i] = b0[i] + b1[i];
+                }
+                for (int c = 2; c < channels_; ++c) {
                     const float* b = blockPtr_[c];
                     for (int i = 0; i < Nj; ++i) mix[i] += b[i];
                 }
@@ -1266,11 +1297,7 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
                     if (J < 1.0f) J = 1.0f;
                 }
                 band.Synthesize(time_, pitch_, blockPtr_[c], hop, bands_[0][j].get());
-                const float g = bandGain_ * w;
-                float* out = hopOut[c] + s;
-                const float* b = blockPtr_[c];
-                const int lim = std::min(hop, H - s);
-                for (int i = 0; i < lim; ++i) out[i] += b[i] * g;
+                AddScaled(blockPtr_[c], bandGain_ * w, hopOut[c] + s, std::min(hop, H - s));
             }
             lastAnalysed_[j] = intReadPos_[j];
             s += hop;
@@ -1293,12 +1320,14 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
                 // A jump of a band whose strongest partial is also the one of a
                 // neighbour that holds more of it (a tone at their edge) lands
                 // where that partial is in phase with the neighbour, so that the
-                // two add up whole.
+                // two add up whole. The two bands see the partial over blocks of
+                // different lengths: a gliding tone's estimates differ by a few
+                // per cent there (notes a semitone apart differ by six).
                 const double f = partialHz_[j];
                 int lead = -1;
                 for (int n : {j - 1, j + 1}) {
                     if (n < 0 || n >= bandCount_ || f <= 0.0 || partialHz_[n] <= 0.0) continue;
-                    if (std::fabs(f - partialHz_[n]) >= 0.01 * f || partialPower_[n] <= partialPower_[j]) continue;
+                    if (std::fabs(f - partialHz_[n]) >= 0.03 * f || partialPower_[n] <= partialPower_[j]) continue;
                     if (lead < 0 || partialPower_[n] > partialPower_[lead]) lead = n;
                 }
                 if (lead >= 0) {

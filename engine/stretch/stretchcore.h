@@ -38,6 +38,8 @@ public:
     // Copies `frames` frames from absolute input frame `position` (frames before
     // the start are zeros). Positive while input lasts, 0 past its end.
     int ReadInput(float** dst, int frames, int64_t position, void* userData);
+    // The same, each frame from `flat` on multiplied by window[i].
+    int ReadInputWindowed(float** dst, int frames, int64_t position, const float* window, int flat, void* userData);
 
     int SetProperty(int id, double value);
     double GetProperty(int id) const;
@@ -64,11 +66,12 @@ public:
 private:
     int FillFrames(float** out, int n, int offset, void* userData);
     // Band split of band j's block: its filter (times the formant warp), read
-    // `advance` samples (less than one) later than the block starts.
-    void BandSplit(int band, int channelsInBlock, bool formantActive, double advance);
+    // `advance` samples (less than one) later than the block starts; `windowed`:
+    // the block already holds the band's window (as the read put it there).
+    void BandSplit(int band, int channelsInBlock, bool formantActive, double advance, bool windowed);
     void BuildWeights(int band, bool formantActive, double advance);
     // The formant warp of this hop, from band 0's block (all bands use it).
-    void FormantRatio(int channelsInBlock);
+    void FormantRatio(int channelsInBlock, bool windowed);
     // Band j's period made a whole number of periods of its strongest partial,
     // when that partial holds most of the band and the period is near one.
     float PartialPeriod(int band, float J, int64_t position);

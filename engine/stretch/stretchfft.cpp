@@ -741,10 +741,15 @@ void StretchFftForwardPair(const StretchFftContext* ctx, const float* x0, const 
     // A zero upper half is left to the transform.
     const bool half = used <= N / 2;
     const int clearTo = half ? N / 2 : N;
-    for (int n = 0; n < used; ++n) re[n] = x0[n] * window[n];
-    if (x1) {
-        for (int n = 0; n < used; ++n) im[n] = x1[n] * window[n];
+    if (window) {
+        for (int n = 0; n < used; ++n) re[n] = x0[n] * window[n];
+        if (x1)
+            for (int n = 0; n < used; ++n) im[n] = x1[n] * window[n];
     } else {
+        std::copy(x0, x0 + used, re);
+        if (x1) std::copy(x1, x1 + used, im);
+    }
+    if (!x1) {
         std::fill(im, im + used, 0.0f);
     }
     std::fill(re + used, re + clearTo, 0.0f);

@@ -18,15 +18,17 @@ struct Spread {
     double Db() const { return highDb - lowDb; }
 };
 
-Spread SweepSpread(int lambda, int quality, double time, double rate)
+Spread SweepSpread(int lambda, int quality, double time, double rate, double pitch = 1.0, double seconds = 16.0)
 {
     Sweep sweep;
+    sweep.seconds = seconds;
     sweep.to = std::min(16000.0, 0.45 * rate);
     RunOptions o;
     o.lambda = lambda;
     o.quality = quality;
     o.rate = static_cast<float>(rate);
     o.time = time;
+    o.pitch = pitch;
     const RunResult r = RunStretch(Planar{sweep.Make(rate)}, o);
     std::vector<double> centres;
     const std::vector<double> db = sweep.LevelsDb(r.out[0], rate, time, 12, &centres);
@@ -59,6 +61,26 @@ TEST(StretchBands, L5SweepIsFlat)
         if (index++ % kSweepStride) continue;
         const Spread s = SweepSpread(kStretchLambdaL5, c.quality, 100.0 / c.tempo, 44100);
         EXPECT_LT(s.Db(), 0.5) << Label(kStretchLambdaL5, c.quality) << " tempo " << c.tempo << ": " << s.lowDb
+                               << " dB at " << s.lowHz << " Hz, " << s.highDb << " dB at " << s.highHz << " Hz";
+    }
+}
+
+// Transposed up 3 semitones the L5 sweep (over 20 s) stays within 0.5 dB too.
+// A gliding tone at a band edge is seen a few per cent apart by the two bands'
+// blocks of different lengths; when their jumps only lined up within 1 %, the
+// 600 Hz edge lost up to 1.2 dB at the Good quality (+3 semitones).
+TEST(StretchBands, L5SweepIsFlatWhenTransposed)
+{
+    struct Case {
+        int quality;
+        double semitones;
+    };
+    const Case cases[] = {{kStretchQualityGood, 3}, {kStretchQualityBetter, 3}, {kStretchQualityBest, 3}};
+    int index = 0;
+    for (const Case& c : cases) {
+        if (index++ % kSweepStride) continue;
+        const Spread s = SweepSpread(kStretchLambdaL5, c.quality, 1.0, 44100, std::pow(2.0, c.semitones / 12.0), 20.0);
+        EXPECT_LT(s.Db(), 0.5) << Label(kStretchLambdaL5, c.quality) << " " << c.semitones << " st: " << s.lowDb
                                << " dB at " << s.lowHz << " Hz, " << s.highDb << " dB at " << s.highHz << " Hz";
     }
 }
