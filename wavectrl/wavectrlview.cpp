@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <cmath>
 
-#include "logging.h"
 #include "peakspersecond.h"
 #include "waveaxis.h"
 #include "wavectrl.h"
@@ -61,8 +60,6 @@ void CWaveCtrl::SetSongLength(double seconds, bool refresh) {
 void CWaveCtrl::SetZoom(double seconds, bool centerOverride, double centre, bool refresh) {
     m_zoomSpan = seconds;
     if (seconds < 0) seconds = m_songLength;
-    LV_DEBUGV("WaveDisplayMode", m_waveDisplayMode);
-    LV_DEBUGV("CenterOverride", centerOverride);
     const double span = seconds * PeaksPerSecond;
     double min = 0, max = span;
     if (m_waveDisplayMode != 0 && !centerOverride) {

@@ -88,6 +88,10 @@ inline void closeWindow()
 
 inline MainWindow& window() { return *shared().window; }
 
+// A key pressed and released on the keyboard while the window is the active
+// one: it goes through the window system to the widget with the focus.
+void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
 // Before each test: a song is open, stopped, without loops, markers or loop actions.
 void resetPlayback();
 
@@ -117,6 +121,29 @@ inline qint64 heardSize() { return QFile(shared().heard).size(); }
 
 #include "stretchplayer.h"
 #include "wavectrl.h"
+
+#include <QApplication>
+#include <QtTest/QTest>
+#include <QWindow>
+
+inline void lvwin::typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    MainWindow& w = window();
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target) target = QApplication::activeModalWidget();
+    if (!target) {
+        target = &w;
+        // The window becomes the active one, as when a person clicks on it
+        // (the offscreen platform may have activated it before it was ready).
+        if (QApplication::activeWindow() != &w || !QApplication::focusWidget()) {
+            QApplication::setActiveWindow(nullptr);
+            QApplication::setActiveWindow(&w);
+            pump(50);
+        }
+    }
+    QTest::keyClick(target->windowHandle(), key, modifiers);
+    pump(50);
+}
 
 inline void lvwin::resetPlayback()
 {
