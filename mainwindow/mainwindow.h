@@ -682,6 +682,7 @@ private:
     // A whole-song conversion as one edit; the play position is kept.
     bool runConversion(const char* name, const std::function<AudioEditResult(const QString&, const QString&)>& write);
     void handleCommandLine();
+    void placeFromCommandLine();
     void applyRestartOrReapply(qint64 bytePosition);
     void changeTempo(double percent, bool recordUndo, bool restart, bool fromBpm);
     void startScrub(void (MainWindow::*tick)());

@@ -337,9 +337,33 @@ QString ArgumentPath(const char* argument)
 }
 }  // namespace
 
+// "--position" and "x,y": a window started from another one (Open New Window,
+// a recording opened in a new window) stands there, kept on the screen.
+void MainWindow::placeFromCommandLine()
+{
+    for (int i = 1; i + 1 < gargc; ++i) {
+        if (QByteArray(gargv[i]) != "--position") continue;
+        const QStringList parts = QString::fromUtf8(gargv[i + 1]).split(',');
+        bool okX = false, okY = false;
+        if (parts.size() != 2) return;
+        const int x = parts[0].trimmed().toInt(&okX), y = parts[1].trimmed().toInt(&okY);
+        if (!okX || !okY) return;
+        const QRect screen = InteractionWithQML::screenInfo().available;
+        const QSize frame = frameGeometry().size();
+        QPoint at(x, y);
+        if (screen.isValid()) {
+            at.setX(qBound(screen.left(), x, qMax(screen.left(), screen.right() + 1 - frame.width())));
+            at.setY(qBound(screen.top(), y, qMax(screen.top(), screen.bottom() + 1 - frame.height())));
+        }
+        move(at);
+        return;
+    }
+}
+
 void MainWindow::handleCommandLine()
 {
     for (int i = 0; i < gargc; ++i) LV_DEBUGV(QString("Argument %1").arg(i), QString::fromUtf8(gargv[i]));
+    placeFromCommandLine();
     if (gargc == 2) {
         const QString path = ArgumentPath(gargv[1]);
         LV_DEBUGV("Trying to open ", path);
