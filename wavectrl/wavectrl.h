@@ -173,6 +173,8 @@ public:
     ChartHoverItem* GetHoverItem() const { return m_hoverItem; }
     bool GetLoopPixels(int index, int* startX, int* endX);
     bool GetMarkerPixel(int index, int* x) const;
+    // What the last redraw laid out over the series (flags, texts, boxes).
+    const ChartOverlayLayout& GetOverlayLayout() const { return m_layout; }
     QPoint MapFromGlobal(const QPoint& global) const { return mapFromGlobal(global); }
     // Pixel of a time in seconds on the time axis (loops, markers, selection).
     int TimeToPixel(double seconds) const;

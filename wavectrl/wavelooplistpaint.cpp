@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QMutexLocker>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "chartoverlaylayout.h"
@@ -38,10 +39,12 @@ void CWaveLoopList::Layout(const QRect& r, ChartOverlayLayout* layout, bool* lay
         *layoutValid = true;
         return;
     }
+    const QFontMetrics fm(m_labelFont);
     for (int i = 0; i < m_records.size(); ++i) {
         const LoopRecord& rec = m_records[i];
         const bool complete = rec.IsComplete();
         LoopLayoutItem item;
+        item.index = i;
         item.label = rec.label;
         int x[2] = {0, 0};
         for (int j = 0; j < 2; ++j) {
@@ -56,12 +59,6 @@ void CWaveLoopList::Layout(const QRect& r, ChartOverlayLayout* layout, bool* lay
             item.edgeLine[j] = QLine(x[j], r.top() - 25, x[j], r.bottom());
             item.flag[j] = QRect(QPoint(x[j] - 11, r.top() - 47), QPoint(x[j] + 10, r.top() - 26));
             item.startOfComplete[j] = (j == 0 && complete);
-            if (j == 0) {
-                item.numberText = QString::number(i + 1);
-                const int w = QFontMetrics(m_labelFont).horizontalAdvance(item.numberText);
-                item.numberPos = QPoint(x[j] - w / 2, r.top() - 35);
-                item.labelPos = QPoint(x[j] + 15, r.top() - 35);
-            }
         }
         if (!item.edgeUnset[0] && !item.edgeUnset[1]) {
             item.hasArea = true;
@@ -69,6 +66,34 @@ void CWaveLoopList::Layout(const QRect& r, ChartOverlayLayout* layout, bool* lay
             item.area = QRect(x[0] + 1, r.top(), std::abs(x[1] - (x[0] + 1)), r.bottom() - r.top() + 1);
         }
         layout->loopItems.append(item);
+    }
+    // The start flags carry the loops' numbers and labels: close ones are
+    // spread out, left to right, so that every one stays readable.
+    QVector<int> order;  // start flags in view (ones left of it stay where they are, unseen)
+    for (int k = 0; k < layout->loopItems.size(); ++k)
+        if (!layout->loopItems[k].edgeUnset[0] && layout->loopItems[k].edgeLine[0].x1() >= r.left()) order.append(k);
+    std::stable_sort(order.begin(), order.end(), [layout](int a, int b) {
+        return layout->loopItems[a].edgeLine[0].x1() < layout->loopItems[b].edgeLine[0].x1();
+    });
+    QVector<int> pixels, widths;
+    for (int k : order) {
+        pixels.append(layout->loopItems[k].edgeLine[0].x1());
+        widths.append(layout->loopItems[k].label.isEmpty() ? 0 : fm.horizontalAdvance(layout->loopItems[k].label));
+    }
+    const QVector<int> spread = SpreadBandFlags(pixels, widths, 11, 15, r.left() + 11);
+    QVector<int> drawn(layout->loopItems.size());
+    for (int k = 0; k < layout->loopItems.size(); ++k) drawn[k] = layout->loopItems[k].edgeLine[0].x1();
+    for (int n = 0; n < order.size(); ++n) drawn[order[n]] = spread[n];
+    for (int k = 0; k < layout->loopItems.size(); ++k) {
+        LoopLayoutItem& item = layout->loopItems[k];
+        if (item.edgeUnset[0]) continue;
+        const int at = item.edgeLine[0].x1(), xs = drawn[k];
+        item.flag[0] = QRect(QPoint(xs - 11, r.top() - 47), QPoint(xs + 10, r.top() - 26));
+        item.numberText = QString::number(item.index + 1);
+        item.numberPos = QPoint(xs - fm.horizontalAdvance(item.numberText) / 2, r.top() - 35);
+        item.labelPos = QPoint(xs + 15, r.top() - 35);
+        item.startMoved = xs != at;
+        if (item.startMoved) item.startLeader = QLine(xs, item.flag[0].bottom(), at, item.flag[0].bottom() + 1);
     }
     *layoutValid = true;
 }
@@ -81,43 +106,50 @@ void CWaveLoopList::Draw(QPainter* painter, const QRect& r, const ChartOverlayLa
     painter->setClipRect(QRect(r.left(), r.top() - 55, r.right(), r.bottom()), Qt::ReplaceClip);
     painter->setBackgroundMode(Qt::OpaqueMode);
     painter->setBackground(QBrush(QColor::fromRgba(0xFFBAD2ED)));
-    for (const LoopLayoutItem& item : layout.loopItems) {
-        for (int j = 0; j < 2; ++j) {
-            if (item.edgeUnset[j]) continue;
-            const QPen savedPen = painter->pen();
-            const QBrush savedBrush = painter->brush();
-            painter->setPen(m_edgePens[item.penIndex[j]]);
-            painter->setBrush(m_edgeBrushes[item.penIndex[j]]);
-            painter->drawLine(item.edgeLine[j]);
-            painter->setRenderHint(QPainter::Antialiasing, true);
-            if (item.startOfComplete[j])
-                DrawChartFlag(painter, item.flag[j], 0x008038, 0x005A38, 0x39B54A);
-            else
-                DrawChartFlag(painter, item.flag[j], 0xEA1C24, 0x7C1E2B, 0xFF2930);
-            if (j == 0) {
-                painter->save();
-                painter->setBackground(QBrush(Qt::transparent));
-                painter->setBackgroundMode(Qt::TransparentMode);
-                painter->setPen(Qt::white);
-                painter->drawText(item.numberPos, item.numberText);
-                painter->setPen(Qt::black);
-                painter->drawText(item.labelPos, item.label);
-                painter->restore();
+    // Edge lines, end flags and areas first; the start flags with the
+    // numbers and labels last, so that no other flag covers them.
+    for (const int pass : {0, 1}) {
+        for (const LoopLayoutItem& item : layout.loopItems) {
+            for (int j = 0; j < 2; ++j) {
+                if (item.edgeUnset[j]) continue;
+                const QPen savedPen = painter->pen();
+                const QBrush savedBrush = painter->brush();
+                painter->setPen(m_edgePens[item.penIndex[j]]);
+                painter->setBrush(m_edgeBrushes[item.penIndex[j]]);
+                if (pass == 0) painter->drawLine(item.edgeLine[j]);
+                painter->setRenderHint(QPainter::Antialiasing, true);
+                if (pass == 1 && j == 0) {
+                    if (item.startOfComplete[0])
+                        DrawChartFlag(painter, item.flag[0], 0x008038, 0x005A38, 0x39B54A);
+                    else
+                        DrawChartFlag(painter, item.flag[0], 0xEA1C24, 0x7C1E2B, 0xFF2930);
+                    if (item.startMoved) painter->drawLine(item.startLeader);
+                    painter->save();
+                    painter->setBackground(QBrush(Qt::transparent));
+                    painter->setBackgroundMode(Qt::TransparentMode);
+                    painter->setPen(Qt::white);
+                    painter->drawText(item.numberPos, item.numberText);
+                    painter->setPen(Qt::black);
+                    painter->drawText(item.labelPos, item.label);
+                    painter->restore();
+                } else if (pass == 0 && j == 1) {
+                    DrawChartFlag(painter, item.flag[1], 0xEA1C24, 0x7C1E2B, 0xFF2930);
+                }
+                painter->setPen(savedPen);
+                painter->setBrush(savedBrush);
             }
-            painter->setPen(savedPen);
-            painter->setBrush(savedBrush);
-        }
-        if (item.hasArea) {
-            const QPen savedPen = painter->pen();
-            const QBrush savedBrush = painter->brush();
-            const QPainter::CompositionMode savedMode = painter->compositionMode();
-            painter->setPen(m_areaPen);
-            painter->setBrush(item.greyed ? m_greyedAreaBrush : m_areaBrush);
-            painter->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-            painter->drawRect(item.area);
-            painter->setCompositionMode(savedMode);
-            painter->setPen(savedPen);
-            painter->setBrush(savedBrush);
+            if (pass == 0 && item.hasArea) {
+                const QPen savedPen = painter->pen();
+                const QBrush savedBrush = painter->brush();
+                const QPainter::CompositionMode savedMode = painter->compositionMode();
+                painter->setPen(m_areaPen);
+                painter->setBrush(item.greyed ? m_greyedAreaBrush : m_areaBrush);
+                painter->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+                painter->drawRect(item.area);
+                painter->setCompositionMode(savedMode);
+                painter->setPen(savedPen);
+                painter->setBrush(savedBrush);
+            }
         }
     }
     painter->setFont(savedFont);
