@@ -229,13 +229,15 @@ void MainWindow::updateRecentFilesMenu()
         const QString path = recent.GetRecentFilePath(i);
         const CFilePath file(path);
         if (!file.IsAudioFile() && !file.IsVideoFile() && !file.IsProjectFile()) continue;
-        QAction* action = recentFilesMenu->addAction(path);
+        // Numbered: the first nine are chosen by their digit.
+        const QString number = shown < 9 ? QString("&%1  ").arg(shown + 1) : QString("%1  ").arg(shown + 1);
+        QAction* action = recentFilesMenu->addAction(number + MenuLiteral(path));
         action->setData(i);
         action->setProperty("clear", false);
         ++shown;
     }
     recentFilesMenu->addSeparator();
-    QAction* clear = recentFilesMenu->addAction("Clear List");
+    QAction* clear = recentFilesMenu->addAction("&Clear List");
     clear->setProperty("clear", true);
     clear->setEnabled(shown > 0);
 }
@@ -261,5 +263,5 @@ void MainWindow::clickedInRecentFilesButton()
 void MainWindow::showFileMenu()
 {
     updateRecentFilesMenu();
-    if (fileMenu) fileMenu->exec(QCursor::pos());
+    execBarMenu(fileMenu, "file");
 }

@@ -20,6 +20,7 @@
 #include "stretchplayer.h"
 #include "songmaker.h"
 #include "testsupport.h"
+#include "menutext.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST(AnalysisWindow, BpmAndKeyOfEachSongReachThePanel)
     // Sheet music: the notation program's saved score becomes the song's.
     QAction* sheetMusic = nullptr;
     for (QAction* a : w.findChildren<QAction*>())
-        if (a->text() == "MuseScore") sheetMusic = a;
+        if (lvtest::MenuText(a) == "MuseScore") sheetMusic = a;
     ASSERT_NE(sheetMusic, nullptr);
     sheetMusic->trigger();
     ASSERT_TRUE(WaitFor([&] { return w.getMuseScoreFilePath() == score; }, 20000));
