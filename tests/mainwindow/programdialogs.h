@@ -60,6 +60,18 @@ inline void clickTab(const char* name)
     QTest::mouseClick(lvwin::window().getQmlHost()->surface(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
+// The popup menu that is up, when it is not `answered` (the one answered
+// last, while it is still up; a menu of the window may come up again later,
+// and a new one at the address of one gone); it becomes `answered`.
+inline QMenu* newPopupMenu(QPointer<QMenu>& answered)
+{
+    if (answered && !answered->isVisible()) answered = nullptr;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible() || menu == answered) return nullptr;
+    answered = menu;
+    return menu;
+}
+
 inline bool isDialog(QWidget* w) { return qobject_cast<QDialog*>(w) != nullptr; }
 
 // Runs `open` (which may run a modal loop of its own) and hands the first
@@ -78,14 +90,9 @@ inline bool withNewWindow(const std::function<void()>& open, const Inspect& insp
     QTimer poll;
     QElapsedTimer waited;
     waited.start();
-    // The menu answered last, while it is still up (a menu of the window may
-    // come up again later, and a new one may come at the address of one gone).
     QPointer<QMenu> answered;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (answered && !answered->isVisible()) answered = nullptr;
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menuEntry.isEmpty() && menu && menu->isVisible() && menu != answered) {
-            answered = menu;
+        if (QMenu* menu = menuEntry.isEmpty() ? nullptr : lvdlg::newPopupMenu(answered)) {
             QPointer<QMenu> shown(menu);
             QPointer<QAction> entry;
             for (QAction* a : menu->actions())

@@ -27,19 +27,14 @@ class KeyboardTest : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
-        InteractionWithQML::setScreenInfoProvider([] {
-            QmlScreenInfo info;
-            info.geometry = QRect(0, 0, 1920, 1080);
-            info.available = QRect(0, 0, 1920, 1040);
-            return info;
-        });
+        lvwin::useScreen(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040));
         lvwin::shared().chordDetection = false;
         lvwin::openWindow("keyboard", 20);
     }
     static void TearDownTestSuite()
     {
         lvwin::closeWindow();
-        InteractionWithQML::setScreenInfoProvider({});
+        lvwin::useScreen({}, {});
     }
 };
 
@@ -69,14 +64,9 @@ QStringList menusAfter(Qt::Key key, Qt::KeyboardModifiers mods, const std::vecto
     QTimer poll;
     QElapsedTimer waited;
     waited.start();
-    // The menu answered last, while it is still up (a menu of the window may
-    // come up again later, and a new one may come at the address of one gone).
     QPointer<QMenu> answered;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (answered && !answered->isVisible()) answered = nullptr;
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu && menu->isVisible() && menu != answered) {
-            answered = menu;
+        if (QMenu* menu = lvdlg::newPopupMenu(answered)) {
             seen << firstEntry(menu);
             const Qt::Key typed = next < steps.size() ? steps[next++](menu) : Qt::Key_Escape;
             QPointer<QMenu> shown(menu);

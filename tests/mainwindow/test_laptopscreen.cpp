@@ -24,19 +24,14 @@ class LaptopScreenTest : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
-        InteractionWithQML::setScreenInfoProvider([] {
-            QmlScreenInfo info;
-            info.geometry = kScreen;
-            info.available = kAvailable;
-            return info;
-        });
+        lvwin::useScreen(kScreen, kAvailable);
         lvwin::shared().chordDetection = false;
         lvwin::openWindow("laptop", 20);
     }
     static void TearDownTestSuite()
     {
         lvwin::closeWindow();
-        InteractionWithQML::setScreenInfoProvider({});
+        lvwin::useScreen({}, {});
     }
 };
 

@@ -20,13 +20,7 @@ public:
     static void SetUpTestSuite()
     {
         // A full HD desktop: the window opens at scale 1.
-        InteractionWithQML::setScreenInfoProvider([] {
-            QmlScreenInfo info;
-            info.geometry = QRect(0, 0, 1920, 1080);
-            info.available = QRect(0, 0, 1920, 1040);
-            info.logicalDpiX = 96;
-            return info;
-        });
+        lvwin::useScreen(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040));
         // The program's own application font.
         QApplication::setFont(QFont("Arial", 10));
         lvwin::shared().chordDetection = false;
@@ -35,7 +29,7 @@ public:
     static void TearDownTestSuite()
     {
         lvwin::closeWindow();
-        InteractionWithQML::setScreenInfoProvider({});
+        lvwin::useScreen({}, {});
     }
 };
 

@@ -79,6 +79,23 @@ inline void openWindow(const char* folder, double seconds)
     });
 }
 
+// The window opens on a screen of this size and available area (96 dpi);
+// an empty geometry gives the machine's own screen back.
+inline void useScreen(const QRect& geometry, const QRect& available)
+{
+    if (geometry.isEmpty()) {
+        InteractionWithQML::setScreenInfoProvider({});
+        return;
+    }
+    InteractionWithQML::setScreenInfoProvider([geometry, available] {
+        QmlScreenInfo info;
+        info.geometry = geometry;
+        info.available = available;
+        info.logicalDpiX = 96;
+        return info;
+    });
+}
+
 inline void closeWindow()
 {
     shared().window.reset();
