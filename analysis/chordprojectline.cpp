@@ -23,11 +23,13 @@ QList<ChordEntry> ReadChordsProjectLine(const ProjectLine& line)
 {
     QList<ChordEntry> chords;
     for (int i = 1; i < line.count(); ++i) {
-        const QStringList parts = line.text(i).trimmed().split(QLatin1Char(':'));
-        if (parts.size() != 2) continue;
-        QString name = parts[1];
+        // "time:name": the time ends at the first ':'; the name may hold more of them.
+        const QString field = line.text(i).trimmed();
+        const int colon = field.indexOf(QLatin1Char(':'));
+        if (colon < 0) continue;
+        QString name = field.mid(colon + 1);
         name.replace(QLatin1Char('|'), QLatin1Char('/'));
-        chords << ChordEntry(ProjectFormat::ReadReal(parts[0]), name);
+        chords << ChordEntry(ProjectFormat::ReadReal(QStringView(field).left(colon)), name);
     }
     return chords;
 }

@@ -11,6 +11,7 @@ struct ProjectLine;
 
 // The whole line with its "\n"; empty for an empty list.
 QString ChordsProjectLine(const QList<ChordEntry>& chords);
-// The chords of a "chords_list" line; fields without exactly one ":" are
-// skipped; "|" in a name is read back as "/".
+// The chords of a "chords_list" line; a field's time ends at its first ":"
+// (the name may hold ":" too), fields without ":" are skipped; "|" in a name
+// is read back as "/".
 QList<ChordEntry> ReadChordsProjectLine(const ProjectLine& line);

@@ -8,7 +8,6 @@
 #include "chordrecognizerwrapper.h"
 #include "chordtranspose.h"
 #include "logging.h"
-#include "undoscope.h"
 #include "wavectrl.h"
 
 ChordRecognizerWrapper* MainWindow::makeChordWorker()
@@ -83,12 +82,13 @@ void MainWindow::on_chordRecognizerFinished(quint64 serial)
     LV_DEBUG("MainWindow::on_chordRecognizerFinished");
     if (!isCurrentChordRun(serial)) return;  // a run for a song no longer open
     chordRunOpen = false;
-    CUndoScope change(*history);
+    // What the recogniser found is no change of the user's: it takes no undo
+    // step and leaves the project as clean as it was. The chords are part of
+    // the project text from now on, so the next save writes them.
     chordList = chordWorker->chords();
     showChordsOnChart();
     changeStatusText("Chord Detection Completed", true, false);
     chordListValid = true;
-    change.commit();
     sendChordListToKelvoRin(true);
 }
 

@@ -9,6 +9,7 @@
 
 #include "audiofuncs.h"
 #include "editinghost.h"
+#include "editprogress.h"
 #include "generalfuncs.h"
 #include "stretchplayer.h"
 
@@ -64,7 +65,9 @@ bool EditingWindow::openAudio(const QString& path)
     channels = info->chans;
     qint16 *left = nullptr, *right = nullptr;
     int count = 0;
-    if (!GetAudioPeakData(player->streamState->decodeStream, channels, int(sampleRate), &left, &right, &count, this)) {
+    CEditProgressFunctions progress({}, [this](int seconds) { setStatusText(ScanProgressText(seconds)); });
+    if (!GetAudioPeakData(player->streamState->decodeStream, channels, int(sampleRate), &left, &right, &count,
+                          &progress)) {
         std::free(left);
         std::free(right);
         return fail("Read Error", "Failed to Scan the Audio Peaks.");

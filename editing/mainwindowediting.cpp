@@ -118,7 +118,7 @@ QMenu* MainWindow::buildEditMenu()
     const QList<QAction*>& a = editActions;
     menu->addActions({a[0], a[1], a[2]});
     menu->addSeparator();
-    menu->addActions({a[3], a[4], a[5], a[6], a[7], a[8], a[9]});
+    menu->addActions({a[3], a[4], a[5], a[6], a[7], a[8], a[10], a[9]});
     menu->addSeparator();
     menu->addAction(a[11]);
     menu->addMenu(editSubmenus[0]);

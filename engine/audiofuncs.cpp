@@ -1,13 +1,11 @@
 #include "audiofuncs.h"
 
+#include "editprogress.h"
 #include "generalfuncs.h"
 #include "logging.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QMetaMethod>
 #include <QProcess>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -118,28 +116,6 @@ int GetAudioBitrate(const QString& path)
 
 namespace {
 
-// "Scanning Peaks... m:ss" to the window that follows the scan.
-void SendScanProgress(QObject* progressWindow, int seconds)
-{
-    const QString text = QString::asprintf("Scanning Peaks... %d:%02d", seconds / 60, seconds % 60);
-    if (progressWindow) {
-        const int index = progressWindow->metaObject()->indexOfMethod("setStatusText(QString)");
-        if (index >= 0)
-            progressWindow->metaObject()->method(index).invoke(progressWindow, Qt::DirectConnection,
-                                                                Q_ARG(QString, text));
-        return;
-    }
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->inherits("MainWindow")) continue;
-        const int index = window->metaObject()->indexOfMethod("changeStatusText(QString,bool,bool)");
-        if (index >= 0)
-            window->metaObject()->method(index).invoke(window, Qt::DirectConnection, Q_ARG(QString, text),
-                                                        Q_ARG(bool, false), Q_ARG(bool, false));
-        return;
-    }
-}
-
 // Grows each of the peak arrays to `capacity` values; false (arrays kept) when
 // memory is short.
 bool GrowPeakArray(qint16** array, std::size_t capacity)
@@ -152,8 +128,13 @@ bool GrowPeakArray(qint16** array, std::size_t capacity)
 
 }  // namespace
 
+QString ScanProgressText(int seconds)
+{
+    return QString::asprintf("Scanning Peaks... %d:%02d", seconds / 60, seconds % 60);
+}
+
 bool GetAudioPeakData(lvaudio::Handle decodeStream, int channels, int sampleRate, qint16** leftPeaks,
-                      qint16** rightPeaks, int* valueCount, QObject* progressWindow)
+                      qint16** rightPeaks, int* valueCount, CEditProgress* progress)
 {
     if (channels != 1 && channels != 2) return false;
     if (sampleRate <= 0 || PeaksPerSecond <= 0 || !leftPeaks || !valueCount) return false;
@@ -163,6 +144,7 @@ bool GetAudioPeakData(lvaudio::Handle decodeStream, int channels, int sampleRate
         return false;
     }
 
+    const std::int64_t totalFrames = lvaudio::Length(decodeStream);
     const double samplesPerSegment = double(channels) * sampleRate / PeaksPerSecond;
     const int segmentWidth = std::max(1, int(samplesPerSegment));
     std::vector<float> block;
@@ -232,7 +214,19 @@ bool GetAudioPeakData(lvaudio::Handle decodeStream, int channels, int sampleRate
             }
             count += 2;
             ++segments;
-            if (segments % PeaksPerSecond == PeaksPerSecond - 1) SendScanProgress(progressWindow, ++seconds);
+            if (segments % PeaksPerSecond == PeaksPerSecond - 1 && progress) {
+                progress->editPosition(++seconds);
+                const int percent = totalFrames > 0 ? int(std::min<double>(100.0, 100.0 * seconds * sampleRate /
+                                                                                      double(totalFrames)))
+                                                    : 100;
+                if (!progress->editProgress(percent)) {
+                    LV_DEBUG("The peak scan was stopped");
+                    std::free(left);
+                    std::free(right);
+                    lvaudio::Seek(decodeStream, 0);
+                    return false;
+                }
+            }
         }
     }
 

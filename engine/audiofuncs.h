@@ -9,7 +9,7 @@
 #include <QString>
 #include <QtGlobal>
 
-class QObject;
+class CEditProgress;
 
 // Channel information of an audio file or a decode stream.
 struct LvChannelInfo {
@@ -51,15 +51,17 @@ int GetAudioBitrate(const QString& path);
 // "Audio: " stream line, else the "bitrate: " of the duration line); 0 if none.
 int ParseAudioBitrate(const QString& ffmpegOutput);
 
+// "Scanning Peaks... m:ss" for the seconds of audio a peak scan has read.
+QString ScanProgressText(int seconds);
+
 // Scans a whole decode stream into PeaksPerSecond (maximum, minimum) points
 // per second and channel. The arrays are malloc'ed here and owned by the
 // caller afterwards (free()); the right one is made only for stereo.
 // *valueCount receives the number of values in each array (2 per point). The
-// stream is rewound before and after. Progress "Scanning Peaks... m:ss" goes
-// once per second of audio to progressWindow's setStatusText(QString), or,
-// without a progress window, to the main window's
-// changeStatusText(QString, bool, bool) (both invokable by name).
-// False when channels is not 1 or 2, the stream cannot be read or memory is
-// short.
+// stream is rewound before and after. Once per second of audio the progress
+// receiver (may be null) gets the seconds read (editPosition) and the share
+// of the stream done (editProgress); when that answers false the scan stops
+// and returns false. False also when channels is not 1 or 2, the stream
+// cannot be read or memory is short.
 bool GetAudioPeakData(lvaudio::Handle decodeStream, int channels, int sampleRate, qint16** leftPeaks,
-                      qint16** rightPeaks, int* valueCount, QObject* progressWindow);
+                      qint16** rightPeaks, int* valueCount, CEditProgress* progress);

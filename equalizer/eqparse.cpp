@@ -20,6 +20,7 @@ LV_PRESET_DATA ParseEqPresetValues(const QString& text)
     if (tokens.count != LV_PRESET_DATA::kValueCount) return preset;
     for (int i = 0; i < LV_PRESET_DATA::kValueCount; ++i)
         preset.values[std::size_t(i)] = double(float(ReadNumber(tokens.words[i])));
+    LimitEqPresetValues(&preset);
     return preset;
 }
 
@@ -37,9 +38,10 @@ bool ParseEqPresetLine(const QString& line, LV_PRESET_DATA* preset)
     p.values[0] = ReadNumber(tokens.words[3]);
     p.values[1] = ReadNumber(tokens.words[4]);
     for (int b = 0; b < LV_PRESET_DATA::kBandCount; ++b) {
-        p.values[std::size_t(2 + b)] = std::clamp(ReadNumber(tokens.words[5 + b]), -60.0, 30.0);
-        p.values[std::size_t(33 + b)] = std::clamp(ReadNumber(tokens.words[36 + b]), -60.0, 30.0);
+        p.values[std::size_t(2 + b)] = ReadNumber(tokens.words[5 + b]);
+        p.values[std::size_t(33 + b)] = ReadNumber(tokens.words[36 + b]);
     }
+    LimitEqPresetValues(&p);
     *preset = p;
     return true;
 }

@@ -234,6 +234,16 @@ LV_PRESET_DATA BuiltInEqPresetRecord(int n)
     return p;
 }
 
+void LimitEqPresetValues(LV_PRESET_DATA* preset)
+{
+    for (int i = 0; i < LV_PRESET_DATA::kValueCount; ++i) {
+        double& v = preset->values[std::size_t(i)];
+        const bool volume = i < 2;
+        if (std::isnan(v)) v = 0.0;
+        v = std::clamp(v, volume ? kMinEqVolumeDb : kMinEqBandDb, volume ? kMaxEqVolumeDb : kMaxEqBandDb);
+    }
+}
+
 QString FormatEqVolume(double dB)
 {
     return QString::number(dB, 'g', 6);

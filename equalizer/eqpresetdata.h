@@ -42,6 +42,17 @@ void InitEqBandWidths();
 // factor * 10^(dB / 20)
 float DbToLinear(float dB, float factor);
 
+// The range of the values the program's own controls and built-in presets
+// produce: channel volumes from -60 dB (the balance slider's bottom) to
+// +6 dB (the loudest built-in preset), band gains from -60 to +30 dB.
+constexpr double kMinEqVolumeDb = -60.0;
+constexpr double kMaxEqVolumeDb = 6.0;
+constexpr double kMinEqBandDb = -60.0;
+constexpr double kMaxEqBandDb = 30.0;
+// Limits every value of a preset read from a file to that range before it is
+// used (a value that is not a number becomes 0).
+void LimitEqPresetValues(LV_PRESET_DATA* preset);
+
 // A built-in preset as shipped.
 struct BuiltInEqPreset {
     const char* name;

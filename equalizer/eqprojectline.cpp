@@ -16,6 +16,7 @@ bool ReadEqProjectValues(const ProjectLine& line, int first, LV_PRESET_DATA* pre
 {
     if (first < 0 || line.count() < first + LV_PRESET_DATA::kValueCount) return false;
     for (int i = 0; i < LV_PRESET_DATA::kValueCount; ++i) preset->values[size_t(i)] = line.real(first + i);
+    LimitEqPresetValues(preset);
     return true;
 }
 

@@ -13,7 +13,8 @@ struct ProjectLine;
 void AppendEqProjectValues(QString& text, const LV_PRESET_DATA& preset, const char* lastEnding = nullptr);
 
 // Reads the 64 values from fields first .. first + 63 of the line into the
-// preset; false (preset untouched) when the line has too few fields.
+// preset, limited as LimitEqPresetValues limits them; false (preset
+// untouched) when the line has too few fields.
 bool ReadEqProjectValues(const ProjectLine& line, int first, LV_PRESET_DATA* preset);
 
 // The master equaliser line: "master_eq \"Name\"v0 v1 ... v63\n\n".

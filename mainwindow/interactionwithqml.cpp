@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QOffscreenSurface>
@@ -182,6 +184,18 @@ void InteractionWithQML::restoreFocus()
     if (!quickWidget) return;
     quickWidget->setFocus(Qt::OtherFocusReason);
     quickWidget->setFocusPolicy(Qt::StrongFocus);
+}
+
+void InteractionWithQML::ensureKeyFocus()
+{
+    QQuickWindow* scene = quickWidget ? quickWidget->quickWindow() : nullptr;
+    if (!scene || scene->activeFocusItem()) return;
+    // A popup menu that closed leaves the widget the focus but its scene
+    // none: the scene takes the focus again through the focus-in the widget
+    // would have passed on.
+    if (!quickWidget->hasFocus()) quickWidget->setFocus(Qt::OtherFocusReason);
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(scene, &focusIn);
 }
 
 void InteractionWithQML::setMaximizedState(int windowState)

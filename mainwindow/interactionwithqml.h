@@ -51,6 +51,9 @@ public:
     void setupScaling(int width, int height, QSettings* settingsObject);
     void fitToWindow();
     void restoreFocus();
+    // Gives the panel's scene the keyboard focus when it has lost it (after a
+    // popup menu closed), so that the next key reaches the panel.
+    void ensureKeyFocus();
     void setMaximizedState(int windowState);
     void setWindowHeight(int height);
     void resizeWindow(int width, int height, bool clamp);

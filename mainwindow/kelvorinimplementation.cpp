@@ -1,5 +1,6 @@
 // The link to the companion chord-sheet program KelvoRin: the window starts
-// it, serves it the local socket "lorvaneqt" (same user only), hands it the
+// it, serves it the local socket "lorvaneqt" in the user's runtime folder
+// (same user only; companionserver.h), hands it the
 // song's chord sheet through the chord-list file and takes its undo, redo,
 // raise and chord-list commands.
 #include "mainwindow.h"
@@ -15,6 +16,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "companionserver.h"
 #include "generalfuncs.h"
 #include "logging.h"
 #include "undoscope.h"
@@ -22,7 +24,6 @@
 
 namespace {
 
-const char* const kServerName = "lorvaneqt";
 const QString kFromCompanion = QStringLiteral("kelvorin2lv ");
 
 QString CompanionExecutable()
@@ -97,8 +98,14 @@ void MainWindow::onMenu_kelvoRin()
         companionServer->setSocketOptions(QLocalServer::UserAccessOption);
         companionServer->setMaxPendingConnections(1);
         connect(companionServer, &QLocalServer::newConnection, this, &MainWindow::onKelvoRin_Connected);
-        if (!companionServer->listen(kServerName)) LV_ERROR("kelvorin server connect error");
+        if (!companionServer->listen(CompanionServerPath())) LV_ERROR("kelvorin server connect error");
     }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kCompanionServerVariable, CompanionServerPath());
+    // A companion that connects to the plain name "lorvaneqt" looks for it
+    // in its temporary folder: make that the socket's folder.
+    environment.insert("TMPDIR", QFileInfo(CompanionServerPath()).absolutePath());
+    companionProcess->setProcessEnvironment(environment);
     connect(companionProcess, &QProcess::readyReadStandardOutput, this,
             &MainWindow::onKelvoRin_ReadyReadStandardOutput);
     companionProcess->start(exe, QStringList(), QIODevice::ReadWrite);

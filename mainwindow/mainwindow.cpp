@@ -16,6 +16,7 @@
 #include <QQuickWidget>
 #include <QTimer>
 
+#include "companionserver.h"
 #include "configuration.h"
 #include "configurationcheck.h"
 #include "generalfuncs.h"
@@ -89,9 +90,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent, Qt::WindowFlags())
     // Remove a stale companion server name only when nobody answers on it, so
     // a second window never breaks the first one's link.
     QLocalSocket probe;
-    probe.connectToServer("lorvaneqt");
+    probe.connectToServer(CompanionServerPath());
     if (!probe.waitForConnected(200)) {
-        if (!QLocalServer::removeServer("lorvaneqt")) LV_ERROR("lorvaneqt server remove error");
+        if (!QLocalServer::removeServer(CompanionServerPath())) LV_ERROR("lorvaneqt server remove error");
     } else {
         probe.disconnectFromServer();
     }
@@ -252,6 +253,7 @@ void MainWindow::keyPressEvent(QKeyEvent* e)
 {
     if (!qmlHost || !qmlHost->rootObject) return;
     // Every key goes through the panel's key handling and comes back through keyPressedInQML.
+    qmlHost->ensureKeyFocus();
     QObject* target = qmlHost->rootObject;
     if (qmlHost->surface() && qmlHost->surface()->quickWindow())
         target = qmlHost->surface()->quickWindow();

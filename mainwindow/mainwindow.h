@@ -220,6 +220,15 @@ public:
     void formantUnitsChanged();
     void algorithmsValueChanged(int lambda, int quality, bool recordUndo);
     void setStretchProperties(int quality, int lambda);
+    // What the engine plays for a wanted tempo or pitch: layout T plays
+    // tempos from 25 to 200 % and pitches within 12 semitones, the nearest
+    // of them otherwise; every other layout plays what is wanted.
+    double playableTempo(double percent) const;
+    double playablePitch(double semitones) const;
+    // The status line says why a wanted value is not the one played.
+    void tellLayoutLimit(double wantedTempo, double wantedPitch);
+    // A loop's or the speed trainer's tempo to the engine and the panel, as played.
+    void playAreaTempo(double percent);
     void vocalReductionValueChanged(int level, bool recordUndo, bool unused = false);
     void volumeValueChanged(int value);
     void zoomValueChanged(double seconds);
@@ -428,6 +437,15 @@ public:
     void toggleLoopStartEnd();
     void clickedInSetLoopStartButton();
     void clickedInSetLoopEndButton();
+    // Sets the start (edge 0) or end (1) of the loop in making, or begins a
+    // new one; the edge that completes a loop is one undo step.
+    void setLoopEdgeAt(int edge, double seconds);
+    // A loop with only one of its edges set (the last loop). It is no part
+    // of the project until it is complete.
+    bool isLoopInMaking() const;
+    // Removes the loop in making (Esc, undo, a second plain click); false
+    // when there is none.
+    bool dropLoopInMaking();
     void deleteLoopAtPosition();
     void deleteLoop(int index);
     void editLoopAtPosition();
@@ -706,6 +724,9 @@ private:
     void applyProjectReading(const ProjectReading& reading, bool fromFile);
     // Asks for the project file's name until one is chosen; empty when cancelled.
     QString askProjectSavePath();
+    // Tells that the Project folder setting cannot be used for the song's
+    // audio and offers the Options dialog at that field.
+    void askForProjectFolder(const QString& folder);
     // A grabber started: it gets the mouse.
     void installGrabber(CMouseGrabber* grabber);
     void nudgeHoverItem(bool later);

@@ -89,10 +89,9 @@ void MainWindow::setQMLEnabled(bool enabled)
 void MainWindow::setGUIStates()
 {
     const bool loaded = workFiles.IsLoaded();
-    for (QAction* a : {actionSave, actionSaveAs}) {
-        if (a) a->setEnabled(false);  // saving projects lands with the projects
+    for (QAction* a : {actionSave, actionSaveAs, actionClose}) {
+        if (a) a->setEnabled(loaded);
     }
-    if (actionClose) actionClose->setEnabled(loaded);
     enableEditingActions(loaded);
     setQMLEnabled(loaded);
     positionSlider->setEnabled(loaded);

@@ -54,13 +54,12 @@ void MainWindow::on_periodicEvent()
         bool changed = false;
         if (pitch != areaPitch) {
             pitchValueChanged(pitch / 100.0, false, false);
-            sendBackendSignalToQML("pitch", "value", pitch / 100.0, false);
+            sendBackendSignalToQML("pitch", "value", pitchSemitones, false);
             areaPitch = pitch;
             changed = true;
         }
         if (tempo != areaTempo) {
-            engine->SetTempo(tempo / 100.0);
-            sendBackendSignalToQML("tempo", "value", tempo / 100.0, false);
+            playAreaTempo(tempo / 100.0);
             areaTempo = tempo;
             changed = true;
         }
@@ -122,8 +121,7 @@ void MainWindow::on_periodicEvent()
                 }
                 m = rising ? qMin(m + stChange * 100, stEnd * 100) : qMax(m - stChange * 100, stEnd * 100);
                 chart->SetLoopTrainerTempo(old, m);
-                engine->SetTempo(m / 100.0);
-                sendBackendSignalToQML("tempo", "value", m / 100.0, false);
+                playAreaTempo(m / 100.0);
                 areaTempo = m;
                 logLoopAction(QStringLiteral("trainer %1").arg(m));
             }
@@ -172,20 +170,21 @@ bool MainWindow::applyAreaValuesAt(double seconds)
                                    &stBypass);
     if (loopIndex >= 0 && !stBypass) tempo = chart->GetLoopTrainerTempo(loopIndex);
     bool changed = false;
-    if (tempo / 100.0 != tempoPercent) {
+    // Compared as played: a value the layout cannot play is played at its limit.
+    const double areaTempoPercent = playableTempo(tempo / 100.0);
+    if (areaTempoPercent != tempoPercent) {
         tempoValueChanged(tempo / 100.0, false, false);
-        sendBackendSignalToQML("tempo", "value", tempo / 100.0, false);
+        sendBackendSignalToQML("tempo", "value", tempoPercent, false);
         changed = true;
-    } else if (engine->GetTimeFactor() != TimeFactorFromTempo(tempo / 100.0)) {
+    } else if (engine->GetTimeFactor() != TimeFactorFromTempo(areaTempoPercent)) {
         // The engine still plays a loop's own tempo (the tick sets it on the
         // engine only): back to the area's tempo.
-        engine->SetTempo(tempo / 100.0);
-        sendBackendSignalToQML("tempo", "value", tempo / 100.0, false);
+        playAreaTempo(tempo / 100.0);
         changed = true;
     }
-    if (pitch / 100.0 != pitchSemitones) {
+    if (playablePitch(pitch / 100.0) != pitchSemitones) {
         pitchValueChanged(pitch / 100.0, false, false);
-        sendBackendSignalToQML("pitch", "value", pitch / 100.0, false);
+        sendBackendSignalToQML("pitch", "value", pitchSemitones, false);
         changed = true;
     }
     if (vr != vocalReduction->GetPlaybackValue()) {

@@ -2,8 +2,6 @@
 // song into the engine and the chart.
 #include "mainwindow.h"
 
-#include "undoscope.h"
-
 #include <QFileInfo>
 #include <QMenu>
 #include <QCursor>
@@ -170,6 +168,8 @@ void MainWindow::keyPressedInQML(bool pressed, int key, int modifiers)
     const bool open = engine->IsOpen();
     if (key == Qt::Key_Escape) {
         if (open) {
+            // Esc drops a loop in making and the highlight.
+            dropLoopInMaking();
             clearHighlight();
             chart->RefreshCtrl(true);
         }
@@ -194,11 +194,7 @@ void MainWindow::keyPressedInQML(bool pressed, int key, int modifiers)
     case Qt::Key_H: changePlayPosition(0.0, 3); break;
     case Qt::Key_B: clickedInSetLoopStartButton(); break;
     case Qt::Key_N: clickedInSetLoopEndButton(); break;
-    case Qt::Key_M: {
-        CUndoScope change(*history);
-        if (chart->AddMarker(QString(), sliderSeconds(), true)) change.commit();
-        break;
-    }
+    case Qt::Key_M: addMarkerAtPosition(); break;
     case Qt::Key_Comma: jumpToCurrentLoopStart(); break;
     case Qt::Key_Period: jumpToCurrentLoopEnd(); break;
     case Qt::Key_L: gotoPreviousLoop(); break;

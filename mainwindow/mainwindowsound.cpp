@@ -40,6 +40,49 @@ const char* qualityName(int quality)
 }
 }  // namespace
 
+// ---------------------------------------------------------------- what layout T plays
+
+namespace {
+// Layout T stretches from half to four times the song's length and shifts the
+// pitch within an octave either way.
+constexpr double kLayoutTSlowest = 25.0, kLayoutTFastest = 200.0;
+constexpr double kLayoutTPitchRange = 12.0;
+}  // namespace
+
+double MainWindow::playableTempo(double percent) const
+{
+    if (lambdaCode != 206) return percent;
+    return qBound(kLayoutTSlowest, percent, kLayoutTFastest);
+}
+
+double MainWindow::playablePitch(double semitones) const
+{
+    if (lambdaCode != 206) return semitones;
+    return qBound(-kLayoutTPitchRange, semitones, kLayoutTPitchRange);
+}
+
+void MainWindow::tellLayoutLimit(double wantedTempo, double wantedPitch)
+{
+    QString text;
+    if (playableTempo(wantedTempo) != wantedTempo)
+        text = QStringLiteral("Layout T plays tempos from 25 to 200 %: %1 % is played instead of %2 %.")
+                   .arg(playableTempo(wantedTempo))
+                   .arg(wantedTempo);
+    else if (playablePitch(wantedPitch) != wantedPitch)
+        text = QStringLiteral("Layout T shifts the pitch by 12 semitones at most: %1 is played instead of %2.")
+                   .arg(playablePitch(wantedPitch))
+                   .arg(wantedPitch);
+    if (!text.isEmpty()) changeStatusText(text, true, false);
+}
+
+void MainWindow::playAreaTempo(double percent)
+{
+    const double played = playableTempo(percent);
+    engine->SetTempo(played);
+    sendBackendSignalToQML("tempo", "value", played, false);
+    tellLayoutLimit(percent, pitchSemitones);
+}
+
 void MainWindow::applyRestartOrReapply(qint64 bytePosition)
 {
     if (engine->IsActive()) restartPlayback(bytePosition);
@@ -69,6 +112,14 @@ void MainWindow::bpmValueChanged(double bpm, bool recordUndo, bool restart)
 // other display follows.
 void MainWindow::changeTempo(double percent, bool recordUndo, bool restart, bool fromBpm)
 {
+    // A tempo the layout cannot play: the one it plays, shown and told.
+    const double wanted = percent;
+    percent = playableTempo(wanted);
+    if (percent != wanted) {
+        sendBackendSignalToQML("tempo", "value", percent, false);
+        sendBackendSignalToQML("bpm", "value", percent / 100.0 * baseBpm, false);
+        tellLayoutLimit(wanted, pitchSemitones);
+    }
     // Nothing to do only when the engine already plays this tempo (inside a
     // loop it may play the loop's own tempo while the master tempo is this).
     if (percent == tempoPercent && engine->GetTimeFactor() == TimeFactorFromTempo(percent)) return;
@@ -80,7 +131,7 @@ void MainWindow::changeTempo(double percent, bool recordUndo, bool restart, bool
                                    nullptr, &trainerBypass);
     if (loopIndex >= 0 && !trainerBypass) {
         // The speed trainer owns the tempo inside its loop.
-        engine->SetTempo(chart->GetLoopTrainerTempo(loopIndex) / 100.0);
+        playAreaTempo(chart->GetLoopTrainerTempo(loopIndex) / 100.0);
         return;
     }
     tempoPercent = percent;
@@ -102,6 +153,12 @@ void MainWindow::changeTempo(double percent, bool recordUndo, bool restart, bool
 
 void MainWindow::pitchValueChanged(double semitones, bool recordUndo, bool restart)
 {
+    const double wanted = semitones;
+    semitones = playablePitch(wanted);
+    if (semitones != wanted) {
+        sendBackendSignalToQML("pitch", "value", semitones, false);
+        tellLayoutLimit(tempoPercent, wanted);
+    }
     pitchSemitones = semitones;
     const int n = int(semitones);  // toward zero
     CurrentFormantValue = FormantFactorFromPitch(n, tuningCents);
@@ -167,6 +224,9 @@ void MainWindow::algorithmsValueChanged(int lambda, int quality, bool recordUndo
     if (const char* name = qualityName(quality)) sendBackendSignalToQML("algorithms", "quality", name, false);
     setStretchProperties(quality, lambda);
     engine->recreateInstance = true;
+    // What the new layout cannot play becomes what it plays.
+    if (playablePitch(pitchSemitones) != pitchSemitones) pitchValueChanged(pitchSemitones, false, false);
+    if (playableTempo(tempoPercent) != tempoPercent) tempoValueChanged(tempoPercent, false, false);
     applyRestartOrReapply(engine->GetPositionBytes());
     change.commit();
 }

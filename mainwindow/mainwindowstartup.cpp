@@ -19,11 +19,13 @@
 #include "configuration.h"
 #include "configurationcheck.h"
 #include "defaultfilelocationsdlg.h"
+#include "filepath.h"
 #include "folderfallback.h"
 #include "generalfuncs.h"
 #include "interactionwithqml.h"
 #include "logging.h"
 #include "messageservice.h"
+#include "playlisthandler.h"
 #include "lorvaneaboutdlg.h"
 #include "lvaudio.h"
 #include "stretchplayer.h"
@@ -325,7 +327,11 @@ void MainWindow::initMenus()
 
     companionMenu = new QMenu(this);
     connect(companionMenu->addAction("&Kelvo Rin"), &QAction::triggered, this, &MainWindow::onMenu_kelvoRin);
-    connect(companionMenu->addAction("&MuseScore"), &QAction::triggered, this, &MainWindow::onMenu_museScore);
+    QAction* museScoreAction = companionMenu->addAction("&MuseScore");
+    connect(museScoreAction, &QAction::triggered, this, &MainWindow::onMenu_museScore);
+    // Sheet music is made of the open song.
+    connect(companionMenu, &QMenu::aboutToShow, this,
+            [this, museScoreAction] { museScoreAction->setEnabled(engine->IsOpen()); });
 }
 
 namespace {
@@ -364,17 +370,19 @@ void MainWindow::handleCommandLine()
 {
     for (int i = 0; i < gargc; ++i) LV_DEBUGV(QString("Argument %1").arg(i), QString::fromUtf8(gargv[i]));
     placeFromCommandLine();
-    if (gargc == 2) {
-        const QString path = ArgumentPath(gargv[1]);
+    // A playlist file (a double-click on one) becomes the playlist; anything else is opened as the song.
+    const auto open = [this](const QString& path) {
         LV_DEBUGV("Trying to open ", path);
-        openFileByType(path);
+        if (CFilePath(path).IsPlaylistFile()) playlist->openPlaylistFile(path);
+        else openFileByType(path);
+    };
+    if (gargc == 2) {
+        open(ArgumentPath(gargv[1]));
         return;
     }
     for (int i = 1; i < gargc; ++i) {
         if (QByteArray(gargv[i]) == "--open" && i + 1 < gargc) {
-            const QString path = ArgumentPath(gargv[i + 1]);
-            LV_DEBUGV("Trying to open ", path);
-            openFileByType(path);
+            open(ArgumentPath(gargv[i + 1]));
             ++i;
         }
     }

@@ -87,7 +87,15 @@ QStringList ReadLVPlaylist(const QString& filePath, PlaylistReadStatus* status)
 
 bool IsStorablePlaylistEntry(const QString& path)
 {
-    for (const QChar c : path)
+    for (int i = 0; i < path.size(); ++i) {
+        const QChar c = path[i];
         if (c.unicode() < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+        // Neither XML nor its character references can hold U+FFFE and
+        // U+FFFF: the playlist file would end at such an entry when read back.
+        if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF) return false;
+        // A surrogate must be half of a pair.
+        if (c.isHighSurrogate() && (i + 1 >= path.size() || !path[i + 1].isLowSurrogate())) return false;
+        if (c.isLowSurrogate() && (i == 0 || !path[i - 1].isHighSurrogate())) return false;
+    }
     return true;
 }

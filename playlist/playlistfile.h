@@ -40,5 +40,5 @@ class QXmlStreamReader;
 QString XmlErrorText(const QXmlStreamReader& xml);
 
 // False for a path that an XML file cannot hold (control characters other
-// than tab, line feed and carriage return).
+// than tab, line feed and carriage return, U+FFFE, U+FFFF, a lone surrogate).
 bool IsStorablePlaylistEntry(const QString& path);

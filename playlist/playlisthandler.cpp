@@ -1,11 +1,19 @@
 #include "playlisthandler.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
 #include <QVariantMap>
+
+#include <atomic>
+#include <memory>
 
 #include "configuration.h"
 #include "filedialog.h"
@@ -63,11 +71,15 @@ void LorvanePlaylistHandler::addFiles(const QStringList& files, bool quiet)
             importWplPlaylist(path);
         } else if (suffix == "lpl") {
             openLVPlaylist(path);
+        } else if (suffix == "m3u" || suffix == "m3u8") {
+            importPathList(path);
+        } else if (QFileInfo(path).isFile()) {
+            problems << QString("%1 (%2)").arg(path, "a playlist cannot take this kind of file");
         }
     }
     if (!quiet && !problems.isEmpty()) {
         ShowMessageBox(host ? host->playlistWindow() : nullptr, kProgramTitle,
-                       "These playlist files could not be read completely; the entries found before "
+                       "These files could not be imported completely; the entries found before "
                        "the fault were added:\n\n\t" + problems.join("\n\t"));
     }
     problems.clear();
@@ -112,9 +124,59 @@ void LorvanePlaylistHandler::importITunesPlaylist(const QString& path)
     if (CFilePath(path).GetSuffix() == "xml") {
         for (const QUrl& url : ReadITunesLibraryPlaylists(path, &status)) takeEntry(url.toLocalFile(), path, true);
     } else {
-        for (const QString& line : readItlFile(path, &status)) takeEntry(line, path, true);
+        for (const QString& line : readPathListOnWorker(path, &status)) takeEntry(line, path, true);
     }
     noteReadStatus(path, status);
+}
+
+void LorvanePlaylistHandler::importPathList(const QString& path)
+{
+    PlaylistReadStatus status;
+    for (const QString& line : readPathListOnWorker(path, &status)) {
+        const QString entry = line.trimmed();
+        // "#EXTM3U", "#EXTINF:..." and other comments name no file.
+        if (entry.isEmpty() || entry.startsWith('#')) continue;
+        const QUrl url(entry);
+        if (url.isLocalFile()) takeEntry(url.toLocalFile(), path, false);
+        else if (url.scheme().size() <= 1) takeEntry(entry, path, false);  // a path ("D:\\a.mp3" has a one-letter scheme)
+    }
+    noteReadStatus(path, status);
+}
+
+QStringList LorvanePlaylistHandler::readPathListOnWorker(const QString& path, PlaylistReadStatus* status)
+{
+    // The window repaints meanwhile; only the progress box (shown when the
+    // read takes a moment) takes input, and its Cancel stops the read.
+    std::atomic<qint64> done{0}, total{1};
+    std::atomic<bool> stop{false};
+    QStringList lines;
+    PlaylistReadStatus read;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        lines = readItlFile(path, &read, [&](qint64 bytes, qint64 size) {
+            done = bytes;
+            total = qMax<qint64>(1, size);
+            return !stop;
+        });
+    }));
+    QProgressDialog dialog("Reading \"" + QFileInfo(path).fileName() + "\"...", "Cancel", 0, 1000,
+                           host ? host->playlistWindow() : nullptr);
+    dialog.setObjectName("PathListProgressDialog");
+    dialog.setWindowTitle(kProgramTitle);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setMinimumDuration(500);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    QObject::connect(&dialog, &QProgressDialog::canceled, [&stop] { stop = true; });
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { dialog.setValue(int(1000 * done / total)); });
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    tick.start(100);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    *status = read;
+    return lines;
 }
 
 void LorvanePlaylistHandler::importWplPlaylist(const QString& path)
@@ -221,51 +283,62 @@ void LorvanePlaylistHandler::removeTempPlaylist()
     QFile::remove(temp);
 }
 
-QString LorvanePlaylistHandler::openPlaylist()
+bool LorvanePlaylistHandler::keepUnsavedList()
 {
+    if (saved) return true;
     QWidget* parent = host ? host->playlistWindow() : nullptr;
     const auto buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    if (!saved) {
-        if (!playlistFile.isEmpty()) {
-            const int answer = ShowMessageBox(
-                parent, "Save Playlist?",
-                QString("Would you like to save current playlist to this file?\n\n%1").arg(playlistFile), buttons);
-            if (answer == QMessageBox::Yes) {
-                if (!writeLVPlaylistFile(paths, playlistFile, false)) return QString();
-            } else if (answer == QMessageBox::No) {
-                const QString name = getSaveFileName(true);
-                if (!name.isEmpty() && !writeLVPlaylistFile(paths, name, false)) return QString();
-            } else {
-                return QString();
-            }
-        } else {
-            const int answer = ShowMessageBox(parent, "Save Playlist?", "Would you like to save current playlist?", buttons);
-            if (answer == QMessageBox::Yes) {
-                const QString name = getSaveFileName(true);
-                if (!name.isEmpty() && !writeLVPlaylistFile(paths, name, false)) return QString();
-            } else if (answer != QMessageBox::No) {
-                return QString();
-            }
+    if (!playlistFile.isEmpty()) {
+        const int answer = ShowMessageBox(
+            parent, "Save Playlist?",
+            QString("Would you like to save current playlist to this file?\n\n%1").arg(playlistFile), buttons);
+        if (answer == QMessageBox::Yes) return writeLVPlaylistFile(paths, playlistFile, false);
+        if (answer == QMessageBox::No) {
+            const QString name = getSaveFileName(true);
+            return name.isEmpty() || writeLVPlaylistFile(paths, name, false);
         }
+        return false;
     }
+    const int answer = ShowMessageBox(parent, "Save Playlist?", "Would you like to save current playlist?", buttons);
+    if (answer == QMessageBox::Yes) {
+        const QString name = getSaveFileName(true);
+        return name.isEmpty() || writeLVPlaylistFile(paths, name, false);
+    }
+    return answer == QMessageBox::No;
+}
+
+void LorvanePlaylistHandler::takePlaylistFile(const QString& path)
+{
+    paths.clear();
+    known.clear();
+    addFiles({path}, false);
+    updatePlaylistPanel(true);
+    playlistFile = path;
+    removeTempPlaylist();
+    saved = true;
+}
+
+QString LorvanePlaylistHandler::openPlaylist()
+{
+    if (!keepUnsavedList()) return QString();
     QString chosen;
     {
-        FileDialog dialog(parent, "Open LV Playlist", defaultPlaylistFolder(), kLplFilter, false);
+        FileDialog dialog(host ? host->playlistWindow() : nullptr, "Open LV Playlist", defaultPlaylistFolder(),
+                          kLplFilter, false);
         dialog.setFileMode(QFileDialog::ExistingFile);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().first();
     }
-    if (!chosen.isEmpty()) {
-        paths.clear();
-        known.clear();
-        addFiles({chosen}, false);
-        updatePlaylistPanel(true);
-        playlistFile = chosen;
-        removeTempPlaylist();
-        saved = true;
-    }
+    if (!chosen.isEmpty()) takePlaylistFile(chosen);
     updatePlaylistPanel(true);
     return chosen;
+}
+
+bool LorvanePlaylistHandler::openPlaylistFile(const QString& path)
+{
+    if (!keepUnsavedList()) return false;
+    takePlaylistFile(path);
+    return true;
 }
 
 QString LorvanePlaylistHandler::panelName() const

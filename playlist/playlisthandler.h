@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CPlaylistHost;
 struct PlaylistReadStatus;
 
@@ -26,23 +28,36 @@ public:
     void addFiles(const QStringList& paths, bool quiet);
     void importITunesPlaylist(const QString& path);  // an iTunes library (".xml") or a plain list (".itl")
     void importWplPlaylist(const QString& path);
+    // A plain path list (".m3u", ".m3u8"): lines beginning "#" are skipped,
+    // "file:" addresses are taken as their local paths, other addresses
+    // (streams) are left out.
+    void importPathList(const QString& path);
     void openLVPlaylist(const QString& path);
     // Each text a position of the list; others name nothing.
     void removeEntries(const QStringList& indexes);
     void selectEntry(int index);
     // Asks to save an unsaved list, then for a playlist file; the chosen file or "".
     QString openPlaylist();
+    // Asks to save an unsaved list, then makes the ".lpl" file the playlist
+    // (a file named on the command line: a double-click in a file manager).
+    bool openPlaylistFile(const QString& path);
     void savePlaylistAs();
     QString getSaveFileName(bool askAlways);
     // Writes the list; a named file becomes the playlist's file and the list
     // saved. False (and, for a named file, a message) when it could not be written.
     bool writeLVPlaylistFile(const QStringList& paths, const QString& filePath, bool temp);
     QStringList readLVPlaylistFile(const QString& filePath);
-    // The non-empty lines of a plain path list. A byte-order mark names the
-    // encoding; without one the text is UTF-8, or Latin-1 when it is not
-    // valid UTF-8. Lines end at CRLF, LF or CR. Which lines name files is
-    // decided as for every playlist entry.
-    static QStringList readItlFile(const QString& path, PlaylistReadStatus* status = nullptr);
+    // The non-empty lines of a plain path list, read a block at a time: a
+    // list larger than kMaxPathListBytes is refused, at most
+    // kMaxPathListEntries lines are taken, and lines longer than
+    // kMaxPathLineLength are skipped. A byte-order mark names the encoding;
+    // without one each line is UTF-8, or Latin-1 when it is not valid UTF-8.
+    // Lines end at CRLF, LF or CR. progress (may be empty) gets the bytes
+    // read and the file's size after each block, and returns false to stop
+    // (the lines so far are returned, the status says it was cancelled).
+    // Any thread. Which lines name files is decided as for every entry.
+    static QStringList readItlFile(const QString& path, PlaylistReadStatus* status = nullptr,
+                                   const std::function<bool(qint64, qint64)>& progress = {});
     void autosaveTempPlaylist();
     void removeTempPlaylist();
     void updatePlaylistPanel(bool showPanel);
@@ -58,9 +73,15 @@ public:
     QString panelName() const;
 
 private:
+    // An unsaved list is saved, or may go, as the user answers; false: keep it (Cancel).
+    bool keepUnsavedList();
+    // The ".lpl" file becomes the list and its file.
+    void takePlaylistFile(const QString& path);
     // Takes one entry of a playlist file: as written, else beside the list file.
     void takeEntry(QString entry, const QString& listFile, bool dropDriveSlash);
     void append(const QString& path);
+    // readItlFile on a worker thread while a progress box offers Cancel.
+    QStringList readPathListOnWorker(const QString& path, PlaylistReadStatus* status);
     // A playlist file that exists but could not be opened, or was not read
     // whole, goes on the list of problems.
     void noteReadStatus(const QString& path, const PlaylistReadStatus& status);

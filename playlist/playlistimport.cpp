@@ -3,12 +3,15 @@
 #include "playlisthandler.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QTextCodec>
 #include <QXmlStreamReader>
+
+#include <memory>
 
 const QStringList ITunesSpecialPlaylistNames{
     "Library",    "Music",     "Movies",     "Films",        "TV Shows", "TV Programmes",
@@ -133,28 +136,112 @@ QStringList ReadWplPlaylistFile(const QString& path, PlaylistReadStatus* status)
     return ReadMediaSources(path, {"smil", {"body", "seq"}, false}, status);
 }
 
-QStringList LorvanePlaylistHandler::readItlFile(const QString& path, PlaylistReadStatus* status)
+namespace {
+
+// Cuts a stream of text (bytes or characters) into its non-empty lines, a
+// block at a time, keeping only the unfinished last line between blocks. A
+// line longer than any path is skipped whole, so memory stays bounded
+// whatever the file holds.
+template <typename Text>
+class LineCutter {
+public:
+    // Calls take(line) for each line the block finishes; take returns false to stop.
+    template <typename Take>
+    bool feed(const Text& block, bool atEnd, Take take)
+    {
+        int begin = 0;
+        const int size = block.size();
+        while (begin < size || atEnd) {
+            int end = begin;
+            while (end < size && block.at(end) != '\n' && block.at(end) != '\r') ++end;
+            if (end == size && !atEnd) {  // the line goes on in the next block
+                if (!skipping) pending += block.mid(begin);
+                if (pending.size() > kMaxPathLineLength) skipThisLine();
+                return true;
+            }
+            if (!skipping) pending += block.mid(begin, end - begin);
+            const bool whole = !skipping;
+            skipping = false;
+            const Text line = pending;
+            pending.clear();
+            if (whole && !line.isEmpty() && line.size() <= kMaxPathLineLength && !take(line)) return false;
+            begin = end + 1;
+            if (end == size) break;
+        }
+        return true;
+    }
+
+private:
+    void skipThisLine()
+    {
+        skipping = true;
+        pending.clear();
+    }
+    Text pending;
+    bool skipping = false;
+};
+
+constexpr qint64 kPathListBlock = 256 * 1024;
+
+// A line of a list without a byte-order mark: UTF-8, else Latin-1.
+QString DecodePlainLine(const QByteArray& bytes)
+{
+    static QTextCodec* const utf8 = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state;
+    const QString text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars > 0 ? QString::fromLatin1(bytes) : text;
+}
+
+}  // namespace
+
+QStringList LorvanePlaylistHandler::readItlFile(const QString& path, PlaylistReadStatus* status,
+                                                const std::function<bool(qint64, qint64)>& progress)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    // A FIFO or device would keep the read waiting for ever: regular files only.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
     if (status) status->opened = true;
-    if (file.size() > kMaxPathListBytes) {
+    const qint64 total = file.size();
+    if (total > kMaxPathListBytes) {
         if (status) status->error = QString("the file is larger than %1 MB").arg(kMaxPathListBytes >> 20);
         return {};
     }
-    const QByteArray bytes = file.readAll();
-    QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
-    QTextCodec* codec = QTextCodec::codecForUtfText(bytes, nullptr);
-    QString text;
-    if (codec) {
-        text = codec->toUnicode(bytes);
-        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    } else {
-        QTextCodec::ConverterState state;
-        text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
-        if (state.invalidChars > 0) text = QString::fromLatin1(bytes);
+    // A byte-order mark names the encoding of the whole list.
+    QTextCodec* marked = QTextCodec::codecForUtfText(file.peek(4), nullptr);
+    std::unique_ptr<QTextDecoder> decoder(marked ? marked->makeDecoder() : nullptr);
+    LineCutter<QString> markedLines;
+    LineCutter<QByteArray> plainLines;
+    QStringList lines;
+    bool full = false;
+    const auto takeText = [&](const QString& line) {
+        if (lines.size() == kMaxPathListEntries) {
+            full = true;
+            return false;
+        }
+        lines << line;
+        return true;
+    };
+    const auto takeBytes = [&](const QByteArray& line) { return takeText(DecodePlainLine(line)); };
+    bool first = true;
+    for (qint64 done = 0;;) {
+        const QByteArray block = file.read(kPathListBlock);
+        done += qMax<qint64>(0, block.size());
+        const bool atEnd = block.size() <= 0;
+        bool more = true;
+        if (decoder) {
+            QString text = decoder->toUnicode(block);
+            if (first && text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+            first = false;
+            more = markedLines.feed(text, atEnd, takeText);
+        } else {
+            more = plainLines.feed(block, atEnd, takeBytes);
+        }
+        if (!more || atEnd) break;
+        if (progress && !progress(done, total)) {
+            if (status) status->error = "the reading was cancelled";
+            return lines;
+        }
     }
-    QStringList lines = text.split(QRegularExpression("\r\n|\n|\r"));
-    lines.removeAll(QString());
+    if (full && status) status->error = QString("only the first %1 entries were read").arg(kMaxPathListEntries);
     return lines;
 }

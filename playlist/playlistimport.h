@@ -39,3 +39,9 @@ QStringList ReadWplPlaylistFile(const QString& path, PlaylistReadStatus* status 
 // A plain path list larger than this is refused (LorvanePlaylistHandler::readItlFile,
 // defined with the other readers in playlistimport.cpp).
 constexpr qint64 kMaxPathListBytes = 64 * 1024 * 1024;
+// At most this many entries are taken from a plain path list (each is
+// looked up on disk); the rest are not read, and the status says so.
+constexpr int kMaxPathListEntries = 10000;
+// A line of a plain path list longer than this is no path (none is longer
+// on Linux), and is skipped.
+constexpr int kMaxPathLineLength = 4096;

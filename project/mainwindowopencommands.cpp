@@ -29,21 +29,24 @@
 
 namespace {
 
+// CD tracks come through Rip: a ".cda" file is only a Windows name for a
+// track, which Linux never shows, so no dialog offers it.
 const char* const kOpenFilter =
-    "All Openable Files (*.wav *.mp3 *.aac *.mp4 *.m4a *.mp1 *.cda *.mid *.flac *.aif *.aiff *.wma *.ogg *.avi *.mp4 "
+    "All Openable Files (*.wav *.mp3 *.aac *.mp4 *.m4a *.mp1 *.mid *.flac *.aif *.aiff *.wma *.ogg *.avi *.mp4 "
     "*.webm *.m4v *.mpg *.mov *.flv *.wmv *.rm *.lvp *.plj);;Audio Files (*.wav *.mp3 *.aac *.mp4 *.m4a *.mp1 *.aif "
-    "*.wma *.ogg *.cda *.flac *.aiff *.mid);;Video Files (*.avi *.mp4 *.m4v *.mpg *.mov *.flv *.wmv *.rm *.vob "
+    "*.wma *.ogg *.flac *.aiff *.mid);;Video Files (*.avi *.mp4 *.m4v *.mpg *.mov *.flv *.wmv *.rm *.vob "
     "*.webm);;Project Files (*.lvp);;Portable Project Files (*.plj)";
 
 const char* const kPlaylistAddFilter =
-    "All Openable Files (*.wav *.mp3 *.aac *.mp4 *.m4a *.mp1 *.cda *.flac *.aif *.aiff *.wma *.ogg *.avi *.mp4 *.m4v "
-    "*.webm *.mpg *.mov *.flv *.wmv *.rm *.xml *.wpl *.lpl);;Audio Files (*.wav *.mp3 *.aac *.mp4 *.m4a *.mp1 *.aif "
-    "*.wma *.ogg *.cda *.flac *.aiff);;Video Files (*.avi *.mp4 *.m4v *.mpg *.mov *.flv *.wmv *.rm *.webm);;iTunes "
-    "PlayList Files (*.xml);;WMP Playlist Files (*.wpl);;LV Playlist Files (*.lpl)";
+    "All Openable Files (*.wav *.mp3 *.aac *.mp4 *.m4a *.mp1 *.flac *.aif *.aiff *.wma *.ogg *.avi *.mp4 *.m4v "
+    "*.webm *.mpg *.mov *.flv *.wmv *.rm *.xml *.wpl *.itl *.m3u *.m3u8 *.lpl);;Audio Files (*.wav *.mp3 *.aac *.mp4 "
+    "*.m4a *.mp1 *.aif *.wma *.ogg *.flac *.aiff);;Video Files (*.avi *.mp4 *.m4v *.mpg *.mov *.flv *.wmv *.rm "
+    "*.webm);;iTunes PlayList Files (*.xml);;WMP Playlist Files (*.wpl);;Path Lists (*.itl *.m3u *.m3u8);;LV "
+    "Playlist Files (*.lpl)";
 
 const char* const kPlaylistImportFilter =
-    "All Openable Files (*.xml *.wpl *.lpl);;iTunes PlayList Files (*.xml);;WMP Playlist Files (*.wpl);;LV Playlist "
-    "Files (*.lpl)";
+    "All Openable Files (*.xml *.wpl *.itl *.m3u *.m3u8 *.lpl);;iTunes PlayList Files (*.xml);;WMP Playlist Files "
+    "(*.wpl);;Path Lists (*.itl *.m3u *.m3u8);;LV Playlist Files (*.lpl)";
 
 }  // namespace
 

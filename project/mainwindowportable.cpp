@@ -57,6 +57,9 @@ bool MainWindow::savePortableProject(const QString& projectFile, const QString& 
     case portable::Error::CannotOpenAudio:
         text = "Can't open the Audio file:\n\n   " + audio;
         break;
+    case portable::Error::AudioNotAFile:
+        text = "The Audio file is not a regular file, and was not read:\n\n   " + audio;
+        break;
     case portable::Error::WriteFailed:
         text = "Out of disk space, when saving:\n\n   " + portableFile;
         break;
@@ -107,7 +110,8 @@ bool MainWindow::openPortableProject(const QString& projectFilePath)
     }
     const QDir folder(GetFolderSetting("Project"));
     const QString projectTarget = folder.filePath(CFilePath(projectFilePath).GetBaseName() + ".lvp");
-    const QString audioTarget = folder.filePath(contents.audioName);
+    const QString audioTarget = folder.filePath(portable::UnpackedAudioName(
+        contents.audioName, QFileInfo(projectTarget).fileName(), QFileInfo(projectFilePath).fileName()));
     if (!askOverwrite(this, projectTarget, audioTarget)) return false;
     LV_DEBUGV("Unpacked audio", audioTarget);
     switch (portable::Unpack(projectFilePath, contents, projectTarget, audioTarget)) {

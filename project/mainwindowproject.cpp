@@ -38,8 +38,11 @@ ProjectState MainWindow::getProjectState()
     for (int i = 0; i < chart->GetMarkerCount(); ++i) {
         if (const MarkerRecord* m = chart->GetMarker(i)) s.markers << *m;
     }
+    // A loop in making (one edge set) is not yet part of the project: it
+    // is no change, no undo step and no line of the project file.
     for (int i = 0; i < chart->GetLoopCount(); ++i) {
-        if (const LoopRecord* r = chart->GetLoop(i)) s.loops << *r;
+        const LoopRecord* r = chart->GetLoop(i);
+        if (r && r->IsComplete()) s.loops << *r;
     }
     s.volume = volume;
     s.geometry = geometry();

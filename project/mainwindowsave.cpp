@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "configuration.h"
+#include "folderfallback.h"
 #include "generalfuncs.h"
 #include "logging.h"
 #include "metronome.h"
@@ -57,7 +58,10 @@ bool MainWindow::promptSaveChanges()
     if (clean) return true;
     const QString name = !projectPath.isEmpty() ? QFileInfo(projectPath).completeBaseName()
                                                 : workFiles.GetSourceBaseName() + ".lvp";
-    if (name == "(unknown).lvp" || name == ".lvp") return true;
+    if (name == "(unknown).lvp") return true;
+    // The empty song is asked about only when the user changed it (a step
+    // that undo could take back).
+    if (name == "Untitled.lvp" && history->undoableCount() == 0) return true;
     const bool metronomeWasOn = metronome->beatsRunning();
     metronome->stopBeats();
     const int answer = ShowMessageBox(this, "Save Project?", "Save changes to " + name + "?",
@@ -73,7 +77,11 @@ QString MainWindow::askProjectSavePath()
     LV_DEBUG("MainWindow::saveProjectAs");
     const QString suggested = !projectPath.isEmpty() ? projectPath.mid(projectPath.lastIndexOf('/') + 1)
                                                      : workFiles.GetSourceBaseName() + ".lvp";
-    QString path = AskProjectSavePath(this, GetFolderSetting("Project") + "/" + suggested);
+    // A Project folder that cannot be used (a detached drive) is no place to
+    // start the dialog in: the default one is.
+    QString folder = GetFolderSetting("Project");
+    if (!FolderUsable(folder)) folder = DefaultFolderOfKind("Project");
+    QString path = AskProjectSavePath(this, folder + "/" + suggested);
     if (path.isEmpty()) return QString();
     if (!path.endsWith(".lvp")) path += ".lvp";
     return path;
@@ -97,18 +105,34 @@ bool MainWindow::saveProject(bool forcePrompt)
     const QString oldProject = projectPath;
     const QString oldAudio = workFiles.GetAudioFilePath();
     if ((forcePrompt || projectPath.isEmpty()) && !saveProjectAs()) return false;
+    const QString audioBase = "/" + workFiles.GetSourceBaseName() + ".wav";
     // A project saved under a new name gets an audio file of its own.
     if (!oldProject.isEmpty() && projectPath != oldProject)
-        workFiles.SetAudioFilePath(CSongOpener::ChooseProjectAudioPath(
-            "/" + workFiles.GetSourceBaseName() + ".wav", GetFolderSetting("Project")));
+        workFiles.SetAudioFilePath(CSongOpener::ChooseProjectAudioPath(audioBase, GetFolderSetting("Project")));
     auto undoNewName = [&] {
         projectPath = oldProject;
         workFiles.SetAudioFilePath(oldAudio);
     };
+    // The audio belongs in the Project folder (or where the project's audio
+    // was saved before). When that folder cannot be used (a detached drive,
+    // no right to write), the copy goes beside the project file the user chose.
+    QString audioPath = workFiles.GetAudioFilePath();
+    const QString audioFolder = QFileInfo(audioPath).absolutePath();
+    const bool inProjectFolder = QDir::cleanPath(audioFolder) == QDir::cleanPath(GetFolderSetting("Project"));
+    if (!FolderUsable(audioFolder)) {
+        const QString projectFolder = QFileInfo(projectPath).absolutePath();
+        if (FolderUsable(projectFolder)) {
+            audioPath = CSongOpener::ChooseProjectAudioPath(audioBase, projectFolder);
+            workFiles.SetAudioFilePath(audioPath);
+        }
+    }
     // The audio first, the project text after it: the last good save stays whole.
-    const QString audioPath = workFiles.GetAudioFilePath();
     if (!copyAudioIntoPlace(workFiles.GetWorkFilePath(), audioPath)) {
         undoNewName();
+        if (inProjectFolder && !FolderUsable(audioFolder)) {
+            askForProjectFolder(audioFolder);
+            return false;
+        }
         ShowMessageBox(this, "Could Not Create Audio File",
                        "Error writing to the Audio File:\n\n\t" + audioPath +
                            "\n\nIs the file write protected, or is the disk full?");
@@ -122,8 +146,22 @@ bool MainWindow::saveProject(bool forcePrompt)
     }
     clean = true;
     updateWindowTitle();
-    moveRecentFileToTop(projectPath);
+    recentList().PutRecentFilePathOnTop(projectPath);
     return true;
+}
+
+void MainWindow::askForProjectFolder(const QString& folder)
+{
+    QString setting = gsettings ? gsettings->value("Lorvane 5/ProjectFilePath").toString() : QString();
+    if (setting.isEmpty()) setting = folder;
+    const int answer =
+        ShowMessageBox(this, "Could Not Create Audio File",
+                       QStringLiteral("The Project folder setting cannot be used:\n\n\t%1\n\nThe song's audio "
+                                      "is saved in the Project folder. Is its drive detached, or is it write "
+                                      "protected?\n\nOpen the Options dialog to choose another Project folder?")
+                           .arg(setting),
+                       QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes) openOptionsDialogAt("Project");
 }
 
 void MainWindow::onMenu_saveFile() { saveProject(false); }

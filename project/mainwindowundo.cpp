@@ -70,6 +70,8 @@ bool MainWindow::processUndo(bool fromKelvoRin)
 {
     LV_DEBUG(QStringLiteral("Starting... fromKelvoRin: %1").arg(fromKelvoRin ? 1 : 0));
     commitEqDialogChanges();  // what the open equaliser changed comes first
+    // A loop in making is the newest thing the user did: undo drops it first.
+    if (dropLoopInMaking()) return true;
     if (history->undo()) return true;
     if (!fromKelvoRin) ShowMessageBox(this, "Undo", "Nothing to Undo.");
     return false;

@@ -41,6 +41,9 @@ bool IsPlainFileName(const QString& name)
 
 Error Write(const QString& projectPath, const QString& portablePath, QString* audioPath)
 {
+    // Only regular files are read: a device or a FIFO named as the project or
+    // its audio would never end, or never begin.
+    if (!QFileInfo(projectPath).isFile()) return Error::CannotReadProject;
     QString audio;
     if (!ReadProjectAudioPath(projectPath, &audio) || audio.isEmpty()) return Error::NoAudioPath;
     if (audioPath) *audioPath = audio;
@@ -49,10 +52,13 @@ Error Write(const QString& projectPath, const QString& portablePath, QString* au
 
     QFile project(projectPath);
     if (!project.open(QIODevice::ReadOnly)) return Error::CannotReadProject;
-    const QByteArray text = project.readAll();  // the bytes as saved, so the size matches them
+    const QByteArray text = project.read(kMaxProjectBytes + 1);  // the bytes as saved, so the size matches them
     if (project.error() != QFileDevice::NoError || text.size() > kMaxProjectBytes) return Error::CannotReadProject;
+    if (!QFileInfo(audio).exists()) return Error::CannotOpenAudio;
+    if (!QFileInfo(audio).isFile()) return Error::AudioNotAFile;
     QFile in(audio);
     if (!in.open(QIODevice::ReadOnly)) return Error::CannotOpenAudio;
+    const qint64 audioBytes = in.size();  // no more than the file held when it was opened
 
     QSaveFile out(portablePath);
     if (!out.open(QIODevice::WriteOnly)) return Error::CannotCreate;
@@ -60,7 +66,8 @@ Error Write(const QString& projectPath, const QString& portablePath, QString* au
     const qint32 size = qToLittleEndian<qint32>(qint32(text.size()));
     const QByteArray header = utf8 + QByteArray(kNameField - utf8.size(), '\0') +
                               QByteArray(reinterpret_cast<const char*>(&size), sizeof size);
-    const bool ok = out.write(header) == header.size() && out.write(text) == text.size() && copyStream(in, out);
+    const bool ok = out.write(header) == header.size() && out.write(text) == text.size() &&
+                    (audioBytes == 0 || copyStream(in, out, audioBytes));
     if (!ok) {
         out.cancelWriting();
         return Error::WriteFailed;
@@ -92,15 +99,49 @@ Error ReadContents(const QString& portablePath, Contents* contents)
 
 QString PointAtAudio(const QString& projectText, const QString& audioPath)
 {
+    // The first audio line points at the unpacked audio; any other is
+    // dropped, so the project can name no other file. Lines inside the
+    // companion program's text blocks are its own and stay.
     QStringList lines = projectText.split('\n');
-    for (QString& line : lines) {
+    QStringList out;
+    out.reserve(lines.size());
+    bool pointed = false, inBlock = false;
+    for (const QString& line : lines) {
         const bool cr = line.endsWith('\r');
         const QString bare = cr ? line.chopped(1) : line;
-        if (ProjectLine::Split(bare).key() != "audio_file_path") continue;
-        line = QStringLiteral("audio_file_path ") + ProjectFormat::Quoted(audioPath) + (cr ? QStringLiteral("\r") : QString());
-        return lines.join('\n');
+        if (inBlock) {
+            inBlock = !bare.startsWith("kelvo_rin_textblock_end");
+            out << line;
+            continue;
+        }
+        const QString key = ProjectLine::Split(bare).key();
+        if (key.startsWith("kelvo_rin_textblock_begin")) inBlock = true;
+        if (key != "audio_file_path") {
+            out << line;
+        } else if (!pointed) {
+            out << QStringLiteral("audio_file_path ") + ProjectFormat::Quoted(audioPath) + (cr ? QStringLiteral("\r") : QString());
+            pointed = true;
+        }
     }
-    return QString();
+    return pointed ? out.join('\n') : QString();
+}
+
+QString UnpackedAudioName(const QString& storedName, const QString& projectFileName, const QString& portableFileName)
+{
+    // A name the project text holds as it is (no double quote, tab or line break).
+    const QString clean = ProjectFormat::CleanText(storedName);
+    // Never the project's own file (the project would be written over the
+    // audio) nor the portable file being read: then a WAV name of its own,
+    // as the program's portable files always hold a WAV.
+    const auto taken = [&](const QString& name) {
+        return name.compare(projectFileName, Qt::CaseInsensitive) == 0 ||
+               name.compare(portableFileName, Qt::CaseInsensitive) == 0;
+    };
+    if (!taken(clean)) return clean;
+    const QString base = QFileInfo(clean).completeBaseName();
+    QString name = base + QStringLiteral("-Audio.wav");
+    for (int n = 2; taken(name); ++n) name = base + QStringLiteral("-Audio%1.wav").arg(n);
+    return name;
 }
 
 Error Unpack(const QString& portablePath, const Contents& contents, const QString& projectTarget,

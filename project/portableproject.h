@@ -26,6 +26,7 @@ enum class Error {
     NameTooLong,      // the audio file's name does not fit a portable file
     CannotCreate,     // the portable file cannot be made
     CannotOpenAudio,  // the audio file cannot be read
+    AudioNotAFile,    // the audio path names a device, a FIFO or a folder
     CannotReadProject,
     WriteFailed,      // disk full or another write error (nothing is left behind)
     NotFound,         // no portable file at the path
@@ -53,9 +54,17 @@ Error ReadContents(const QString& portablePath, Contents* contents);
 // NUL, not "." or "..", at most kMaxNameBytes bytes of UTF-8.
 bool IsPlainFileName(const QString& name);
 
-// The project text with its audio_file_path line pointing at audioPath;
-// empty when the text has no such line.
+// The project text with its (first) audio_file_path line pointing at
+// audioPath and any other audio_file_path line dropped; empty when the text
+// has no such line.
 QString PointAtAudio(const QString& projectText, const QString& audioPath);
+
+// The file name under which the audio of a portable file is unpacked: the
+// stored name with what the project text cannot hold replaced (a double
+// quote becomes "'", tabs and line breaks blanks); when that would be the
+// unpacked project's file name or the portable file's own name (compared
+// without case), "<base>-Audio.wav" in its place.
+QString UnpackedAudioName(const QString& storedName, const QString& projectFileName, const QString& portableFileName);
 
 // Unpacks into the two targets: each is written under a temporary name
 // beside it and renamed into place only when complete.

@@ -49,7 +49,11 @@ const QHash<QString, KeyRule>& rules()
 {
     static const QHash<QString, KeyRule> table = [] {
         QHash<QString, KeyRule> t;
-        t["audio_file_path"] = {2, true, [](Reader& r, const ProjectLine& l) { r.out.state.audioPath = l.text(1); }};
+        // The first audio line names the project's audio, as ReadProjectAudioPath
+        // and the portable file take it; a later one never replaces it.
+        t["audio_file_path"] = {2, true, [](Reader& r, const ProjectLine& l) {
+            if (!r.out.has("audio_file_path")) r.out.state.audioPath = l.text(1);
+        }};
         t["version"] = {2, false, [](Reader& r, const ProjectLine& l) { r.out.version = l.real(1); }};
         t["master_pitch"] = {2, false, [](Reader& r, const ProjectLine& l) { r.out.state.masterPitch = l.integer(1); }};
         t["master_tempo"] = {2, false, [](Reader& r, const ProjectLine& l) { r.out.state.masterTempo = l.integer(1); }};
@@ -94,7 +98,7 @@ const QHash<QString, KeyRule>& rules()
         }
         t["musescore_path"] = {2, true, [](Reader& r, const ProjectLine& l) { r.out.state.museScorePath = l.text(1); }};
         t["Volume"] = {2, false, [](Reader& r, const ProjectLine& l) {
-            r.out.state.volume = qBound(0, int(l.real(1)), 100);
+            r.out.state.volume = int(qBound(0.0, l.real(1), 100.0));
         }};
         const char* geometryKeys[] = {"GUIWidth", "GUIHeight", "XPos", "YPos"};
         for (int i = 0; i < 4; ++i) {
@@ -126,10 +130,9 @@ void Reader::companion(const ProjectLine& t, const QString& whole)
 {
     QStringList& store = out.state.companionLines;
     const QString key = t.key();
-    if (!fileMode()) {
-        if (key.startsWith("kelvo_rin_") || !store.isEmpty()) store << whole;
-        return;
-    }
+    // A text block is the companion program's text, whatever its lines look
+    // like: it is kept whole, in a file as in a snapshot, and none of its
+    // lines is read as a setting.
     if (key.startsWith("kelvo_rin_textblock_begin")) {
         QStringList block{whole};
         while (next < lines.size()) {
@@ -138,6 +141,8 @@ void Reader::companion(const ProjectLine& t, const QString& whole)
             if (line.startsWith("kelvo_rin_textblock_end")) break;
         }
         store << block.join('\n');
+    } else if (!fileMode()) {
+        if (key.startsWith("kelvo_rin_") || !store.isEmpty()) store << whole;
     } else if (key.startsWith("kelvo_rin_")) {
         store << whole;
     } else if (whole.startsWith("kelvorin2lv kelvo_rin_pagecount")) {
@@ -183,7 +188,9 @@ ProjectReading ReadProjectText(const QString& text, ProjectReadMode mode)
     const double* g = reader.geometry;
     reading.geometryApplies = mode == ProjectReadMode::File && reading.version > 5.0 && g[0] > 0 && g[1] > 0 &&
                               g[2] > -100000 && g[3] > -100000;
-    reading.state.geometry = QRect(int(g[2]), int(g[3]), int(g[0]), int(g[1]));
+    // Whole pixels within what any screen has: a stored 1e300 is no position.
+    const auto pixels = [](double v) { return int(qBound(-1000000.0, v, 1000000.0)); };
+    reading.state.geometry = QRect(pixels(g[2]), pixels(g[3]), pixels(g[0]), pixels(g[1]));
     return reading;
 }
 

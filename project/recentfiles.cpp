@@ -118,6 +118,14 @@ void CRecentFiles::MoveRecentFilePathToTop(const QString& path)
     });
 }
 
+void CRecentFiles::PutRecentFilePathOnTop(const QString& path)
+{
+    update([&] {
+        paths.removeAll(path);
+        paths.prepend(path);
+    });
+}
+
 void CRecentFiles::ClearRecentFilePaths()
 {
     QLockFile lock(listFile + ".lock");

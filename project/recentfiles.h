@@ -21,6 +21,8 @@ public:
     bool WriteRecentFilePaths();
     void AddRecentFilePath(const QString& path);
     void MoveRecentFilePathToTop(const QString& path);
+    // The path at the top, whether it was listed before or not.
+    void PutRecentFilePathOnTop(const QString& path);
     void ClearRecentFilePaths();
     QString GetRecentFilePath(int index) const { return paths.value(index); }
     int GetRecentFilePathCount() const { return paths.size(); }

@@ -1,5 +1,7 @@
 #include "songopener.h"
 
+#include "projectformat.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -13,12 +15,14 @@
 #include "audiofuncs.h"
 #include "configuration.h"
 #include "converter.h"
+#include "editprogress.h"
 #include "filepath.h"
 #include "generalfuncs.h"
 #include "logging.h"
 #include "pcmwavwriter.h"
 #include "lvaudio.h"
 #include "songtags.h"
+#include "wavheader.h"
 #include "stretchplayer.h"
 #include "workfiles.h"
 
@@ -125,9 +129,13 @@ QString CSongOpener::ChooseProjectAudioPath(const QString& source, const QString
     static const QRegularExpression copyName("^.+-Copy\\d{6}\\.wav$", QRegularExpression::CaseInsensitiveOption);
     const QString folder = QFileInfo(file.GetPath()).absolutePath();
     if (source.contains("-Copy0") && copyName.match(file.GetFileName()).hasMatch() &&
+        !ProjectFormat::HasForbiddenCharacters(file.GetFileName()) &&
         QDir(folder).canonicalPath() == QDir(projectFolder).canonicalPath() && !projectFolder.isEmpty())
         return file.GetPath();
-    const QString base = file.GetBaseName();
+    // The copy's name is the program's own: it keeps only what a quoted
+    // value of the project text can hold, so the project names it exactly
+    // (a double quote, tab or line break would come back changed).
+    const QString base = ProjectFormat::CleanText(file.GetBaseName());
     for (int n = 1;; ++n) {
         const QString candidate = projectFolder + "/" + base + QString::asprintf("-Copy%06d.wav", n);
         if (!QFileInfo::exists(candidate)) return CFilePath(candidate).GetPath();
@@ -182,8 +190,12 @@ bool CSongOpener::makeWorkingCopy(const QString& path, const QString& wav, SongS
 bool CSongOpener::scanPeaks()
 {
     songPeaks.Free();
+    // How far the scan has read goes to the window's status line.
+    CEditProgressFunctions progress({}, [this](int seconds) {
+        host.changeStatusText(ScanProgressText(seconds), false, false);
+    });
     if (!GetAudioPeakData(host.hostEngine()->streamState->decodeStream, songStats.channels, songStats.sampleRate,
-                          &songPeaks.left, &songPeaks.right, &songPeaks.count, nullptr))
+                          &songPeaks.left, &songPeaks.right, &songPeaks.count, &progress))
         return false;
     // The maximum and the minimum of one point share its x.
     songPeaks.x.resize(std::size_t(songPeaks.count));
@@ -212,6 +224,9 @@ bool CSongOpener::openAudioFileUser(const QString& path, bool readTags)
         return fail(kProgramTitle,
                     "Can't open the file:\n\n\t" + path +
                         "\n\nMore Details:\n\nThe file you are trying to open is is an unknown file type." + kSorry);
+
+    // A recording cut short (the program was killed while it recorded) would read as empty.
+    if (suffix == "wav" && MendUnfinishedTakeHeader(path)) LV_DEBUGV("Mended the header of", path);
 
     SongStats stats;
     if (audio && !converted && !readStats(path, path, stats, true)) return false;

@@ -61,7 +61,9 @@ public:
     // The name under which a saved project keeps the audio of source: source
     // itself when it is such a copy already (in the Project folder and named
     // <base>-CopyNNNNNN.wav), otherwise the first free
-    // <Project folder>/<base>-CopyNNNNNN.wav.
+    // <Project folder>/<base>-CopyNNNNNN.wav. The base keeps only what the
+    // project text can hold: a double quote becomes "'", tabs and line breaks
+    // blanks (the song's own name and tags are not changed).
     static QString ChooseProjectAudioPath(const QString& source, const QString& projectFolder);
     // The reduced copies for BPM and key detection of a series whose base is
     // <folder>/<yyyyMMdd_hhmmss.zzz>.

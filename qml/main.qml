@@ -42,8 +42,11 @@ Item {
         rootModel.setProperty(id, name, value)
     }
 
-    // What answers while no song is open.
-    readonly property var songlessElements: ["menu_file", "menu_open", "menu_option", "menu_help"]
+    // What answers while no song is open: the menus, recording, ripping a CD
+    // and the playlist, which opens a song.
+    readonly property var songlessElements: ["menu_file", "menu_open", "r_menu_open", "menu_export", "menu_edit",
+        "menu_record", "menu_kr", "menu_rip", "menu_option", "menu_help", "playlist_open", "playlist_add",
+        "ribbon_playlist_show", "ribbon_playlist_hide"]
 
     function emitElementClicked(element) {
         if (param.disableQML && songlessElements.indexOf(element) < 0)
@@ -51,8 +54,10 @@ Item {
         elementClicked(element)
     }
 
-    // Where the panel places the window's own widgets: taken while no song is open too.
-    readonly property var layoutElements: ["chartrect", "widgets_show", "widgets_hide", "chart_show", "chart_hide"]
+    // Where the panel places the window's own widgets, and the playlist's
+    // messages: taken while no song is open too.
+    readonly property var layoutElements: ["chartrect", "widgets_show", "widgets_hide", "chart_show", "chart_hide",
+        "playlist"]
 
     function emitNewValue(element, name, value) {
         if (param.disableQML && layoutElements.indexOf(element) < 0)

@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <csignal>
 
 CAudioRecorder::CAudioRecorder(const QString& path) : path(path) {}
 
@@ -17,6 +18,9 @@ float CAudioRecorder::peakToDb(double peak) { return float(20.0 * std::log10(pea
 bool CAudioRecorder::start(int channels, int sampleRate)
 {
     if (capture) return false;
+    // A file-size limit (ulimit -f) would end the program at the write that
+    // passes it; ignored, the write fails and the take ends with its message.
+    std::signal(SIGXFSZ, SIG_IGN);
     lastError.clear();
     file = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!file) {

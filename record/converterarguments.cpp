@@ -9,3 +9,10 @@ QStringList ConverterArguments(const QStringList& args)
     }
     return list;
 }
+
+QStringList WmaRateArguments(int sourceRate)
+{
+    constexpr int kWmaHighestRate = 48000;
+    if (sourceRate <= kWmaHighestRate) return {};
+    return {"-ar", QString::number(kWmaHighestRate)};
+}

@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 
 #include "configuration.h"
+#include "converterarguments.h"
 #include "exportplan.h"
 #include "exportrender.h"
 #include "generalfuncs.h"
@@ -298,7 +299,10 @@ bool MainWindow::exportAudioFile(const QString& target, int selector)
 
     QString options;
     if (aac) options = QString("-c:a aac -b:a %1k").arg(exportBitrate);
-    else if (ext == "wma") options = QString("-ab %1 -acodec wmav2").arg(exportBitrate);
+    else if (ext == "wma")
+        options = (QStringList{"-ab", QString::number(exportBitrate), "-acodec", "wmav2"} +
+                   WmaRateArguments(engine->streamState->channelInfo.freq))
+                      .join(' ');
     else if (ext == "aif") options = "-ab 1411k -f aiff";
     else options = QString("-ab %1k -f %2").arg(exportBitrate).arg(ext);
     return exportWavFileToAny(intermediate, target, aac, options);

@@ -9,6 +9,8 @@
 #include "riptracknames.h"
 #include "riptrackprogressdlg.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -176,6 +178,7 @@ void CLorvaneRipCDTrackDlg::populateDriveList()
 void CLorvaneRipCDTrackDlg::addImageSource(const QString& cuePath)
 {
     sources << cuePath;
+    imageSources << cuePath;
     cb_cdDrive->addItem("Image - " + QFileInfo(cuePath).fileName());
     cb_cdDrive->setCurrentIndex(cb_cdDrive->count() - 1);
     refreshTrackList();
@@ -197,7 +200,20 @@ void CLorvaneRipCDTrackDlg::refreshTrackList()
     pb_riptrack->setEnabled(false);
     const QString source = currentSource();
     lvaudio::CdDiscInfo disc;
-    if (source.isEmpty() || !lvaudio::ReadCdDisc(source, &disc) || disc.tracks.empty() || !disc.tracks[0].audio)
+    if (source.isEmpty()) return;
+    if (!lvaudio::ReadCdDisc(source, &disc)) {
+        // A drive without a disc says nothing; an image the user chose that
+        // cannot be read is refused with the reason.
+        QString problem;
+        if (imageSources.contains(source) && !lvaudio::CheckCdSource(source, &problem))
+            ShowMessageBox(this, "Lorvane 5", "Can't read the CD image:\n\n\t" + source + "\n\n" + problem);
+        else if (imageSources.contains(source))
+            ShowMessageBox(this, "Lorvane 5", "Can't read the CD image:\n\n\t" + source);
+        return;
+    }
+    // A disc without any audio track lists nothing; a mixed disc lists all
+    // its tracks, its data tracks greyed, whichever track comes first.
+    if (std::none_of(disc.tracks.begin(), disc.tracks.end(), [](const lvaudio::CdTrackInfo& t) { return t.audio; }))
         return;
     QCoreApplication::processEvents();
 
@@ -207,8 +223,13 @@ void CLorvaneRipCDTrackDlg::refreshTrackList()
         const lvaudio::CdDatabaseServer server = databaseServer();
         QString record;
         if (!lvaudio::LookUpCdDisc(disc, server, &record)) {
-            LV_ERRORV("Disc database lookup failed", lvaudio::ErrorText(lvaudio::LastError()));
-            ShowMessageBox(this, "Lorvane 5", "Unable to get the CD Track Information from " + server.host + ".");
+            const int error = lvaudio::LastError();
+            LV_ERRORV("Disc database lookup failed", lvaudio::ErrorText(error));
+            ShowMessageBox(this, "Lorvane 5",
+                           "Unable to get the CD Track Information from " + server.host + "." +
+                               (error == lvaudio::ErrTooLarge
+                                    ? QString("\n\nIts reply was larger than any disc record, and was not read.")
+                                    : QString()));
             return;
         }
         const QStringList titles = RipDatabaseTitles(record, count);
@@ -230,6 +251,9 @@ void CLorvaneRipCDTrackDlg::refreshTrackList()
     for (int i = 0; i < names.size(); ++i) {
         const lvaudio::CdTrackInfo& t = disc.tracks[size_t(i)];
         lw_cdtrack->addItem(names[i] + RipLengthSuffix(t.audio ? t.frames : -1));
+        // A data track (or an audio track without sectors) is listed but
+        // cannot be selected: there is no audio to rip or preview.
+        if (!t.audio || t.frames <= 0) lw_cdtrack->item(i)->setFlags(Qt::NoItemFlags);
     }
 }
 
@@ -317,7 +341,7 @@ void CLorvaneRipCDTrackDlg::riptrack()
     }
     const QString source = currentSource();
     for (int row = 0; row < lw_cdtrack->count(); ++row) {
-        if (!lw_cdtrack->item(row)->isSelected()) continue;
+        if (!lw_cdtrack->item(row)->isSelected() || !(lw_cdtrack->item(row)->flags() & Qt::ItemIsSelectable)) continue;
         const QString target = QDir(dest).filePath(RipFileName(lw_cdtrack->item(row)->text()) + RipExtension(fileType));
         LV_DEBUGV("Rip path", target);
         CLorvaneRipTrackProgressDlg progress(source, row + 1, target, fileType, overwrite, ripBitrate, this);

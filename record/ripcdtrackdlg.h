@@ -67,5 +67,6 @@ private:
     bool overwrite = false;
     SimpleStreamPlayer preview;
     QStringList sources;  // one per drive box entry: a device or an image
+    QStringList imageSources;  // the images among them
     LorvaneBitrateDlg* ripBitrate = nullptr;
 };

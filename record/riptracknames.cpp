@@ -12,6 +12,11 @@ QString RipLengthSuffix(std::int64_t frames)
     return QString(" (%1:%2)").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
 }
 
+QString RipDuration(std::int64_t frames)
+{
+    return QString::asprintf("%.2f s", double(std::max<std::int64_t>(0, frames)) / 44100.0);
+}
+
 QString RipBaseName(const QString& base, int track)
 {
     return base + QString("%1").arg(track, 2, 10, QChar('0'));

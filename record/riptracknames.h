@@ -9,6 +9,8 @@
 
 // " (m:ss)" for a track of that many 44.1 kHz frames; " (data)" for -1.
 QString RipLengthSuffix(std::int64_t frames);
+// "1.50 s": a length of that many 44.1 kHz frames in seconds.
+QString RipDuration(std::int64_t frames);
 // "Track 01": the base name followed by the two-digit track number.
 QString RipBaseName(const QString& base, int track);
 // "01 First Song": the two-digit number, a blank and at most 200 characters of the title.

@@ -1,12 +1,14 @@
 #include "riptrackprogressdlg.h"
 
 #include "configuration.h"
+#include "converterarguments.h"
 #include "generalfuncs.h"
 #include "logging.h"
 #include "wavheader.h"
 #include "lorvanebitratedlg.h"
 #include "lorvaneimportprogressdlg.h"
 #include "lvaudio.h"
+#include "riptracknames.h"
 #include "messageservice.h"
 
 #include <QCoreApplication>
@@ -27,6 +29,7 @@ namespace {
 
 constexpr QEvent::Type kRipStepEvent = QEvent::Type(1401);
 constexpr int kBlockFrames = 5000;  // 20000 bytes of 16-bit stereo
+constexpr int kCdRate = 44100;       // CD audio: every track is read at this rate
 
 
 }  // namespace
@@ -133,9 +136,9 @@ bool CLorvaneRipTrackProgressDlg::readTrack(const QString& path)
         ShowMessageBox(this, "Lorvane 5", "Can't open track " + trackText());
         return false;
     }
-    const std::int64_t length = std::max<std::int64_t>(1, lvaudio::Length(stream));
+    const std::int64_t length = lvaudio::Length(stream);
     QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(PcmWavHeader(2, 44100, 0)) == 44;
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(PcmWavHeader(2, kCdRate, 0)) == 44;
     if (!ok) {
         ShowMessageBox(this, "Lorvane 5", "Can't create the file:\n\n   " + path);
         lvaudio::Free(stream);
@@ -144,9 +147,9 @@ bool CLorvaneRipTrackProgressDlg::readTrack(const QString& path)
     std::vector<std::int16_t> block(kBlockFrames * 2);
     std::int64_t done = 0;
     bool first = true;
-    while (!cancelled) {
+    while (!cancelled && done < length) {
         const std::int64_t got = lvaudio::ReadInt16(stream, block.data(), kBlockFrames);
-        if (got <= 0) break;  // the end of the track (an error value is never written)
+        if (got <= 0) break;  // the end of the track, or a read error (never written)
         const qint64 bytes = got * 4;
         if (file.write(reinterpret_cast<const char*>(block.data()), bytes) != bytes) {
             ShowMessageBox(this, "Lorvane 5",
@@ -158,18 +161,26 @@ bool CLorvaneRipTrackProgressDlg::readTrack(const QString& path)
         done += got;
         if (first) lbl_filepath->setText("Saving: " + target);
         first = false;
-        const double percent = double(done) * 100.0 / double(length);
+        const double percent = double(done) * 100.0 / double(std::max<std::int64_t>(1, length));
         lbl_persent->setText(QString::asprintf("Progress: %.1f%%", percent));
         progressBar->setValue(int(percent * 10));
         QCoreApplication::processEvents();
     }
     lvaudio::Free(stream);
+    if (ok && !cancelled && done < length) {
+        // A track that could not be read to its end is not kept as if it were whole.
+        ShowMessageBox(this, "Lorvane 5",
+                       QString("Could not read the whole of %1 (%2):\n\n   %3 of %4 were read.\n\n"
+                               "The track was not saved.")
+                           .arg(trackText(), QFileInfo(target).fileName(), RipDuration(done), RipDuration(length)));
+        ok = false;
+    }
     if (!ok || cancelled) {
         file.cancelWriting();
         return false;
     }
     const quint32 dataBytes = quint32(std::min<std::int64_t>(done * 4, 0xFFFFFFFFLL - 36));
-    ok = file.seek(0) && file.write(PcmWavHeader(2, 44100, dataBytes)) == 44 && file.commit();
+    ok = file.seek(0) && file.write(PcmWavHeader(2, kCdRate, dataBytes)) == 44 && file.commit();
     if (!ok) ShowMessageBox(this, "Lorvane 5", "Can't create the file:\n\n   " + path);
     lbl_persent->setText("Done!");
     return ok;
@@ -218,7 +229,9 @@ void CLorvaneRipTrackProgressDlg::runStep()
     const int rate = bitrate ? bitrate->bitrate : 0;
     switch (fileType) {
     case RipMp3: args << "-y" << "-ab" << QString("%1k").arg(rate) << "-f" << "mp3"; break;
-    case RipWma: args << "-y" << "-ab" << QString::number(rate) << "-acodec" << "wmav2"; break;
+    case RipWma:
+        args << "-y" << "-ab" << QString::number(rate) << "-acodec" << "wmav2" << WmaRateArguments(kCdRate);
+        break;
     case RipAif: args << "-y" << "-f" << "aiff"; break;
     default: args << "-ab" << QString("%1k").arg(rate) << "-codec:a" << "aac"; break;
     }

@@ -25,8 +25,10 @@ PACKAGES=(
   sox fluidsynth xvfb xauth imagemagick librubberband-dev libsoundtouch-dev
   # the export benchmark's peer
   rubberband-cli
-  # the updater: download signatures; the desktop entry's check in the install test
-  libsodium-dev desktop-file-utils
+  # the updater: download signatures; the install test's checks of the menu
+  # entry and the MIME package; its window tests (real clicks, with and without
+  # a window manager); stopping it at chosen system calls
+  libsodium-dev desktop-file-utils shared-mime-info xdotool openbox x11-utils strace
   # the BPM benchmark's peer (aubio tempo)
   aubio-tools
 )

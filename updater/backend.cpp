@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "signature.h"
 #include "trace.h"
 
 bool isSilentRun(const QStringList& arguments)
@@ -41,6 +42,7 @@ Backend::Backend(QApplication* app, const QStringList& arguments, const BackendO
     deadline_->setSingleShot(true);
     connect(deadline_, &QTimer::timeout, this, &Backend::serverTimeout);
 
+    recoverInterrupted();
     if (silent) {
         versionCheck();
     } else {
@@ -60,9 +62,23 @@ QString Backend::settingsPath() const
     return options_.dataFolder + "/lvupdater.ini";
 }
 
+QString Backend::journalPath() const
+{
+    return options_.dataFolder + "/lvupdater.journal";
+}
+
+bool Backend::updatesSetUp() const
+{
+    return !options_.baseAddress.isEmpty() && options_.publicKey.size() == kUpdateKeyBytes;
+}
+
 void Backend::qmlActions(QString name)
 {
     LV_TRACE("QML: " + name);
+    if (name == "start") {
+        startProgram();
+        return;
+    }
     if (working_) return;   // the buttons are hidden while work runs; a stray action waits for nothing
     if (name == "check") {
         versionCheck();
@@ -86,7 +102,7 @@ void Backend::qmlDialogDone(QString kind)
 {
     LV_TRACE("dialog closed: " + kind);
     if (working_) return;   // the road goes on (download or replacement started)
-    const bool failed = kind.startsWith("error");
+    const bool failed = kind.startsWith("error") || kind == "notsetup";
     if (silent) {
         emit ended(failed ? 1 : 0);
         return;

@@ -4,6 +4,11 @@
 // the QML window through the properties of the window's item "param" and gets
 // the user's choices back from it as action names.
 //
+// Updates are set up in a build that names the update server and the key that
+// signs its releases; a build without them says so instead of asking a server.
+// A replacement or rollback that a previous run left half-done (killed, power
+// lost) is finished or undone when the updater starts (programswap.h).
+//
 // Everything runs on the GUI thread; network replies arrive as signals through
 // the event loop.
 #pragma once
@@ -31,7 +36,7 @@ struct BackendOptions {
     QString programFolder;      // holds the main program (the updater's own folder)
     QString programName = "lorvane5";
     QString dataFolder;         // downloads, settings file and lock file
-    QString baseAddress;        // the update server; "updates" follows it
+    QString baseAddress;        // the update server; "updates" follows it (empty: not set up)
     QString installerAddress;   // the full installer, linked from the "error" dialog
     QByteArray publicKey;       // Ed25519 key that signs the downloads
     int timeoutMs = 30000;      // whole time of a small request; longest pause in any
@@ -54,6 +59,10 @@ public:
 
     // The text of the updater's settings file and its place.
     QString settingsPath() const;
+    // The file that says which replacement or rollback is under way.
+    QString journalPath() const;
+    // An update server and the key of its releases are known.
+    bool updatesSetUp() const;
 
 signals:
     // The program should end with this exit code.
@@ -78,6 +87,8 @@ private:
     void settingsLoad();
     void settingsSave(const QString& current, const QString& prev);
     bool isInternet() const;
+    // The main program's own version when it tells it, else the recorded one.
+    UpdateVersion installedVersion(const UpdateVersion& recorded) const;
 
     // backend_server.cpp
     bool serverHeaders();
@@ -93,6 +104,10 @@ private:
     bool saveToDisk(const QString& path);
     void fileReplace();
     void fileUndo();
+    // Finishes or undoes what a previous run left half-done.
+    void recoverInterrupted();
+    // Starts the main program (the result dialogs' "Start Lorvane 5").
+    void startProgram();
     // False (and the error dialog) when the main program's folder is not the user's to change.
     bool programFolderWritable();
     void stepFailed(const QString& dialog, const QString& what, const QString& code);
@@ -103,6 +118,9 @@ private:
     // backend_qml.cpp
     void set(const char* name, const QVariant& value);
     void showDialog(const QString& kind);
+    // A dialog that ends a replacement or rollback: it offers to start the
+    // program when there is one to start.
+    void showResult(const QString& kind);
     void showLayer(const QString& layer);
     // The progress layer with its bar creeping one step every `interval` ms.
     void showProgress(const QString& text, int interval);

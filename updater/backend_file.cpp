@@ -1,37 +1,32 @@
-// Backend: the download, and swapping the main program for it or back.
-//
-// The replacement keeps a working program in place at every step: the
-// verified download is staged as "<program>.new" first, the installed program
-// becomes "<program>.old", and only then does the staged file take its name;
-// a failure puts "<program>.old" back.
+// Backend: the download, and swapping the main program for it or back
+// (programswap.h keeps a whole program in place at every step and lets the
+// next run finish a swap that was stopped half-way).
 #include "backend.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
 
+#include "programswap.h"
+#include "programversion.h"
 #include "signature.h"
 #include "trace.h"
 
 namespace {
-
-bool copyExecutable(const QString& from, const QString& to)
-{
-    if (!QFile::copy(from, to)) return false;
-    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                      QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                      QFileDevice::ExeOther;
-    if (QFile::setPermissions(to, mode)) return true;
-    QFile::remove(to);
-    return false;
-}
 
 // Removes `path` when something is there; false when it stays.
 bool removeIfThere(const QString& path)
 {
     const QFileInfo info(path);
     return !(info.exists() || info.isSymLink()) || QFile::remove(path);
+}
+
+QByteArray readSignature(const QString& path)
+{
+    QFile sig(path);
+    return sig.open(QIODevice::ReadOnly) ? sig.read(4096) : QByteArray();
 }
 
 }  // namespace
@@ -64,7 +59,14 @@ void Backend::stepFailed(const QString& dialog, const QString& what, const QStri
     LV_ERROR(what + ", code " + code);
     set("pgDone", true);
     set("messageBoxError", code);
-    showDialog(dialog);
+    showResult(dialog);
+}
+
+void Backend::showResult(const QString& kind)
+{
+    const QFileInfo program(exePath());
+    set("canStart", program.isFile() && program.isExecutable());
+    showDialog(kind);
 }
 
 void Backend::fileRequest()
@@ -110,7 +112,7 @@ void Backend::fileProcess()
         return;
     }
     part_.close();
-    const FileCheck check = verifyFileSignature(part_.fileName(), signature_, options_.publicKey);
+    const FileCheck check = verifyUpdateSignature(part_.fileName(), versionNew.text, signature_, options_.publicKey);
     LV_TRACE("SHA-256 " + check.sha256 + " " + downloadPath());
     if (!check.ok) {
         part_.remove();
@@ -136,35 +138,42 @@ void Backend::fileReplace()
     showProgress("implementing updates", 100);
     if (!programFolderWritable()) return;
 
-    QFile sig(downloadPath() + ".sig");
-    const QByteArray signature = sig.open(QIODevice::ReadOnly) ? sig.read(4096) : QByteArray();
-    const FileCheck check = verifyFileSignature(downloadPath(), signature, options_.publicKey);
+    // The download must still be the one signed for this version...
+    const FileCheck check = verifyUpdateSignature(downloadPath(), versionNew.text,
+                                                  readSignature(downloadPath() + ".sig"), options_.publicKey);
     if (!check.ok) {
         fail(check.error + ".");
         return;
     }
     LV_TRACE("SHA-256 " + check.sha256 + " " + downloadPath());
-
-    const QString exe = exePath(), old = exe + ".old", staged = exe + ".new";
-    QString code;
-    if (!QFileInfo(exe).isFile()) code = "1";
-    else if (!removeIfThere(staged)) code = "4";
-    else if (!copyExecutable(downloadPath(), staged)) code = "5";
-    else if (!removeIfThere(old)) code = "2";
-    else if (!QFile::rename(exe, old)) code = "3";
-    else if (!QFile::rename(staged, exe)) {
-        QFile::rename(old, exe);
-        code = "6";
-    }
-    if (!code.isEmpty()) {
-        stepFailed("error2", "The update could not replace " + exe, code);
+    // ... and newer than the program in place, whatever the server claimed.
+    const UpdateVersion installed = installedVersion(versionCur);
+    if (!versionNewer(versionNew, installed)) {
+        fail("Version " + versionNew.text + " is not newer than the installed Lorvane 5 (" + installed.text +
+             "), so it was not installed.");
         return;
     }
-    settingsSave(versionNew.text, versionCur.text);
+
+    ProgramSwap swap(exePath(), journalPath());
+    const SwapResult result = swap.replace(downloadPath(), installed.text, versionNew.text);
+    if (!result.ok && result.code.isEmpty()) {
+        fail(result.detail);
+        return;
+    }
+    if (!result.ok) {
+        stepFailed("error2", "The update could not replace " + exePath() + ": " + result.detail, result.code);
+        return;
+    }
+    if (result.unchanged) {
+        settingsSave(versionNew.text, settings->value("prev").toString());
+    } else {
+        settingsSave(versionNew.text, installed.text);
+        swap.finish();
+    }
     versionCur = versionNew;
     qmlInit();
     showLayer("user");
-    showDialog("done");
+    showResult("done");
 }
 
 void Backend::fileUndo()
@@ -174,26 +183,46 @@ void Backend::fileUndo()
     if (!programFolderWritable()) return;
     settingsLoad();
 
-    const QString exe = exePath(), old = exe + ".old", staged = exe + ".new";
-    const bool haveExe = QFileInfo(exe).exists() || QFileInfo(exe).isSymLink();
-    QString code;
-    if (!QFileInfo(old).isFile()) code = "1";
-    else if (haveExe && (!removeIfThere(staged) || !QFile::rename(exe, staged))) code = "2";
-    else if (!QFile::rename(old, exe)) {
-        if (haveExe) QFile::rename(staged, exe);
-        code = "3";
-    }
-    if (!code.isEmpty()) {
-        stepFailed("error3", "The rollback could not restore " + old, code);
-        return;
-    }
     // The version before the last update, as recorded then.
     const UpdateVersion previous = versionParse(settings->value("prev").toString());
+    ProgramSwap swap(exePath(), journalPath());
+    const SwapResult result = swap.rollback(versionCur.text, previous.text);
+    if (!result.ok && result.code.isEmpty()) {
+        fail(result.detail);
+        return;
+    }
+    if (!result.ok) {
+        stepFailed("error3", "The rollback could not restore " + swap.backup() + ": " + result.detail, result.code);
+        return;
+    }
     settingsSave(previous.text, versionCur.text);
+    swap.finish();
     versionCur = previous;
     if (!silent) {
         qmlInit();
         showLayer("user");
     }
-    showDialog("done_undo");
+    showResult("done_undo");
+}
+
+void Backend::recoverInterrupted()
+{
+    ProgramSwap swap(exePath(), journalPath());
+    const SwapRecovery recovery = swap.recover();
+    if (!recovery.note.isEmpty()) LV_TRACE(recovery.note);
+    if (!recovery.pending) return;
+    if (recovery.completed) {
+        if (!settings) settings = new QSettings(settingsPath(), QSettings::IniFormat, this);
+        settingsSave(recovery.journal.to, recovery.journal.from);
+    }
+    swap.finish();
+}
+
+void Backend::startProgram()
+{
+    LV_TRACE(exePath());
+    if (QProcess::startDetached(exePath(), {}, options_.programFolder)) return;
+    LV_ERROR("Could not start " + exePath());
+    set("messageBoxError", "Could not start " + exePath() + ".");
+    showDialog("error");
 }

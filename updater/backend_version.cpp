@@ -5,12 +5,21 @@
 #include <QSettings>
 #include <QUrl>
 
+#include "programversion.h"
 #include "serveraddress.h"
 #include "trace.h"
 
 void Backend::versionCheck()
 {
     LV_TRACE("ok");
+    if (!updatesSetUp()) {
+        // Nothing to ask: this build names no update server or no release key.
+        LV_ERROR("Updates are not set up in this build (no update server address or release key)");
+        qmlInit();
+        showLayer(silent ? "" : "no");
+        showDialog("notsetup");
+        return;
+    }
     if (!silent) showProgress("checking for updates", 200);
     settingsLoad();
     versionRequest();
@@ -21,8 +30,19 @@ void Backend::settingsLoad()
     LV_TRACE("ok");
     if (!settings) settings = new QSettings(settingsPath(), QSettings::IniFormat, this);
     settings->sync();
-    versionCur = versionParse(settings->value("current").toString());
+    versionCur = installedVersion(versionParse(settings->value("current").toString()));
     versionNew = versionCur;
+}
+
+UpdateVersion Backend::installedVersion(const UpdateVersion& recorded) const
+{
+    UpdateVersion own;
+    if (!askProgramVersion(exePath(), &own)) {
+        LV_TRACE("the program does not tell its version; recorded: " + recorded.text);
+        return recorded;
+    }
+    if (own.text != recorded.text) LV_TRACE("the program is " + own.text + ", recorded: " + recorded.text);
+    return own;
 }
 
 void Backend::settingsSave(const QString& current, const QString& prev)

@@ -7,11 +7,14 @@
 
 struct UpdateKeyPair {
     QByteArray publicKey;   // 32 bytes
-    QByteArray secretKey;   // 64 bytes
+    QByteArray secretKey;   // 64 bytes (libsodium's form: the seed, then the public key)
 };
 
 UpdateKeyPair makeUpdateKeyPair();
 
-// The detached signature of a whole file (the multi-part form that
-// verifyFileSignature checks); empty when the file cannot be read.
-QByteArray signUpdateFile(const QString& path, const QByteArray& secretKey);
+// The public key held in a secret key; empty when it is not one.
+QByteArray publicKeyOf(const QByteArray& secretKey);
+
+// The detached signature of a program published as `version` (the message
+// that verifyUpdateSignature checks); empty when the file cannot be read.
+QByteArray signUpdateFile(const QString& path, const QString& version, const QByteArray& secretKey);

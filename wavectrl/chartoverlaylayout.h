@@ -45,8 +45,9 @@ struct LoopLayoutItem {
     QString label;
     QPoint numberPos;
     QPoint labelPos;
-    bool startMoved = false;  // the start flag stands right of its edge,
-    QLine startLeader;        // joined to it by this line
+    int labelEdge = 0;         // the edge whose flag carries the number and the label
+    bool labelMoved = false;   // that flag stands right of its edge,
+    QLine labelLeader;         // joined to it by this line
     bool greyed = false;
     bool hasArea = false;
     QRect area;

@@ -58,9 +58,11 @@ void UiEditLoopDlg::setupUi(QDialog* dialog)
     label_2 = named<QLabel>(groupBox, "label_2");
     sb_editStartPosition = named<QDoubleSpinBox>(groupBox, "sb_editStartPosition");
     sb_editStartPosition->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    sb_editStartPosition->setDecimals(kSecondsDecimals);
     label_3 = named<QLabel>(groupBox, "label_3");
     sb_editEndPosition = named<QDoubleSpinBox>(groupBox, "sb_editEndPosition");
     sb_editEndPosition->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    sb_editEndPosition->setDecimals(kSecondsDecimals);
     g1->addWidget(label_2, 0, 0);
     g1->addWidget(sb_editStartPosition, 1, 0);
     g1->addWidget(label_3, 0, 1);
@@ -202,9 +204,9 @@ void CEditLoopDlg::LoadLoop()
     ui->le_editLabel->setText(loop->label);
     ui->le_editLabel->setSelection(0, -1);
     ui->le_editLabel->setFocus(Qt::OtherFocusReason);
-    ui->sb_editStartPosition->setValue(loop->start);
+    startField.Show(ui->sb_editStartPosition, loop->start, loop->start);
     if (std::fabs(songLength - loop->end) < 0.0001) loop->end = songLength;
-    ui->sb_editEndPosition->setValue(loop->end - 0.0001);
+    endField.Show(ui->sb_editEndPosition, loop->end, loop->end - 0.0001);
     ui->sb_VR->setValue(loop->vocalReduction);
     ui->sb_editPitch->setValue(loop->pitch / 100.0);
     ui->sb_editTempo->setValue(tempoValue / 100.0);
@@ -221,15 +223,16 @@ void CEditLoopDlg::OnOK()
 {
     if (!loop) return;
     const QString label = ui->le_editLabel->text();
-    const double start = ui->sb_editStartPosition->value();
-    const double end = ui->sb_editEndPosition->value();
-    const int p = int(ui->sb_editPitch->value());
+    const double start = startField.Value();
+    const double end = endField.Value();
+    // The pitch in cents (semitones x 100), as the loop keeps it.
+    const int p = int(std::lround(ui->sb_editPitch->value() * 100.0));
     const double t = ui->sb_editTempo->value();
     if (start >= end) {
         ui->sb_editStartPosition->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (p < -24 || p > 24) {
+    if (p < -2400 || p > 2400) {
         ui->sb_editPitch->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -243,7 +246,7 @@ void CEditLoopDlg::OnOK()
     loop->count = ui->sb_editLoopCount->value();
     loop->delay = ui->sb_editDelay->value();
     loop->bypass = !ui->chbLoopBypass->isChecked();
-    loop->pitch = p * 100;
+    loop->pitch = p;
     if (bpmMode) {
         loop->tempo = int(t * 100 / baseBpm * 100);
         loop->trainerStart = int(ui->sb_startTempo->value() * 100 / baseBpm);

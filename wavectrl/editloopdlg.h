@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "looprecord.h"
+#include "secondsfield.h"
 
 class QCheckBox;
 class QComboBox;
@@ -77,6 +78,8 @@ private:
     QString chosenPresetName;
     UiEditLoopDlg* ui;
     LoopRecord* loop;
+    CSecondsField startField;
+    CSecondsField endField;
     QStringList presetNames;
     double baseBpm;
     double tempoMin;

@@ -36,6 +36,7 @@ void UiEditMarkerDlg::setupUi(QDialog* dialog)
     sb_editPosition = new QDoubleSpinBox(dialog);
     sb_editPosition->setObjectName("sb_editPosition");
     sb_editPosition->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    sb_editPosition->setDecimals(kSecondsDecimals);
     gridLayout->addWidget(sb_editPosition, 1, 1);
     verticalLayout->addLayout(gridLayout);
     verticalLayout->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
@@ -73,13 +74,13 @@ bool CEditMarkerDlg::ReloadControls()
 {
     ui->le_editLabel->setText(label);
     ui->le_editLabel->setFocus(Qt::OtherFocusReason);
-    ui->sb_editPosition->setValue(position);
+    positionField.Show(ui->sb_editPosition, position, position);
     return false;
 }
 
 void CEditMarkerDlg::OnOK()
 {
     label = ui->le_editLabel->text();
-    position = ui->sb_editPosition->value();
+    position = positionField.Value();
     accept();
 }

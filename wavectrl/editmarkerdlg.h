@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "secondsfield.h"
+
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -39,4 +41,5 @@ private:
     double position;
     double songLength;
     UiEditMarkerDlg* ui;
+    CSecondsField positionField;
 };

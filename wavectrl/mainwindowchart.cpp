@@ -145,14 +145,7 @@ void MainWindow::onChartRightRelease(int x, int y)
         return;
     }
     if (region != 3 && region != 2) return;
-    LV_PRESET_DATA preset;
-    CUndoScope change(*history);
-    int index = -1;
-    if (chart->SetLoopEnd(QString(), t, int(pitchSemitones * 100), int(tempoPercent * 100), 0, preset, -1, 0, &index,
-                          false, 100, 100, 0, true, false, true)) {
-        currentLoop = index;
-        change.commit();
-    }
+    setLoopEdgeAt(1, t);
 }
 
 void MainWindow::onChartMouseMove(int x, int y)

@@ -38,29 +38,43 @@ void MainWindow::toggleLoopStartEnd()
 void MainWindow::clickedInSetLoopStartButton()
 {
     LV_DEBUG("Starting");
-    const double p = sliderSeconds();
-    CUndoScope change(*history);
-    LV_PRESET_DATA preset;
-    int index = -1;
-    if (chart->SetLoopStart(QString(), p, int(pitchSemitones * 100), int(tempoPercent * 100), 0, preset, -1, 0, &index,
-                            false, 100, 100, 0, true, false, true)) {
-        currentLoop = index;
-        change.commit();
-    }
+    setLoopEdgeAt(0, sliderSeconds());
 }
 
 void MainWindow::clickedInSetLoopEndButton()
 {
     LV_DEBUG("Starting");
-    const double p = sliderSeconds();
+    setLoopEdgeAt(1, sliderSeconds());
+}
+
+void MainWindow::setLoopEdgeAt(int edge, double seconds)
+{
+    // The edge that completes a loop is one undo step; the first edge only
+    // makes a loop in making, which is no change of the project yet.
     CUndoScope change(*history);
     LV_PRESET_DATA preset;
     int index = -1;
-    if (chart->SetLoopEnd(QString(), p, int(pitchSemitones * 100), int(tempoPercent * 100), 0, preset, -1, 0, &index,
-                          false, 100, 100, 0, true, false, true)) {
-        currentLoop = index;
-        change.commit();
-    }
+    const int pitch = int(pitchSemitones * 100), tempo = int(tempoPercent * 100);
+    const bool complete =
+        edge == 0 ? chart->SetLoopStart(QString(), seconds, pitch, tempo, 0, preset, -1, 0, &index, false, 100, 100, 0,
+                                        true, false, true)
+                  : chart->SetLoopEnd(QString(), seconds, pitch, tempo, 0, preset, -1, 0, &index, false, 100, 100, 0,
+                                      true, false, true);
+    if (complete) currentLoop = index;
+    change.commitIfChanged();
+}
+
+bool MainWindow::isLoopInMaking() const { return chart->GetLoopCount() > 0 && !chart->IsLastLoopComplete(); }
+
+bool MainWindow::dropLoopInMaking()
+{
+    if (!isLoopInMaking()) return false;
+    if (hoverItem && hoverItem->type == 1) hoverItem = nullptr;  // loop indexes change
+    chart->RemoveLoop(chart->GetLoopCount() - 1);
+    loopClickSetsEnd = false;  // the loop button starts the next loop
+    currentLoop = chart->GetLoopCount() - 1;
+    followLoopIndexes();
+    return true;
 }
 
 // ---------------------------------------------------------------- deleting and editing loops
@@ -85,14 +99,14 @@ void MainWindow::deleteLoop(int index)
 
 void MainWindow::clearAllLoops()
 {
-    // Undoable like every other loop change.
+    // Undoable like every other loop change; with no loops nothing changed.
     CUndoScope change(*history);
     if (hoverItem && hoverItem->type == 1) hoverItem = nullptr;
     chart->ClearLoops(true);
     currentLoop = -1;
     followLoopIndexes();
     updateAreaValuesAtPosition(sliderSeconds());
-    change.commit();
+    change.commitIfChanged();
 }
 
 void MainWindow::followLoopIndexes()
@@ -206,9 +220,10 @@ void MainWindow::gotoPreviousLoop()
 
 void MainWindow::addMarkerAtPosition()
 {
+    // A marker the store refuses (no room left) is no change.
     CUndoScope change(*history);
     chart->AddMarker(QString(), sliderSeconds(), true);
-    change.commit();
+    change.commitIfChanged();
 }
 
 void MainWindow::gotoNextMarker()

@@ -8,7 +8,6 @@
 #include "peakspersecond.h"
 #include "positionslider.h"
 #include "stretchplayer.h"
-#include "undoscope.h"
 #include "wavectrl.h"
 #include "wavestandardaxis.h"
 
@@ -94,8 +93,8 @@ bool CLoopMoveGrabber::handle(QEvent* e)
     owner->chart->GetLoopValuesAtPosition(owner->sliderSeconds(), &pitch, &tempo, nullptr, &preset, &index, nullptr,
                                           nullptr, nullptr, nullptr);
     owner->areaIndex = index;
-    owner->sendBackendSignalToQML("pitch", "value", pitch / 100, false);
-    owner->sendBackendSignalToQML("tempo", "value", tempo / 100, false);
+    owner->sendBackendSignalToQML("pitch", "value", owner->playablePitch(pitch / 100), false);
+    owner->sendBackendSignalToQML("tempo", "value", owner->playableTempo(tempo / 100), false);
     return true;
 }
 
@@ -173,15 +172,10 @@ bool CMouseMoveHighlightCheckGrabber::handle(QEvent* e)
             const QPoint p = pointerInChart();
             const int region = owner->chart->HitTest(p.x(), p.y())->region;
             if (region == 3 || region == 2) {
-                CUndoScope change(owner->undoHistory());
+                // A plain click starts a loop; a second one, before the
+                // loop's end is set, drops the loop in making again.
                 clickTime = owner->chartTimeOfX(p.x(), false);
-                LV_PRESET_DATA preset;
-                if (owner->chart->SetLoopStart(QString(), clickTime, int(owner->pitchSemitones * 100),
-                                               int(owner->tempoPercent * 100), 0, preset, -1, 0, &newLoopIndex,
-                                               false, 100, 100, 0, true, false, true)) {
-                    owner->currentLoop = newLoopIndex;
-                    change.commit();
-                }
+                if (!owner->dropLoopInMaking()) owner->setLoopEdgeAt(0, clickTime);
             }
         }
         active = false;

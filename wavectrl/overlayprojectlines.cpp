@@ -125,6 +125,12 @@ bool ReadLoopProjectLine(const ProjectLine& t, double version, LoopRecord* loop)
     } else {
         return false;
     }
+    // The practice logic multiplies these (tempo x 100, delay x 1000) and adds
+    // the trainer's step to its tempo: values from a file are kept to a range
+    // where that arithmetic cannot overflow.
+    for (int* value : {&r.trainerStart, &r.trainerEnd, &r.trainerChange})
+        *value = qBound(-kMaxTrainerPercent, *value, kMaxTrainerPercent);
+    r.delay = qBound(0, r.delay, kMaxLoopDelaySeconds);
     *loop = r;
     return true;
 }

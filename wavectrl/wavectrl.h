@@ -120,6 +120,8 @@ public:
     void ResetLoopPasses(int index) { m_loops.ResetPasses(index); }
     void ResetAllLoopPasses() { m_loops.ResetAllPasses(); }
     bool IsLastLoopComplete() const { return m_loops.IsLastLoopComplete(); }
+    // What the last redraw laid out (flags, labels, boxes), for reading back.
+    const ChartOverlayLayout& GetOverlayLayout() const { return m_layout; }
     double GetCurrentLoopEnd(double seconds) { return m_loops.GetCurrentLoopEnd(seconds); }
     double GetNextLoopStart(double seconds) { return m_loops.GetNextLoopStart(seconds); }
     double GetPrevLoopPositionStart(double seconds) { return m_loops.GetPrevLoopPositionStart(seconds); }
@@ -173,8 +175,6 @@ public:
     ChartHoverItem* GetHoverItem() const { return m_hoverItem; }
     bool GetLoopPixels(int index, int* startX, int* endX);
     bool GetMarkerPixel(int index, int* x) const;
-    // What the last redraw laid out over the series (flags, texts, boxes).
-    const ChartOverlayLayout& GetOverlayLayout() const { return m_layout; }
     QPoint MapFromGlobal(const QPoint& global) const { return mapFromGlobal(global); }
     // Pixel of a time in seconds on the time axis (loops, markers, selection).
     int TimeToPixel(double seconds) const;

@@ -238,7 +238,7 @@ ChartHoverItem* CWaveCtrl::GetItemUnderCursor() {
         if (p.y() <= 30) break;
         if (m_layoutValid)
             for (const LoopLayoutItem& item : qAsConst(m_layout.loopItems))
-                if (item.startMoved && item.flag[0].contains(p)) found = {1, item.index, 0};
+                if (item.labelMoved && item.flag[item.labelEdge].contains(p)) found = {1, item.index, item.labelEdge};
         for (int i = 0; i < m_loops.Count() && found.type < 0; ++i) {
             // An edge that is not set (-1 s) is never under the mouse.
             const double start = m_loops.GetLoopStart(i), end = m_loops.GetLoopEnd(i);

@@ -46,6 +46,9 @@ void CWaveLoopList::Layout(const QRect& r, ChartOverlayLayout* layout, bool* lay
         LoopLayoutItem item;
         item.index = i;
         item.label = rec.label;
+        // A loop in making (one edge set) says so, and how it goes on.
+        if (!complete && rec.start >= 0) item.label += QStringLiteral(" - right-click sets the end, Esc drops it");
+        else if (!complete && rec.end >= 0) item.label += QStringLiteral(" - B sets the start, Esc drops it");
         int x[2] = {0, 0};
         for (int j = 0; j < 2; ++j) {
             const double edge = (j == 0) ? rec.start : rec.end;
@@ -59,6 +62,9 @@ void CWaveLoopList::Layout(const QRect& r, ChartOverlayLayout* layout, bool* lay
             item.edgeLine[j] = QLine(x[j], r.top() - 25, x[j], r.bottom());
             item.flag[j] = QRect(QPoint(x[j] - 11, r.top() - 47), QPoint(x[j] + 10, r.top() - 26));
             item.startOfComplete[j] = (j == 0 && complete);
+            // The start's flag carries the number and the label; a loop in
+            // making that has only its end carries them there.
+            if (j == 0 || item.edgeUnset[0]) item.labelEdge = j;
         }
         if (!item.edgeUnset[0] && !item.edgeUnset[1]) {
             item.hasArea = true;
@@ -67,33 +73,36 @@ void CWaveLoopList::Layout(const QRect& r, ChartOverlayLayout* layout, bool* lay
         }
         layout->loopItems.append(item);
     }
-    // The start flags carry the loops' numbers and labels: close ones are
-    // spread out, left to right, so that every one stays readable.
-    QVector<int> order;  // start flags in view (ones left of it stay where they are, unseen)
+    // The flags with the loops' numbers and labels: close ones are spread
+    // out, left to right, so that every one stays readable.
+    auto labelX = [layout](int k) {
+        const LoopLayoutItem& item = layout->loopItems[k];
+        return item.edgeLine[item.labelEdge].x1();
+    };
+    auto labelled = [layout](int k) { return !layout->loopItems[k].edgeUnset[layout->loopItems[k].labelEdge]; };
+    QVector<int> order;  // those in view (ones left of it stay where they are, unseen)
     for (int k = 0; k < layout->loopItems.size(); ++k)
-        if (!layout->loopItems[k].edgeUnset[0] && layout->loopItems[k].edgeLine[0].x1() >= r.left()) order.append(k);
-    std::stable_sort(order.begin(), order.end(), [layout](int a, int b) {
-        return layout->loopItems[a].edgeLine[0].x1() < layout->loopItems[b].edgeLine[0].x1();
-    });
+        if (labelled(k) && labelX(k) >= r.left()) order.append(k);
+    std::stable_sort(order.begin(), order.end(), [&labelX](int a, int b) { return labelX(a) < labelX(b); });
     QVector<int> pixels, widths;
     for (int k : order) {
-        pixels.append(layout->loopItems[k].edgeLine[0].x1());
+        pixels.append(labelX(k));
         widths.append(layout->loopItems[k].label.isEmpty() ? 0 : fm.horizontalAdvance(layout->loopItems[k].label));
     }
     const QVector<int> spread = SpreadBandFlags(pixels, widths, 11, 15, r.left() + 11);
     QVector<int> drawn(layout->loopItems.size());
-    for (int k = 0; k < layout->loopItems.size(); ++k) drawn[k] = layout->loopItems[k].edgeLine[0].x1();
+    for (int k = 0; k < layout->loopItems.size(); ++k) drawn[k] = labelled(k) ? labelX(k) : 0;
     for (int n = 0; n < order.size(); ++n) drawn[order[n]] = spread[n];
     for (int k = 0; k < layout->loopItems.size(); ++k) {
+        if (!labelled(k)) continue;
         LoopLayoutItem& item = layout->loopItems[k];
-        if (item.edgeUnset[0]) continue;
-        const int at = item.edgeLine[0].x1(), xs = drawn[k];
-        item.flag[0] = QRect(QPoint(xs - 11, r.top() - 47), QPoint(xs + 10, r.top() - 26));
+        const int e = item.labelEdge, at = labelX(k), xs = drawn[k];
+        item.flag[e] = QRect(QPoint(xs - 11, r.top() - 47), QPoint(xs + 10, r.top() - 26));
         item.numberText = QString::number(item.index + 1);
         item.numberPos = QPoint(xs - fm.horizontalAdvance(item.numberText) / 2, r.top() - 35);
         item.labelPos = QPoint(xs + 15, r.top() - 35);
-        item.startMoved = xs != at;
-        if (item.startMoved) item.startLeader = QLine(xs, item.flag[0].bottom(), at, item.flag[0].bottom() + 1);
+        item.labelMoved = xs != at;
+        if (item.labelMoved) item.labelLeader = QLine(xs, item.flag[e].bottom(), at, item.flag[e].bottom() + 1);
     }
     *layoutValid = true;
 }
@@ -106,7 +115,7 @@ void CWaveLoopList::Draw(QPainter* painter, const QRect& r, const ChartOverlayLa
     painter->setClipRect(QRect(r.left(), r.top() - 55, r.right(), r.bottom()), Qt::ReplaceClip);
     painter->setBackgroundMode(Qt::OpaqueMode);
     painter->setBackground(QBrush(QColor::fromRgba(0xFFBAD2ED)));
-    // Edge lines, end flags and areas first; the start flags with the
+    // Edge lines, the other flags and areas first; the flags with the
     // numbers and labels last, so that no other flag covers them.
     for (const int pass : {0, 1}) {
         for (const LoopLayoutItem& item : layout.loopItems) {
@@ -118,12 +127,12 @@ void CWaveLoopList::Draw(QPainter* painter, const QRect& r, const ChartOverlayLa
                 painter->setBrush(m_edgeBrushes[item.penIndex[j]]);
                 if (pass == 0) painter->drawLine(item.edgeLine[j]);
                 painter->setRenderHint(QPainter::Antialiasing, true);
-                if (pass == 1 && j == 0) {
-                    if (item.startOfComplete[0])
-                        DrawChartFlag(painter, item.flag[0], 0x008038, 0x005A38, 0x39B54A);
+                if (pass == 1 && j == item.labelEdge) {
+                    if (item.startOfComplete[j])
+                        DrawChartFlag(painter, item.flag[j], 0x008038, 0x005A38, 0x39B54A);
                     else
-                        DrawChartFlag(painter, item.flag[0], 0xEA1C24, 0x7C1E2B, 0xFF2930);
-                    if (item.startMoved) painter->drawLine(item.startLeader);
+                        DrawChartFlag(painter, item.flag[j], 0xEA1C24, 0x7C1E2B, 0xFF2930);
+                    if (item.labelMoved) painter->drawLine(item.labelLeader);
                     painter->save();
                     painter->setBackground(QBrush(Qt::transparent));
                     painter->setBackgroundMode(Qt::TransparentMode);
@@ -132,8 +141,8 @@ void CWaveLoopList::Draw(QPainter* painter, const QRect& r, const ChartOverlayLa
                     painter->setPen(Qt::black);
                     painter->drawText(item.labelPos, item.label);
                     painter->restore();
-                } else if (pass == 0 && j == 1) {
-                    DrawChartFlag(painter, item.flag[1], 0xEA1C24, 0x7C1E2B, 0xFF2930);
+                } else if (pass == 0 && j != item.labelEdge) {
+                    DrawChartFlag(painter, item.flag[j], 0xEA1C24, 0x7C1E2B, 0xFF2930);
                 }
                 painter->setPen(savedPen);
                 painter->setBrush(savedBrush);

@@ -31,11 +31,19 @@ const char* const kBassNames[12][12] = {
 };
 const char* const kHarteBassNames[12] = {"1", "", "2", "b3", "3", "4", "", "5", "", "6", "b7", "7"};
 
+// The treble weight of the note a seventh or sixth chord adds to its triad.
+// Weighed like the other notes, the added note had to sound at about half
+// the level of the triad's notes before the chord won over the triad, and a
+// seventh voiced low or inside the chord often sounds weaker. Sevenths and
+// sixths weigh alike, so Am7 and C6 (the same notes) part by their bass.
+constexpr float kAddedNoteWeight = 0.7f;
+
 struct BuiltinType {
     const char* plain;
     const char* harte;
     std::vector<int> bass;    // semitones with weight 1 in the bass half
     std::vector<int> treble;  // semitones with weight 1 in the treble half
+    int added = -1;           // a semitone with kAddedNoteWeight in the treble half
 };
 
 const std::vector<BuiltinType>& BuiltinTypes()
@@ -47,18 +55,18 @@ const std::vector<BuiltinType>& BuiltinTypes()
         {"m", ":min", {}, {0, 3, 7}},
         {"m7b5", ":hdim7", {10}, {0, 3, 6, 10}},
         {"m7b5", ":hdim7", {0}, {0, 3, 6, 10}},
-        {"6", ":maj6", {0}, {0, 4, 7, 9}},
-        {"7", ":7", {0}, {0, 4, 7, 10}},
-        {"maj7", ":maj7", {0}, {0, 4, 7, 11}},
-        {"m7", ":min7", {0}, {0, 3, 7, 10}},
-        {"m6", ":min6", {0}, {0, 3, 7, 9}},
+        {"6", ":maj6", {0}, {0, 4, 7}, 9},
+        {"7", ":7", {0}, {0, 4, 7}, 10},
+        {"maj7", ":maj7", {0}, {0, 4, 7}, 11},
+        {"m7", ":min7", {0}, {0, 3, 7}, 10},
+        {"m6", ":min6", {0}, {0, 3, 7}, 9},
         {"", "", {4}, {0, 4, 7}},
         {"", "", {7}, {0, 4, 7}},
         {"dim", ":dim", {0}, {0, 3, 6}},
         {"aug", ":aug", {0}, {0, 4, 8}},
         {"", "", {2}, {0, 4, 7}},
         {"", "", {10}, {0, 4, 7}},
-        {"7", ":7", {4}, {0, 4, 7, 10}},
+        {"7", ":7", {4}, {0, 4, 7}, 10},
     };
     return types;
 }
@@ -120,6 +128,8 @@ std::vector<float> BuiltinChordProfiles()
             weights[s] = 1.0f;
         for (int s : t.treble)
             weights[12 + s] = 1.0f;
+        if (t.added >= 0)
+            weights[12 + t.added] = kAddedNoteWeight;
         profiles.insert(profiles.end(), weights.begin(), weights.end());
     }
     return profiles;
@@ -149,8 +159,13 @@ std::vector<std::string> ChordDictionaryFolders()
 
 std::vector<ChordType> ParseChordTypes(const std::string& text)
 {
-    std::vector<ChordType> types;
     std::istringstream in(text);
+    return ParseChordTypes(in);
+}
+
+std::vector<ChordType> ParseChordTypes(std::istream& in)
+{
+    std::vector<ChordType> types;
     std::string line;
     int lineNumber = 0;
     while (std::getline(in, line)) {
@@ -178,6 +193,11 @@ std::vector<ChordType> ParseChordTypes(const std::string& text)
             std::cerr << "[Chord Recognizer] chord.dict line " << lineNumber
                       << " ignored: it needs 24 finite numbers" << std::endl;
             continue;
+        }
+        if (int(types.size()) == kMaxChordTypes) {
+            std::cerr << "[Chord Recognizer] chord.dict holds more than " << kMaxChordTypes
+                      << " chord types: line " << lineNumber << " and the rest of the file are ignored" << std::endl;
+            break;
         }
         types.push_back(type);
     }
@@ -246,18 +266,16 @@ ChordDictionary ExpandChordTypes(const std::vector<ChordType>& types, float boos
 ChordDictionary LoadChordDictionary(float boostN, float harte)
 {
     const std::vector<std::string> folders = ChordDictionaryFolders();
-    std::string text;
+    std::vector<ChordType> types;
     bool found = false;
     for (size_t i = 0; i < folders.size() && !found; ++i) {
         const std::string path = folders[i] + "/chord.dict";
         std::cerr << "Looking for chord.dict in " << path << "...";
         std::ifstream file(path, std::ios::binary);
         if (file) {
-            std::ostringstream content;
-            content << file.rdbuf();
-            text = content.str();
             found = true;
             std::cerr << " success." << std::endl;
+            types = ParseChordTypes(file);  // read as it goes: the refused rest is never held
         } else if (i + 1 < folders.size()) {
             std::cerr << " (not found yet) ..." << std::endl;
         } else {
@@ -266,11 +284,8 @@ ChordDictionary LoadChordDictionary(float boostN, float harte)
         }
     }
 
-    std::vector<ChordType> types;
-    if (found) {
-        types = ParseChordTypes(text);
+    if (found)
         std::cerr << "-----------------> " << types.size() << std::endl;
-    }
     if (types.empty()) {
         if (found)
             std::cerr << "[Chord Recognizer] no valid line in chord.dict, using the default chord dictionary"

@@ -129,7 +129,7 @@ float TrebleWeight(int note) { return TrebleWeights()[note]; }
 float BassWeight(int note) { return BassWeights()[note]; }
 
 Chroma FrameChroma(const std::vector<float>& frame, bool useNnls, const std::vector<float>& noteDictionary,
-                   NnlsWork& work)
+                   NnlsWork& work, HarmonicLeakage leakage)
 {
     Chroma chroma{};
     if (std::none_of(frame.begin(), frame.end(), [](float v) { return v > 0; }))
@@ -143,6 +143,16 @@ Chroma FrameChroma(const std::vector<float>& frame, bool useNnls, const std::vec
             e = float(e + 1.0 * frame[3 * j + 3]);
             e = float(e + 0.5 * frame[3 * j + 4]);
             energy[j] = float(e);
+        }
+    }
+    if (leakage.twelfth > 0 || leakage.seventeenth > 0) {
+        // From the top down, so every note loses shares of its lower notes' own energies.
+        constexpr int kTwelfth = 19, kSeventeenth = 28;  // semitones
+        for (int j = kNoteCount - 1; j >= kTwelfth; --j) {
+            float leaked = leakage.twelfth * energy[j - kTwelfth];
+            if (j >= kSeventeenth)
+                leaked += leakage.seventeenth * energy[j - kSeventeenth];
+            energy[j] = std::max(0.0f, energy[j] - leaked);
         }
     }
     const auto& treble = TrebleWeights();

@@ -46,9 +46,24 @@ struct NnlsWork {
     std::vector<int> index, candidates;
 };
 
+// The shares of a note's energy that the least-squares fit of whitened
+// spectra leaves on the note's third harmonic (a twelfth above, 19
+// semitones) and fifth harmonic (two octaves and a major third above, 28
+// semitones). In a triad the third's third harmonic lands on the seventh and
+// the root's fifth harmonic on the major third: left in, they make triads
+// look like seventh chords, hide real sevenths and turn Dm7 into D7.
+struct HarmonicLeakage {
+    float twelfth = 0;
+    float seventeenth = 0;
+};
+// What the chord analysis takes out.
+constexpr HarmonicLeakage kChordLeakage{0.4f, 0.1f};
+
 // The chroma of one tuned, whitened frame. noteDictionary: 84 x 256 note-major.
+// leakage: the shares taken from each note for the notes below it, before
+// the notes are folded into pitch classes (none by default).
 Chroma FrameChroma(const std::vector<float>& frame, bool useNnls, const std::vector<float>& noteDictionary,
-                   NnlsWork& work);
+                   NnlsWork& work, HarmonicLeakage leakage = HarmonicLeakage());
 
 // The normalised chord saliences of a chroma (row sized to the dictionary).
 // Computed in the log domain, so loud dense music cannot overflow.

@@ -2,12 +2,14 @@
 #include "chordfile.h"
 
 #include "chordrecognizer.h"
+#include "workingrate.h"
 
 #include <sndfile.h>
 #include <vamp-hostsdk/PluginBufferingAdapter.h>
 #include <vamp-hostsdk/PluginInputDomainAdapter.h>
 
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace chordrec {
@@ -56,7 +58,9 @@ void Append(Vamp::Plugin::FeatureList& collected, Vamp::Plugin::FeatureSet featu
 
 }  // namespace
 
-ChordRunResult RecognizeChordsInFile(const QString& wavPath, const std::atomic<bool>* stop)
+namespace {
+
+ChordRunResult RecognizeChords(const QString& wavPath, const std::atomic<bool>* stop)
 {
     SF_INFO info = {};
     std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(wavPath.toUtf8().constData(), SFM_READ, &info));
@@ -64,8 +68,11 @@ ChordRunResult RecognizeChordsInFile(const QString& wavPath, const std::atomic<b
         return Failure(QStringLiteral("Failed to open input file %1: %2").arg(wavPath, sf_strerror(nullptr)));
     if (info.channels < 1 || info.samplerate < 1)
         return Failure(QStringLiteral("Unusable audio format in %1").arg(wavPath));
+    WorkingRateConverter converter(info.samplerate);
+    if (!converter.error().empty())
+        return Failure(QStringLiteral("Cannot analyse %1: %2").arg(wavPath, QString::fromStdString(converter.error())));
 
-    auto* recognizer = new ChordRecognizer(float(info.samplerate));
+    auto* recognizer = new ChordRecognizer(float(kChordWorkingRate));
     recognizer->setStopFlag(stop);  // the whole-song analysis stops too
     auto* domain = new PluginInputDomainAdapter(recognizer);
     domain->setProcessTimestampMethod(PluginInputDomainAdapter::ShiftData);
@@ -82,8 +89,19 @@ ChordRunResult RecognizeChordsInFile(const QString& wavPath, const std::atomic<b
     const int channels = info.channels;
     std::vector<float> interleaved(size_t(block) * channels);
     std::vector<float> mono(block);
+    std::vector<float> pending;  // working-rate samples not yet handed on
     Vamp::Plugin::FeatureList collected;
+    long fed = 0;  // working-rate frames handed on
+    auto feed = [&]() {
+        const float* buffers[1] = {pending.data()};
+        const Vamp::RealTime stamp = Vamp::RealTime::frame2RealTime(fed, unsigned(kChordWorkingRate));
+        Append(collected, chain->process(buffers, stamp), output);
+        pending.erase(pending.begin(), pending.begin() + block);
+        fed += block;
+    };
+    const QString conversionFailed = QStringLiteral("Cannot convert %1 to %2 Hz: %3").arg(wavPath).arg(kChordWorkingRate);
     sf_count_t done = 0;
+    bool flushed = false;
     while (done < info.frames) {
         if (Stopped(stop))
             return StoppedRun();
@@ -96,13 +114,24 @@ ChordRunResult RecognizeChordsInFile(const QString& wavPath, const std::atomic<b
                 sum += interleaved[size_t(i) * channels + c] / float(channels);
             mono[i] = sum;
         }
-        std::fill(mono.begin() + n, mono.end(), 0.0f);
+        done += n;
+        flushed = done >= info.frames;
+        if (!converter.convert(mono.data(), long(n), flushed, pending))
+            return Failure(conversionFailed.arg(QString::fromStdString(converter.error())));
+        while (int(pending.size()) >= block) {
+            if (Stopped(stop))
+                return StoppedRun();
+            feed();
+        }
+    }
+    if (!flushed && !converter.convert(mono.data(), 0, true, pending))
+        return Failure(conversionFailed.arg(QString::fromStdString(converter.error())));
+    while (!pending.empty()) {
         if (Stopped(stop))
             return StoppedRun();
-        const float* buffers[1] = {mono.data()};
-        const Vamp::RealTime stamp = Vamp::RealTime::frame2RealTime(long(done), unsigned(info.samplerate));
-        Append(collected, chain->process(buffers, stamp), output);
-        done += n;
+        if (int(pending.size()) < block)
+            pending.resize(size_t(block), 0.0f);  // the last block is padded with silence
+        feed();
     }
     file.reset();
     if (Stopped(stop))
@@ -120,6 +149,17 @@ ChordRunResult RecognizeChordsInFile(const QString& wavPath, const std::atomic<b
         result.chords.append(ChordEntry(time, RespellSharpRootAsFlat(name)));
     }
     return result;
+}
+
+}  // namespace
+
+ChordRunResult RecognizeChordsInFile(const QString& wavPath, const std::atomic<bool>* stop)
+{
+    try {
+        return RecognizeChords(wavPath, stop);
+    } catch (const std::bad_alloc&) {
+        return Failure(QStringLiteral("Not enough memory to recognise the chords of %1").arg(wavPath));
+    }
 }
 
 QString RespellSharpRootAsFlat(const QString& name)

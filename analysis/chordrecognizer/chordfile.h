@@ -1,8 +1,10 @@
 // Runs the chord recogniser over a WAV file: reads it block by block with
-// libsndfile, mixes it to mono, feeds the recogniser through the Vamp SDK's
-// input-domain and buffering adapters and turns the "simplechord" output into
-// a chord list. Checks an optional stop flag between blocks; the result is
-// the same bit for bit on every run.
+// libsndfile, mixes it to mono, brings it to the working rate of 44.1 kHz
+// (files at other rates are converted on the way), feeds the recogniser
+// through the Vamp SDK's input-domain and buffering adapters and turns the
+// "simplechord" output into a chord list. Checks an optional stop flag
+// between blocks; the result is the same bit for bit on every run. Running
+// out of memory fails the run instead of ending the program.
 #pragma once
 
 #include "chordentry.h"

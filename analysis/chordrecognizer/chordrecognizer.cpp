@@ -177,7 +177,7 @@ Vamp::Plugin::FeatureSet ChordRecognizer::getRemainingFeatures()
     for (int t = 0; t < frames; ++t) {
         if (stopped())
             return FeatureSet();
-        chromagram[t] = FrameChroma(m_logFreqFrames[t].values, m_useNNLS != 0, m_dict, work);
+        chromagram[t] = FrameChroma(m_logFreqFrames[t].values, m_useNNLS != 0, m_dict, work, kChordLeakage);
     }
     std::cerr << "done." << std::endl;
     if (stopped())
@@ -188,13 +188,11 @@ Vamp::Plugin::FeatureSet ChordRecognizer::getRemainingFeatures()
     const int n = m_dictionary.size();
     std::vector<double> start(n, 0.0);
     start[n - 1] = 1.0;
-    const double selfTransition = 0.998;
-    const double otherTransition = (1 - selfTransition) / (n - 1 > 0 ? n - 1 : 1);
-    std::vector<std::vector<double>> trans(n, std::vector<double>(n, otherTransition));
-    for (int i = 0; i < n; ++i)
-        trans[i][i] = selfTransition;
+    StickyTransitions trans;
+    trans.stay = 0.998;
+    trans.move = (1 - trans.stay) / (n - 1 > 0 ? n - 1 : 1);
     // Once stopped, the remaining rows are flat so the decoder ends quickly.
-    const ViterbiResult decoded = ViterbiDecode(start, trans, frames, [&](int t, std::vector<double>& row) {
+    const ViterbiResult decoded = ViterbiDecodeSticky(start, trans, frames, [&](int t, std::vector<double>& row) {
         if (stopped())
             std::fill(row.begin(), row.end(), 1.0);
         else

@@ -13,6 +13,22 @@ float Sqrt(float v) { return float(std::sqrt(double(v))); }
 
 float WithSign(float magnitude, float sign) { return sign >= 0 ? std::fabs(magnitude) : -std::fabs(magnitude); }
 
+// The dot product of two contiguous float vectors, summed in eight
+// interleaved partial sums so the loop runs in vector registers.
+float Dot(const float* a, const float* b, int count)
+{
+    float partial[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int k = 0; k < 8; ++k)
+            partial[k] += a[i + k] * b[i + k];
+    float sum = ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
+                ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+    for (; i < count; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
 void ApplyGivens(float cosine, float sine, float* x, float* y)
 {
     const float xr = cosine * *x + sine * *y;
@@ -78,11 +94,26 @@ void NnlsHouseholder(int mode, int lpivot, int l1, int m, float* u, int iue, flo
     auto C = [&](int i) -> float& { return c[i - 1]; };
     int i2 = 1 - icv + ice * (lpivot - 1);
     const int incr = ice * (l1 - lpivot);
+    const bool contiguous = ice == 1 && iue == 1;
     for (int j = 1; j <= ncv; ++j) {
         i2 += icv;
         int i3 = i2 + incr;
         int i4 = i3;
         float sm = C(i2) * *up;
+        if (contiguous) {
+            // The common case: both vectors are columns of the matrix.
+            float* cv = &C(i3);
+            const float* uv = &U(l1);
+            const int count = m - l1 + 1;
+            sm += Dot(cv, uv, count);
+            if (sm == 0)
+                continue;
+            sm *= b;
+            C(i2) += sm * *up;
+            for (int i = 0; i < count; ++i)
+                cv[i] += sm * uv[i];
+            continue;
+        }
         for (int i = l1; i <= m; ++i) {
             sm += C(i3) * U(i);
             i3 += ice;
@@ -146,10 +177,7 @@ int SolveNnls(float* a, int mda, int m, int n, float* b, float* x, float* rnorm,
             break;
         for (int iz = iz1; iz <= iz2; ++iz) {
             const int j = INDEX(iz);
-            float sm = 0;
-            for (int l = npp1; l <= m; ++l)
-                sm += A(l, j) * B(l);
-            W(j) = sm;
+            W(j) = npp1 <= m ? Dot(&A(npp1, j), &B(npp1), m - npp1 + 1) : 0.0f;
         }
         // Choose the column with the largest positive dual value.
         int iz = 0, j = 0;

@@ -10,6 +10,7 @@
 #include "musescoreprocessor.h"
 #include "postinstall.h"
 #include "songanalysis.h"
+#include "stretchplayer.h"
 
 namespace {
 constexpr double kDefaultBpm = 116.0;
@@ -71,6 +72,7 @@ void MainWindow::on_keyDecodingFinished(const QString& key)
 
 void MainWindow::onMenu_museScore()
 {
+    if (!engine->IsOpen()) return;  // sheet music is made of the open song
     if (!postInstall->isMuseScoreAvailable()) return;
     if (!museScore) {
         museScore = new MuseScoreProcessor(this);

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QMainWindow>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -38,6 +39,13 @@ public:
 
 int main(int argc, char* argv[])
 {
+    // "--version" alone: the version, for the updater and packagers, without a window or settings.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", kProgramTitle, kProgramVersion);
+        return 0;
+    }
+    // A file-size limit makes a write fail (and be reported) instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     qInstallMessageHandler(LogMessageHandler);
     RouteStandardErrorLinesToLog();
     QApplication::setApplicationName("Lorvane 5");

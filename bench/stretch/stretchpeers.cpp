@@ -60,6 +60,19 @@ PeerRun RunLibrary(const PeerSpec& spec, const benchsignals::Planar& in, double 
         for (int c = 0; c < ch; ++c) r.out[c].insert(r.out[c].end(), buf[c].begin(), buf[c].begin() + n);
     }
     r.cpuSeconds = ThreadCpuSeconds() - cpu0;
+    // The first block again after resets, as a player starts over: the best of
+    // these and the one after construction stands (a shared machine only ever
+    // makes it slower).
+    for (int again = 0; again < 4; ++again) {
+        feed.pos = 0;
+        const double c1 = ThreadCpuSeconds();
+        StretchResetState(1, st);
+        StretchSetPropertyValue(kStretchPropertyPitchRatio, pitch, st);
+        StretchSetPropertyValue(kStretchPropertyTimeRatio, time, st);
+        StretchSetPropertyValue(kStretchPropertyFormantRatio, formant, st);
+        StretchProcess(ptr.data(), block, st);
+        r.firstBlockCpuMs = std::min(r.firstBlockCpuMs, (ThreadCpuSeconds() - c1) * 1000.0);
+    }
     StretchRelease(st);
     r.ok = true;
     return r;

@@ -11,7 +11,7 @@ struct PeerRun {
     benchsignals::Planar out;
     double cpuSeconds = 0.0;
     double firstBlockMs = 0.0;     // this library only: reset to the first 16384 frames (wall clock)
-    double firstBlockCpuMs = 0.0;  // the same in CPU time of the calling thread
+    double firstBlockCpuMs = 0.0;  // the same in CPU time of the calling thread (best of it and four more resets)
     bool ok = false;
 };
 

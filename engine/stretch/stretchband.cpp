@@ -67,7 +67,8 @@ void StretchBand::Reset(bool full, bool clearAnalysis)
         std::fill(regionStart_.begin(), regionStart_.end(), 0);
         std::fill(peaks_.begin(), peaks_.end(), 0);
         peakCount_ = 0;
-        meanMagnitude_ = 0.0f;
+        meanMagnitude_ = smoothedMean_ = 0.0f;
+        frameRising_ = false;
     }
 }
 
@@ -103,6 +104,21 @@ __attribute__((target_clones("avx2", "default"))) void SynthesizeBins(float* sp,
     }
 }
 
+// out[i] = in[i] * w[i] (vectorised where the processor can: the same bits).
+__attribute__((target_clones("avx2", "default"))) void Windowed(const float* in, const float* w, float* out, int n)
+{
+    for (int i = 0; i < n; ++i) out[i] = in[i] * w[i];
+}
+
+// Overlap-add of a frame f of N samples, windowed by sw and weighted by w: the
+// first h samples of the accumulator plus the frame go out, the rest moves on by h.
+__attribute__((target_clones("avx2", "default"))) void OverlapAdd(float* acc, const float* f, const float* sw, float w,
+                                                                float* out, int N, int h)
+{
+    for (int i = 0; i < h; ++i) out[i] = acc[i] + w * (f[i] * sw[i]);
+    for (int i = 0; i < N - h; ++i) acc[i] = acc[i + h] + w * (f[i + h] * sw[i + h]);
+}
+
 }  // namespace
 
 float StretchBand::Analyze(const float* block, int advance)
@@ -118,7 +134,7 @@ float StretchBand::Analyze(const float* block, int advance)
         for (int i = 0; i < half; ++i) f[i] = block[i] * peak;
         for (int i = half; i < N; ++i) f[i] = block[i] * aw[i];
     } else {
-        for (int i = 0; i < N; ++i) f[i] = block[i] * aw[i];
+        Windowed(block, aw, f, N);
     }
     if (timeDomainMode_) return 1.0f;
 
@@ -140,12 +156,16 @@ float StretchBand::Analyze(const float* block, int advance)
     AnalyzeBins(f, mag, ph, sm, half);
     float mean = 0.0f;
     for (int j = 0; j < half; ++j) mean += mag[j] * inv;
+    // An onset of the whole frame: its mean magnitude 10 % above its recent level.
+    frameRising_ = mean > 1.1f * smoothedMean_;
+    smoothedMean_ = (2.0f * smoothedMean_ + mean) * 0.33333334f;
     meanMagnitude_ = mean;
 
-    // Peaks between bin 1 and N/4, led by bin 0 and closed by the sentinel N/2,
-    // each with its region.
+    // Peaks over the whole spectrum, led by bin 0 and closed by the sentinel N/2,
+    // each with its region (high partials locked to a peak far below them would
+    // come out of step with themselves from frame to frame and fade).
     int* pk = peaks_.data();
-    const int count = StretchFindPeaks(mag, half, pk, regionStart_.data());
+    const int count = StretchFindPeaks(mag, half, pk, regionStart_.data(), half - 1);
     peakCount_ = count;
 
     // Instantaneous frequency of each peak.
@@ -163,7 +183,9 @@ float StretchBand::Analyze(const float* block, int advance)
         fr[p] = (rate_ / N) * (p + (static_cast<float>(N) / t) * 0.15915494f * (d - q * 6.2831855f));
         // The phase difference only knows the frequency modulo rate / t; after a
         // long advance pick the alias nearest to the peak's interpolated position.
-        if (p > 0 && p + 1 < half && mag[p] > 0.0f) {
+        // (Up to N/5 the aliases lie 5 bins apart or more, which the main lobe's
+        // +-2 bins leave no doubt about.)
+        if (p > 0 && p + 1 < half && mag[p] > 0.0f && (advance == 0 || 5 * t > N)) {
             const float l0 = std::log(mag[p - 1] + 1e-20f), l1 = std::log(mag[p]), l2 = std::log(mag[p + 1] + 1e-20f);
             const float den = l0 - 2.0f * l1 + l2;
             const float delta = den < 0.0f ? std::min(std::max(0.5f * (l0 - l2) / den, -0.5f), 0.5f) : 0.0f;
@@ -207,18 +229,25 @@ void StretchBand::Synthesize(double time, double pitch, float* out, int hop, con
         const int* rs = regionStart_.data();
         const float u = static_cast<float>(time * pitch);
         if (keepShape_) std::copy(ph, ph + half, sp);
+        // Each peak's phase runs on at its frequency, also for weak peaks (taking
+        // their analysis phases would put them out of step with the frame before,
+        // and the cross-fade would thin them out). The bins of its region keep
+        // their distance in phase to it, stretched by the time ratio while the
+        // peak grows (which keeps an attack's shape). A peak that grows fast (an
+        // onset: by half in a frame that rises as a whole, else threefold) takes
+        // the frame's own phases; a tone that only swells keeps running.
+        const float onset = frameRising_ ? 1.5f : 3.0f;
         for (int i = 0; i < (keepShape_ ? 0 : peakCount_); ++i) {
             const int p = pk[i];
             sp[p] += fac * (fr[p] - e * p) + g * p;
-            if (mag[p] < meanMagnitude_) sp[p] = ph[p];
             const int r0 = rs[i], r1 = std::min(rs[i + 1], half);
-            if (mag[p] > 1.5f * sm[p]) {
+            if (mag[p] > onset * sm[p]) {
                 sp[p] = ph[p];
                 for (int x = r0; x < r1; ++x) sp[x] = sp[p] + StretchWrapPhase(ph[x] - ph[p]);
             } else {
-                const float base = sp[p];
+                const float base = sp[p], spread = mag[p] > sm[p] ? u : 1.0f;
                 for (int x = r0; x < r1; ++x)
-                    if (x != p) sp[x] = base + u * StretchWrapPhase(ph[x] - ph[p]);
+                    if (x != p) sp[x] = base + spread * StretchWrapPhase(ph[x] - ph[p]);
             }
         }
         int cutoff = static_cast<int>(rate_ * 0.5 / pitch / e);
@@ -253,8 +282,7 @@ void StretchBand::Synthesize(double time, double pitch, float* out, int hop, con
             for (int i = 0; i < N - h; ++i) acc[i] = acc[i + h] + w * f[i + h];
         } else {
             // Windowed, added, handed out and moved on by the hop in one pass.
-            for (int i = 0; i < h; ++i) out[i] = acc[i] + w * (f[i] * sw[i]);
-            for (int i = 0; i < N - h; ++i) acc[i] = acc[i + h] + w * (f[i + h] * sw[i + h]);
+            OverlapAdd(acc, f, sw, w, out, N, h);
         }
         // The frames only reach the lower N samples; the upper N stay zero.
         std::fill(acc + N - h, acc + N, 0.0f);

@@ -54,6 +54,8 @@ private:
     std::vector<float> magnitude_, smoothedMagnitude_, frequency_, frame_;
     std::vector<float> previousPhase_, phase_, synthesisPhase_;
     float meanMagnitude_ = 0.0f;
+    float smoothedMean_ = 0.0f;
+    bool frameRising_ = false;
     std::vector<int> regionStart_, peaks_;
     int peakCount_ = 0;
     bool initialised_ = false;

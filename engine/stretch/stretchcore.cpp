@@ -49,6 +49,12 @@ __attribute__((target_clones("avx2", "default"))) void AccumulateDifferences(con
     }
 }
 
+// out[i] += in[i] * g (vectorised where the processor can: the same bits).
+__attribute__((target_clones("avx2", "default"))) void AddScaled(const float* in, float g, float* out, int n)
+{
+    for (int i = 0; i < n; ++i) out[i] += in[i] * g;
+}
+
 }  // namespace
 
 // Attack scan: blocks of kAttackBlock frames; an attack is a block whose
@@ -175,9 +181,10 @@ int StretchCore::Init(StretchInputCallback callback)
         searchPositions_.assign(N0_ + 16, 0);
         lagSums_.assign(N0_ + 16, 0.0f);
         spectrum_.assign(2 * static_cast<size_t>(N0_) + 2, 0.0f);
-        formantScratch_.assign(4 * static_cast<size_t>(N0_), 0.0f);
-        halfX_.assign(N0_ + 2, 0.0f);
-        halfY_.assign(N0_ + 2, 0.0f);
+        formantScratch_.assign(2 * static_cast<size_t>(N0_), 0.0f);
+        ratio_.assign(N0_ / 2, 1.0f);
+        spectrumRe_.assign(N0_, 0.0f);
+        spectrumIm_.assign(N0_, 0.0f);
         mask_.assign(bandCount_, std::vector<float>(N0_ / 2, 0.0f));
         permutedMask_.assign(bandCount_, std::vector<float>(N0_, 0.0f));
         maskLive_.assign(bandCount_, std::vector<int>(N0_ + 1, 0));
@@ -195,10 +202,29 @@ int StretchCore::Init(StretchInputCallback callback)
         if (!StretchFftResize(&splitTransform_, N0_)) return kStretchErrorNoMemory;
         shortTransform_.resize(bandCount_);
         shortResponse_.assign(bandCount_, {});
+        shortNatural_.assign(bandCount_, {});
+        weightRe_.assign(bandCount_, {});
+        weightIm_.assign(bandCount_, {});
+        lastBins_.assign(bandCount_, {});
+        lastBlock_.assign(bandCount_, -1);
+        weightsAdvance_.assign(bandCount_, -1.0);
+        weightsHop_.assign(bandCount_, -1);
+        partialHz_.assign(bandCount_, 0.0);
+        partialPower_.assign(bandCount_, 0.0f);
+        lag_.assign(bandCount_, 0.0);
+        binLo_.assign(bandCount_, 0);
+        binHi_.assign(bandCount_, 0);
         for (int j = 0; j < bandCount_; ++j) {
-            if (size_[j] > N0_ / 4 || 2 * size_[j] < 16) continue;
-            if (!StretchFftResize(&shortTransform_[j], 2 * size_[j])) return kStretchErrorNoMemory;
-            shortResponse_[j].assign(2 * static_cast<size_t>(size_[j]), 0.0f);
+            int T = N0_;
+            if (size_[j] <= N0_ / 4 && 2 * size_[j] >= 16) {
+                T = 2 * size_[j];
+                if (!StretchFftResize(&shortTransform_[j], T)) return kStretchErrorNoMemory;
+                shortResponse_[j].assign(T, 0.0f);
+                shortNatural_[j].assign(T, 0.0f);
+            }
+            weightRe_[j].assign(T, 0.0f);
+            weightIm_[j].assign(T, 0.0f);
+            lastBins_[j].assign(T, 0.0f);
         }
         responseScratch_.assign(3 * static_cast<size_t>(N0_), 0.0f);
         idleWindow_.assign(N0_, 0.0f);
@@ -437,6 +463,13 @@ void StretchCore::Reset(bool full)
     std::fill(scanEnergy_.begin(), scanEnergy_.end(), 0.0f);
     for (auto& v : scan_) std::fill(v.begin(), v.end(), 0.0f);
     std::fill(lockedAttack_.begin(), lockedAttack_.end(), -1);
+    std::fill(lastBlock_.begin(), lastBlock_.end(), -1);
+    std::fill(weightsAdvance_.begin(), weightsAdvance_.end(), -1.0);
+    std::fill(partialHz_.begin(), partialHz_.end(), 0.0);
+    std::fill(partialPower_.begin(), partialPower_.end(), 0.0f);
+    std::fill(lag_.begin(), lag_.end(), 0.0);
+    outputClock_ = 0.0;
+    alignPending_ = true;
     finished_ = false;
     if (transient_) transient_->Reset(full);
     cache_.Rewind();
@@ -448,7 +481,6 @@ void StretchCore::Reset(bool full)
         std::fill(lastPeriod_.begin(), lastPeriod_.end(), -1.0f);
         for (auto& r : pitchResampler_) r.Reset();
         for (auto& r : cpuResampler_) r.Reset();
-        fractional_ = 0.0;
         hopCounter_ = 0;
         idle_ = true;
         correctionRatio_ = 1.0f;
@@ -458,6 +490,16 @@ void StretchCore::Reset(bool full)
 
 // ----------------------------------------------------------------------------
 // Input
+
+int StretchCore::ReadInputWindowed(float** dst, int frames, int64_t position, const float* window, int flat,
+                                   void* userData)
+{
+    if (!constantCpu_) return cache_.ReadWindowed(dst, frames, position, window, flat, userData);
+    const int r = ReadInput(dst, frames, position, userData);
+    for (int c = 0; c < channels_; ++c)
+        for (int i = flat; i < frames; ++i) dst[c][i] *= window[i];
+    return r;
+}
 
 int StretchCore::ReadInput(float** dst, int frames, int64_t position, void* userData)
 {
@@ -522,13 +564,33 @@ void StretchCore::UpdateMasks()
             for (int k = std::max(std::min(hl, half), 0); k < half; ++k) m[k] = 0.0f;
         }
         StretchFftPermuteMask(&splitTransform_, m, permutedMask_[j].data());
-        StretchFftMaskLive(&splitTransform_, permutedMask_[j].data(), maskLive_[j].data());
+        {
+            // The transforms also work out the bin on each side of the band, which
+            // the look at the band's strongest partial reads (their weights are 0).
+            float* wide = responseScratch_.data();
+            float* permuted = wide + half;
+            for (int k = 0; k < half; ++k)
+                wide[k] = (m[k] != 0.0f || (k > 0 && m[k - 1] != 0.0f) || (k + 1 < half && m[k + 1] != 0.0f)) ? 1.0f : 0.0f;
+            StretchFftPermuteMask(&splitTransform_, wide, permuted);
+            StretchFftMaskLive(&splitTransform_, permuted, maskLive_[j].data());
+        }
         if (shortTransform_[j].size > 0) ShortResponse(j);
         int lo0 = 0, hi0 = half;
         while (lo0 < half && m[lo0] == 0.0f) ++lo0;
         while (hi0 > lo0 && m[hi0 - 1] == 0.0f) --hi0;
         maskLo_[j] = lo0;
         maskHi_[j] = hi0;
+        // The band's bins at its own transform's size.
+        const int T = shortTransform_[j].size > 0 ? shortTransform_[j].size : N0_;
+        binLo_[j] = static_cast<int>(static_cast<int64_t>(lo0) * T / N0_);
+        binHi_[j] = std::min(static_cast<int>((static_cast<int64_t>(hi0) * T + N0_ - 1) / N0_) + 1, T / 2);
+        if (shortTransform_[j].size > 0)
+            std::copy(shortResponse_[j].begin(), shortResponse_[j].end(), weightRe_[j].begin());
+        else
+            std::fill(weightRe_[j].begin(), weightRe_[j].end(), 0.0f);
+        std::fill(weightIm_[j].begin(), weightIm_[j].end(), 0.0f);
+        weightsAdvance_[j] = -1.0;
+        lastBlock_[j] = -1;
         // A band that passes nothing above a quarter of rate / o is searched on
         // every o-th sample of its mix (up to 4; the full mix then places the
         // period to a fraction of a sample), which the band's width leaves
@@ -562,120 +624,246 @@ void StretchCore::ShortResponse(int j)
     }
     StretchFftForward(t, shortTransform_[j].log2Size, 1, shortTransform_[j].cosineTable);
     for (int k = 0; k < M; ++k) d[k] = t[2 * k];  // real and even: the imaginary parts are rounding
+    std::copy(d, d + M, shortNatural_[j].begin());
     StretchFftPermuteResponse(&shortTransform_[j], d, shortResponse_[j].data());
 }
 
-void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive)
+namespace {
+
+// cos and sin of a small angle (|x| < 0.01) from their series, which gives the
+// same bits everywhere (the library's sine and cosine need not).
+void SmallAngle(double x, double* c, double* s)
 {
-    const int N = N0_, half = N / 2, Nj = size_[band];
-    const float* mask = mask_[band].data();
-    float* s = spectrum_.data();
-    // The band's Welch window (sampled once at creation), flat in its first half
-    // while fading in.
-    const float* bandWindow = bandWelch_[band].data();
-    if (!formantActive) {
-        // Both channels at once: channel 0 in the real part, channel 1 in the
-        // imaginary part; the real, even band mask filters each of them alike.
-        const bool shortSplit = shortTransform_[band].size > 0;
-        const StretchFftContext* ctx = shortSplit ? &shortTransform_[band] : &splitTransform_;
-        // In place in the block buffers (room for T samples); the filter takes
-        // the samples from Nj on as zeros.
-        float* re = blockPtr_[0];
-        float* im = channelsInBlock > 1 ? blockPtr_[1] : splitIm_.data();
-        // Flat (weight 1) over the first half while fading in.
-        const int flat = idle_ ? Nj / 2 : 0;
-        for (int i = flat; i < Nj; ++i) re[i] *= bandWindow[i];
-        if (channelsInBlock > 1) {
-            for (int i = flat; i < Nj; ++i) im[i] *= bandWindow[i];
-        } else {
-            std::fill(im, im + Nj, 0.0f);
-        }
-        // The split skips the transform blocks that only meet masked-out bins. That
-        // may turn an exact zero's sign, which only the spectral analysis (outside
-        // the time-domain mode) could tell apart.
-        if (shortSplit)
-            StretchFftFilterPair(ctx, shortResponse_[band].data(), re, im, nullptr, Nj);
-        else
-            StretchFftFilterPair(ctx, permutedMask_[band].data(), re, im,
-                                 timeDomainMode_ ? maskLive_[band].data() : nullptr, Nj);
-        return;
+    const double x2 = x * x;
+    *c = 1.0 - x2 / 2.0 * (1.0 - x2 / 12.0 * (1.0 - x2 / 30.0));
+    *s = x * (1.0 - x2 / 6.0 * (1.0 - x2 / 20.0 * (1.0 - x2 / 42.0)));
+}
+
+// atan2 from arithmetic alone (within 1e-15 rad), for the same bits everywhere.
+double Angle(double y, double x)
+{
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    if (ax == 0.0 && ay == 0.0) return 0.0;
+    const bool swap = ay > ax;
+    double z = swap ? ax / ay : ay / ax;  // in [0, 1]
+    // atan z = pi/6 + atan((z - 1/sqrt3) / (1 + z/sqrt3)) brings z below tan(pi/12).
+    const double rt3 = 1.7320508075688772, pi = 3.141592653589793;
+    double base = 0.0;
+    if (z > 0.2679491924311228) {
+        z = (z * rt3 - 1.0) / (z + rt3);
+        base = pi / 6.0;
     }
-    // With the formant warp: one transform for both channels as well, split
-    // into each channel's half spectrum (X = (Z + conj Z')/2, Y = (Z - conj Z')/2i),
-    // warped and band-limited per channel, then joined for one inverse. Only the
-    // bins the warp reads are split, and only the band's bins joined.
-    const StretchFormantScratch scratch{formantScratch_.data(), formantScratch_.data() + N,
-                                        formantScratch_.data() + 2 * N, formantScratch_.data() + 3 * N};
-    float* x0 = blockPtr_[0];
-    float* x1 = channelsInBlock > 1 ? blockPtr_[1] : nullptr;
-    const float* win = bandWindow;
-    if (idle_) {
-        float* w = idleWindow_.data();
-        std::fill(w, w + Nj / 2, 1.0f);
-        std::copy(bandWindow + Nj / 2, bandWindow + Nj, w + Nj / 2);
-        win = w;
-    }
-    // A narrow band is warped and filtered at its short transform's size (the
-    // warp's smoothing is set in hertz, so it does the same there), with the
-    // band's filter as its short response.
+    const double z2 = z * z;
+    double sum = 0.0;
+    for (int k = 23; k >= 1; k -= 2) sum = 1.0 / k - z2 * sum;
+    double a = base + z * sum;
+    if (swap) a = pi / 2.0 - a;
+    if (x < 0.0) a = pi - a;
+    return y < 0.0 ? -a : a;
+}
+
+}  // namespace
+
+void StretchCore::BuildWeights(int band, bool formantActive, double advance)
+{
     const bool shortSplit = shortTransform_[band].size > 0;
     const StretchFftContext* ctx = shortSplit ? &shortTransform_[band] : &splitTransform_;
-    const int T = ctx->size;
-    float* re = s;
-    float* im = s + T;
-    StretchFftForwardPair(ctx, x0, x1, win, Nj, re, im);
-    const float fr = static_cast<float>(formant_), rsf = static_cast<float>(rs_);
-    int kLo = maskLo_[band], kHi = maskHi_[band];
-    if (shortSplit) {
-        kLo = static_cast<int>(static_cast<int64_t>(kLo) * T / N);
-        kHi = std::min(static_cast<int>((static_cast<int64_t>(kHi) * T + N - 1) / N) + 1, T / 2);
-    }
-    int e0, e1;
-    StretchFormantReach(T, fr, kLo, kHi, &e0, &e1);
+    const int T = ctx->size, half = T / 2, step = N0_ / T;
     const int* rev = StretchFftReverse(ctx);
-    float* X = halfX_.data();
-    float* Y = halfY_.data();
-    for (int k = e0; k < e1; ++k) {
-        const int p = rev[k], q = rev[k == 0 ? 0 : T - k];
-        const float zr = re[p], zi = im[p], cr = re[q], ci = -im[q];
-        X[2 * k] = 0.5f * (zr + cr);
-        X[2 * k + 1] = 0.5f * (zi + ci);
-        Y[2 * k] = 0.5f * (zi - ci);
-        Y[2 * k + 1] = -0.5f * (zr - cr);
-    }
-    if (x1)
-        StretchFormantShiftRangePair(X, Y, T, fr, rsf, scratch, kLo, kHi);
-    else
-        StretchFormantShiftRange(X, T, fr, rsf, scratch, kLo, kHi);
-    // The inverse takes its bins in the transform's own order; outside the band
-    // they are zero.
-    const float* response = shortSplit ? shortResponse_[band].data() : nullptr;  // permuted like the bins
-    std::fill(re, re + T, 0.0f);
-    std::fill(im, im + T, 0.0f);
-    for (int k = kLo; k < kHi; ++k) {
-        const int p = rev[k];
-        const float g = shortSplit ? response[p] : mask[k];
-        const float xr = X[2 * k] * g, xi = X[2 * k + 1] * g;
-        const float yr = x1 ? Y[2 * k] * g : 0.0f, yi = x1 ? Y[2 * k + 1] * g : 0.0f;
-        // Z'_k = X'_k + i Y'_k and Z'_(T-k) = conj(X'_k) + i conj(Y'_k).
-        re[p] = xr - yi;
-        im[p] = xi + yr;
-        if (k > 0) {
-            const int q = rev[T - k];
-            if (shortSplit) {
-                // The short response is even up to rounding: each bin takes its own.
-                const float h = response[q];
-                const float hr = X[2 * k] * h, hi = X[2 * k + 1] * h;
-                const float gr = x1 ? Y[2 * k] * h : 0.0f, gi = x1 ? Y[2 * k + 1] * h : 0.0f;
-                re[q] = hr + gi;
-                im[q] = -hi + gr;
-            } else {
-                re[q] = xr + yi;
-                im[q] = -xi + yr;
-            }
+    float* wr = weightRe_[band].data();
+    float* wi = weightIm_[band].data();
+    // The band's own bins; around them the short filter's response keeps the
+    // small values it has there (weightRe_ holds them, UpdateMasks).
+    const int k0 = std::max(binLo_[band], 1), k1 = std::min(binHi_[band], half);
+    const float* natural = shortSplit ? shortNatural_[band].data() : nullptr;
+    const float* mask = mask_[band].data();
+    // e^(i t k) from k0 on, t = 2 pi advance / T: the first by squaring, then
+    // one step at a time (arithmetic alone, the same bits everywhere).
+    double c1, s1;
+    SmallAngle(6.283185307179586 * advance / T, &c1, &s1);
+    double c = 1.0, sn = 0.0;
+    double pc = c1, ps = s1;
+    for (int e = k0; e > 0; e >>= 1) {
+        if (e & 1) {
+            const double cn = c * pc - sn * ps;
+            sn = sn * pc + c * ps;
+            c = cn;
         }
+        const double pn = pc * pc - ps * ps;
+        ps = 2.0 * pc * ps;
+        pc = pn;
     }
-    StretchFftInversePair(ctx, re, im, shortSplit ? nullptr : maskLive_[band].data(), Nj, x0, x1);
+    if (!shortSplit && binLo_[band] == 0) wr[rev[0]] = mask[0] * (formantActive ? ratio_[0] : 1.0f);  // turns not
+    for (int k = k0; k < k1; ++k) {
+        float g = shortSplit ? natural[k] : mask[k];
+        float h = shortSplit ? natural[T - k] : g;
+        if (formantActive) {
+            const float r = ratio_[std::min(k * step, N0_ / 2 - 1)];
+            g *= r;
+            h *= r;
+        }
+        const int p = rev[k], q = rev[T - k];
+        wr[p] = static_cast<float>(g * c);
+        wi[p] = static_cast<float>(g * sn);
+        wr[q] = static_cast<float>(h * c);
+        wi[q] = static_cast<float>(-h * sn);
+        const double cn = c * c1 - sn * s1;
+        sn = sn * c1 + c * s1;
+        c = cn;
+    }
+}
+
+void StretchCore::FormantRatio(int channelsInBlock, bool windowed)
+{
+    const int N = N0_, half = N / 2;
+    // Band 0's window, flat over the first half while fading in: the one its
+    // split uses (a windowed block already holds it).
+    const float* window = windowed ? nullptr : bandWelch_[0].data();
+    if (idle_ && !windowed) {
+        float* w = idleWindow_.data();
+        std::fill(w, w + N / 2, 1.0f);
+        std::copy(window + N / 2, window + N, w + N / 2);
+        window = w;
+    }
+    float* re = spectrum_.data();
+    float* im = re + N;
+    StretchFftForwardPair(&splitTransform_, blockPtr_[0], channelsInBlock > 1 ? blockPtr_[1] : nullptr, window, N,
+                          re, im);
+    // The channels' joint envelope: |X|^2 + |Y|^2 = (|Z_k|^2 + |Z_(N-k)|^2) / 2.
+    const int* rev = StretchFftReverse(&splitTransform_);
+    float* magnitude = formantScratch_.data();
+    for (int k = 0; k < half; ++k) {
+        const int p = rev[k], q = rev[k == 0 ? 0 : N - k];
+        const float e = re[p] * re[p] + im[p] * im[p] + re[q] * re[q] + im[q] * im[q];
+        magnitude[k] = std::sqrt(0.5f * e);
+    }
+    StretchFormantRatio(magnitude, N, static_cast<float>(formant_), static_cast<float>(rs_),
+                        formantScratch_.data() + half, ratio_.data());
+    ratioReady_ = true;
+}
+
+void StretchCore::BandSplit(int band, int channelsInBlock, bool formantActive, double advance, bool windowed)
+{
+    const int Nj = size_[band];
+    // Band 0 reads the largest block: the formant warp of the hop comes from it.
+    if (formantActive && !ratioReady_) FormantRatio(channelsInBlock, windowed);
+    // Both channels at once: channel 0 in the real part, channel 1 in the
+    // imaginary part; a real filter treats each of them alike.
+    const bool shortSplit = shortTransform_[band].size > 0;
+    const StretchFftContext* ctx = shortSplit ? &shortTransform_[band] : &splitTransform_;
+    // In place in the block buffers (room for T samples); the filter takes the
+    // samples from Nj on as zeros.
+    float* re = blockPtr_[0];
+    float* im = channelsInBlock > 1 ? blockPtr_[1] : splitIm_.data();
+    // The band's Welch window (sampled once at creation), flat (weight 1) over
+    // the first half while fading in.
+    const float* bandWindow = bandWelch_[band].data();
+    const int flat = idle_ ? Nj / 2 : 0;
+    if (!windowed) {
+        for (int i = flat; i < Nj; ++i) re[i] *= bandWindow[i];
+        if (channelsInBlock > 1)
+            for (int i = flat; i < Nj; ++i) im[i] *= bandWindow[i];
+    }
+    if (channelsInBlock == 1) std::fill(im, im + Nj, 0.0f);
+    const float* weights = shortSplit ? shortResponse_[band].data() : permutedMask_[band].data();
+    StretchFilterExtras extras;
+    if (formantActive || advance != 0.0) {
+        // Between jumps a band reads whole hops on: the same fraction, the same
+        // weights (the formant warp changes once per hop).
+        const int64_t hop = formantActive ? hopCounter_ : -1;
+        if (advance != weightsAdvance_[band] || hop != weightsHop_[band]) {
+            BuildWeights(band, formantActive, advance);
+            weightsAdvance_[band] = advance;
+            weightsHop_[band] = hop;
+        }
+        weights = weightRe_[band].data();
+        if (advance != 0.0) extras.weightsIm = weightIm_[band].data();
+    }
+    if (bandCount_ > 1) {
+        extras.spectrumRe = spectrumRe_.data();
+        extras.spectrumIm = spectrumIm_.data();
+    }
+    // The split skips the transform blocks that only meet masked-out bins. That
+    // may turn an exact zero's sign, which only the spectral analysis (outside
+    // the time-domain mode) could tell apart.
+    const int* live = !shortSplit && timeDomainMode_ ? maskLive_[band].data() : nullptr;
+    StretchFftFilterPair(ctx, weights, re, im, live, Nj, &extras);
+}
+
+float StretchCore::PartialPeriod(int band, float J, int64_t position)
+{
+    partialHz_[band] = 0.0;
+    const bool shortSplit = shortTransform_[band].size > 0;
+    const StretchFftContext* ctx = shortSplit ? &shortTransform_[band] : &splitTransform_;
+    const int T = ctx->size, step = N0_ / T;
+    const int* rev = StretchFftReverse(ctx);
+    const int k0 = binLo_[band], k1 = binHi_[band];
+    if (k1 - k0 < 3) return J;
+    const float* zr = spectrumRe_.data();
+    const float* zi = spectrumIm_.data();
+    const float* mask = mask_[band].data();
+    float* bins = lastBins_[band].data();  // the previous block's, replaced as they are read
+    const bool known = lastBlock_[band] >= 0 && lastBlock_[band] != position;
+    const double delta = static_cast<double>(position - lastBlock_[band]);
+    lastBlock_[band] = position;
+    // The mix of the channels, X + Y, from the joint spectrum Z = X + iY.
+    float total = 0.0f, best = -1.0f;
+    int peak = 0;
+    float pr = 0.0f, pi = 0.0f, qr = 0.0f, qi = 0.0f;
+    // The bins on each side of the band come along (unweighted) for the peak's shape.
+    for (int k = std::max(k0 - 1, 0); k < std::min(k1 + 1, T / 2); ++k) {
+        const int p = rev[k], q = rev[(T - k) & (T - 1)];
+        const float a = zr[p], b = zi[p], c = zr[q], d = zi[q];
+        const float mr = 0.5f * (a + c + b + d), mi = 0.5f * (b - d + c - a);
+        const float g = mask[std::min(k * step, N0_ / 2 - 1)];
+        const float e = g * g * (mr * mr + mi * mi);
+        total += e;
+        if (e > best) {
+            best = e;
+            peak = k;
+            qr = bins[2 * k];
+            qi = bins[2 * k + 1];
+            pr = mr;
+            pi = mi;
+        }
+        bins[2 * k] = mr;
+        bins[2 * k + 1] = mi;
+    }
+    if (!(total > 0.0f) || peak == 0 || peak + 1 >= T / 2) return J;
+    // The partial's main lobe (the Welch window's is 1.43 bins of the band's size).
+    const int lobe = static_cast<int>(std::ceil(1.5 * T / size_[band]));
+    float inLobe = 0.0f;
+    for (int k = std::max(k0, peak - lobe); k < std::min(k1, peak + lobe + 1); ++k) {
+        const float mr = bins[2 * k], mi = bins[2 * k + 1];
+        const float g = mask[std::min(k * step, N0_ / 2 - 1)];
+        inLobe += g * g * (mr * mr + mi * mi);
+    }
+    if (inLobe < 0.8f * total) return J;
+    // Where the magnitudes put the peak.
+    auto level = [&](int k) { return std::log(std::sqrt(bins[2 * k] * bins[2 * k] + bins[2 * k + 1] * bins[2 * k + 1]) + 1e-20f); };
+    const float l0 = level(peak - 1), l1 = level(peak), l2 = level(peak + 1);
+    const float den = l0 - 2.0f * l1 + l2;
+    const float shift = den < 0.0f ? std::min(std::max(0.5f * (l0 - l2) / den, -0.5f), 0.5f) : 0.0f;
+    double f = rate_ * (peak + shift) / T;
+    if (known) {
+        // Its frequency from the phase it turned since the previous block,
+        // which knows it modulo rate / delta: the alias nearest to the above.
+        const double twoPi = 6.283185307179586;
+        const double turned = Angle(pi * qr - pr * qi, pr * qr + pi * qi);
+        double d = turned - twoPi * peak * delta / T;
+        d -= twoPi * std::floor(d / twoPi + 0.5);
+        const double coarse = f;
+        f = rate_ * (static_cast<double>(peak) / T + d / (twoPi * delta));
+        const double spacing = rate_ / std::fabs(delta);
+        f += spacing * std::floor((coarse - f) / spacing + 0.5);
+    }
+    if (!(f > 0.0)) return J;
+    partialHz_[band] = f;
+    partialPower_[band] = inLobe;
+    // The whole number of its periods nearest to the band's period.
+    const double P = rate_ / f;
+    const double n = std::max(1.0, std::floor(J / P + 0.5));
+    return static_cast<float>(n * P);
 }
 
 // ----------------------------------------------------------------------------
@@ -1033,6 +1221,18 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
         ScanAttacks(reach, userData);
     }
 
+    const bool multiBand = bandCount_ > 1;
+    if (alignPending_ && multiBand) {
+        // The bands start where band 0 reads, so that what two bands share
+        // (a tone at their edge) comes out of both in phase; each then comes
+        // to its own place by whole periods.
+        for (int j = 1; j < bandCount_; ++j) {
+            readPos_[j] = readPos_[0] + offset_[0] - offset_[j];
+            intReadPos_[j] = lastAnalysed_[j] = static_cast<int64_t>(std::floor(readPos_[j]));
+        }
+    }
+    alignPending_ = false;
+    ratioReady_ = false;
     for (int j = 0; j < bandCount_; ++j) {
         const int Nj = size_[j];
         int count = N0_ / Nj;
@@ -1041,25 +1241,44 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
         if (sharedHop_) {
             hop = Q_;
             count = H / Q_;
-            w = 1.0f / static_cast<float>(Nj / Q_);
+            // Nj / Q blocks overlap (not a whole number in general: rounded
+            // down, the narrow bands would come out louder at some rates).
+            w = static_cast<float>(Q_) / static_cast<float>(Nj);
         }
         if (lambda200) w = sharedHop_ ? static_cast<float>(Nj / Q_) * 0.25f : 1.5f;
         float J = 1.0f;
         period_[j] = -1.0f;
         int s = 0;
         for (int sub = 0; sub < count; ++sub) {
-            ReadInput(blockPtr_.data(), Nj, intReadPos_[j] + offset_[j], userData);
-            if (lambda200 && attackPlacing && m > 1.0) CutBeforeAttack(j, Nj);
-            if (split) BandSplit(j, channels_, formantActive);
+            // The split's window goes on as the block is read, unless layout P
+            // first cuts an attack out of it.
+            const bool cut = lambda200 && attackPlacing && m > 1.0;
+            const bool windowed = split && !cut;
+            if (windowed)
+                ReadInputWindowed(blockPtr_.data(), Nj, intReadPos_[j] + offset_[j], bandWelch_[j].data(),
+                                  idle_ ? Nj / 2 : 0, userData);
+            else
+                ReadInput(blockPtr_.data(), Nj, intReadPos_[j] + offset_[j], userData);
+            if (cut) CutBeforeAttack(j, Nj);
+            // Several bands read between samples: a tone two bands share then
+            // stays in phase in both through their jumps.
+            const double between = multiBand ? readPos_[j] - std::floor(readPos_[j]) : 0.0;
+            if (split) BandSplit(j, channels_, formantActive, between, windowed);
             if (!lambda200) {
                 // The channels' sum (the period search does not tell the sign of a zero).
                 float* mix = mix_.data();
-                std::copy(blockPtr_[0], blockPtr_[0] + Nj, mix);
-                for (int c = 1; c < channels_; ++c) {
+                if (channels_ == 1) {
+                    std::copy(blockPtr_[0], blockPtr_[0] + Nj, mix);
+                } else {
+                    const float *b0 = blockPtr_[0], *b1 = blockPtr_[1];
+                    for (int i = 0; i < Nj; ++i) mix[i] = b0[i] + b1[i];
+                }
+                for (int c = 2; c < channels_; ++c) {
                     const float* b = blockPtr_[c];
                     for (int i = 0; i < Nj; ++i) mix[i] += b[i];
                 }
                 J = EstimatePeriod(j);
+                if (multiBand) J = PartialPeriod(j, J, intReadPos_[j] + offset_[j]);
             }
             if (J <= 0.0f) J = 1.0f;
             period_[j] = J;
@@ -1078,11 +1297,7 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
                     if (J < 1.0f) J = 1.0f;
                 }
                 band.Synthesize(time_, pitch_, blockPtr_[c], hop, bands_[0][j].get());
-                const float g = bandGain_ * w;
-                float* out = hopOut[c] + s;
-                const float* b = blockPtr_[c];
-                const int lim = std::min(hop, H - s);
-                for (int i = 0; i < lim; ++i) out[i] += b[i] * g;
+                AddScaled(blockPtr_[c], bandGain_ * w, hopOut[c] + s, std::min(hop, H - s));
             }
             lastAnalysed_[j] = intReadPos_[j];
             s += hop;
@@ -1090,6 +1305,8 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
             double& B = idealPos_[j];
             A += hop;
             B += hop / m;
+            const double unjumped = A;
+            const int64_t placed = lockedAttack_[j];
             if (attackPlacing) {
                 PlaceRead(j, m, J);
             } else {
@@ -1097,10 +1314,35 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
                 // that it stays centred on the ideal position.
                 A -= J * std::round((A - B) / J);
             }
+            // Where this band reads against where its next block is heard.
+            const double heard = outputClock_ + s;
+            if (multiBand && A != unjumped && lockedAttack_[j] == placed) {
+                // A jump of a band whose strongest partial is also the one of a
+                // neighbour that holds more of it (a tone at their edge) lands
+                // where that partial is in phase with the neighbour, so that the
+                // two add up whole. The two bands see the partial over blocks of
+                // different lengths: a gliding tone's estimates differ by a few
+                // per cent there (notes a semitone apart differ by six).
+                const double f = partialHz_[j];
+                int lead = -1;
+                for (int n : {j - 1, j + 1}) {
+                    if (n < 0 || n >= bandCount_ || f <= 0.0 || partialHz_[n] <= 0.0) continue;
+                    if (std::fabs(f - partialHz_[n]) >= 0.03 * f || partialPower_[n] <= partialPower_[j]) continue;
+                    if (lead < 0 || partialPower_[n] > partialPower_[lead]) lead = n;
+                }
+                if (lead >= 0) {
+                    const double P = rate_ / f;
+                    double d = lag_[lead] - (A + offset_[j] - heard);
+                    d -= P * std::floor(d / P + 0.5);
+                    A += d;
+                }
+            }
+            lag_[j] = A + offset_[j] - heard;
             intReadPos_[j] = static_cast<int64_t>(std::floor(A));
         }
     }
 
+    outputClock_ += H;
     if (pitchCorrection_) ApplyPitchCorrection();
     if (!changedWhileRunning_) {
         totalOutput_ += H;
@@ -1119,38 +1361,15 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
         }
     }
 
-    // Pitch resampling.
+    // Pitch resampling (windowed-sinc: a linear interpolation, which layout P
+    // once used, dulls the highs and mirrors them back down).
     int produced = H;
-    if (lambda200) {
-        double x = H / pitch_;
-        int q = static_cast<int>(x);
-        fractional_ += x - q;
-        int n = static_cast<int>(q + fractional_);
-        fractional_ -= std::trunc(fractional_);
-        n = std::min(std::max(n, 1), L_);
-        if (n != H) {
-            const float step = static_cast<float>(H) / n;
-            for (int c = 0; c < channels_; ++c) {
-                float* b = blockPtr_[c];
-                const float* h = hopOut[c];
-                for (int l = 0; l < n; ++l) {
-                    float xp = l * step;
-                    int i = std::min(static_cast<int>(xp), H - 1);
-                    float f = xp - i;
-                    b[l] = (1.0f - f) * h[i] + f * h[std::min(i + 1, H - 1)];
-                }
-                std::copy(b, b + n, hopOut[c]);
-            }
-        }
+    for (int c = 0; c < channels_; ++c) {
+        pitchResampler_[c].SetRatio(H, H / pitch_);
+        int n = 0;
+        pitchResampler_[c].Process(hopOut[c], blockPtr_[c], H, &n, 0);
+        std::copy(blockPtr_[c], blockPtr_[c] + n, hopOut[c]);
         produced = n;
-    } else {
-        for (int c = 0; c < channels_; ++c) {
-            pitchResampler_[c].SetRatio(H, H / pitch_);
-            int n = 0;
-            pitchResampler_[c].Process(hopOut[c], blockPtr_[c], H, &n, 0);
-            std::copy(blockPtr_[c], blockPtr_[c] + n, hopOut[c]);
-            produced = n;
-        }
     }
     ++hopCounter_;
     idle_ = correctionRatio_ * wf_ > hopCounter_;

@@ -38,6 +38,8 @@ public:
     // Copies `frames` frames from absolute input frame `position` (frames before
     // the start are zeros). Positive while input lasts, 0 past its end.
     int ReadInput(float** dst, int frames, int64_t position, void* userData);
+    // The same, each frame from `flat` on multiplied by window[i].
+    int ReadInputWindowed(float** dst, int frames, int64_t position, const float* window, int flat, void* userData);
 
     int SetProperty(int id, double value);
     double GetProperty(int id) const;
@@ -63,7 +65,16 @@ public:
 
 private:
     int FillFrames(float** out, int n, int offset, void* userData);
-    void BandSplit(int band, int channelsInBlock, bool formantActive);
+    // Band split of band j's block: its filter (times the formant warp), read
+    // `advance` samples (less than one) later than the block starts; `windowed`:
+    // the block already holds the band's window (as the read put it there).
+    void BandSplit(int band, int channelsInBlock, bool formantActive, double advance, bool windowed);
+    void BuildWeights(int band, bool formantActive, double advance);
+    // The formant warp of this hop, from band 0's block (all bands use it).
+    void FormantRatio(int channelsInBlock, bool windowed);
+    // Band j's period made a whole number of periods of its strongest partial,
+    // when that partial holds most of the band and the period is near one.
+    float PartialPeriod(int band, float J, int64_t position);
     void UpdateMasks();
     void ShortResponse(int band);
     double HeardCentre(int band) const;
@@ -124,11 +135,12 @@ private:
     std::vector<float*> blockPtr_, fadePtr_, hopOutPtr_;
     std::vector<float> mix_, decimation_, spectrum_, correlation_, lagSums_;
     std::vector<int> searchPositions_;
-    std::vector<float> formantScratch_, halfX_, halfY_;
+    std::vector<float> formantScratch_, ratio_;
+    bool ratioReady_ = false;  // ratio_ holds this hop's formant warp
     StretchFftContext splitTransform_;
     std::vector<std::vector<float>> mask_;  // per band, N0/2 weights
     std::vector<std::vector<float>> permutedMask_;
-    std::vector<std::vector<int>> maskLive_;  // prefix counts of each permuted mask's nonzero weights
+    std::vector<std::vector<int>> maskLive_;  // prefix counts of the bins each split works out (its band and one bin on each side)
     std::vector<int> maskLo_, maskHi_;  // the bins each band's mask passes
     std::vector<int> searchStep_;
     // Bands of at most N0/4 frames split with a transform of twice their size:
@@ -136,9 +148,27 @@ private:
     // +-(size - 1) frames, which the shorter transform holds whole.
     std::vector<StretchFftContext> shortTransform_;  // per band; size 0 where unused
     std::vector<std::vector<float>> shortResponse_;  // per band: permuted weights at that size
+    std::vector<std::vector<float>> shortNatural_;   // the same in natural order
+    // Per band: the weights of its block at its transform's size (permuted;
+    // real and imaginary parts) when they differ from its filter alone.
+    std::vector<std::vector<float>> weightRe_, weightIm_;
+    std::vector<double> weightsAdvance_;  // per band: the fraction they read at (-1: none yet)
+    std::vector<int64_t> weightsHop_;     // and the hop of the formant warp they hold (-1: none)
+    // The joint spectrum of the last band split before its weights (permuted).
+    std::vector<float> spectrumRe_, spectrumIm_;
+    // Per band: the channel mix's spectrum over its bins at the previous block
+    // (re, im) and where that block was read (-1: none).
+    std::vector<std::vector<float>> lastBins_;
+    std::vector<int64_t> lastBlock_;
+    std::vector<int> binLo_, binHi_;  // per band: its bins at its transform's size
+    std::vector<double> partialHz_;  // per band: its strongest partial when it holds the band (0: none)
+    std::vector<float> partialPower_;  // and how much of it the band holds
+    std::vector<double> lag_;  // per band: where it reads less where that is heard
+    double outputClock_ = 0.0;  // output frames of the hops so far (before the pitch resampling)
+    bool alignPending_ = true;  // the bands' first blocks start together
     std::vector<float> responseScratch_;  // per band: the period search looks at every n-th sample
     std::vector<std::vector<float>> bandWelch_;  // the Welch window sampled for each band's size
-    std::vector<float> idleWindow_;  // a band's window flat in its first half (fading in)
+    std::vector<float> idleWindow_;  // band 0's window flat in its first half (fading in), for the formant warp
     std::vector<float> splitIm_;  // the zero second signal of a one-channel band split
     double maskPitch_ = -1.0;
 
@@ -148,7 +178,6 @@ private:
     std::vector<int64_t> intReadPos_, lastAnalysed_;
     int hopCounter_ = 0;
     int64_t totalOutput_ = 0;
-    double fractional_ = 0.0;
     int hopCount_ = 0, hopReadPos_ = 0;
     double inputClock_ = 0.0;  // input frames represented by the output so far
     std::vector<int64_t> attacks_;       // input frames where attacks start, ascending

@@ -344,7 +344,7 @@ __attribute__((target("avx2"))) void DifEdges(float* re, float* im, int N, const
 // stages, the weights (times `scale`), the inverse edge stages (on im, re).
 __attribute__((target("avx2"))) void FilterEdges(float* re, float* im, int N, const float* twr, const float* twi,
                                                  const float* tw3r, const float* tw3i, const float* weights,
-                                                 float scale, const int* live)
+                                                 float scale, const int* live, const StretchFilterExtras& extras)
 {
     const __m256 sc = _mm256_set1_ps(scale);
     // The 16-point blocks that hold a weighted bin, eight at a time; the others
@@ -365,10 +365,25 @@ __attribute__((target("avx2"))) void FilterEdges(float* re, float* im, int N, co
         LoadBlocksAt(im, at, m);
         LoadBlocksAt(weights, at, w);
         DifEdgeMath(r, m, twr, twi, tw3r, tw3i);
-        for (int j = 0; j < 16; ++j) {
-            const __m256 ws = _mm256_mul_ps(w[j], sc);
-            r[j] = _mm256_mul_ps(r[j], ws);
-            m[j] = _mm256_mul_ps(m[j], ws);
+        if (extras.spectrumRe) {
+            StoreBlocksAt(extras.spectrumRe, at, r);
+            StoreBlocksAt(extras.spectrumIm, at, m);
+        }
+        if (extras.weightsIm) {
+            __m256 v[16];
+            LoadBlocksAt(extras.weightsIm, at, v);
+            for (int j = 0; j < 16; ++j) {
+                const __m256 ws = _mm256_mul_ps(w[j], sc), vs = _mm256_mul_ps(v[j], sc);
+                const __m256 a = r[j], b = m[j];
+                r[j] = _mm256_sub_ps(_mm256_mul_ps(a, ws), _mm256_mul_ps(b, vs));
+                m[j] = _mm256_add_ps(_mm256_mul_ps(a, vs), _mm256_mul_ps(b, ws));
+            }
+        } else {
+            for (int j = 0; j < 16; ++j) {
+                const __m256 ws = _mm256_mul_ps(w[j], sc);
+                r[j] = _mm256_mul_ps(r[j], ws);
+                m[j] = _mm256_mul_ps(m[j], ws);
+            }
         }
         DitEdgeMath(m, r, twr, twi, tw3r, tw3i);
         StoreBlocksAt(re, at, r);
@@ -380,7 +395,7 @@ bool VectorEdges() { return false; }
 void DitEdges(float*, float*, int, const float*, const float*, const float*, const float*, const int*) {}
 void DifEdges(float*, float*, int, const float*, const float*, const float*, const float*, const int*) {}
 void FilterEdges(float*, float*, int, const float*, const float*, const float*, const float*, const float*, float,
-                 const int*)
+                 const int*, const StretchFilterExtras&)
 {
 }
 #endif
@@ -669,8 +684,9 @@ void StretchFftMaskLive(const StretchFftContext* ctx, const float* permutedMask,
 }
 
 void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMask, float* re, float* im,
-                          const int* live, int used)
+                          const int* live, int used, const StretchFilterExtras* extrasIn)
 {
+    const StretchFilterExtras extras = extrasIn ? *extrasIn : StretchFilterExtras{};
     const int N = ctx->size;
     FftPlan& plan = GetPlan(ctx->log2Size, ctx->cosineTable);
     // Forward: a block whose outputs all meet a zero weight is left as it is
@@ -689,15 +705,29 @@ void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMas
         const bool half = used > 0 && used <= N / 2;
         KernelDif(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live, false, half);
         FilterEdges(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), permutedMask,
-                    scale, live);
+                    scale, live, extras);
         Kernel(im, re, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live, false, half);
         return;
     }
     KernelDif(re, im, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live);
-    for (int i = 0; i < N; ++i) {
-        const float g = permutedMask[i] * scale;
-        re[i] *= g;
-        im[i] *= g;
+    if (extras.spectrumRe) {
+        std::copy(re, re + N, extras.spectrumRe);
+        std::copy(im, im + N, extras.spectrumIm);
+    }
+    if (extras.weightsIm) {
+        // The same arithmetic as the vector path, in the same order.
+        for (int i = 0; i < N; ++i) {
+            const float g = permutedMask[i] * scale, h = extras.weightsIm[i] * scale;
+            const float a = re[i], b = im[i];
+            re[i] = a * g - b * h;
+            im[i] = a * h + b * g;
+        }
+    } else {
+        for (int i = 0; i < N; ++i) {
+            const float g = permutedMask[i] * scale;
+            re[i] *= g;
+            im[i] *= g;
+        }
     }
     Kernel(im, re, N, plan.twr.data(), plan.twi.data(), plan.tw3r.data(), plan.tw3i.data(), live);
 }
@@ -711,10 +741,15 @@ void StretchFftForwardPair(const StretchFftContext* ctx, const float* x0, const 
     // A zero upper half is left to the transform.
     const bool half = used <= N / 2;
     const int clearTo = half ? N / 2 : N;
-    for (int n = 0; n < used; ++n) re[n] = x0[n] * window[n];
-    if (x1) {
-        for (int n = 0; n < used; ++n) im[n] = x1[n] * window[n];
+    if (window) {
+        for (int n = 0; n < used; ++n) re[n] = x0[n] * window[n];
+        if (x1)
+            for (int n = 0; n < used; ++n) im[n] = x1[n] * window[n];
     } else {
+        std::copy(x0, x0 + used, re);
+        if (x1) std::copy(x1, x1 + used, im);
+    }
+    if (!x1) {
         std::fill(im, im + used, 0.0f);
     }
     std::fill(re + used, re + clearTo, 0.0f);

@@ -41,8 +41,20 @@ void StretchFftMaskLive(const StretchFftContext* ctx, const float* permutedMask,
 // re and im hold there), and only the results before it are wanted; at most
 // N/2 lets the transforms leave out the zeros and the results past N/2 (which
 // are then left undefined).
+//
+// `extras` (optional): weightsIm makes the weights complex (permutedMask the
+// real parts, weightsIm the imaginary parts, permuted alike; a real filter such
+// as a fractional delay has conjugate weights at bins k and N - k, which keeps
+// both signals real). spectrumRe and spectrumIm receive the joint spectrum
+// before the weights, permuted like them (bin k at StretchFftReverse()[k]),
+// wherever `live` marks bins.
+struct StretchFilterExtras {
+    const float* weightsIm = nullptr;
+    float* spectrumRe = nullptr;
+    float* spectrumIm = nullptr;
+};
 void StretchFftFilterPair(const StretchFftContext* ctx, const float* permutedMask, float* re, float* im,
-                          const int* live = nullptr, int used = 0);
+                          const int* live = nullptr, int used = 0, const StretchFilterExtras* extras = nullptr);
 
 // Transforms in split form for callers that work on the bins in between (the
 // formant warp). StretchFftForwardPair: the joint spectrum Z = FFT(x0 + i x1) of

@@ -12,33 +12,28 @@ void StretchDecimate(const float* src, float* dst, int count, int n);
 // forward-and-backward pairs (zero phase).
 void StretchLowpass(float* x, int count, float cutoff, float q, float rate, int passes);
 
-// Scratch for StretchFormantShift: four arrays of at least N/2 floats each.
+// Scratch for StretchFormantShift: three arrays of at least N/2 floats each.
 struct StretchFormantScratch {
     float* magnitude;
-    float* phase;
     float* envelope;
     float* ratio;
 };
+
+// The formant warp as a gain per bin: from the magnitudes of a half spectrum
+// (bins 0..N/2-1), the factor that moves its spectral envelope by formantRatio
+// (a bin's new magnitude is ratio x its magnitude, its phase kept). envelope
+// is scratch of N/2 floats.
+void StretchFormantRatio(const float* magnitude, int N, float formantRatio, float rs, float* envelope,
+                         float* ratio);
 
 // Warps the spectral envelope of the half spectrum (interleaved bins 0..N/2-1)
 // by formantRatio while keeping each bin's phase.
 void StretchFormantShift(float* spectrum, int N, float formantRatio, float rs,
                          const StretchFormantScratch& scratch);
-// The same for the bins [kLo, kHi) only (others are left as they are): the
-// band split needs only its band's bins.
-void StretchFormantShiftRange(float* spectrum, int N, float formantRatio, float rs,
-                              const StretchFormantScratch& scratch, int kLo, int kHi);
-// The same for two spectra at once (the envelope and ratio of the second are
-// worked out in the scratch's magnitude and phase arrays).
-void StretchFormantShiftRangePair(float* spectrum0, float* spectrum1, int N, float formantRatio, float rs,
-                                  const StretchFormantScratch& scratch, int kLo, int kHi);
-// The bins [from, to) of the spectrum that StretchFormantShiftRange reads for
-// the bins [kLo, kHi).
-void StretchFormantReach(int N, float formantRatio, int kLo, int kHi, int* from, int* to);
 
 // Spectral peaks of magnitudes[0..half]: entry 0 is bin 0, then every bin from
-// 1 to half/2 that exceeds both neighbours by more than 0.001, then the sentinel
+// 1 to `highest` that exceeds both neighbours by more than 0.001, then the sentinel
 // `half` (peaks holds count + 1 entries). regions[e] is the first bin of peak
 // e's region: the deepest bin between two peaks when it lies below both, else
 // their midpoint; regions[count] = half. Returns count.
-int StretchFindPeaks(const float* magnitude, int half, int* peaks, int* regions);
+int StretchFindPeaks(const float* magnitude, int half, int* peaks, int* regions, int highest);

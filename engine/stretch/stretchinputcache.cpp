@@ -83,7 +83,23 @@ bool StretchInputCache::Fetch(int64_t wantedEnd, void* userData)
     return true;
 }
 
+namespace {
+
+// out[i] = in[i] * w[i] (vectorised where the processor can: the same bits).
+__attribute__((target_clones("avx2", "default"))) void WindowedCopy(const float* in, const float* w, float* out, int n)
+{
+    for (int i = 0; i < n; ++i) out[i] = in[i] * w[i];
+}
+
+}  // namespace
+
 int StretchInputCache::Read(float** dst, int n, int64_t position, void* userData)
+{
+    return ReadWindowed(dst, n, position, nullptr, 0, userData);
+}
+
+int StretchInputCache::ReadWindowed(float** dst, int n, int64_t position, const float* window, int flat,
+                                    void* userData)
 {
     if (!initialised_) return -5;
     if (n == 0) return 0;
@@ -108,7 +124,15 @@ int StretchInputCache::Read(float** dst, int n, int64_t position, void* userData
         }
         const int64_t head = from - position, tail = readEnd - to;
         if (head > 0) std::memset(d, 0, sizeof(float) * static_cast<size_t>(head));
-        std::memcpy(d + head, store_[c].data() + (from - base_), sizeof(float) * static_cast<size_t>(to - from));
+        const float* s = store_[c].data() + (from - base_);
+        if (!window) {
+            std::memcpy(d + head, s, sizeof(float) * static_cast<size_t>(to - from));
+        } else {
+            // Frames before `flat` as they are; zeros stay zeros under a window >= 0.
+            const int copied = static_cast<int>(std::min<int64_t>(std::max<int64_t>(flat - head, 0), to - from));
+            std::memcpy(d + head, s, sizeof(float) * static_cast<size_t>(copied));
+            WindowedCopy(s + copied, window + head + copied, d + head + copied, static_cast<int>(to - from) - copied);
+        }
         if (tail > 0) std::memset(d + (to - position), 0, sizeof(float) * static_cast<size_t>(tail));
     }
     const int64_t lo = std::max<int64_t>(position, 0), hi = std::min(readEnd, end_);

@@ -25,6 +25,9 @@ public:
     // is at least one (or the range lies before the input's start), 0 when the
     // whole range lies past the end of the input; -5, -1, -3 on misuse.
     int Read(float** dst, int n, int64_t position, void* userData);
+    // The same, each frame from `flat` on multiplied by window[i] on the way
+    // (the bits of a read followed by that multiplication).
+    int ReadWindowed(float** dst, int n, int64_t position, const float* window, int flat, void* userData);
 
     bool Ended() const { return ended_; }
     // Absolute frame one past the last real input frame (valid once Ended()).

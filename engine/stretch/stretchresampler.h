@@ -5,7 +5,7 @@
 
 class StretchResampler {
 public:
-    // qualityCode 300 (and the constant-CPU path): 100 phases x 4 taps; else 500 x 6.
+    // qualityCode 300 (and the constant-CPU path): 100 phases x 4 taps; else 500 x 12.
     explicit StretchResampler(int qualityCode = 303) : quality_(qualityCode) {}
 
     // Input frames per output frame = inputFrames / outputFrames. Designs the
@@ -33,6 +33,7 @@ private:
     int taps_ = 0;
     int designLength_ = -1;
     double phase_ = 0.0;
+    int centre_ = 0;  // the tap that phase 0 passes whole
     double step_ = 0.0;
     std::vector<float> history_;
     std::vector<float> table_;  // phases_ rows of taps_ coefficients

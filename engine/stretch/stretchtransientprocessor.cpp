@@ -334,7 +334,7 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
         const float* mm = monoMag_.data();
         int* pk = peaks_.data();
         int* rg = regions_.data();
-        const int count = StretchFindPeaks(mm, fh, pk, rg);
+        const int count = StretchFindPeaks(mm, fh, pk, rg, fh / 2);
 
         // Phase advance of every bin.
         const float b = rate_ / F;

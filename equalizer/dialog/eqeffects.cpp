@@ -61,7 +61,8 @@ void EqEffectSet::attach(lvaudio::Handle stream)
 void EqEffectSet::setVolume(Side side, double dB, bool bypass)
 {
     if (!volume_[side]) return;
-    const float factor = bypass ? 1.0f : DbToLinear(float(dB), 1.0f);
+    // Never louder than the loudest volume the program's controls set.
+    const float factor = bypass ? 1.0f : DbToLinear(float(std::min(dB, kMaxEqVolumeDb)), 1.0f);
     volume_[side]->setVolume(side == Left ? lvaudio::kLeftChannel : lvaudio::kRightChannel,
                              std::isfinite(factor) ? factor : 1.0f);
     ++changes_;

@@ -20,6 +20,14 @@ namespace {
 
 constexpr int kLeadIn = 150;  // sectors before the first track
 
+// What a reply may hold. A database record has a line for each field of a
+// disc of at most 99 tracks (titles and extended texts, long ones continued
+// over several lines of at most 256 characters): a few thousand lines and
+// bytes of the order of 100 KB. Anything beyond that is no disc record.
+constexpr int kMaxLineBytes = 4096;
+constexpr int kMaxListingLines = 4000;
+constexpr qsizetype kMaxReplyBytes = 1024 * 1024;
+
 using Clock = std::chrono::steady_clock;
 
 // One TCP connection with a deadline for everything it does.
@@ -68,25 +76,33 @@ public:
         return ok();
     }
 
-    // One line without its line end; false at the end of the connection or the deadline.
+    // One line without its line end; false at the end of the connection, the
+    // deadline, or when the reply breaks a size limit (tooLarge() says so).
     bool readLine(QByteArray* line)
     {
         for (;;) {
-            const int end = pending_.indexOf('\n');
+            // Only the bytes that came since the last look are searched.
+            const int end = pending_.indexOf('\n', scanned_);
+            if (end > kMaxLineBytes) return overLimit();
             if (end >= 0) {
                 *line = pending_.left(end);
                 if (line->endsWith('\r')) line->chop(1);
                 pending_.remove(0, end + 1);
+                scanned_ = 0;
                 return true;
             }
+            scanned_ = pending_.size();
+            if (pending_.size() > kMaxLineBytes) return overLimit();
             if (!fill()) {
                 if (pending_.isEmpty()) return false;
                 *line = pending_;
                 pending_.clear();
+                scanned_ = 0;
                 return true;
             }
         }
     }
+    bool tooLarge() const { return tooLarge_; }
 
 private:
     bool wait(int fd, short events)
@@ -98,29 +114,48 @@ private:
     }
     bool fill()
     {
-        if (!ok() || !wait(fd_, POLLIN)) return false;
+        if (tooLarge_ || !ok() || !wait(fd_, POLLIN)) return false;
         char buffer[4096];
         ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
         if (n <= 0) return false;
+        received_ += n;
+        if (received_ > kMaxReplyBytes) return overLimit();
         pending_.append(buffer, int(n));
         return true;
+    }
+    bool overLimit()
+    {
+        tooLarge_ = true;
+        pending_.clear();
+        scanned_ = 0;
+        return false;
     }
 
     Clock::time_point deadline_;
     int fd_ = -1;
     QByteArray pending_;
+    int scanned_ = 0;          // bytes of pending_ known to hold no line end
+    qsizetype received_ = 0;   // bytes received on this connection
+    bool tooLarge_ = false;
 };
 
 int Code(const QByteArray& line) { return line.left(3).toInt(); }
 
-// Lines up to the terminating ".".
-bool ReadListing(Connection& c, QList<QByteArray>* lines)
+// Lines up to the terminating "."; false when it does not come, or when the
+// listing has more lines than a disc record can have.
+bool ReadListing(Connection& c, QList<QByteArray>* lines, bool* tooLarge)
 {
     QByteArray line;
     while (c.readLine(&line)) {
         if (line == ".") return true;
+        if (lines->size() >= kMaxListingLines) {
+            *tooLarge = true;
+            lines->clear();
+            return false;
+        }
         lines->append(line);
     }
+    *tooLarge = *tooLarge || c.tooLarge();
     return false;
 }
 
@@ -147,6 +182,8 @@ public:
         if (ready_ && connection_) connection_->send("quit\r\n");
     }
     bool ready() const { return server_.http || ready_; }
+    // A reply broke a size limit (its line, its listing or its whole size).
+    bool tooLarge() const { return tooLarge_ || (connection_ && connection_->tooLarge()); }
 
     // Sends a command; the reply's first line in *status and, for replies
     // that carry a listing, its lines.
@@ -154,7 +191,7 @@ public:
     {
         if (!server_.http) {
             if (!connection_->send(text + "\r\n") || !connection_->readLine(status)) return false;
-            return !carriesListing(*status) || ReadListing(*connection_, listing);
+            return !carriesListing(*status) || ReadListing(*connection_, listing, &tooLarge_);
         }
         Connection http(server_);
         QByteArray query = "cmd=" + QUrl::toPercentEncoding(QString::fromLatin1(text), " ").replace(' ', '+') +
@@ -162,11 +199,15 @@ public:
         QByteArray request = "GET " + server_.httpPath.toUtf8() + "?" + query + " HTTP/1.0\r\nHost: " +
                              server_.host.toUtf8() + "\r\nUser-Agent: Lorvane5/5.0\r\n\r\n";
         QByteArray line;
-        if (!http.ok() || !http.send(request) || !http.readLine(&line) || !line.contains(" 200")) return false;
+        const auto failed = [&] {
+            tooLarge_ = tooLarge_ || http.tooLarge();
+            return false;
+        };
+        if (!http.ok() || !http.send(request) || !http.readLine(&line) || !line.contains(" 200")) return failed();
         while (http.readLine(&line) && !line.isEmpty()) {
         }  // headers
-        if (!http.readLine(status)) return false;
-        return !carriesListing(*status) || ReadListing(http, listing);
+        if (!http.readLine(status)) return failed();
+        return !carriesListing(*status) || ReadListing(http, listing, &tooLarge_);
     }
 
 private:
@@ -183,6 +224,7 @@ private:
     CdDatabaseServer server_;
     std::unique_ptr<Connection> connection_;
     bool ready_ = false;
+    bool tooLarge_ = false;
 };
 
 QString Decode(const QByteArray& bytes)
@@ -197,7 +239,7 @@ bool LookUpCdDiscInDatabase(const CdDiscInfo& disc, const CdDatabaseServer& serv
 {
     Session session(server);
     if (!session.ready()) {
-        *error = ErrNetwork;
+        *error = session.tooLarge() ? ErrTooLarge : ErrNetwork;
         return false;
     }
     QByteArray query = "cddb query " + QByteArray::number(disc.discId, 16).rightJustified(8, '0') + " " +
@@ -207,7 +249,7 @@ bool LookUpCdDiscInDatabase(const CdDiscInfo& disc, const CdDatabaseServer& serv
     QByteArray status;
     QList<QByteArray> matches;
     if (!session.command(query, &status, &matches)) {
-        *error = ErrNetwork;
+        *error = session.tooLarge() ? ErrTooLarge : ErrNetwork;
         return false;
     }
     QByteArray match;  // "category discid title"
@@ -225,7 +267,7 @@ bool LookUpCdDiscInDatabase(const CdDiscInfo& disc, const CdDatabaseServer& serv
     }
     QList<QByteArray> lines;
     if (!session.command("cddb read " + words[0] + " " + words[1], &status, &lines) || Code(status) != 210) {
-        *error = ErrNetwork;
+        *error = session.tooLarge() ? ErrTooLarge : ErrNetwork;
         return false;
     }
     QStringList text;

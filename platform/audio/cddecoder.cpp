@@ -30,8 +30,8 @@ CdioPtr OpenSource(const QString& source, int* error)
     static std::once_flag quiet;
     std::call_once(quiet, [] { cdio_loglevel_default = CDIO_LOG_ERROR; cdio_log_set_handler(
         [](cdio_log_level_t, const char*) {}); });
-    if (!QFileInfo::exists(source)) {
-        *error = ErrFileOpen;
+    if (!CheckCdSource(source, nullptr)) {
+        *error = QFileInfo::exists(source) ? ErrFileFormat : ErrFileOpen;
         return nullptr;
     }
     CdioPtr cdio(cdio_open(QFile::encodeName(source).constData(), DRIVER_UNKNOWN));
@@ -155,7 +155,7 @@ bool ReadCdDiscInfo(const QString& source, CdDiscInfo* disc, int* error)
         track.firstSector = cdio_get_track_lsn(cdio.get(), t);
         if (track.audio) {
             const lsn_t last = cdio_get_track_last_lsn(cdio.get(), t);
-            track.frames = std::int64_t(last - track.firstSector + 1) * kFramesPerSector;
+            track.frames = std::max<std::int64_t>(0, std::int64_t(last - track.firstSector + 1) * kFramesPerSector);
         }
         track.title = Text(text, CDTEXT_FIELD_TITLE, t);
         track.performer = Text(text, CDTEXT_FIELD_PERFORMER, t);
@@ -186,6 +186,10 @@ std::unique_ptr<Decoder> OpenCdTrackDecoder(const QString& source, int track, in
     }
     const lsn_t begin = cdio_get_track_lsn(cdio.get(), track_t(track));
     const lsn_t last = cdio_get_track_last_lsn(cdio.get(), track_t(track));
+    if (begin == CDIO_INVALID_LSN || last == CDIO_INVALID_LSN || last < begin) {
+        *error = ErrFileFormat;  // a track without sectors
+        return nullptr;
+    }
     auto decoder = std::make_unique<CdDecoder>(std::move(cdio), begin, std::int64_t(last - begin + 1));
     decoder->info.rate = 44100;
     decoder->info.channels = 2;

@@ -174,6 +174,7 @@ const char* ErrorText(int code)
     case ErrEnded: return "The stream has ended.";
     case ErrNetwork: return "The online CD database could not be reached.";
     case ErrNoMatch: return "The online CD database does not know the disc.";
+    case ErrTooLarge: return "The online CD database sent more than a disc record holds.";
     default: return "Unknown audio error.";
     }
 }

@@ -107,6 +107,7 @@ enum ErrorCode : int {
     ErrEnded = 45,         // the stream has ended
     ErrNetwork = 32,       // the online database could not be reached or answered with an error
     ErrNoMatch = 46,       // the online database knows no such disc
+    ErrTooLarge = 48,      // the online database's reply is larger than any disc record
     ErrTooLong = 47,       // the song lasts longer than kMaxMidiSeconds (MIDI)
     ErrUnknown = -1,       // anything else
 };
@@ -263,7 +264,13 @@ struct CdDiscInfo {
     std::int64_t leadOutSector = 0;
     std::vector<CdTrackInfo> tracks;
 };
-// False with ErrFileOpen when there is no readable disc (or image) at `source`.
+// True when `source` may be read as a disc: a device, or an image that is a
+// regular file; a CUE sheet must give every track an INDEX 01 line, keep its
+// track numbers and INDEX times in order, and name regular files only (a
+// TOC sheet too). Otherwise *problem (may be null) says why, in a sentence.
+bool CheckCdSource(const QString& source, QString* problem);
+// False with ErrFileOpen when there is no readable disc (or image) at
+// `source`, ErrFileFormat when CheckCdSource refuses the image.
 bool ReadCdDisc(const QString& source, CdDiscInfo* disc);
 // A decode stream of track `track` (1-based); ErrFileFormat for a data track.
 Handle OpenCdTrack(const QString& source, int track);
@@ -281,8 +288,10 @@ struct CdDatabaseServer {
 // Looks the disc up and returns the first match as the database's text
 // record, line by line as the server sent it ("# xmcd" comments, "DISCID=",
 // "DTITLE=artist / title", "DYEAR=", "DGENRE=", "TTITLE0=" ... "EXTD=", ...).
-// False with ErrNetwork (no answer within the time-out, or an error reply)
-// or ErrNoMatch.  Blocks while it waits for the server.
+// False with ErrNetwork (no answer within the time-out, or an error reply),
+// ErrNoMatch, or ErrTooLarge (a line longer than 4 KB, a listing of more
+// lines or a reply of more bytes than a disc record has: the reply is not
+// kept).  Blocks while it waits for the server.
 bool LookUpCdDisc(const CdDiscInfo& disc, const CdDatabaseServer& server, QString* record);
 
 }  // namespace lvaudio

@@ -109,7 +109,7 @@ RibbonPanel {
                             root.emitElementClicked("playlist_" + modelData)
                         } else if (modelData === "save") {
                             root.emitNewValue("playlist", "save", JSON.stringify(Logic.songsGetAll(songsModel)))
-                        } else if (!param.disableQML) {
+                        } else {
                             var removed = Logic.songsDeleteSelected(songsModel)
                             panel.currentRow = -1
                             root.emitNewValue("playlist", "delete", JSON.stringify(removed))
@@ -157,14 +157,10 @@ RibbonPanel {
                             anchors.fill: parent
                             hoverEnabled: true
                             onClicked: {
-                                if (param.disableQML)
-                                    return
                                 panel.clickRow(index, (mouse.modifiers & Qt.ShiftModifier) !== 0,
                                                (mouse.modifiers & Qt.ControlModifier) !== 0)
                             }
                             onDoubleClicked: {
-                                if (param.disableQML)
-                                    return
                                 panel.doubleClickRow(index, (mouse.modifiers & Qt.ControlModifier) !== 0)
                             }
                         }

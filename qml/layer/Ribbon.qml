@@ -68,9 +68,15 @@ Rectangle {
         showMaximized = show
     }
 
+    // The playlist's panel opens while no song is open too (a song is opened from it).
+    readonly property int playlistKey: 1
+    function usable(key) {
+        return !param.disableQML || key === playlistKey
+    }
+
     function tabClicked(key) {
         var row = ribbonsModel.get(key)
-        if (!row.clickable || !row.ready || param.disableQML)
+        if (!row.clickable || !row.ready || !usable(key))
             return
         var open = !row.visible
         setPanelVisible(key, open)
@@ -80,7 +86,7 @@ Rectangle {
     }
 
     function closePanel(key) {
-        if (param.disableQML || !ribbonsModel.get(key).visible)
+        if (!usable(key) || !ribbonsModel.get(key).visible)
             return
         setPanelVisible(key, false)
         incrementShowedWidgets(-1)
@@ -115,20 +121,10 @@ Rectangle {
             // Every request is answered, so the next one is a change again; a
             // request while the panel is disabled waits until it is enabled.
             param.playlist_showPanel = false
-            if (param.disableQML)
-                ribbon.playlistRequested = true
-            else
-                ribbon.openPlaylist()
-        }
-        function onDisableQMLChanged() {
-            if (!param.disableQML && ribbon.playlistRequested) {
-                ribbon.playlistRequested = false
-                ribbon.openPlaylist()
-            }
+            ribbon.openPlaylist()
         }
     }
 
-    property bool playlistRequested: false
     function openPlaylist() {
         if (!ribbonsModel.get(1).visible) {
             setPanelVisible(1, true)
@@ -196,7 +192,7 @@ Rectangle {
         height: Math.round(width * 2 / 3)
         base: ribbon.showMaximized ? "ribbon-close" : "ribbon-open"
         onButtonClicked: {
-            if (!param.disableQML)
+            if (!param.disableQML || ribbonsModel.get(ribbon.playlistKey).visible)
                 ribbon.resizeRibbon(!ribbon.showMaximized)
         }
     }

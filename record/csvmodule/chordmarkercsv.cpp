@@ -11,9 +11,17 @@ namespace {
 
 constexpr double kJoinDistance = 0.25;  // seconds
 
+// A text cell that a spreadsheet would run as a formula ("=", "+", "-" or
+// "@" first) gets an apostrophe in front, which spreadsheets show as text.
+QString csvText(const QString& text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@");
+    return !text.isEmpty() && formulaStarts.contains(text.front()) ? QLatin1Char('\'') + text : text;
+}
+
 QString csvChordName(const QString& name)
 {
-    return QString(name).replace('/', '|');
+    return csvText(QString(name).replace('/', '|'));
 }
 
 }  // namespace
@@ -42,7 +50,7 @@ StringData chordAndMarkerTable(const QList<ChordEntry>& chords, const QList<Mark
     if (chords.isEmpty()) return table;
 
     QList<ChordMarkerCsvRow> pool;
-    for (const MarkerRecord& marker : markers) pool.append({marker.position, QString(), marker.label});
+    for (const MarkerRecord& marker : markers) pool.append({marker.position, QString(), csvText(marker.label)});
 
     QList<ChordMarkerCsvRow> rows;
     for (const ChordEntry& chord : chords) {

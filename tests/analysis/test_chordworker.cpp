@@ -78,6 +78,23 @@ TEST_F(ChordWorkerTest, MonoAndStereoGiveTheSameChordsFromNToN)
     EXPECT_TRUE(names.contains("Am")) << Text(stereo).toStdString();
 }
 
+TEST_F(ChordWorkerTest, ASongAtALowSampleRateGetsTheChordsOfItsCdCopy)
+{
+    ASSERT_TRUE(s_ready);
+    // The working copy of an 8 kHz recording stays at 8 kHz; the worker
+    // brings it to the recogniser's rate itself.
+    ASSERT_TRUE(chordtest::Sox(Path("stereo.wav"), Path("phone.wav"), {"rate", "8000", "channels", "1"}));
+    QList<ChordEntry> cd, phone;
+    ASSERT_TRUE(Recognise(Path("stereo.wav"), &cd));
+    ASSERT_TRUE(Recognise(Path("phone.wav"), &phone));
+    QStringList cdNames, phoneNames;
+    for (const ChordEntry& c : cd) cdNames << c.name();
+    for (const ChordEntry& c : phone) phoneNames << c.name();
+    EXPECT_EQ(phoneNames, cdNames) << Text(phone).toStdString() << " / " << Text(cd).toStdString();
+    for (int i = 0; i < std::min(cd.size(), phone.size()); ++i)
+        EXPECT_NEAR(phone[i].time(), cd[i].time(), 0.1) << i;
+}
+
 TEST_F(ChordWorkerTest, RefusalsFailuresAndAnEmptyFile)
 {
     ASSERT_TRUE(s_ready);

@@ -1,6 +1,7 @@
 // A disc database server on 127.0.0.1 (port 0) for tests: speaks CDDBP or
 // HTTP, knows one disc, and can misbehave as real servers do (no match, a
-// server error, silence, a listing cut off before its end). It records the
+// server error, silence, a listing cut off before its end, a record that never
+// ends: one endless line, or endless lines). It records the
 // commands it was sent; over HTTP a query is answered with a list of inexact
 // matches.
 #pragma once
@@ -20,7 +21,7 @@
 
 class FakeCdDatabase {
 public:
-    enum class Mode { Knows, NoMatch, ServerError, Silent, NoEndDot };
+    enum class Mode { Knows, NoMatch, ServerError, Silent, NoEndDot, EndlessLine, EndlessLines };
     FakeCdDatabase(bool knowsTheDisc, bool http = false)
         : FakeCdDatabase(knowsTheDisc ? Mode::Knows : Mode::NoMatch, http)
     {
@@ -97,6 +98,16 @@ private:
         if (line.startsWith("quit")) return "230 Goodbye\r\n";
         return "500 Unrecognized command\r\n";
     }
+    bool endless() const { return mode_ == Mode::EndlessLine || mode_ == Mode::EndlessLines; }
+    // The record's first lines, then bytes until the client hangs up.
+    void sendEndless(int fd)
+    {
+        send(fd, "210 misc 05000302 CD database entry follows\r\n# xmcd\r\nDISCID=05000302\r\n");
+        const QByteArray block = mode_ == Mode::EndlessLine ? QByteArray(65536, 'x')
+                                                            : QByteArray("TTITLE0=").append(QByteArray(56, 'y')).append("\r\n").repeated(1024);
+        while (::send(fd, block.constData(), size_t(block.size()), MSG_NOSIGNAL) > 0) {
+        }
+    }
     void serveCddbp(int fd)
     {
         if (mode_ == Mode::Silent) {  // accepts, then says nothing until the client gives up
@@ -108,6 +119,7 @@ private:
         send(fd, "201 localhost CDDBP server v1.5 ready\r\n");
         QByteArray pending, line;
         while (readLine(fd, &pending, &line)) {
+            if (endless() && line.startsWith("cddb read")) return sendEndless(fd);
             send(fd, answer(line));
             if (line.startsWith("quit")) return;
         }
@@ -122,7 +134,9 @@ private:
         const QByteArray target = request.split(' ').value(1);
         const QUrlQuery query(QUrl::fromEncoded(target));
         const QByteArray command = query.queryItemValue("cmd", QUrl::FullyDecoded).replace('+', ' ').toUtf8();
-        send(fd, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + answer(command));
+        send(fd, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n");
+        if (endless() && command.startsWith("cddb read")) return sendEndless(fd);
+        send(fd, answer(command));
     }
     mutable std::mutex mutex_;
     QStringList commands_;

@@ -155,4 +155,39 @@ TEST_F(Cd, OnlineDatabaseGivesTheFirstMatchAsText)
     EXPECT_EQ(LastError(), ErrNetwork);
 }
 
+// A server that never ends its record (one endless line, or endless lines),
+// over CDDBP and HTTP: the lookup ends with ErrTooLarge within its deadline,
+// in a child whose address space is limited to 512 MB, and in this process
+// without the reply being kept.
+TEST_F(Cd, EndlessRepliesEndInAnErrorWithinAMemoryLimit)
+{
+    const QString child = lvtest::BinaryDir() + "/platform/audio/tests/cddblookup_child";
+    ASSERT_TRUE(QFile::exists(child)) << child.toStdString();
+    CdDiscInfo disc;
+    ASSERT_TRUE(ReadCdDisc(cue, &disc));
+    for (auto mode : {FakeCdDatabase::Mode::EndlessLine, FakeCdDatabase::Mode::EndlessLines}) {
+        for (bool http : {false, true}) {
+            FakeCdDatabase database(mode, http);
+            const QString row = QString("mode %1 %2").arg(int(mode)).arg(http ? "http" : "cddbp");
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory does not fit an address-space limit
+            const lvtest::ProcessResult r =
+                lvtest::Run("prlimit", {"--as=" + QString::number(512LL * 1024 * 1024), child, cue,
+                                        QString::number(database.port), http ? "http" : "cddbp"},
+                            60000);
+            EXPECT_FALSE(r.crashed) << row.toStdString() << r.err.toStdString();
+            EXPECT_EQ(r.exitCode, 0) << row.toStdString() << r.err.toStdString();
+            EXPECT_EQ(r.out.trimmed(), "error " + QByteArray::number(ErrTooLarge)) << row.toStdString();
+#endif
+            CdDatabaseServer server;
+            server.host = "127.0.0.1";
+            server.port = database.port;
+            server.http = http;
+            QString record = "untouched";
+            EXPECT_FALSE(LookUpCdDisc(disc, server, &record)) << row.toStdString();
+            EXPECT_EQ(LastError(), ErrTooLarge) << row.toStdString();
+            EXPECT_EQ(record, "untouched");
+        }
+    }
+}
+
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
+#include <sstream>
 
 using namespace chordrec;
 
@@ -138,4 +140,32 @@ TEST(ChordDictionary, ParsedTypesKeepSuffixAndWeights)
     const ChordDictionary d = ExpandChordTypes(types, 0.1f, 0);
     EXPECT_EQ(d.names[3], "C7");
     EXPECT_EQ(d.notes[3], (std::vector<int>{48, 48, 70, 72, 64, 67}));
+}
+
+TEST(ChordDictionary, ALargeFileIsCutAtTheTypesTheRecogniserTakes)
+{
+    // 3,000 types after a comment and a bad line: the first kMaxChordTypes
+    // are kept, the rest of the file is refused with one line on stderr.
+    QByteArray text = "# many chords\nbad = 1,2\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "t" + QByteArray::number(i) + " = 1,0,0,0,0,0,0,0,0,0,0,0, 1,0,0,0,1,0,0,1,0,0,0,0\n";
+    const QString folder = lvtest::MakeTempDir("dict-large");
+    WriteText(folder + "/chord.dict", text);
+    VampPath path(folder);
+
+    std::ostringstream log;
+    std::streambuf* old = std::cerr.rdbuf(log.rdbuf());
+    const ChordDictionary d = LoadChordDictionary(0.1f, 0);
+    std::cerr.rdbuf(old);
+
+    ASSERT_EQ(d.size(), kMaxChordTypes * 12 + 1);
+    EXPECT_EQ(d.names[0], "At0");
+    EXPECT_EQ(d.names[size_t(kMaxChordTypes - 1) * 12 + 3], "Ct" + std::to_string(kMaxChordTypes - 1));
+    EXPECT_EQ(d.names.back(), "N");
+    const std::string lines = log.str();
+    EXPECT_NE(lines.find("chord.dict line 2 ignored"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("chord.dict holds more than 256 chord types: line 259 and the rest of the file are ignored"),
+              std::string::npos)
+        << lines;
+    EXPECT_EQ(lines.find("line 260"), std::string::npos) << "one line for the whole rest";
 }

@@ -7,6 +7,7 @@
 #include "chordtestaudio.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace chordrec;
@@ -148,5 +149,36 @@ TEST_F(ChordFileTest, ToolPrintsTimeAndNameLines)
     EXPECT_TRUE(ok.err.contains("[Chord Recognizer]"));
     EXPECT_EQ(lvtest::Run(LVCHORDS_PATH, {Path("missing.wav")}).exitCode, 2);
     EXPECT_EQ(lvtest::Run(LVCHORDS_PATH, {}).exitCode, 1);
+}
+
+TEST_F(ChordFileTest, ToolWithA3000TypeDictionaryStaysWithinMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitiser's shadow memory does not fit an address-space limit";
+#endif
+    ASSERT_TRUE(s_ready);
+    // Major and minor triads first, then 2,998 cluster chords no song here
+    // sounds like; a 300 MB address-space limit on the whole tool.
+    const QString folder = *s_dir + "/large-dict";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile dict(folder + "/chord.dict");
+    ASSERT_TRUE(dict.open(QIODevice::WriteOnly));
+    dict.write("= 1,0,0,0,0,0,0,0,0,0,0,0, 1,0,0,0,1,0,0,1,0,0,0,0\n");
+    dict.write("m = 1,0,0,0,0,0,0,0,0,0,0,0, 1,0,0,1,0,0,0,1,0,0,0,0\n");
+    for (int i = 0; i < 2998; ++i)
+        dict.write(QString("x%1 = 1,0,0,0,0,0,0,0,0,0,0,0, 1,1,1,0,0,0,0,0,0,0,0,0.%2\n").arg(i).arg(i).toUtf8());
+    dict.close();
+    const lvtest::ProcessResult r =
+        lvtest::Run("prlimit", {"--as=" + QString::number(300 << 20), LVCHORDS_PATH, Path("progression.wav")}, 120000,
+                    {"VAMP_PATH=" + folder});
+    ASSERT_FALSE(r.crashed) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("[Chord Recognizer] chord.dict holds more than 256 chord types: line 257 and the rest "
+                               "of the file are ignored"))
+        << r.err.toStdString();
+    QStringList names;
+    for (const QString& line : QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts))
+        names << line.section(' ', 1);
+    EXPECT_EQ(names, (QStringList{"N", "C", "Am", "F", "G", "C", "Am", "F", "G", "N"}));
 }
 #endif

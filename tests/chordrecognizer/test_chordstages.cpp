@@ -9,6 +9,7 @@
 #include "pitchkernels.h"
 
 #include <cmath>
+#include <random>
 
 using namespace chordrec;
 
@@ -220,6 +221,40 @@ TEST(ChordEstimation, ViterbiFollowsTheObservationsAndChangeValuesStayFinite)
     EXPECT_NEAR(r.scale[0], 1.0 / 0.9, 1e-12);
     // Sizes that do not agree give no path instead of reading past the end.
     EXPECT_TRUE(ViterbiDecode(start, {{1.0}}, 4, [&](int t, std::vector<double>& row) { row = obs[t]; }).path.empty());
+}
+
+TEST(ChordEstimation, StickyDecoderGivesWhatTheFullMatrixGives)
+{
+    // Random observation rows drawn from a few values, so rows hold ties and
+    // zeros; silent frames (all zero) among them. The chord model's own
+    // probabilities and a model where moving is likelier than staying.
+    struct Row { int states; double stay; };
+    const Row rows[] = {{1, 0.998}, {2, 0.998}, {3, 0.9}, {7, 0.998}, {50, 0.998}, {5, 0.1}, {217, 0.998}};
+    std::mt19937 random(45);
+    for (const Row& r : rows) {
+        const int n = r.states, frames = 60;
+        const double move = (1 - r.stay) / (n - 1 > 0 ? n - 1 : 1);
+        std::vector<double> start(n, 0.0);
+        start[n - 1] = 1.0;
+        std::vector<std::vector<double>> trans(n, std::vector<double>(n, move));
+        for (int i = 0; i < n; ++i)
+            trans[i][i] = r.stay;
+        std::vector<std::vector<double>> obs(frames, std::vector<double>(n));
+        for (int t = 0; t < frames; ++t)
+            for (double& v : obs[t])
+                v = t % 17 == 5 ? 0.0 : double(random() % 4) * 0.25;
+        const ObservationRow row = [&](int t, std::vector<double>& out) { out = obs[t]; };
+        const ViterbiResult full = ViterbiDecode(start, trans, frames, row);
+        StickyTransitions sticky;
+        sticky.stay = r.stay;
+        sticky.move = move;
+        const ViterbiResult fast = ViterbiDecodeSticky(start, sticky, frames, row);
+        EXPECT_EQ(fast.path, full.path) << n << " states";
+        EXPECT_EQ(fast.scale, full.scale) << n << " states";
+        EXPECT_EQ(fast.harmonicChange, full.harmonicChange) << n << " states";
+    }
+    const ViterbiResult none = ViterbiDecodeSticky({}, StickyTransitions(), 4, [](int, std::vector<double>&) {});
+    EXPECT_TRUE(none.path.empty());
 }
 
 TEST(ChordNames, SharpRootsAreRespelledAsFlats)

@@ -1,5 +1,8 @@
 // A stand-in for the companion chord-sheet program, for the link's tests: it
-// connects to the main program's socket "lorvaneqt" and relays bytes between
+// connects to the main program's socket by its plain name "lorvaneqt", as the
+// real companion does (the program starts it with TMPDIR set to the socket's
+// folder; LV_STANDIN_USE_VARIABLE makes it take the path in
+// LORVANE_COMPANION_SERVER instead) and relays bytes between
 // it and a control socket the test connects to (its name in the environment
 // variable LV_STANDIN_CONTROL). The control message "standin:exit" ends it.
 #include <QCoreApplication>
@@ -29,7 +32,10 @@ int main(int argc, char** argv)
         if (test) test->write(bytes);
         else pending += bytes;
     });
-    program.connectToServer("lorvaneqt");
+    const QString server = qEnvironmentVariableIsSet("LV_STANDIN_USE_VARIABLE")
+                               ? qEnvironmentVariable("LORVANE_COMPANION_SERVER")
+                               : QStringLiteral("lorvaneqt");
+    program.connectToServer(server);
     if (!program.waitForConnected(10000)) return 3;
     return app.exec();
 }

@@ -3,12 +3,15 @@
 // file and its notice, activate, undo and redo asked by the companion, the
 // companion's own chord sheet taken over, and messages that are ignored.
 #include <QDir>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include "chordprojectline.h"
+#include "companionserver.h"
 #include "windowfixture.h"
 #include "wavectrl.h"
 
@@ -86,7 +89,14 @@ TEST_F(CompanionLinkTest, TheCompanionTalksToTheProgramOverTheSocket)
     window().restoreProject(text.join('\n') + "\n" + ChordsProjectLine({ChordEntry(0, "Am"), ChordEntry(12.5, "G")}));
     const QStringList sheet = MainWindow::chordsToKelvoRinText(window().getChordList());
 
+    // Another local user's server on the old shared name in the temporary
+    // folder gets nothing: the link listens in this user's runtime folder.
+    QLocalServer squatter;
+    QLocalServer::removeServer(QDir::tempPath() + "/lorvaneqt");
+    ASSERT_TRUE(squatter.listen(QDir::tempPath() + "/lorvaneqt"));
     window().onMenu_kelvoRin();
+    EXPECT_EQ(CompanionServerPath(), QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/lorvaneqt");
+    EXPECT_TRUE(QFileInfo::exists(CompanionServerPath()));
     QLocalSocket control;
     for (int i = 0; i < 300 && control.state() != QLocalSocket::ConnectedState; ++i) {
         control.connectToServer(qEnvironmentVariable("LV_STANDIN_CONTROL"));
@@ -95,6 +105,7 @@ TEST_F(CompanionLinkTest, TheCompanionTalksToTheProgramOverTheSocket)
     }
     ASSERT_EQ(control.state(), QLocalSocket::ConnectedState);
     EXPECT_TRUE(receiveUntil(control, "lv2kelvorin state:chordlist").contains("lv2kelvorin state:chordlist"));
+    EXPECT_FALSE(squatter.hasPendingConnections()) << "the companion was sent to the program's own socket";
     EXPECT_EQ(chordListFile(), sheet.join('|') + "\n");
 
     // Chosen again while it runs.

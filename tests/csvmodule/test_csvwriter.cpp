@@ -200,3 +200,21 @@ TEST(CsvTables, EqualTimesKeepTheirOrder)
     EXPECT_EQ(t.rowAt(2), QStringList({"5", "", "b"}));
     EXPECT_EQ(t.rowAt(3), QStringList({"5", "", "c"}));
 }
+
+// Chord names and marker labels that a spreadsheet would run as a formula get
+// an apostrophe in front; other cells, and the times, are written as they are.
+TEST(CsvTables, FormulaLikeCellsAreWrittenAsText)
+{
+    const struct {
+        const char* name;
+        const char* cell;
+    } rows[] = {{"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"}, {"+1+1", "'+1+1"}, {"-2+3", "'-2+3"},
+                {"@SUM(A1)", "'@SUM(A1)"},  {"C=maj", "C=maj"},  {"Am", "Am"},  {"N", "N"},  {"", ""}};
+    for (const auto& row : rows) {
+        const StringData chords = chordTable({ChordEntry(1, row.name)});
+        EXPECT_EQ(chords.rowAt(1), QStringList({"1", row.cell})) << row.name;
+        const StringData both = chordAndMarkerTable({ChordEntry(1, "C")}, {{row.name, 1}});
+        EXPECT_EQ(both.rowAt(1), QStringList({"1", "C", row.cell})) << row.name;
+    }
+    EXPECT_EQ(chordTable({ChordEntry(1, "=A/B")}).rowAt(1), QStringList({"1", "'=A|B"}));
+}

@@ -418,7 +418,7 @@ TEST_F(SongEditsTest, ActionsFollowTheSong)
             EXPECT_EQ(boxes.requests()[0].title, "Nothing Highlighted");
         }
         std::unique_ptr<QMenu> menu(w.buildEditMenu());
-        EXPECT_EQ(menu->actions().size(), 21);
+        EXPECT_EQ(menu->actions().size(), 22);
     }
 }
 

@@ -1,5 +1,6 @@
 // Factors, file statistics, the bitrate probe and the peak scan.
 #include "audiofuncs.h"
+#include "editprogress.h"
 #include "enginetesthelpers.h"
 
 #include <gtest/gtest.h>
@@ -161,12 +162,19 @@ TEST(BitrateProbe, ParsesFfmpegsLines)
     for (const Case& c : cases) EXPECT_EQ(ParseAudioBitrate(c.text), c.kbps) << c.text;
 }
 
-// Receives the scan's progress text.
-class ProgressWindow : public QObject {
-    Q_OBJECT
+// Receives the scan's progress as a window would show it; stops the scan
+// once it has been told stopAt percent.
+class ProgressWindow : public CEditProgress {
 public:
-    Q_INVOKABLE void setStatusText(const QString& text) { texts << text; }
+    bool editProgress(int percent) override
+    {
+        percents << percent;
+        return percent < stopAt;
+    }
+    void editPosition(int seconds) override { texts << ScanProgressText(seconds); }
     QStringList texts;
+    QList<int> percents;
+    int stopAt = 101;
 };
 
 class PeakScan : public testing::Test {
@@ -179,7 +187,7 @@ protected:
         PeaksPerSecond = 5000;
     }
     // Opens a fixture made of `samples` and scans it.
-    bool Scan(const std::vector<float>& samples, int channels, QObject* window = nullptr, bool asFloat = true)
+    bool Scan(const std::vector<float>& samples, int channels, CEditProgress* window = nullptr, bool asFloat = true)
     {
         const QString path = lvtest::MakeTempDir("peaks") + "/song.wav";
         if (!WriteWav(path, samples, channels, 44100, asFloat)) return false;
@@ -223,6 +231,31 @@ TEST_F(PeakScan, SquareWaveInStereo)
     EXPECT_LE(edges, 441);
     EXPECT_EQ(lvaudio::Position(stream), 0) << "the stream is rewound";
     EXPECT_EQ(window.texts, QStringList{"Scanning Peaks... 0:01"});
+    EXPECT_EQ(window.percents, QList<int>{100});
+}
+
+TEST_F(PeakScan, ProgressCountsSecondsAndCanStopTheScan)
+{
+    ProgressWindow window;
+    ASSERT_TRUE(Scan(Sine(4.0, 100, 0.5f), 2, &window, false));
+    EXPECT_EQ(window.texts, QStringList({"Scanning Peaks... 0:01", "Scanning Peaks... 0:02", "Scanning Peaks... 0:03",
+                                         "Scanning Peaks... 0:04"}));
+    EXPECT_EQ(window.percents, QList<int>({25, 50, 75, 100}));
+    std::free(left);
+    std::free(right);
+    left = right = nullptr;
+    lvaudio::Free(stream);
+    stream = 0;
+
+    // A receiver that asks the scan to stop at half way: no arrays, a rewound stream.
+    ProgressWindow stopping;
+    stopping.stopAt = 50;
+    count = -1;
+    EXPECT_FALSE(Scan(Sine(4.0, 100, 0.5f), 2, &stopping, false));
+    EXPECT_EQ(stopping.percents, QList<int>({25, 50}));
+    EXPECT_EQ(left, nullptr);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(lvaudio::Position(stream), 0);
 }
 
 TEST_F(PeakScan, FullScaleClipsAndMonoLeavesTheRightArray)
@@ -257,4 +290,3 @@ TEST_F(PeakScan, DensityFollowsPeaksPerSecondAndBadInputIsRefused)
     EXPECT_EQ(n, -1);
 }
 
-#include "test_audiofuncs.moc"

@@ -52,7 +52,9 @@ TEST(EqStore, LoadSkipsGapsAndBadLinesAndSaveRenumbers)
     EXPECT_FALSE(ini.settings.contains("EQProPresets/Preset100"));
 }
 
-TEST(EqStore, BandValuesAreLimitedVolumesAreNot)
+// Band gains are limited to -60 .. +30 dB, channel volumes to -60 .. +6 dB
+// (a stored +120 dB volume would play as a full-scale square wave).
+TEST(EqStore, BandValuesAndVolumesAreLimited)
 {
     struct {
         const char* token;
@@ -63,8 +65,8 @@ TEST(EqStore, BandValuesAreLimitedVolumesAreNot)
         for (int i = 0; i < 62; ++i) line += QLatin1Char(' ') + QLatin1String(c.token);
         LV_PRESET_DATA p;
         ASSERT_TRUE(ParseEqPresetLine(line, &p)) << c.token;
-        EXPECT_EQ(p.values[0], -75.0);
-        EXPECT_EQ(p.values[1], 12.5);
+        EXPECT_EQ(p.values[0], kMinEqVolumeDb);
+        EXPECT_EQ(p.values[1], kMaxEqVolumeDb);
         EXPECT_EQ(p.values[2], c.band) << c.token;
         EXPECT_EQ(p.values[63], c.band) << c.token;
     }

@@ -125,6 +125,13 @@ protected:
     }
 
     static int steps() { return window().recordedChanges().size(); }
+    // A key typed into the window as a person types it: the window active, its panel holding the focus.
+    static void typeKey(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        MainWindow& w = window();
+        lvwin::activateWindow();
+        QTest::keyClick(&w, key, mods);
+    }
     static double viewMin() { return chart()->GetAxis(1)->GetMin(); }
     static double sliderSeconds()
     {
@@ -155,7 +162,7 @@ TEST_F(ChartInputTest, ClickThenRightClickFiveSecondsLaterMakesALoop)
     press(at(10.0, Wave));
     release(at(10.0, Wave));
     ASSERT_EQ(chart()->GetLoopCount(), 1) << "a plain click sets a loop start";
-    EXPECT_EQ(steps(), before) << "a first edge alone records nothing";
+    EXPECT_EQ(steps(), before) << "a loop in making is no change yet";
     press(at(15.0, Wave), Qt::RightButton);
     release(at(15.0, Wave), Qt::RightButton);
     ASSERT_EQ(chart()->GetLoopCount(), 1);
@@ -164,8 +171,60 @@ TEST_F(ChartInputTest, ClickThenRightClickFiveSecondsLaterMakesALoop)
     EXPECT_NEAR(loop->end, 15.0, 2 * secondsPerPixel());
     EXPECT_EQ(loop->count, -1);
     EXPECT_TRUE(loop->trainerBypass);
-    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(steps(), before + 1) << "the whole loop is one step";
     EXPECT_EQ(window().getCurrentLoop(), 0);
+}
+
+// A plain click leaves a loop in making that shows as such and is no change
+// of the project; undo, Esc or a second plain click take it away again, each
+// as a person reaches them, and undo says nothing about it.
+TEST_F(ChartInputTest, ALoopInMakingGoesWithUndoEscOrASecondClick)
+{
+    MainWindow& w = window();
+    const QString hint = " - right-click sets the end, Esc drops it";
+    QObject* panel = w.getQmlHost()->rootObject;
+    struct Row {
+        const char* how;
+        std::function<void()> drop;
+    } rows[] = {
+        {"Ctrl+Z", [&] { typeKey(Qt::Key_Z, Qt::ControlModifier); }},
+        {"Undo button",
+         [&] { QMetaObject::invokeMethod(panel, "emitElementClicked", Q_ARG(QVariant, "button_undo")); }},
+        {"Esc", [&] { typeKey(Qt::Key_Escape); }},
+        {"second plain click",
+         [&] {
+             press(at(12.0, Wave));
+             release(at(12.0, Wave));
+         }},
+    };
+    // A change of the user's before the loop: undo takes the loop in making
+    // first, the change after it.
+    typeKey(Qt::Key_M);
+    ASSERT_TRUE(lvwin::waitFor([] { return chart()->GetMarkerCount() == 1; }));
+    const int undoable = w.undoHistory().undoableCount();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        lvtest::MessageRecorder messages;
+        press(at(10.0, Wave));
+        release(at(10.0, Wave));
+        ASSERT_EQ(chart()->GetLoopCount(), 1);
+        EXPECT_TRUE(w.isLoopInMaking());
+        EXPECT_EQ(w.undoHistory().undoableCount(), undoable) << "no change yet";
+        EXPECT_FALSE(w.getProjectData().contains("loop \"")) << "nor a line of the project";
+        // The band names what the loop waits for.
+        const ChartOverlayLayout& layout = chart()->GetOverlayLayout();
+        ASSERT_EQ(layout.loopItems.size(), 1);
+        EXPECT_TRUE(layout.loopItems[0].label.endsWith(hint)) << layout.loopItems[0].label.toStdString();
+        row.drop();
+        EXPECT_TRUE(lvwin::waitFor([] { return chart()->GetLoopCount() == 0; }));
+        EXPECT_FALSE(w.isLoopInMaking());
+        EXPECT_EQ(chart()->GetMarkerCount(), 1) << "the change before it stays";
+        EXPECT_TRUE(messages.requests().empty()) << "no \"Nothing to Undo.\"";
+    }
+    typeKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(lvwin::waitFor([] { return chart()->GetMarkerCount() == 0; })) << "the next undo takes the marker";
+    typeKey(Qt::Key_Y, Qt::ControlModifier);  // no step left to redo for the tests after this one
+    EXPECT_TRUE(lvwin::waitFor([] { return chart()->GetMarkerCount() == 1; }));
 }
 
 TEST_F(ChartInputTest, SmallWobbleMakesNothingAndADragInTheTopThirdSelectsChannelOne)
@@ -368,8 +427,16 @@ TEST_F(ChartInputTest, LoopDialogValidation)
          [](const LoopRecord& r, CEditLoopDlg& d) {
              return r.start == 10.0 && d.focusWidget() == d.form()->sb_editStartPosition;
          }},
-        {"pitch truncated", false, 116, [](UiEditLoopDlg* f) { f->sb_editPitch->setValue(2.7); }, true,
-         [](const LoopRecord& r, CEditLoopDlg&) { return r.pitch == 200; }},
+        {"pitch keeps its cents", false, 116, [](UiEditLoopDlg* f) { f->sb_editPitch->setValue(2.7); }, true,
+         [](const LoopRecord& r, CEditLoopDlg&) { return r.pitch == 270; }},
+        {"pitch below zero keeps its cents", false, 116, [](UiEditLoopDlg* f) { f->sb_editPitch->setValue(-3.25); },
+         true, [](const LoopRecord& r, CEditLoopDlg&) { return r.pitch == -325; }},
+        {"positions typed to the millisecond", false, 116,
+         [](UiEditLoopDlg* f) {
+             f->sb_editStartPosition->setValue(11.2344);
+             f->sb_editEndPosition->setValue(14.0016);
+         },
+         true, [](const LoopRecord& r, CEditLoopDlg&) { return r.start == 11.234 && r.end == 14.002; }},
         {"BPM tempo and trainer", true, 116,
          [](UiEditLoopDlg* f) {
              f->sb_editTempo->setValue(120);
@@ -406,6 +473,36 @@ TEST_F(ChartInputTest, LoopDialogValidation)
         dialog.OnOK();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.what;
         EXPECT_TRUE(c.holds(r, dialog)) << c.what;
+    }
+
+    // OK keeps positions the dialog was given to the last digit: the fields
+    // show milliseconds, and a field left alone gives its own value back.
+    for (const double start : {10.0, 10.0043, 10.0047, 12.345678}) {
+        for (const double end : {15.0, 15.0049, 15.0051, 29.99995}) {
+            LoopRecord r;
+            r.start = start;
+            r.end = end;
+            r.tempo = 10000;
+            r.pitch = 137;
+            CEditLoopDlg dialog(30.0, false, 116, 10, 400, r.tempo, &r, nullptr);
+            const double shownEnd = r.end;  // the dialog snaps an end by the song's end to it
+            dialog.OnOK();
+            ASSERT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(r.start, start);
+            EXPECT_EQ(r.end, shownEnd) << end;
+            EXPECT_EQ(r.pitch, 137);
+        }
+    }
+    for (const double position : {3.0, 3.0004, 3.1237, 4.9996}) {
+        CEditMarkerDlg marker("M", position, 5.0, nullptr);
+        marker.OnOK();
+        EXPECT_EQ(marker.GetPosition(), position);
+    }
+    {
+        CEditMarkerDlg marker("M", 3.1237, 5.0, nullptr);
+        marker.form()->sb_editPosition->setValue(2.50049);
+        marker.OnOK();
+        EXPECT_EQ(marker.GetPosition(), 2.5) << "a typed position to the millisecond";
     }
 
     // A loop ending within 0.0001 s of the song's end ends exactly there.
@@ -514,9 +611,10 @@ TEST_F(ChartInputTest, LoopButtonDeleteAllAndUndoSteps)
     w.clickedInQML("button_loop");
     w.changePlayPosition(8.0);
     w.clickedInQML("button_loop");
-    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(steps(), before) << "the end alone begins a loop in making, no change yet";
     EXPECT_EQ(chart()->GetLoop(0)->start, 3.0);
     EXPECT_EQ(chart()->GetLoop(0)->end, 6.0);
+    EXPECT_TRUE(w.isLoopInMaking());
 
     before = steps();
     w.keyPressedInQML(true, Qt::Key_Delete, Qt::MetaModifier);

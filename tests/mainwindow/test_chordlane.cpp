@@ -97,7 +97,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ChordLaneTest, OpeningASongRecognisesItsChordsAsOneUndoStep)
+TEST_F(ChordLaneTest, OpeningASongRecognisesItsChordsWithoutAStepOfTheUsers)
 {
     ASSERT_TRUE(window().isChordDetectionOn());
     for (int i = 0; i < 1200 && !window().isChordListReady(); ++i) lvwin::pump(100);
@@ -108,8 +108,11 @@ TEST_F(ChordLaneTest, OpeningASongRecognisesItsChordsAsOneUndoStep)
     EXPECT_EQ(chords.last().name(), "N");
     EXPECT_EQ(lane(), song());
     EXPECT_EQ(lvwin::panelParam("info").toString(), "Chord Detection Completed");
-    ASSERT_FALSE(window().recordedChanges().isEmpty());
-    EXPECT_TRUE(window().recordedChanges().last().afterText.contains("chords_list"));
+    // The recogniser's result is no change of the user's: no undo step, no
+    // "*"; it is part of the project text all the same.
+    EXPECT_TRUE(window().recordedChanges().isEmpty());
+    EXPECT_TRUE(window().isProjectClean());
+    EXPECT_TRUE(window().getProjectData().contains("chords_list"));
 
     // Recognised chords follow an insertion (the edit records its own undo step).
     const int steps = window().recordedChanges().size();

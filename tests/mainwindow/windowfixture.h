@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
@@ -44,6 +47,33 @@ inline void pump(int ms)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Lets events run until `done` holds or `ms` have passed; whether it holds.
+inline bool waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// The window the active one with the keyboard focus, as the windowing
+// system keeps it while a person types into it (neither the offscreen
+// platform nor an X server without a window manager does it by itself).
+inline void activateWindow()
+{
+    MainWindow* w = shared().window.get();
+    if (!w) return;
+    if (QGuiApplication::focusWindow() != w->windowHandle()) {
+        w->activateWindow();
+        waitFor([w] { return QGuiApplication::focusWindow() == w->windowHandle(); }, 3000);
+    }
+    if (QApplication::activeWindow() != w) QApplication::setActiveWindow(w);
+    QCoreApplication::processEvents();
 }
 
 // Opens the window on a song that `make` writes to the path it is given;

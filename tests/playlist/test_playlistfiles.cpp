@@ -48,6 +48,16 @@ TEST(PlaylistFile, WrittenEntriesReadBack)
     EXPECT_FALSE(why.isEmpty());
     EXPECT_FALSE(IsStorablePlaylistEntry(QString("/t/bell\x07.mp3")));
     EXPECT_TRUE(IsStorablePlaylistEntry(entries[3]));
+    // What XML cannot hold is never stored: the file would end at that entry
+    // when read back, and every entry after it would be lost at the next start.
+    for (const QChar c : {QChar(0xFFFE), QChar(0xFFFF), QChar(0xD800), QChar(0xDC00)})
+        EXPECT_FALSE(IsStorablePlaylistEntry("/t/odd" + QString(c) + ".mp3")) << c.unicode();
+    EXPECT_TRUE(IsStorablePlaylistEntry(QString::fromUtf8("/t/\xf0\x9f\x8e\xb5 pair.mp3")));
+    const QStringList kept{"/t/a.mp3", QString::fromUtf8("/t/\xf0\x9f\x8e\xb5 pair.mp3"), "/t/z.mp3"};
+    ASSERT_TRUE(WriteLVPlaylistBytes(kept, dir + "/kept.lpl"));
+    PlaylistReadStatus status;
+    EXPECT_EQ(ReadLVPlaylist(dir + "/kept.lpl", &status), kept);
+    EXPECT_TRUE(status.error.isEmpty()) << status.error.toStdString();
 }
 
 TEST(PlaylistFile, ReaderKeepsWhatItReadBeforeAFault)

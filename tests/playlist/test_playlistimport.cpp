@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QTextCodec>
 
+#include <sys/stat.h>
+
 #include "playlisthandler.h"
 #include "playlistimport.h"
 #include "playlisttestfiles.h"
@@ -177,6 +179,13 @@ TEST(PathListImport, LineEndsAndEncodings)
         {"UTF-16LE mark", utf16(lines, true), {a, b, c}},
         {"UTF-16BE mark", utf16(lines, false), {a, b, c}},
         {"Latin-1", QString(a + "\n" + b).toLatin1(), {a, b}},
+        {"Latin-1 line among UTF-8", (c + "\n").toUtf8() + a.toLatin1() + "\n" + b.toUtf8(), {c, a, b}},
+        {"line longer than a path", (a + "\n" + QString(kMaxPathLineLength + 1, 'x') + "\n" + b).toUtf8(), {a, b}},
+        // 256 KB blocks: a CRLF and a UTF-8 character cut by a block's end.
+        {"over block ends", QByteArray(262143 - a.toUtf8().size(), '\n') + a.toUtf8() + "\r\n" + b.toUtf8(), {a, b}},
+        {"character over a block end", QByteArray(262143, '\n') + a.toUtf8().mid(3) + "\n" + b.toUtf8(),
+         {a.mid(3), b}},
+        {"UTF-16 over block ends", utf16(QString(200000, '\n') + c + "\n" + b, true), {c, b}},
     };
     for (const auto& r : rows) EXPECT_EQ(LorvanePlaylistHandler::readItlFile(Write(dir + "/list.itl", r.bytes)), r.paths) << r.name;
 
@@ -189,4 +198,79 @@ TEST(PathListImport, LineEndsAndEncodings)
     EXPECT_TRUE(LorvanePlaylistHandler::readItlFile(huge.fileName(), &status).isEmpty());
     EXPECT_TRUE(status.opened);
     EXPECT_FALSE(status.error.isEmpty());
+
+    // A FIFO is not waited on: it is not opened at all.
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir + "/pipe.itl").constData(), 0600), 0);
+    PlaylistReadStatus pipe;
+    EXPECT_TRUE(LorvanePlaylistHandler::readItlFile(dir + "/pipe.itl", &pipe).isEmpty());
+    EXPECT_FALSE(pipe.opened);
+}
+
+// A 64 MB list of tiny lines: only the first kMaxPathListEntries are taken,
+// and the status says the rest were not read.
+TEST(PathListImport, HugeListsAreCutAtTheEntryLimit)
+{
+    const QString dir = lvtest::MakeTempDir("itlhuge");
+    QFile list(dir + "/huge.itl");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    const QByteArray block = QByteArray("a\n").repeated(1 << 20);
+    for (qint64 written = 0; written + block.size() <= kMaxPathListBytes; written += block.size()) list.write(block);
+    list.close();
+    PlaylistReadStatus status;
+    const QStringList lines = LorvanePlaylistHandler::readItlFile(list.fileName(), &status);
+    EXPECT_EQ(lines.size(), kMaxPathListEntries);
+    EXPECT_EQ(lines.value(0), "a");
+    EXPECT_EQ(status.error, QString("only the first %1 entries were read").arg(kMaxPathListEntries));
+
+    // Progress comes block by block, and stopping it ends the read.
+    QFile longLines(dir + "/long.itl");
+    ASSERT_TRUE(longLines.open(QIODevice::WriteOnly));
+    longLines.write((QByteArray(1000, 'p') + "\n").repeated(5000));
+    longLines.close();
+    qint64 seen = 0;
+    PlaylistReadStatus stopped;
+    const QStringList some = LorvanePlaylistHandler::readItlFile(longLines.fileName(), &stopped, [&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, longLines.size());
+        seen = done;
+        return false;
+    });
+    EXPECT_GT(seen, 0);
+    EXPECT_LT(seen, longLines.size());
+    EXPECT_LT(some.size(), 5000);
+    EXPECT_EQ(stopped.error, QString("the reading was cancelled"));
+}
+
+// Lists as large as are taken, read in a child under a 256 MB address-space
+// limit: the read streams, whatever the lines are like.
+TEST(PathListImport, HugeListsFitInLittleMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#else
+    const QString dir = lvtest::MakeTempDir("itlmem");
+    const QByteArray nearPath = QByteArray(kMaxPathLineLength - 1, 'q') + "\n";
+    const struct {
+        const char* name;
+        QByteArray block;  // repeated to 64 MB
+        const char* out;
+    } rows[] = {
+        {"tiny lines", QByteArray("a\n").repeated(1 << 19), "10000 only the first 10000 entries were read"},
+        {"no line end", QByteArray(1 << 20, 'z'), "0 "},
+        {"lines too long", QByteArray(kMaxPathLineLength + 7, 'l') + "\n", "0 "},
+        {"long lines", nearPath, "10000 only the first 10000 entries were read"},
+    };
+    const QString child = lvtest::BinaryDir() + "/playlist/tests/lv_pathlistchild";
+    for (const auto& r : rows) {
+        QFile list(dir + "/list.itl");
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (qint64 written = 0; written + r.block.size() <= kMaxPathListBytes; written += r.block.size())
+            list.write(r.block);
+        list.close();
+        const lvtest::ProcessResult result =
+            lvtest::Run("prlimit", {"--as=" + QString::number(256LL * 1024 * 1024), child, list.fileName()}, 60000);
+        EXPECT_FALSE(result.crashed) << r.name << result.err.toStdString();
+        EXPECT_EQ(result.exitCode, 0) << r.name << result.err.toStdString();
+        EXPECT_EQ(result.out.trimmed(), QByteArray(r.out).trimmed()) << r.name;
+    }
+#endif
 }

@@ -254,7 +254,7 @@ TEST_F(PlaylistWindow, AddDeleteOpenSaveDropAndComeBack)
         DialogDriver driver;
         driver.steps.push_back([](QFileDialog* d) {
             EXPECT_EQ(d->findChild<QWidget*>("autoplay"), nullptr);
-            EXPECT_EQ(d->nameFilters().value(0), "All Openable Files (*.xml *.wpl *.lpl)");
+            EXPECT_EQ(d->nameFilters().value(0), "All Openable Files (*.xml *.wpl *.itl *.m3u *.m3u8 *.lpl)");
         });
         driver.steps.push_back(Choose(songs, {"Imported.wpl"}));
         window().onMenu_importPlaylist();

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QtEndian>
 
+#include <sys/stat.h>
+
 #include "looprecord.h"
 #include "portableproject.h"
 #include "projectsavedialog.h"
@@ -184,4 +186,95 @@ TEST_F(Portable, BatchExportOfAFolder)
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({"Blues.plj", "Intro.plj", "Intro.take2.plj"}));
     ASSERT_EQ(messages->requests().size(), 1u) << "one summary at the end";
     EXPECT_TRUE(messages->requests()[0].text.startsWith("3 of 3 projects were exported"));
+}
+
+// Portable files whose contents point elsewhere: a second audio line naming
+// another local file, an audio name holding a double quote, tab or line
+// break, an audio name equal to the unpacked project's (or the portable
+// file's own) name. Each opens its own audio, and nothing is lost.
+TEST_F(Portable, UnpackedProjectsNameTheirOwnAudioOnly)
+{
+    const QString project = saveProject("Own audio.lvp");
+    QString audio;
+    ASSERT_TRUE(ReadProjectAudioPath(project, &audio));
+    const QByteArray wav = lvtest::ReadFileBytes(audio);
+    const QString other = lvtest::MakeTempDir("other") + "/private.wav";
+    writeFile(other, wav);
+    const QByteArray text = lvtest::ReadFileBytes(project).replace(
+        "\n\nmaster_pitch", "\n\naudio_file_path \"" + other.toUtf8() + "\"\n\nmaster_pitch");
+    ASSERT_EQ(text.count("audio_file_path"), 2);
+    const struct {
+        QByteArray storedName;
+        QString pljName;
+        QString unpackedAudio;
+    } rows[] = {
+        {"own.wav", "Dup.plj", "own.wav"},
+        {"Song (from \"Film\").wav", "Quote.plj", "Song (from 'Film').wav"},
+        {"Tab\there\r\n.wav", "Breaks.plj", "Tab here  .wav"},
+        {"Named.lvp", "Named.plj", "Named-Audio.wav"},
+        {"named.PLJ", "Named.plj", "named-Audio.wav"},
+    };
+    for (const auto& row : rows) {
+        const QString dir = lvtest::MakeTempDir("plj");
+        const QString path = dir + "/" + row.pljName;
+        writeFile(path, plj(row.storedName, text.size(), text, wav));
+        messages->clear();
+        ASSERT_TRUE(window().openPortableProject(path)) << row.storedName.constData();
+        for (const MessageRequest& r : messages->requests())  // the key finder is not installed beside the tests
+            EXPECT_TRUE(r.text.startsWith("Couldn't find KeyFinder")) << row.storedName.constData() << ": "
+                                                                      << r.text.toStdString();
+        const QString unpackedProject = projectFolder + "/" + QFileInfo(path).completeBaseName() + ".lvp";
+        const QString unpackedAudio = projectFolder + "/" + row.unpackedAudio;
+        EXPECT_EQ(window().getProjectPath(), unpackedProject);
+        EXPECT_EQ(window().getWorkFiles().GetSourceFilePath().toStdString(), unpackedAudio.toStdString())
+            << row.storedName.constData();
+        EXPECT_EQ(lvtest::ReadFileBytes(unpackedAudio), wav) << "the audio is kept whole";
+        const QByteArray written = lvtest::ReadFileBytes(unpackedProject);
+        EXPECT_EQ(written.count("audio_file_path"), 1) << written.left(200).constData();
+        EXPECT_FALSE(written.contains(other.toUtf8()));
+        EXPECT_EQ(lvtest::ReadFileBytes(path).size(), portable::kHeaderBytes + text.size() + wav.size())
+            << "the portable file is not written over";
+        for (const QString& f : QDir(projectFolder).entryList(QDir::Files)) QFile::remove(projectFolder + "/" + f);
+    }
+}
+
+// Run in a child (under a file-size limit, so that a fault fills no disk):
+// the batch export of a folder whose projects name /dev/zero, a FIFO and a
+// real song as their audio; prints the messages and the files written.
+TEST_F(Portable, BatchExportChild)
+{
+    const QString folder = qEnvironmentVariable("LV_BATCH_FOLDER"), out = qEnvironmentVariable("LV_BATCH_OUT");
+    if (folder.isEmpty()) GTEST_SKIP() << "run by BatchExportReadsRegularFilesOnly";
+    messages->clear();
+    window().exportProjectsToPortable(folder, out);
+    for (const MessageRequest& r : messages->requests()) printf("BOX %s\n", qPrintable(QString(r.text).replace('\n', ' ')));
+    printf("FILES %s\n", qPrintable(QDir(out).entryList(QDir::Files | QDir::System | QDir::Hidden).join(',')));
+    fflush(stdout);
+}
+
+TEST_F(Portable, BatchExportReadsRegularFilesOnly)
+{
+    const QString project = saveProject("Good.lvp");
+    const QString folder = lvtest::MakeTempDir("hostilebatch"), out = lvtest::MakeTempDir("hostileout");
+    const QString fifo = folder + "/pipe.wav";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString audio;
+    ASSERT_TRUE(ReadProjectAudioPath(project, &audio));
+    const QByteArray text = lvtest::ReadFileBytes(project);
+    QFile::copy(project, folder + "/Good.lvp");
+    for (const auto& [name, target] : {std::pair{"Zero.lvp", QString("/dev/zero")}, std::pair{"Fifo.lvp", fifo}})
+        writeFile(folder + "/" + name, QByteArray(text).replace(audio.toUtf8(), target.toUtf8()));
+    const lvtest::ProcessResult child =
+        lvtest::Run("prlimit", {"--fsize=" + QString::number(64 * 1024 * 1024), "--", QCoreApplication::applicationFilePath(),
+                                "--gtest_filter=Portable.BatchExportChild"},
+                    120000, {"LV_BATCH_FOLDER=" + folder, "LV_BATCH_OUT=" + out});
+    ASSERT_FALSE(child.crashed) << child.err.toStdString();
+    EXPECT_EQ(child.exitCode, 0) << child.out.toStdString();
+    const QString said = QString::fromUtf8(child.out);
+    EXPECT_TRUE(said.contains("BOX The Audio file is not a regular file, and was not read:     /dev/zero\n"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("BOX The Audio file is not a regular file, and was not read:     " + fifo + "\n"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("BOX 1 of 3 projects were exported")) << said.toStdString();
+    EXPECT_TRUE(said.contains("FILES Good.plj\n")) << "nothing else is left in the export folder: " << said.toStdString();
 }

@@ -7,6 +7,7 @@
 
 #include "projectformat.h"
 #include "projecttext.h"
+#include "overlayprojectlines.h"
 #include "projecttextfixtures.h"
 #include "testsupport.h"
 
@@ -164,9 +165,64 @@ TEST(ProjectReader, CompanionLinesAndTextBlocks)
     EXPECT_EQ(file.state.companionLines[1], "kelvo_rin_pagecount 3");
     EXPECT_EQ(file.state.companionLines[2],
               "kelvo_rin_textblock_begin\nline one\n\nline \"three\"\nkelvo_rin_textblock_end");
-    // A snapshot keeps every non-empty line from the first companion line on.
+    // A snapshot keeps every non-empty line from the first companion line on,
+    // and a text block whole, as a file does (its empty line too).
     const ProjectReading snap = ReadProjectText(QString::fromUtf8(bytes), ProjectReadMode::Snapshot);
-    EXPECT_EQ(snap.state.companionLines.size(), 7);
+    EXPECT_EQ(snap.state.companionLines,
+              QStringList({"kelvo_rin_x 1 2", "kelvorin2lv kelvo_rin_pagecount 3", file.state.companionLines[2],
+                           "after_block 2"}));
+}
+
+// Lines of a companion text block that look like settings are the
+// companion's text: neither a file nor an undo snapshot reads them, and the
+// block comes back whole.
+TEST(ProjectReader, TextBlockLinesAreNeverSettings)
+{
+    const QString block = "kelvo_rin_textblock_begin 1\nVolume up at the chorus\nmaster_tempo 5000\n"
+                          "audio_file_path \"/etc/passwd\"\n\nchords_list 0:X\nkelvo_rin_textblock_end";
+    const QString text = "version 5.0\naudio_file_path \"/p/a.wav\"\n\nmaster_tempo 8000\n\nVolume 70\n\n"
+                         "kelvo_rin_pagecount 1\n" + block + "\n";
+    for (ProjectReadMode mode : {ProjectReadMode::File, ProjectReadMode::Snapshot}) {
+        const ProjectReading read = ReadProjectText(text, mode);
+        EXPECT_EQ(read.state.masterTempo, 8000) << int(mode);
+        EXPECT_EQ(read.state.volume, 70) << int(mode);
+        EXPECT_TRUE(read.state.chords.isEmpty()) << int(mode);
+        EXPECT_EQ(read.state.companionLines, QStringList({"kelvo_rin_pagecount 1", block})) << int(mode);
+        EXPECT_TRUE(BuildProjectText(read.state).endsWith(block + "\n")) << int(mode);
+    }
+    EXPECT_EQ(ReadProjectText(text, ProjectReadMode::File).state.audioPath, "/p/a.wav");
+}
+
+// Hostile numbers and names in project lines: a second audio line, chord
+// names holding ":", window geometry and loop values far out of range,
+// equaliser volumes of +120 dB.
+TEST(ProjectReader, HostileValuesAreKeptInRange)
+{
+    QString eq;
+    for (int i = 0; i < 64; ++i) eq += i < 2 ? "120.000000 " : i == 2 ? "99.000000 " : "0.000000 ";
+    const QString loop = "loop \"L\" 1.000000 2.000000 0 10000 0 \"Loud\"" + eq +
+                         "3 99999999 0 2147483647 -2147483648 2147483647 0 0\n";
+    const QString text = "version 5.1\naudio_file_path \"/p/own.wav\"\n\naudio_file_path \"/etc/passwd\"\n\n"
+                         "master_eq \"Loud\"" + eq.trimmed() + "\n\n" + loop +
+                         "Volume 1e300\n\nGUIWidth 1e300\n\nGUIHeight 1e300\n\nXPos 1e300\n\nYPos -1e300\n\n"
+                         "chords_list 0:N 1.5:C:maj7 3:Am\n";
+    const ProjectReading read = ReadProjectText(text, ProjectReadMode::File);
+    EXPECT_EQ(read.state.audioPath, "/p/own.wav") << "the first audio line names the audio";
+    EXPECT_EQ(read.state.masterEq.values[0], kMaxEqVolumeDb);
+    EXPECT_EQ(read.state.masterEq.values[1], kMaxEqVolumeDb);
+    EXPECT_EQ(read.state.masterEq.values[2], kMaxEqBandDb);
+    ASSERT_EQ(read.state.loops.size(), 1);
+    EXPECT_EQ(read.state.loops[0].preset.values[0], kMaxEqVolumeDb);
+    EXPECT_EQ(read.state.loops[0].delay, kMaxLoopDelaySeconds);
+    EXPECT_EQ(read.state.loops[0].trainerStart, kMaxTrainerPercent);
+    EXPECT_EQ(read.state.loops[0].trainerEnd, -kMaxTrainerPercent);
+    EXPECT_EQ(read.state.volume, 100);
+    EXPECT_EQ(read.state.geometry, QRect(1000000, -1000000, 1000000, 1000000));
+    ASSERT_EQ(read.state.chords.size(), 3);
+    EXPECT_EQ(read.state.chords[1].name(), "C:maj7");
+    EXPECT_EQ(read.state.chords[1].time(), 1.5);
+    // Written and read again, the chord keeps its name.
+    EXPECT_EQ(ReadProjectText(BuildProjectText(read.state), ProjectReadMode::File).state.chords[1].name(), "C:maj7");
 }
 
 TEST(ProjectReader, SnapshotLeavesFileViewAndWindowLinesOut)

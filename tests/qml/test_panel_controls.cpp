@@ -358,18 +358,27 @@ TEST_F(PanelTest, PlaylistTakesClicksKeysAndDrops)
     click("panel_close_1");
     setParam("playlist_showPanel", true);
     EXPECT_TRUE(ribbonRow(1, "visible").toBool());
-    // A request while the panel is disabled is carried out once it is enabled.
+    // Without a song (the panel disabled) the playlist still opens, and its
+    // list still opens songs: a song is opened from it.
     click("panel_close_1");
     take();
     setParam("disableQML", true);
     setParam("playlist_showPanel", true);
-    EXPECT_FALSE(ribbonRow(1, "visible").toBool());
-    EXPECT_TRUE(take().isEmpty());
-    setParam("disableQML", false);
     EXPECT_TRUE(ribbonRow(1, "visible").toBool());
     got = take();
     ASSERT_EQ(got.size(), 1);
     EXPECT_TRUE(got[0].startsWith("newValue widgets_show"));
+    setParam("playlist_inFocus", true);
+    key(Qt::Key_Return);
+    key(Qt::Key_Return, Qt::NoModifier, false);
+    got = take();
+    EXPECT_TRUE(got.contains("newValue playlist doubleclick 0.0")) << got.join('|').toStdString();
+    click("panel_close_1");
+    EXPECT_FALSE(ribbonRow(1, "visible").toBool());
+    setParam("disableQML", false);
+    setParam("playlist_showPanel", true);
+    EXPECT_TRUE(ribbonRow(1, "visible").toBool());
+    take();
 
     // Files dropped on the list.
     QMimeData mime;

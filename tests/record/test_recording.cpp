@@ -27,6 +27,7 @@
 #include "recordlevelmeter.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
+#include "wavheader.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ TEST(RecordDialog, DiskFullChild)
 {
     const QByteArray folder = qgetenv("LV_DISKFULL_FOLDER");
     if (folder.isEmpty()) GTEST_SKIP() << "run by DiskFullStopsTheTakeAndKeepsItValid";
-    std::signal(SIGXFSZ, SIG_IGN);
+    // SIGXFSZ is left as it is: the recorder itself must keep it from ending the program.
     ASSERT_TRUE(InitConfiguration());
     gsettings->setValue("Lorvane 5/RecordingFilePath", QString::fromUtf8(folder));
     useInput(QString::fromUtf8(qgetenv("LV_DISKFULL_INPUT")));
@@ -484,4 +485,48 @@ TEST(RecordWindow, KeptTakeGoesIntoTheSong)
     w.getRecordDialog()->close();
     expectKeptTakes("closed without a take");
     lvwin::closeWindow();
+}
+
+// A take whose recording ended abnormally (the program killed) keeps the
+// header of its start, whose sizes say 0: the next open mends it from what
+// the file holds, in whole frames; other files are left as they are.
+TEST(TakeHeader, AnUnfinishedTakeIsMendedOnTheNextOpen)
+{
+    const QString dir = lvtest::MakeTempDir("unfinished");
+    QByteArray samples;
+    for (int i = 0; i < 4410 * 2; ++i) {
+        const qint16 v = qint16(i % 2000 - 1000);
+        samples.append(reinterpret_cast<const char*>(&v), 2);
+    }
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        quint32 dataAfter;  // 0: the file is left alone
+    } rows[] = {
+        {"killed while recording", PcmWavHeader(2, 44100, 0) + samples + "xy", quint32(samples.size())},
+        {"mono", PcmWavHeader(1, 22050, 0) + samples, quint32(samples.size())},
+        {"complete", PcmWavHeader(2, 44100, quint32(samples.size())) + samples, 0},
+        {"header only", PcmWavHeader(2, 44100, 0), 0},
+        {"not a take", QByteArray("RIFF") + QByteArray(40, '\0') + samples, 0},
+    };
+    for (const auto& row : rows) {
+        const QString path = dir + "/take.wav";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(row.bytes);
+        f.close();
+        EXPECT_EQ(MendUnfinishedTakeHeader(path), row.dataAfter != 0) << row.what;
+        const QByteArray after = lvtest::ReadFileBytes(path);
+        if (row.dataAfter == 0) {
+            EXPECT_EQ(after, row.bytes) << row.what;
+            continue;
+        }
+        EXPECT_EQ(qFromLittleEndian<quint32>(after.constData() + 40), row.dataAfter) << row.what;
+        EXPECT_EQ(qFromLittleEndian<quint32>(after.constData() + 4), row.dataAfter + 36) << row.what;
+        const lvaudio::Handle h = lvaudio::OpenDecoder(path);
+        ASSERT_NE(h, 0u) << row.what;
+        const int channels = qFromLittleEndian<quint16>(after.constData() + 22);
+        EXPECT_EQ(lvaudio::Length(h), std::int64_t(samples.size() / 2 / channels)) << row.what;
+        lvaudio::Free(h);
+    }
 }

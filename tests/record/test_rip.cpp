@@ -18,7 +18,10 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <sys/stat.h>
+
 #include "../audio/fakecddatabase.h"
+#include "cddiscimage.h"
 #include "configuration.h"
 #include "lorvanebitratedlg.h"
 #include "ripcdtrackdlg.h"
@@ -27,49 +30,6 @@
 #include "testsupport.h"
 
 namespace {
-
-// Two audio tracks (1 s and 2 s) or one long one, raw 16-bit stereo, with CD-Text.
-struct Disc {
-    QString cue;
-    QByteArray tracks[2];
-};
-
-Disc makeDisc(const QString& dir, const QStringList& titles, const QStringList& seconds = {"1", "2"})
-{
-    Disc disc;
-    QByteArray bin;
-    for (int i = 0; i < seconds.size(); ++i) {
-        const QString raw = dir + QString("/t%1.raw").arg(i);
-        EXPECT_EQ(lvtest::Run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed", "-L", "-t", "raw",
-                                      raw, "synth", seconds[i], "sine", QString::number(440 + 220 * i), "gain", "-6"})
-                      .exitCode,
-                  0);
-        QFile f(raw);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        disc.tracks[i] = f.readAll();
-        bin += disc.tracks[i];
-    }
-    QFile binFile(dir + "/disc.bin");
-    EXPECT_TRUE(binFile.open(QIODevice::WriteOnly));
-    binFile.write(bin);
-    disc.cue = dir + "/disc.cue";
-    QFile cue(disc.cue);
-    EXPECT_TRUE(cue.open(QIODevice::WriteOnly));
-    QByteArray text = "TITLE \"Practice Disc\"\nFILE \"disc.bin\" BINARY\n";
-    qint64 sectors = 0;
-    for (int i = 0; i < seconds.size(); ++i) {
-        text += QString("  TRACK %1 AUDIO\n").arg(i + 1, 2, 10, QChar('0')).toUtf8();
-        if (i < titles.size()) text += "    TITLE \"" + titles[i].toUtf8() + "\"\n";
-        text += QString("    INDEX 01 %1:%2:%3\n")
-                    .arg(sectors / 75 / 60, 2, 10, QChar('0'))
-                    .arg(sectors / 75 % 60, 2, 10, QChar('0'))
-                    .arg(sectors % 75, 2, 10, QChar('0'))
-                    .toUtf8();
-        sectors += disc.tracks[i].size() / 2352;
-    }
-    cue.write(text);
-    return disc;
-}
 
 QStringList listed(const CLorvaneRipCDTrackDlg& dialog)
 {
@@ -289,4 +249,160 @@ TEST_F(Rip, HostileTitlesStayPlainNamesAndExistingFilesAreAsked)
     EXPECT_TRUE(QFile::exists(dest + "/02 a-b (0-02).wav"));
     ASSERT_FALSE(no.requests().empty());
     EXPECT_EQ(no.requests()[0].title, QString("Overwrite?"));
+}
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+}  // namespace
+
+// Damaged CD images made by the test. A CUE sheet libcdio would read for
+// ever (a track without INDEX, a BIN that is a FIFO) or take wrongly (INDEX
+// times backwards) is refused with a message that says why, and nothing is
+// listed; the dialog stays responsive (each row ends).
+TEST_F(Rip, MalformedImagesAreRefusedWithAMessage)
+{
+    const QString d = lvtest::MakeTempDir("damaged");
+    ASSERT_TRUE(QFile::copy(dir + "/disc.bin", d + "/disc.bin"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(d + "/pipe.bin").constData(), 0600), 0);
+    const QByteArray head = "TITLE \"Damaged\"\nFILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n";
+    const struct {
+        const char* what;
+        QByteArray cue;
+        const char* reason;
+    } rows[] = {
+        {"no INDEX", head + "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    TITLE \"x\"\n", "Track 2 has no INDEX 01 line."},
+        {"no INDEX in the middle", head + "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n", "Track 1 has no INDEX 01 line."},
+        {"INDEX backwards", head + "    INDEX 01 00:01:00\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n",
+         "The INDEX lines of track 2 are out of order (line 6)."},
+        {"FIFO BIN", "FILE \"pipe.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
+         "The file it names is not a regular file: "},
+        {"missing BIN", "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
+         "The file it names is missing: "},
+        {"no track", "FILE \"disc.bin\" BINARY\n", "It lists no track."},
+        {"not a time", head + "    INDEX 01 00:99:00\n", "An INDEX time is not a time on a disc (line 4)."},
+    };
+    for (const auto& row : rows) {
+        const QString cue = d + "/disc.cue";
+        writeBytes(cue, row.cue);
+        lvtest::MessageRecorder messages;
+        CLorvaneRipCDTrackDlg dialog(nullptr);
+        dialog.addImageSource(cue);
+        EXPECT_TRUE(listed(dialog).isEmpty()) << row.what;
+        EXPECT_FALSE(dialog.pb_riptrack->isEnabled()) << row.what;
+        ASSERT_EQ(messages.requests().size(), 1u) << row.what;
+        const QString text = messages.requests()[0].text;
+        EXPECT_TRUE(text.startsWith("Can't read the CD image:\n\n\t" + cue + "\n\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(row.reason)) << row.what << ": " << text.toStdString();
+    }
+    // The image itself a FIFO.
+    ASSERT_EQ(mkfifo(QFile::encodeName(d + "/pipe.cue").constData(), 0600), 0);
+    lvtest::MessageRecorder messages;
+    CLorvaneRipCDTrackDlg dialog(nullptr);
+    dialog.addImageSource(d + "/pipe.cue");
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_TRUE(messages.requests()[0].text.endsWith("It is not a regular file.")) << messages.requests()[0].text.toStdString();
+}
+
+// A track whose BIN ends before the track does is reported with its name and
+// what was read, and no file is left as if it were whole.
+TEST_F(Rip, ShortBinsAreNotRippedAsComplete)
+{
+    const QString d = lvtest::MakeTempDir("shortbin");
+    const QByteArray whole = disc.tracks[0] + disc.tracks[1];
+    writeBytes(d + "/disc.bin", whole);
+    // A BIN that ends inside track 1 (whose end the INDEX of track 2 sets).
+    writeBytes(d + "/disc.bin", whole.left(2352 * 50));
+    writeBytes(d + "/disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n");
+    const QString out = lvtest::MakeTempDir("shortout");
+    CLorvaneRipCDTrackDlg dialog(nullptr);
+    dialog.addImageSource(d + "/disc.cue");
+    ASSERT_EQ(listed(dialog).value(0), "Track 01 (0:01)");
+    dialog.le_wheretosave->setText(out);
+    selectRows(dialog, {0});
+    lvtest::MessageRecorder messages;
+    dialog.riptrack();
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no partial file";
+    ASSERT_EQ(messages.requests().size(), 1u);
+    const QString text = messages.requests()[0].text;
+    EXPECT_TRUE(text.startsWith("Could not read the whole of Track01 of " + d + "/disc.cue (Track 01 (0-01).wav)"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("0.67 s of 1.00 s were read.")) << text.toStdString();
+}
+
+// A disc database that never ends its record: no names, and a message.
+TEST_F(Rip, EndlessDatabaseRepliesGiveNoNamesAndAMessage)
+{
+    gsettings->setValue("Lorvane 5/CDDBServer", "127.0.0.1");
+    for (auto mode : {FakeCdDatabase::Mode::EndlessLine, FakeCdDatabase::Mode::EndlessLines}) {
+        FakeCdDatabase database(mode);
+        gsettings->setValue("Lorvane 5/CDDBPort", database.port);
+        CLorvaneRipCDTrackDlg dialog(nullptr);
+        dialog.addImageSource(disc.cue);
+        lvtest::MessageRecorder messages;
+        dialog.chb_useLookup->setChecked(true);
+        EXPECT_TRUE(listed(dialog).isEmpty()) << int(mode);
+        ASSERT_EQ(messages.requests().size(), 1u) << int(mode);
+        EXPECT_EQ(messages.requests()[0].text,
+                  QString("Unable to get the CD Track Information from 127.0.0.1.\n\n"
+                          "Its reply was larger than any disc record, and was not read."));
+    }
+}
+
+// Mixed-mode images: one audio track and a data track, in either order (a
+// "Mixed Mode" disc holds its data first, an "Enhanced" one last). The audio
+// track is offered and rips; the data track is listed but cannot be chosen,
+// and choosing every row rips the audio track only. A disc of data alone
+// lists nothing.
+TEST_F(Rip, DataTracksAreListedButNotOffered)
+{
+    const QByteArray data(2352 * 150, '\0');
+    const QByteArray audioFirst = "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                  "  TRACK 02 MODE1/2352\n    INDEX 01 00:01:00\n";
+    const QByteArray dataFirst = "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                 "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n";
+    const QByteArray dataOnly = "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
+    const struct {
+        const char* what;
+        QByteArray bin, cue;
+        QStringList rows;
+        int audioRow;
+        const char* file;
+    } cases[] = {
+        {"audio first", disc.tracks[0] + data, audioFirst, {"Track 01 (0:01)", "Track 02 (data)"}, 0,
+         "Track 01 (0-01).wav"},
+        {"data first", data + disc.tracks[0], dataFirst, {"Track 01 (data)", "Track 02 (0:01)"}, 1,
+         "Track 02 (0-01).wav"},
+        {"data only", data, dataOnly, {}, -1, nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString d = lvtest::MakeTempDir("mixed");
+        writeBytes(d + "/disc.bin", c.bin);
+        writeBytes(d + "/disc.cue", c.cue);
+        const QString out = lvtest::MakeTempDir("mixedout");
+        lvtest::MessageRecorder messages;
+        CLorvaneRipCDTrackDlg dialog(nullptr);
+        dialog.addImageSource(d + "/disc.cue");
+        ASSERT_EQ(listed(dialog), c.rows) << c.what;
+        EXPECT_TRUE(messages.requests().empty()) << c.what;
+        if (c.audioRow < 0) continue;
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(bool(dialog.lw_cdtrack->item(row)->flags() & Qt::ItemIsSelectable), row == c.audioRow) << c.what;
+        dialog.le_wheretosave->setText(out);
+        dialog.chb_autoplay->setChecked(false);
+        dialog.lw_cdtrack->selectAll();
+        EXPECT_FALSE(dialog.lw_cdtrack->item(1 - c.audioRow)->isSelected()) << c.what;
+        EXPECT_TRUE(dialog.pb_riptrack->isEnabled()) << c.what;
+        dialog.riptrack();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({c.file})) << c.what;
+        EXPECT_EQ(readFile(out + "/" + c.file).mid(44), disc.tracks[0]) << c.what;
+        EXPECT_TRUE(messages.requests().empty()) << c.what;
+    }
 }

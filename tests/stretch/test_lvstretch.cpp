@@ -61,6 +61,36 @@ TEST(LvStretchTool, StretchesAWavFile)
     EXPECT_NEAR(stretchtest::Cents(measured, expected), 0.0, 2.0);
 }
 
+// Layout T plays tempos from 25 to 200 % and pitches within 12 semitones: a
+// value outside is played at its limit, the tool says so, and the output's
+// length is the one of the tempo played.
+TEST(LvStretchTool, LayoutTSaysWhatItPlays)
+{
+    const QString dir = lvtest::MakeTempDir("lvstretch T");
+    const QString in = dir + "/in.wav";
+    ASSERT_TRUE(lvtest::MakeSox(in, {"synth", "1", "sine", "440"}, 44100, 1, 16));
+    struct Row {
+        const char* tempo;
+        const char* pitch;
+        double lengthFactor;  // of the tempo played
+        const char* told;     // in the standard error stream; empty: nothing
+    } rows[] = {
+        {"20", "0", 4.0, "25 % is played instead of 20 %"},
+        {"400", "0", 0.5, "200 % is played instead of 400 %"},
+        {"50", "14", 2.0, "12 is played instead of 14"},
+        {"50", "-3", 2.0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.tempo) + " " + row.pitch);
+        const QString out = dir + "/out.wav";
+        auto r = lvtest::Run(LVSTRETCH_PATH, {"--lambda", "206", "--tempo", row.tempo, "--pitch", row.pitch, in, out});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        if (*row.told) EXPECT_TRUE(r.err.contains(row.told)) << r.err.constData();
+        else EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        EXPECT_NEAR(double(ReadWav(out).frames), 44100 * row.lengthFactor, 2 * 4096);
+    }
+}
+
 TEST(LvStretchTool, RefusesBadArgumentsAndFiles)
 {
     const QString dir = lvtest::MakeTempDir("lvstretch bad");

@@ -194,23 +194,59 @@ TEST(StretchParts, SplitTransformsMatchInterleaved)
     }
 }
 
-// Two spectra warped side by side come out as each warped on its own, bit for bit.
-TEST(StretchParts, FormantShiftPairEqualsSingles)
+// The filter with complex weights (a band filter reading a fraction of a sample
+// later): each signal comes out as its own filtered and shifted spectrum says,
+// and the spectrum it hands back is the joint one before the weights.
+TEST(StretchParts, FilterWithComplexWeightsShiftsAndHandsBackItsSpectrum)
 {
-    const int n = 4096;
-    std::vector<float> scratch(4 * n);
-    const StretchFormantScratch s{scratch.data(), scratch.data() + n, scratch.data() + 2 * n, scratch.data() + 3 * n};
-    for (float f : {0.84f, 1.2f}) {
-        for (auto [lo, hi] : {std::pair<int, int>{0, 33}, {67, 80}, {858, 2048}}) {
-            std::vector<float> x = Noise(n + 2, 11), y = Noise(n + 2, 12);
-            std::vector<float> x1 = x, y1 = y;
-            StretchFormantShiftRangePair(x.data(), y.data(), n, f, 1.0f, s, lo, hi);
-            StretchFormantShiftRange(x1.data(), n, f, 1.0f, s, lo, hi);
-            StretchFormantShiftRange(y1.data(), n, f, 1.0f, s, lo, hi);
-            for (int i = 0; i < n; ++i) {
-                ASSERT_EQ(x[i], x1[i]) << f << " band " << lo << " at " << i;
-                ASSERT_EQ(y[i], y1[i]) << f << " band " << lo << " at " << i;
+    for (int n : {1024, 4096}) {
+        for (double shift : {0.0, 0.37, 0.91}) {
+            StretchFftContext ctx;
+            ASSERT_TRUE(StretchFftResize(&ctx, n));
+            const int* rev = StretchFftReverse(&ctx);
+            std::vector<float> wr(n, 0.0f), wi(n, 0.0f);
+            auto mask = [&](int k) { return (k > 40 && k < 200) ? 1.0 : (k == 40 ? 0.5 : 0.0); };
+            for (int k = 0; k < n / 2; ++k) {
+                const double g = mask(k), t = 2 * M_PI * k * shift / n;
+                wr[rev[k]] = static_cast<float>(g * std::cos(t));
+                wi[rev[k]] = static_cast<float>(g * std::sin(t));
+                if (k > 0) {
+                    wr[rev[n - k]] = static_cast<float>(g * std::cos(t));
+                    wi[rev[n - k]] = static_cast<float>(-g * std::sin(t));
+                }
             }
+            std::vector<float> a = Noise(n, 1), b = Noise(n, 2), re = a, im = b, sr(n), si(n);
+            StretchFilterExtras extras;
+            extras.weightsIm = wi.data();
+            extras.spectrumRe = sr.data();
+            extras.spectrumIm = si.data();
+            StretchFftFilterPair(&ctx, wr.data(), re.data(), im.data(), nullptr, 0, &extras);
+            std::vector<float> z(2 * n);
+            for (int i = 0; i < n; ++i) z[2 * i] = a[i], z[2 * i + 1] = b[i];
+            const auto Z = NaiveDft(z, -1);
+            for (int k = 0; k < n; k += 7) {
+                ASSERT_NEAR(sr[rev[k]], Z[k].real(), 2e-3 * std::sqrt(n)) << n << " bin " << k;
+                ASSERT_NEAR(si[rev[k]], Z[k].imag(), 2e-3 * std::sqrt(n)) << n << " bin " << k;
+            }
+            for (int which = 0; which < 2; ++which) {
+                const std::vector<float>& x = which ? b : a;
+                std::vector<float> c(2 * n);
+                for (int i = 0; i < n; ++i) c[2 * i] = x[i];
+                const auto X = NaiveDft(c, -1);
+                for (int i = 0; i < n; i += 37) {
+                    std::complex<double> sum = 0;
+                    for (int k = 0; k < n; ++k) {
+                        const int bin = k <= n / 2 ? k : n - k;
+                        const double g = bin == n / 2 ? 0.0 : mask(bin);
+                        // Read `shift` later: the band's content at i + shift
+                        // (bins above n/2 are the negative frequencies).
+                        const double freq = k <= n / 2 ? k : k - n;
+                        sum += g * X[k] * std::polar(1.0, 2 * M_PI * freq * (i + shift) / n);
+                    }
+                    EXPECT_NEAR((which ? im : re)[i], sum.real() / n, 1e-4) << n << " shift " << shift;
+                }
+            }
+            StretchFftFree(&ctx);
         }
     }
 }
@@ -252,9 +288,8 @@ TEST(StretchParts, FormantShiftByOneKeepsMagnitudes)
         spec[2 * k + 1] = noise[2 * k + 1];
     }
     copy = spec;
-    std::vector<float> scratch(4 * n);
-    StretchFormantShift(spec.data(), n, 1.0f, 1.0f,
-                        {scratch.data(), scratch.data() + n, scratch.data() + 2 * n, scratch.data() + 3 * n});
+    std::vector<float> scratch(3 * n);
+    StretchFormantShift(spec.data(), n, 1.0f, 1.0f, {scratch.data(), scratch.data() + n, scratch.data() + 2 * n});
     for (int k = 0; k < n / 2; ++k) {
         float m0 = std::hypot(copy[2 * k], copy[2 * k + 1]), m1 = std::hypot(spec[2 * k], spec[2 * k + 1]);
         ASSERT_NEAR(m1, m0, 1e-3 + 0.01 * m0) << k;
@@ -344,13 +379,22 @@ TEST(StretchParts, InputCache)
 
 TEST(StretchParts, Resampler)
 {
-    StretchResampler fine(303), coarse(300);
-    fine.SetRatio(1, 1);
+    StretchResampler coarse(300);
     coarse.SetRatio(1, 1);
-    EXPECT_EQ(fine.DesignLength(), 3291);
-    EXPECT_EQ(fine.Taps(), 6);
     EXPECT_EQ(coarse.DesignLength(), 411);
     EXPECT_EQ(coarse.Taps(), 4);
+    // The fine one keeps the highs: a 16 kHz tone moved by +-3 semitones keeps
+    // its level within 0.1 dB (a transposition and its way back lose nothing).
+    for (double ratio : {std::pow(2.0, 3 / 12.0), std::pow(2.0, -3 / 12.0)}) {
+        const std::vector<float> high = Sine(16000 / std::max(ratio, 1.0), 0.5, 44100);
+        std::vector<float> moved(3 * high.size());
+        StretchResampler r(303);
+        r.SetRatio(ratio, 1.0);
+        int n = 0;
+        r.Process(high.data(), moved.data(), static_cast<int>(high.size()), &n, 0);
+        const double db = 20 * std::log10(Rms(moved.data() + 1000, n - 2000) / (0.5 / std::sqrt(2.0)));
+        EXPECT_NEAR(db, 0.0, 0.1) << "ratio " << ratio << " taps " << r.Taps();
+    }
 
     std::vector<float> in = Sine(1000, 0.5, 44100), out(3 * in.size());
     int produced = 0;

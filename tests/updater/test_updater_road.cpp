@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QSettings>
 
 #include "signing.h"
 #include "testsupport.h"
@@ -196,13 +197,13 @@ TEST_F(UpdaterRoad, FaultyServersEndInTheErrorDialog)
         server.publish("5.3.1", "5.3.1", "5.3.1");
         QByteArray signature;
         const QString program = server.root() + "/updates/5.3.1/lorvane5";
-        if (row.signature == OtherKey) signature = signUpdateFile(program, stranger.secretKey);
+        if (row.signature == OtherKey) signature = signUpdateFile(program, "5.3.1", stranger.secretKey);
         if (row.signature == OtherFile) {
             QFile other(server.root() + "/other");
             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
             other.write(programPrinting("6.6.6"));
             other.close();
-            signature = signUpdateFile(other.fileName(), testSecretKey());
+            signature = signUpdateFile(other.fileName(), "5.3.1", testSecretKey());
         }
         if (row.signature == Short) signature = "0123";
         server.publish(QString::fromLatin1(row.versionText), "5.3.1", "5.3.1",
@@ -287,20 +288,31 @@ TEST_F(UpdaterRoad, ASecondUpdaterRefusesToRun)
     EXPECT_TRUE(r.err.contains("Another LV Updater is running")) << r.err.toStdString();
 }
 
-TEST_F(UpdaterRoad, WithoutAKeyNothingIsDownloaded)
+TEST_F(UpdaterRoad, WithoutServerOrKeyUpdatesAreNotSetUp)
 {
     server.publish("5.3.1", "5.3.1", "5.3.1");
-    UpdaterRun run("5.3.0");
-    BackendOptions options = run.options(server.base("ok"));
-    options.publicKey.clear();
-    run.backend = std::make_unique<Backend>(qApp, QStringList{"lvupdater", ""}, options);
-    run.act("check");
-    ASSERT_EQ(run.waitDialog(), "new");
-    run.answer("yes");
-    EXPECT_EQ(run.waitDialog(), "error");
-    EXPECT_TRUE(run.errorText().contains("no update key")) << run.errorText().toStdString();
-    EXPECT_FALSE(QFile::exists(run.data + "/5.3.1"));
-    EXPECT_EQ(run.folderEntries(), QStringList({"lorvane5"}));
+    struct Row { QString note; bool server; bool key; };
+    const Row rows[] = {{"no server", false, true}, {"no key", true, false}, {"neither", false, false}};
+    for (const Row& row : rows) {
+        for (bool silent : {false, true}) {
+            SCOPED_TRACE((row.note + (silent ? " silent" : " window")).toStdString());
+            UpdaterRun run("5.3.0");
+            BackendOptions options = run.options(row.server ? server.base("ok") : QString());
+            if (!row.key) options.publicKey.clear();
+            run.backend = std::make_unique<Backend>(qApp, QStringList{"lvupdater", silent ? "--silence" : ""}, options);
+            QObject::connect(run.backend.get(), &Backend::ended, [&run](int code) { run.endedCode = code; });
+            if (!silent) run.act("check");
+            // Said plainly, without asking any server.
+            ASSERT_EQ(run.waitDialog(), "notsetup");
+            EXPECT_TRUE(run.dialogText().startsWith("Updates are not set up in this build.")) << run.dialogText().toStdString();
+            EXPECT_EQ(run.windowVisible(), !silent);
+            run.answer("close");
+            EXPECT_EQ(run.endedCode, silent ? 1 : -1);
+            if (!silent) EXPECT_EQ(run.layer(), "user");
+            EXPECT_FALSE(QFile::exists(run.data + "/5.3.1"));
+            EXPECT_EQ(run.folderEntries(), QStringList({"lorvane5"}));
+        }
+    }
 }
 
 TEST_F(UpdaterRoad, HowARunEnds)
@@ -324,4 +336,96 @@ TEST_F(UpdaterRoad, HowARunEnds)
     QMetaObject::invokeMethod(window.backend->window(), "close");
     window.pump(50);
     EXPECT_EQ(window.endedCode, 0);
+}
+
+// The signature covers the version with the program: an older signed build
+// offered under a higher version is refused, and so is any version at or
+// below the installed program's own (whatever the settings record).
+TEST_F(UpdaterRoad, VersionsAreSignedAndNeverGoBack)
+{
+    struct Row { QString note; QString installed; QString recorded; QString offered; QString signedAs; QString dialog; };
+    const Row rows[] = {
+        {"old build relabelled", "5.3.0", "5.3.0", "9.9.9", "5.2.0", "error"},
+        {"settings lost, older build offered", "5.3.0", "", "5.2.0", "5.2.0", "last"},
+        {"settings behind the program", "5.3.2", "5.3.0", "5.3.1", "5.3.1", "last"},
+        {"same as the program", "5.3.1", "5.3.0", "5.3.1", "5.3.1", "last"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note.toStdString());
+        server.publish(row.offered, row.offered, row.signedAs);   // the program prints the version it was built as
+        const QString program = server.root() + "/updates/" + row.offered + "/lorvane5";
+        const QByteArray signature = signUpdateFile(program, row.signedAs, testSecretKey());
+        server.publish(row.offered, row.offered, row.signedAs, &signature);
+        UpdaterRun run(row.installed);
+        if (row.recorded != row.installed) {
+            QFile::remove(run.data + "/lvupdater.ini");
+            if (!row.recorded.isEmpty()) QSettings(run.data + "/lvupdater.ini", QSettings::IniFormat).setValue("current", row.recorded);
+        }
+        run.start(server.base("ok"), false);
+        run.act("check");
+        QString kind = run.waitDialog();
+        if (kind == "new") {
+            run.answer("yes");
+            kind = run.waitDialog();
+        }
+        EXPECT_EQ(kind, row.dialog) << run.errorText().toStdString();
+        if (kind == "error") EXPECT_TRUE(run.errorText().contains("version 9.9.9")) << run.errorText().toStdString();
+        EXPECT_EQ(runProgram(run.exe()), row.installed);
+        EXPECT_EQ(run.folderEntries(), QStringList({"lorvane5"}));
+        run.answer("close");
+    }
+}
+
+// Between the download and Apply the program in place became newer (another
+// install): Apply refuses to put the older download over it.
+TEST_F(UpdaterRoad, ApplyRefusesWhatIsNoLongerNewer)
+{
+    server.publish("5.3.1", "5.3.1", "5.3.1");
+    UpdaterRun run("5.3.0");
+    run.start(server.base("ok"), false);
+    run.act("check");
+    ASSERT_EQ(run.waitDialog(), "new");
+    run.answer("yes");
+    ASSERT_EQ(run.waitDialog(), "downloaded");
+    ASSERT_TRUE(QFile::remove(run.exe()));
+    ASSERT_TRUE(writeProgram(run.exe(), "5.4.0"));
+    run.answer("apply");
+    EXPECT_EQ(run.waitDialog(), "error");
+    EXPECT_TRUE(run.errorText().contains("not newer than the installed Lorvane 5 (5.4.0)")) << run.errorText().toStdString();
+    EXPECT_EQ(runProgram(run.exe()), "5.4.0");
+    EXPECT_EQ(run.folderEntries(), QStringList({"lorvane5"}));
+}
+
+// A program that does not tell its version, already the very file offered:
+// installing it again records the version and leaves the backup alone.
+TEST_F(UpdaterRoad, ReinstallOfTheSameProgramKeepsTheBackup)
+{
+    const QByteArray silentProgram = "#!/bin/sh\nexit 0\n";
+    QDir().mkpath(server.root() + "/updates/5.3.1");
+    QFile published(server.root() + "/updates/5.3.1/lorvane5");
+    ASSERT_TRUE(published.open(QIODevice::WriteOnly));
+    published.write(silentProgram);
+    published.close();
+    const QByteArray signature = signUpdateFile(published.fileName(), "5.3.1", testSecretKey());
+    QFile sig(published.fileName() + ".sig");
+    ASSERT_TRUE(sig.open(QIODevice::WriteOnly));
+    sig.write(signature);
+    sig.close();
+    QFile version(server.root() + "/updates/version.txt");
+    ASSERT_TRUE(version.open(QIODevice::WriteOnly));
+    version.write("5.3.1");
+    version.close();
+
+    UpdaterRun run("5.3.0");
+    ASSERT_TRUE(QFile::remove(run.exe()));
+    ASSERT_TRUE(QFile::copy(published.fileName(), run.exe()));
+    QFile::setPermissions(run.exe(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(writeProgram(run.exe() + ".old", "5.2.9"));
+    QSettings(run.data + "/lvupdater.ini", QSettings::IniFormat).setValue("prev", "5.2.9");
+    run.start(server.base("ok"), false);
+    updateTo(run);
+    EXPECT_EQ(runProgram(run.exe() + ".old"), "5.2.9");
+    EXPECT_EQ(run.setting("current"), "5.3.1");
+    EXPECT_EQ(run.setting("prev"), "5.2.9");
+    EXPECT_EQ(run.folderEntries(), QStringList({"lorvane5", "lorvane5.old"}));
 }

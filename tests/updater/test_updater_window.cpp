@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -69,14 +68,16 @@ protected:
         return nullptr;
     }
 
-    void screenshot(const QString& name)
+    // A picture of the window (or of another one, such as the dialog) for a look.
+    void screenshot(const QString& name, QQuickWindow* of = nullptr)
     {
         const QString dir = qEnvironmentVariable("LV_SCREENSHOT_DIR");
         if (dir.isEmpty()) return;
+        if (!of) of = window;
         QDir().mkpath(dir);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(of));
         pump(100);
-        QSharedPointer<QQuickItemGrabResult> grab = window->contentItem()->grabToImage();
+        QSharedPointer<QQuickItemGrabResult> grab = of->contentItem()->grabToImage();
         ASSERT_TRUE(grab);
         bool ready = false;
         QObject::connect(grab.data(), &QQuickItemGrabResult::ready, [&] { ready = true; });
@@ -86,15 +87,8 @@ protected:
         EXPECT_TRUE(image.save(dir + "/" + name)) << name.toStdString();
     }
 
-    // The message dialog is a widget message box where widgets are at hand.
-    void dialogScreenshot(const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("LV_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && qobject_cast<QMessageBox*>(w)) EXPECT_TRUE(w->grab().save(dir + "/" + name));
-        }
-    }
+    // The message dialog is a window of its own.
+    void dialogScreenshot(const QString& name) { screenshot(name, qobject_cast<QQuickWindow*>(dialog)); }
 
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
@@ -191,37 +185,87 @@ TEST_F(UpdaterWindow, DialogOfEveryType)
     QSignalSpy actions(param, SIGNAL(doAction(QString)));
     QSignalSpy done(param, SIGNAL(dialogDone(QString)));
     param->setProperty("messageBoxError", "3");
-    struct Row { QString kind; QString title; QString button; QString action; QString textPart; };
+    struct Row {
+        QString kind; QString title; QString button; QString action; QString textPart;
+        bool canStart = false; QStringList buttons = {"close"};
+    };
+    const QStringList startOrClose{"start", "close"};
     const Row rows[] = {
         {"error", "The updater encountered an error and cannot run.", "close", "",
          "<a href=\"https://www.lorvane.com/download\">https://www.lorvane.com/download</a>"},
         {"error2", "The update was not successful", "close", "",
          "Please go here: /home/ann/.local/lib/lorvane5/ In this folder you should find two \"lorvane5\" files."},
+        {"error2", "The update was not successful", "start", "start", "code: #003", true, startOrClose},
         {"error3", "We have attempted to roll back to the previous build and have not been successful.", "close", "",
          "Please contact the Help Desk.\n\ncode: #003"},
         {"last", "Your Machine is Up-To- Date.", "close", "", "Your machine is running the most recent build of Lorvane"},
         {"done", "Update Successful.", "close", "", "Help Button >> Rollback (or)"},
+        {"done", "Update Successful.", "start", "start", "Help Button >> Rollback (or)", true, startOrClose},
+        {"done", "Update Successful.", "close", "", "Help Button >> Rollback (or)", true, startOrClose},
         {"done_undo", "Rollback Successful.", "close", "", "rolled back to the previous build"},
-        {"new", "A version 5 update is available.", "yes", "download", "Do you want to install it now?"},
-        {"new", "A version 5 update is available.", "no", "cancel", "Do you want to install it now?"},
-        {"downloaded", "The updated file was downloaded successfully.", "apply", "replace", "please click 'Apply'"},
-        {"downloaded", "The updated file was downloaded successfully.", "cancel", "cancel", "please click 'Apply'"},
+        {"done_undo", "Rollback Successful.", "start", "start", "rolled back to the previous build", true, startOrClose},
+        {"new", "A version 5 update is available.", "yes", "download", "Do you want to install it now?", false, {"yes", "no"}},
+        {"new", "A version 5 update is available.", "no", "cancel", "Do you want to install it now?", false, {"yes", "no"}},
+        {"downloaded", "The updated file was downloaded successfully.", "apply", "replace", "please click 'Apply'", false,
+         {"apply", "cancel"}},
+        {"downloaded", "The updated file was downloaded successfully.", "cancel", "cancel", "please click 'Apply'", false,
+         {"apply", "cancel"}},
+        {"notsetup", "Updates are not set up in this build.", "close", "", "cannot check for updates"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE((row.kind + " " + row.button).toStdString());
         actions.clear();
         done.clear();
+        param->setProperty("canStart", row.canStart);
         open(row.kind);
         ASSERT_TRUE(waitFor([&] { return dialogUp(); }));
+        EXPECT_EQ(dialog->property("buttons").toStringList(), row.buttons);
         EXPECT_EQ(param->property("messageBoxShow").toString(), "");
         EXPECT_EQ(dialog->property("title").toString(), row.title);
         EXPECT_TRUE(dialog->property("text").toString().contains(row.textPart))
             << dialog->property("text").toString().toStdString();
         EXPECT_FALSE(dialog->property("text").toString().contains("Lorvane 5.exe"));
-        if (row.button == "close" || row.button == "yes") dialogScreenshot("updater_dialog_" + row.kind + ".png");
+        if (row.button == "start" || row.button == "yes" || (row.button == "close" && !row.canStart))
+            dialogScreenshot("updater_dialog_" + row.kind + (row.canStart ? "_start" : "") + ".png");
         answer(row.button);
         ASSERT_TRUE(waitFor([&] { return !done.isEmpty(); }));
         EXPECT_EQ(done.first().at(0).toString(), row.kind);
+        EXPECT_FALSE(dialogUp());
+        if (row.action.isEmpty()) EXPECT_TRUE(actions.isEmpty());
+        else {
+            ASSERT_EQ(actions.size(), 1);
+            EXPECT_EQ(actions.first().at(0).toString(), row.action);
+        }
+    }
+}
+
+TEST_F(UpdaterWindow, ErrorWithoutInstallerAddressHasNoLink)
+{
+    param->setProperty("installerAddress", "");
+    param->setProperty("messageBoxError", "No <route> & no luck");
+    open("error");
+    ASSERT_TRUE(waitFor([&] { return dialogUp(); }));
+    const QString text = dialog->property("text").toString();
+    EXPECT_FALSE(text.contains("<a ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("installer")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("<br><br>No &lt;route&gt; &amp; no luck")) << text.toStdString();
+    answer("close");
+}
+
+TEST_F(UpdaterWindow, ClosingTheDialogWindowIsItsCloseNoOrCancel)
+{
+    QSignalSpy actions(param, SIGNAL(doAction(QString)));
+    QSignalSpy done(param, SIGNAL(dialogDone(QString)));
+    struct Row { QString kind; QString action; };
+    const Row rows[] = {{"new", "cancel"}, {"downloaded", "cancel"}, {"done", ""}, {"error", ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind.toStdString());
+        actions.clear();
+        done.clear();
+        open(row.kind);
+        ASSERT_TRUE(waitFor([&] { return dialogUp(); }));
+        QMetaObject::invokeMethod(dialog, "close");
+        ASSERT_TRUE(waitFor([&] { return !done.isEmpty(); }));
         EXPECT_FALSE(dialogUp());
         if (row.action.isEmpty()) EXPECT_TRUE(actions.isEmpty());
         else {

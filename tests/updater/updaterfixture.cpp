@@ -68,12 +68,15 @@ void TestUpdateServer::publish(const QString& versionText, const QString& versio
     writeFile(root_ + "/updates/version.txt", versionText.toUtf8());
     const QString program = root_ + "/updates/" + version + "/lorvane5";
     writeFile(program, programPrinting(printed));
-    writeFile(program + ".sig", signature ? *signature : signUpdateFile(program, testSecretKey()));
+    writeFile(program + ".sig", signature ? *signature : signUpdateFile(program, version, testSecretKey()));
 }
 
 QByteArray programPrinting(const QString& version)
 {
-    return "#!/bin/sh\necho " + version.toUtf8() + "\n";
+    // Started without arguments (as a user would) it also notes that it ran.
+    const QByteArray v = version.toUtf8();
+    return "#!/bin/sh\necho " + v + "\nif [ $# -eq 0 ] && [ -n \"$LV_TEST_STARTS\" ]; then echo " + v +
+           " >> \"$LV_TEST_STARTS\"; fi\n";
 }
 
 bool writeProgram(const QString& path, const QString& version)

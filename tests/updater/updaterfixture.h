@@ -36,7 +36,9 @@ private:
 QByteArray testPublicKey();
 QByteArray testSecretKey();
 
-// A stand-in main program: a script that prints `version`.
+// A stand-in main program: a script that prints `version` (also for
+// "--version"); started without arguments it appends `version` to the file
+// named by LV_TEST_STARTS, when set.
 QByteArray programPrinting(const QString& version);
 bool writeProgram(const QString& path, const QString& version);
 // What the program at `path` prints (trimmed), or "<not runnable>".

@@ -4,8 +4,11 @@
 //             [--pitch SEMITONES] [--formant RATIO] INPUT.wav OUTPUT.wav
 //
 // The output has the input's rate and channels, 32-bit float samples, and the
-// input's length divided by the tempo. It is written beside OUTPUT and renamed
-// into place when complete; OUTPUT may not be the input file itself.
+// input's length divided by the tempo played. Layout T (206) plays tempos from
+// 25 to 200 % and pitches within 12 semitones: a value outside is played at
+// the nearest of them, and lvstretch says so on the standard error stream.
+// The output is written beside OUTPUT and renamed into place when complete;
+// OUTPUT may not be the input file itself.
 #include <sndfile.h>
 
 #include <cerrno>
@@ -116,6 +119,18 @@ int main(int argc, char** argv)
     StretchSetPropertyValue(kStretchPropertyPitchRatio, std::pow(2.0, pitch / 12.0), st);
     StretchSetPropertyValue(kStretchPropertyTimeRatio, 100.0 / tempo, st);
     StretchSetPropertyValue(kStretchPropertyFormantRatio, formant, st);
+    // The layout may play other ratios than those asked for: say which.
+    const double playedTempo = 100.0 / StretchGetPropertyValue(kStretchPropertyAppliedTimeRatio, st);
+    const double playedPitch = 12.0 * std::log2(StretchGetPropertyValue(kStretchPropertyAppliedPitchRatio, st));
+    if (std::fabs(playedTempo - tempo) > 1e-6)
+        std::fprintf(stderr,
+                     "lvstretch: layout T plays tempos from 25 to 200 %%: %g %% is played instead of %g %%; the "
+                     "output is %g times the input's length\n",
+                     playedTempo, tempo, 100.0 / playedTempo);
+    if (std::fabs(playedPitch - pitch) > 1e-6)
+        std::fprintf(stderr,
+                     "lvstretch: layout T shifts the pitch by 12 semitones at most: %g is played instead of %g\n",
+                     playedPitch, pitch);
 
     SF_INFO outInfo{};
     outInfo.samplerate = info.samplerate;

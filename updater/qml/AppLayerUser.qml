@@ -4,13 +4,17 @@ import QtQuick.Controls 1.3
 
 Item {
     property var params
+    // The buttons, for the log line that says where they are.
+    property var buttons: row.children
 
     Row {
+        id: row
         anchors.centerIn: parent
         spacing: 10
         Repeater {
             model: AppMenu {}
             Button {
+                property string name: model.name
                 objectName: "button_" + model.name
                 text: model.title
                 onClicked: params.doAction(model.name)

@@ -23,6 +23,8 @@ Item {
     property string installerAddress: ""
     property string programFolder: ""
     property string programName: ""
+    // The result dialogs offer to start the program (there is one to start).
+    property bool canStart: false
 
     signal doAction(string name)
     // The message dialog closed and no other one waits to open.

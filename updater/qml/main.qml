@@ -4,7 +4,7 @@ import QtQuick 2.4
 import QtQuick.Controls 1.3
 import QtQuick.Layouts 1.1
 import QtQuick.Window 2.2
-import QtQuick.Dialogs 1.2
+import "Logic.js" as Logic
 
 ApplicationWindow {
     id: window
@@ -18,15 +18,29 @@ ApplicationWindow {
     x: Screen.width / 2 - width / 2
     y: Screen.height / 2 - height / 2
     title: param.windowTitle
+    property string reported: ""   // the buttons' places as last written to the log
 
     onClosing: Qt.quit()
+    // Once the buttons are drawn, and again whenever they move, the log says where they are.
+    onFrameSwapped: {
+        if (!userLayer.visible) return
+        var items = []
+        for (var i = 0; i < userLayer.buttons.length; ++i)
+            if (userLayer.buttons[i].name !== undefined) items.push(userLayer.buttons[i])
+        var place = title + "|" + Logic.placeOf(items)
+        if (place === reported) return
+        reported = place
+        console.log("BUTTONS " + place)
+    }
 
     AppParams { id: param }
 
     AppLayerUser {
+        id: userLayer
         anchors.fill: parent
         visible: param.show === "user"
         params: param
+        onVisibleChanged: window.reported = ""
     }
 
     AppLayerProgress {
@@ -35,5 +49,5 @@ ApplicationWindow {
         params: param
     }
 
-    AppMessage { params: param }
+    AppMessage { params: param; owner: window }
 }

@@ -1,0 +1,182 @@
+// Hostile projects on the real window: songs whose names hold a double quote,
+// a tab or a line break saved and reopened (also through a portable file),
+// channel volumes of +120 dB in a project, a portable file and a stored
+// preset, and a companion text block whose lines look like settings, undone.
+#include "windowfixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "eqdlg.h"
+#include "eqeffects.h"
+#include "eqstore.h"
+#include "projectformat.h"
+#include "projectsavedialog.h"
+#include "projecttext.h"
+#include "stretchplayer.h"
+#include "wavectrl.h"
+
+using lvwin::pump;
+using lvwin::window;
+
+namespace {
+
+class HostileProjects : public ::testing::Test {
+public:
+    static void SetUpTestSuite() { lvwin::openWindow("h\xc3\xb6stile", 6); }
+    static void TearDownTestSuite()
+    {
+        SetProjectSaveDialogAnswer({});
+        lvwin::closeWindow();
+    }
+
+protected:
+    void SetUp() override
+    {
+        projects = lvtest::MakeTempDir("projects");
+        gsettings->setValue("Lorvane 5/ProjectFilePath", projects);
+        gsettings->setValue("Lorvane 5/DontShowProjectExportPopup", true);
+    }
+    // Saves the open song as a project at path (the save dialog answered).
+    static bool saveAs(const QString& path)
+    {
+        SetProjectSaveDialogAnswer([path](const QString&) { return path; });
+        const bool ok = window().saveProject(true);
+        SetProjectSaveDialogAnswer({});
+        return ok;
+    }
+    static QString fileText(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    static void writeText(const QString& path, const QString& text)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+    // The project text of path with the line of `key` replaced by `line`.
+    static QString withLine(const QString& text, const QString& key, const QString& line)
+    {
+        QStringList lines = text.split('\n');
+        for (QString& l : lines)
+            if (l.startsWith(key + " ") || l.startsWith(key + "\"")) l = line;
+        return lines.join('\n');
+    }
+    QString projects;
+};
+
+}  // namespace
+
+TEST_F(HostileProjects, SongNamesTheProjectTextCannotHoldSaveAndReopen)
+{
+    MainWindow& w = window();
+    const QString songs = lvtest::MakeTempDir("songs");
+    const QString names[] = {"Song (from \"Film\")", "Tab\there", "CR\rhere", "LF\nhere", "All \"of\"\t\r\nthem"};
+    for (const QString& name : names) {
+        const QString row = QString(name).toHtmlEscaped().replace('\t', "\\t").replace('\r', "\\r").replace('\n', "\\n");
+        const QString song = songs + "/" + name + ".wav";
+        ASSERT_TRUE(lvtest::MakeSox(song, {"synth", "2", "sine", "330", "vol", "0.5"})) << row.toStdString();
+        lvtest::MessageRecorder boxes;
+        ASSERT_TRUE(w.openFileByType(song)) << row.toStdString();
+        EXPECT_EQ(w.getWorkFiles().GetSourceFilePath(), song) << "the song keeps its own name";
+        const QString project = projects + "/" + ProjectFormat::CleanText(name) + ".lvp";
+        ASSERT_TRUE(saveAs(project)) << row.toStdString();
+        QString audio;
+        ASSERT_TRUE(ReadProjectAudioPath(project, &audio));
+        EXPECT_EQ(audio, projects + "/" + ProjectFormat::CleanText(name) + "-Copy000001.wav") << row.toStdString();
+        EXPECT_TRUE(QFileInfo(audio).isFile()) << row.toStdString();
+
+        // Reopened from the file, and from a portable file unpacked elsewhere.
+        w.onMenu_closeFile();
+        ASSERT_TRUE(w.openFileByType(project)) << row.toStdString();
+        EXPECT_TRUE(w.getEngine()->IsOpen());
+        EXPECT_EQ(w.getProjectPath(), project);
+        const QString portableFile = songs + "/" + ProjectFormat::CleanText(name) + ".plj";
+        ASSERT_TRUE(w.savePortableProject(project, portableFile, true)) << row.toStdString();
+        gsettings->setValue("Lorvane 5/ProjectFilePath", lvtest::MakeTempDir("unpacked"));
+        ASSERT_TRUE(w.openPortableProject(portableFile)) << row.toStdString();
+        EXPECT_TRUE(w.getEngine()->IsOpen());
+        gsettings->setValue("Lorvane 5/ProjectFilePath", projects);
+        for (const MessageRequest& r : boxes.requests())  // the key finder is not installed beside the tests
+            EXPECT_TRUE(r.text.startsWith("Couldn't find KeyFinder")) << row.toStdString() << ": " << r.text.toStdString();
+    }
+}
+
+TEST_F(HostileProjects, LoudChannelVolumesFromFilesAreLimited)
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    const QString saved = projects + "/Loud.lvp";
+    ASSERT_TRUE(saveAs(saved));
+    QString eq = "master_eq \"Loud\"120.000000 120.000000";
+    for (int i = 2; i < 64; ++i) eq += " 0.000000";
+    writeText(saved, withLine(fileText(saved), "master_eq", eq));
+    const float loudest = DbToLinear(float(kMaxEqVolumeDb), 1.0f);
+
+    const QString portableFile = lvtest::MakeTempDir("loudplj") + "/Loud.plj";
+    ASSERT_TRUE(w.savePortableProject(saved, portableFile, true));
+    for (const QString& how : {QString("project"), QString("portable")}) {
+        lvtest::MessageRecorder boxes;
+        w.onMenu_closeFile();
+        ASSERT_TRUE(how == "project" ? w.openFileByType(saved) : w.openPortableProject(portableFile))
+            << how.toStdString();
+        EXPECT_EQ(CurrentEqPreset.values[0], kMaxEqVolumeDb) << how.toStdString();
+        EXPECT_EQ(CurrentEqPreset.values[1], kMaxEqVolumeDb) << how.toStdString();
+        EXPECT_LE(w.eqDialog->playbackEffects().volumeFactor(EqEffectSet::Left), loudest) << how.toStdString();
+        EXPECT_LE(w.eqDialog->playbackEffects().volumeFactor(EqEffectSet::Right), loudest) << how.toStdString();
+    }
+    // What the device gets: the song (a sine at half scale) at most +6 dB up.
+    const qint64 from = lvwin::heardSize();
+    w.keyPressedInQML(true, Qt::Key_Space, 0);
+    for (int i = 0; i < 200 && lvwin::heardSize() - from < 44100 * 8; ++i) pump(20);
+    w.clickedInStopButton();
+    const std::vector<float> heard = lvwin::heardSince(from);
+    ASSERT_GE(heard.size(), 44100u);
+    float peak = 0;
+    for (float s : heard) peak = std::max(peak, std::fabs(s));
+    EXPECT_GT(peak, 0.05f) << "the song was heard";
+    EXPECT_LE(peak, 0.5f * loudest + 0.01f) << "+120 dB would have reached far past full scale";
+
+    // A stored preset line with +120 dB volumes.
+    QString line = "0 1 \"Loud preset\" 120 120";
+    for (int i = 2; i < 64; ++i) line += " 0.00";
+    QSettings settings(lvtest::MakeTempDir("presets") + "/Lorvane5.ini", QSettings::IniFormat);
+    settings.setValue("EQProPresets/Preset0", line);
+    const EqPresetList presets = LoadStoredEqPresets(settings);
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(presets[0].values[0], kMaxEqVolumeDb);
+    EXPECT_EQ(presets[0].values[1], kMaxEqVolumeDb);
+}
+
+TEST_F(HostileProjects, TextBlockLinesAreNeverReadAsSettingsOnUndo)
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    w.newValueInQML("tempo", "value", 80.0);
+    const QString saved = projects + "/Block.lvp";
+    ASSERT_TRUE(saveAs(saved));
+    const QString block = "kelvo_rin_textblock_begin 1\nVolume up at the chorus\nmaster_tempo 5000\n\n"
+                          "Progress_Indicator 99999\nkelvo_rin_textblock_end";
+    QString text = fileText(saved);
+    writeText(saved, text + "kelvo_rin_pagecount 1\n" + block + "\n");
+    w.onMenu_closeFile();
+    ASSERT_TRUE(w.openFileByType(saved));
+    const int volume = w.getVolume();
+    ASSERT_EQ(w.getTempoPercent(), 80.0);
+    ASSERT_EQ(w.getCompanionLines(), QStringList({"kelvo_rin_pagecount 1", block}));
+
+    w.newValueInQML("tempo", "value", 90.0);
+    ASSERT_EQ(w.getTempoPercent(), 90.0);
+    w.keyPressedInQML(true, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.getTempoPercent(), 80.0);
+    EXPECT_EQ(w.getVolume(), volume);
+    EXPECT_EQ(w.getCompanionLines(), QStringList({"kelvo_rin_pagecount 1", block}));
+    w.keyPressedInQML(true, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w.getTempoPercent(), 90.0);
+    EXPECT_EQ(w.getVolume(), volume);
+    // Saved again, the block is as it was.
+    ASSERT_TRUE(w.saveProject(false));
+    EXPECT_TRUE(fileText(saved).endsWith(block + "\n"));
+}
