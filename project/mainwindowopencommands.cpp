@@ -232,9 +232,7 @@ void MainWindow::updateRecentFilesMenu()
         const QString path = recent.GetRecentFilePath(i);
         const CFilePath file(path);
         if (!file.IsAudioFile() && !file.IsVideoFile() && !file.IsProjectFile()) continue;
-        // Numbered: the first nine are chosen by their digit.
-        const QString number = shown < 9 ? QString("&%1  ").arg(shown + 1) : QString("%1  ").arg(shown + 1);
-        QAction* action = recentFilesMenu->addAction(number + MenuLiteral(path));
+        QAction* action = recentFilesMenu->addAction(MenuLiteral(path));  // the path as it stands
         action->setData(i);
         action->setProperty("clear", false);
         ++shown;

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSet>
 #include <QTabBar>
 
@@ -108,8 +109,10 @@ QStringList mnemonicProblems(const QString& where, const QMenu* menu)
         if (keys[i].isEmpty()) out << where + ": \"" + texts[i] + "\" has no mnemonic";
         else if (keys.count(keys[i]) > 1) out << where + ": \"" + texts[i] + "\" shares its mnemonic";
     }
+    // (The recent files are listed by their paths, without mnemonics.)
     for (const QAction* a : menu->actions())
-        if (a->menu()) out << mnemonicProblems(where + " > " + lvtest::MenuText(a), a->menu());
+        if (a->menu() && lvtest::MenuText(a) != "Recently Opened Files")
+            out << mnemonicProblems(where + " > " + lvtest::MenuText(a), a->menu());
     return out;
 }
 
@@ -190,13 +193,17 @@ TEST_F(KeyboardTest, AltAndALetterOrF10OpenTheMenusUnderTheirEntries)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
-        QPoint at;
-        const QStringList seen = menusAfter(c.key, c.mods, {[&at](QMenu* m) {
+        QPoint at, wanted;
+        bool fits = true;  // below the entry on the screen (a long menu goes up as far as it must)
+        const QStringList seen = menusAfter(c.key, c.mods, {[&](QMenu* m) {
                                                    at = m->pos();
+                                                   wanted = w.barMenuPosition(c.entry);
+                                                   fits = wanted.y() + m->height() <= m->screen()->availableGeometry().bottom() + 1;
                                                    return Qt::Key_Escape;
                                                }});
         ASSERT_EQ(seen, QStringList{c.first});
-        EXPECT_EQ(at.y(), w.barMenuPosition(c.entry).y()) << "the menu opens under its entry of the bar";
+        if (fits) EXPECT_EQ(at.y(), wanted.y()) << c.entry << ": the menu opens under its entry of the bar";
+        else EXPECT_LT(at.y(), wanted.y()) << c.entry;
     }
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
