@@ -90,6 +90,7 @@ MessageAnswer MessageService::ask(QWidget* parent, const MessageRequest& request
     for (auto it = request.buttonTexts.constBegin(); it != request.buttonTexts.constEnd(); ++it)
         if (QAbstractButton* b = box.button(QMessageBox::StandardButton(it.key()))) b->setText(it.value());
     if (request.defaultButton != QMessageBox::NoButton) box.setDefaultButton(request.defaultButton);
+    if (request.escapeButton != QMessageBox::NoButton) box.setEscapeButton(request.escapeButton);
     QCheckBox* check = nullptr;
     if (!request.checkBoxText.isEmpty()) {
         check = new QCheckBox(request.checkBoxText, &box);

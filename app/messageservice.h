@@ -23,6 +23,8 @@ struct MessageRequest {
     QMap<int, QString> buttonTexts;
     // The choice of Enter, and of runs where no person can answer (NoButton: the usual default).
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // The answer when the box is closed without a button (NoButton: Qt's own choice).
+    QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
 };
 
 struct MessageAnswer {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fft.h"
+
 void BeatDetector::reset(uint32_t sampleRate)
 {
     sampleRate_ = sampleRate;
@@ -12,6 +14,48 @@ void BeatDetector::reset(uint32_t sampleRate)
     envelope_.clear();
     curve_.fill(0.0);
     previous_.fill(0.0);
+    onsets_.clear();
+    lowOnsets_.clear();
+    highOnsets_.clear();
+    previousLog_.clear();
+}
+
+// Finer onset values per frame for the choice of the metrical level: the
+// rise of the log magnitudes of a 512-point spectrum below 150 Hz (bass
+// drum, bass) and above 750 Hz (snare, hi-hat, attacks).
+void BeatDetector::detailFlux(const double* x, size_t length)
+{
+    constexpr size_t n = 512;
+    detailRe_.assign(n, 0.0);
+    detailIm_.assign(n, 0.0);
+    const size_t used = std::min(length, n);
+    if (detailWindow_.size() != used) {
+        detailWindow_.resize(used);
+        for (size_t i = 0; i < used; ++i) detailWindow_[i] = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(used));
+    }
+    for (size_t i = 0; i < used; ++i) detailRe_[i] = x[i] * detailWindow_[i];
+    const int dims[1] = {int(n)};
+    fftn(1, dims, detailRe_.data(), detailIm_.data(), -1, 0);
+    if (previousLog_.size() != n / 2) previousLog_.assign(n / 2, 0.0);
+    const double binHz = double(sampleRate_) / double(n);
+    double low = 0.0, high = 0.0;
+    for (size_t k = 1; k < n / 2; ++k) {
+        const double level = std::log1p(std::hypot(detailRe_[k], detailIm_[k]) / 1000.0);
+        const double rise = level - previousLog_[k];
+        previousLog_[k] = level;
+        if (rise <= 0.0) continue;
+        const double hz = double(k) * binHz;
+        if (hz < 150.0) low += rise;
+        else if (hz >= 750.0) high += rise;
+    }
+    lowOnsets_.push_back(float(low));
+    highOnsets_.push_back(float(high));
+}
+
+double BeatDetector::onsetRate() const
+{
+    const uint32_t frameLength = sampleRate_ >> 4;
+    return frameLength > 1 ? double(sampleRate_) / double(frameLength - frameLength / 2) : 0.0;
 }
 
 void BeatDetector::process(const uint8_t* bytes, uint32_t count, uint32_t sampleRate, uint32_t blockAlign,
@@ -40,6 +84,8 @@ void BeatDetector::analyseFrame()
     input_.clear();
     input_.append(frame_.data() + half, half);
 
+    detailFlux(frame_.data(), length);
+
     frame_.downsample(64);
     frame_.applyHamming();
     frame_.magnitudeSpectrum();
@@ -51,6 +97,7 @@ void BeatDetector::analyseFrame()
     }
     frame_.clear();
     envelope_.append(&flux, 1);
+    onsets_.push_back(float(flux));
 
     if (envelope_.count() == kEnvelopeBlock) {
         envelope_.preEmphasis();

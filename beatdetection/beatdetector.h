@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "streambuffer.h"
+#include "tempolevel.h"
 
 class BeatDetector {
 public:
@@ -24,7 +26,8 @@ public:
     struct Result {
         Errors error = NoError;
         bool finished = false;  // false: nothing was read (under 1152 bytes) or the run was stopped
-        double estimate = 0.0;
+        double estimate = 0.0;  // the tempo curve's figure (0: none, as for a song under one block)
+        TempoLevel level;       // the beat among the pulse's levels, and whether there is one
     };
     // Percent read so far; called now and then from the reading loop.
     using Progress = std::function<void(int percent)>;
@@ -42,6 +45,12 @@ public:
     double estimateBpm();
 
     const std::array<double, 481>& tempoCurve() const { return curve_; }
+    // Every onset value of the analysis so far (one per hop).
+    const std::vector<float>& onsets() const { return onsets_; }
+    const std::vector<float>& lowOnsets() const { return lowOnsets_; }
+    const std::vector<float>& highOnsets() const { return highOnsets_; }
+    // Onset values per second.
+    double onsetRate() const;
 
     static constexpr double kMinimumBpm = 30.0;
     static constexpr double kMaximumBpm = 240.0;
@@ -49,6 +58,7 @@ public:
 
 private:
     void analyseFrame();
+    void detailFlux(const double* x, size_t length);
 
     uint32_t sampleRate_ = 0;
     std::array<double, 481> curve_{};
@@ -56,4 +66,9 @@ private:
     CStreamBuffer input_;
     CStreamBuffer frame_;
     CStreamBuffer envelope_;
+    std::vector<float> onsets_;
+    std::vector<float> lowOnsets_;   // below 150 Hz
+    std::vector<float> highOnsets_;  // above 750 Hz
+    std::vector<double> previousLog_;
+    std::vector<double> detailRe_, detailIm_, detailWindow_;
 };

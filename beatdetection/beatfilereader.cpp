@@ -38,5 +38,7 @@ BeatDetector::Result BeatDetector::analyseFile(const std::string& path, const st
     }
     result.finished = true;
     result.estimate = estimateBpm();
+    if (result.estimate > 0.0)
+        result.level = ChooseTempoLevel(result.estimate, {&onsets_, &lowOnsets_, &highOnsets_, onsetRate()});
     return result;
 }

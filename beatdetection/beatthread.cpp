@@ -17,7 +17,7 @@ void BeatThread::run(int serial, const QString& workWav, const QString& keyCopy,
     if (copies == AnalysisCopyResult::Stopped || stopped(serial)) return;
     if (copies == AnalysisCopyResult::Failed) {
         emit keyCopyReady(serial, QString());
-        emit bpmFinished(serial, 0.0, true, false);
+        emit bpmFinished(serial, BpmChoice());
         return;
     }
     emit keyCopyReady(serial, keyCopy);
@@ -28,5 +28,5 @@ void BeatThread::run(int serial, const QString& workWav, const QString& keyCopy,
         [this, serial](int percent) { emit progress(serial, 50 + percent / 2); });
     QFile::remove(bpmCopy);
     if (stopped(serial)) return;
-    emit bpmFinished(serial, result.estimate, result.error != BeatDetector::NoError, result.finished);
+    emit bpmFinished(serial, ChooseBpm(result));
 }

@@ -10,6 +10,10 @@
 
 #include <atomic>
 
+#include "bpmdecision.h"
+
+Q_DECLARE_METATYPE(BpmChoice)
+
 class BeatThread : public QObject {
     Q_OBJECT
 public:
@@ -26,9 +30,8 @@ signals:
     void progress(int serial, int percent);
     // The key copy is complete (or empty when it could not be made).
     void keyCopyReady(int serial, const QString& keyCopy);
-    // estimate 0 with failed true: the analysis failed; finished false:
-    // nothing could be measured (too short to read).
-    void bpmFinished(int serial, double estimate, bool failed, bool finished);
+    // The BPM to show (or none) and whether its octave is in doubt.
+    void bpmFinished(int serial, const BpmChoice& choice);
 
 private:
     bool stopped(int serial) const { return wanted_.load() != serial; }

@@ -1,20 +1,23 @@
-// The question whether half of a high BPM value is meant.
+// The question which of two octaves of the BPM is meant.
 #include "bpmconfirm.h"
 
 #include <QSettings>
-#include <cmath>
+#include <algorithm>
 
 #include "configuration.h"
 #include "messageservice.h"
 
-int ConfirmBpm(double estimate, bool failed, QWidget* parent)
+int ConfirmBpm(const BpmChoice& choice, QWidget* parent)
 {
-    if (failed) return 0;
-    const int n = int(std::floor(estimate + 0.5));
-    if (n < 150) return n;
-    const int m = n / 2;
-    if (gsettings && gsettings->value("Lorvane 5/DontShowBPMPopup", false).toBool()) return m;
+    if (!choice.known) return 0;
+    if (!choice.ask || choice.alternative <= 0) return choice.bpm;
+    if (gsettings && gsettings->value("Lorvane 5/DontShowBPMPopup", false).toBool()) return choice.bpm;
 
+    // The box names the higher value and offers its half; the better of the
+    // two is the default, also when the box is closed.
+    const int n = std::max(choice.bpm, choice.alternative);
+    const int m = std::min(choice.bpm, choice.alternative);
+    const QMessageBox::StandardButton better = choice.bpm == m ? QMessageBox::Yes : QMessageBox::No;
     MessageRequest request;
     request.icon = QMessageBox::Question;
     request.text = QString("<b>A BPM value of %1 has been detected</b><br><br>It is likely that the true value "
@@ -25,9 +28,12 @@ int ConfirmBpm(double estimate, bool failed, QWidget* parent)
     request.buttons = QMessageBox::No | QMessageBox::Yes;
     request.buttonTexts[QMessageBox::No] = QString("Use %1 BPM").arg(n);
     request.buttonTexts[QMessageBox::Yes] = QString("Use %1 BPM").arg(m);
-    request.defaultButton = QMessageBox::No;
+    request.defaultButton = better;
+    request.escapeButton = better;
     request.checkBoxText = "Don't show this message again";
     const MessageAnswer answer = MessageService::ask(parent, request);
     if (gsettings) gsettings->setValue("Lorvane 5/DontShowBPMPopup", answer.checked);
-    return answer.button == QMessageBox::Yes ? m : n;
+    if (answer.button == QMessageBox::Yes) return m;
+    if (answer.button == QMessageBox::No) return n;
+    return choice.bpm;
 }

@@ -1,9 +1,12 @@
-// The BPM a detection gives the song: the rounded estimate, or half of it
-// when it is 150 or more and the user (or the "DontShowBPMPopup" setting)
-// says so.
+// The BPM a detection gives the song: none, the chosen value, or (where the
+// octave is truly in doubt) the user's choice between it and its other
+// octave, asked through the message service unless the "DontShowBPMPopup"
+// setting says not to ask (then the chosen value stands).
 #pragma once
+
+#include "bpmdecision.h"
 
 class QWidget;
 
-// 0 when the analysis failed. Asks through the message service.
-int ConfirmBpm(double estimate, bool failed, QWidget* parent);
+// 0 when there is no estimate.
+int ConfirmBpm(const BpmChoice& choice, QWidget* parent);

@@ -9,12 +9,39 @@
 
 namespace {
 
+struct TwiddleTable {
+    int length = 0;
+    int sign = 0;
+    std::vector<double> cos, sin;
+};
+
 struct WorkStorage {
     std::vector<double> re, im, tre, tim;
-    std::vector<double> cosTable, sinTable;  // for tableLength and tableSign
-    int tableLength = 0;
-    int tableSign = 0;
+    // The twiddle factors of the last few lengths and signs (an analysis
+    // alternates between a few, as BPM detection does between 64 and 512).
+    std::vector<TwiddleTable> tables;
 };
+
+constexpr size_t kKeptTables = 4;
+
+const TwiddleTable& Twiddles(WorkStorage& w, int length, int sign)
+{
+    for (const TwiddleTable& t : w.tables)
+        if (t.length == length && t.sign == sign) return t;
+    if (w.tables.size() >= kKeptTables) w.tables.erase(w.tables.begin());
+    TwiddleTable table;
+    table.length = length;
+    table.sign = sign;
+    table.cos.resize(size_t(length));
+    table.sin.resize(size_t(length));
+    for (int t = 0; t < length; ++t) {
+        const double a = sign * 2.0 * M_PI * double(t) / double(length);
+        table.cos[size_t(t)] = std::cos(a);
+        table.sin[size_t(t)] = std::sin(a);
+    }
+    w.tables.push_back(std::move(table));
+    return w.tables.back();
+}
 
 WorkStorage& Storage()
 {
@@ -139,17 +166,7 @@ int fftradix(double Re[], double Im[], int nTotal, int nPass, int nSpan, int iSi
         ReleaseStorage();
         return -1;
     }
-    if (w.tableLength != nPass || w.tableSign != (iSign < 0 ? -1 : 1)) {
-        w.tableLength = nPass;
-        w.tableSign = iSign < 0 ? -1 : 1;
-        w.cosTable.resize(size_t(nPass));
-        w.sinTable.resize(size_t(nPass));
-        for (int t = 0; t < nPass; ++t) {
-            const double a = w.tableSign * 2.0 * M_PI * double(t) / double(nPass);
-            w.cosTable[size_t(t)] = std::cos(a);
-            w.sinTable[size_t(t)] = std::sin(a);
-        }
-    }
+    const TwiddleTable& table = Twiddles(w, nPass, iSign < 0 ? -1 : 1);
     const int stride = nSpan / nPass;  // distance of two points of one transform
     const int step = iSign < 0 ? -iSign : iSign;
     // Every transform of this dimension: start offsets below nSpan's stride, repeated each nSpan.
@@ -162,7 +179,7 @@ int fftradix(double Re[], double Im[], int nTotal, int nPass, int nSpan, int iSi
             double *xr = w.re.data(), *xi = w.im.data(), *yr = w.tre.data(), *yi = w.tim.data();
             int m = 1;
             for (int p : factors) {
-                Pass(nPass, p, m, w.cosTable.data(), w.sinTable.data(), xr, xi, yr, yi);
+                Pass(nPass, p, m, table.cos.data(), table.sin.data(), xr, xi, yr, yi);
                 std::swap(xr, yr);
                 std::swap(xi, yi);
                 m *= p;

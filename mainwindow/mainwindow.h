@@ -38,6 +38,7 @@
 namespace lvaudio {
 struct ReverbParameters;
 }
+struct BpmChoice;
 
 class CStretchPlayer;
 class LorvanePlaylistHandler;
@@ -174,7 +175,9 @@ public:
     // ---- BPM and key detection, sheet music (analysis/songanalysis/mainwindowanalysis.cpp)
     void initKeyFinder();
     void stopSongAnalysis();
-    void onBpmDetected(double estimate, bool failed);
+    void onBpmDetected(const BpmChoice& choice);
+    void forgetBpm();
+    bool isBpmKnown() const { return bpmKnown; }
     void on_keyDecodingFinished(const QString& key);
     void onMenu_museScore();
     bool isKeyFinderInstalled() const;
@@ -804,6 +807,7 @@ private:
     std::unique_ptr<CUndoScope> dragScope;
     QStringList companionLines;
     double baseBpm = 116.0;
+    bool bpmKnown = false;  // baseBpm is the song's detected (or confirmed) BPM, not the default
     QString projectPath;
     QString museScorePath;
     bool startupDone = false;

@@ -13,6 +13,8 @@ Rectangle {
     property string key: ""
     property int customKey: -1
     property bool isEnabled: true
+    // The value is not known: the box shows a dash until something is typed.
+    property bool valueUnknown: false
     property alias input: input
     property real textSize: 1
 
@@ -24,7 +26,7 @@ Rectangle {
     implicitHeight: input.implicitHeight + 4
 
     function format(v) {
-        return Number(v).toFixed(afterDot)
+        return valueUnknown ? "\u2013" : Number(v).toFixed(afterDot)
     }
     function commit() {
         var typed = parseFloat(input.text)
@@ -42,6 +44,7 @@ Rectangle {
 
     onBoxValueChanged: if (!input.activeFocus) input.text = format(boxValue)
     onAfterDotChanged: input.text = format(boxValue)
+    onValueUnknownChanged: if (!input.activeFocus) input.text = format(boxValue)
 
     TextInput {
         id: input

@@ -41,6 +41,8 @@ QtObject {
     property int volume_prev: 50
     property int arrowKeyPressed: 0
     property string pitch_chord: "N/A"
+    // False while the song has no BPM estimate: the BPM displays show "\u2013".
+    property bool bpm_known: false
     property real timeSecondsAll: 0
     property real zoom_lastval: 100
     property string zoom_presets: ""

@@ -35,11 +35,23 @@ bool MainWindow::isKeyFinderInstalled() const { return postInstall && postInstal
 
 bool MainWindow::isSongAnalysisBusy() const { return songAnalysis && songAnalysis->isBusy(); }
 
+// No BPM is known: the displays say so ("-") and everything that converts
+// between tempo percent and BPM goes by the default BPM; so does the
+// metronome while it follows the song (a tempo the user gave it stays).
+void MainWindow::forgetBpm()
+{
+    bpmKnown = false;
+    baseBpm = kDefaultBpm;
+    sendBackendSignalToQML("bpm", "known", false, false);
+    sendBackendSignalToQML("bpm", "value", tempoPercent * baseBpm / 100.0, false);
+}
+
 void MainWindow::startSongAnalysis(const QString& workWav, const QString& keyCopyPath, const QString& bpmCopyPath)
 {
     songKey.clear();
     shownKey.clear();
     sendBackendSignalToQML("pitch", "chord", "N/A", false);
+    forgetBpm();
     songAnalysis->start(workWav, keyCopyPath, bpmCopyPath);
 }
 
@@ -49,15 +61,22 @@ void MainWindow::stopSongAnalysis()
     songKey.clear();
     shownKey.clear();
     sendBackendSignalToQML("pitch", "chord", "N/A", false);
+    forgetBpm();
 }
 
-void MainWindow::onBpmDetected(double estimate, bool failed)
+void MainWindow::onBpmDetected(const BpmChoice& choice)
 {
-    LV_DEBUGV("BPM estimate", estimate);
-    const int bpm = ConfirmBpm(estimate, failed, nullptr);
-    baseBpm = bpm > 0 ? double(bpm) : kDefaultBpm;
-    metronome->setBpm(tempoPercent * baseBpm / 100.0);
-    sendBackendSignalToQML("bpm", "value", tempoPercent * baseBpm / 100.0, false);
+    LV_DEBUG(choice.known ? QString("BPM %1%2").arg(choice.bpm).arg(choice.ask ? QString(" or %1").arg(choice.alternative) : QString())
+                          : QString("No BPM estimate"));
+    const int bpm = ConfirmBpm(choice, nullptr);
+    if (bpm <= 0) {
+        forgetBpm();
+    } else {
+        bpmKnown = true;
+        baseBpm = double(bpm);
+        sendBackendSignalToQML("bpm", "known", true, false);
+        sendBackendSignalToQML("bpm", "value", tempoPercent * baseBpm / 100.0, false);
+    }
     if (songLength >= kProgressFromSeconds) changeStatusText(QString(), false, false);
 }
 

@@ -10,6 +10,7 @@
 CSongAnalysis::CSongAnalysis(QWidget* window)
     : thread(new QThread(this)), worker(new BeatThread), finder(new KeyFinderProcessor(window, this))
 {
+    qRegisterMetaType<BpmChoice>();
     thread->setObjectName("BPM detection");
     worker->moveToThread(thread);
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
@@ -74,11 +75,11 @@ void CSongAnalysis::onKeyCopyReady(int forSerial, const QString& keyCopy)
     if (!keyCopy.isEmpty()) QFile::remove(keyCopy);
 }
 
-void CSongAnalysis::onBpmFinished(int forSerial, double estimate, bool failed, bool)
+void CSongAnalysis::onBpmFinished(int forSerial, const BpmChoice& choice)
 {
     if (forSerial != serial) return;
     bpmRunning = false;
-    emit bpmDetected(estimate, failed);
+    emit bpmDetected(choice);
 }
 
 void CSongAnalysis::onKeyFound(const QString& key)

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include "beatthread.h"  // BpmChoice as a signal argument
+
 class BeatThread;
 class KeyFinderProcessor;
 class QThread;
@@ -28,14 +30,14 @@ public:
 
 signals:
     void progress(int percent);
-    // The estimate of the song's BPM (failed: the analysis could not read the copy).
-    void bpmDetected(double estimate, bool failed);
+    // What the detection found for the song's BPM (possibly no estimate).
+    void bpmDetected(const BpmChoice& choice);
     void keyDetected(const QString& key);
 
 private slots:
     void onProgress(int serial, int percent);
     void onKeyCopyReady(int serial, const QString& keyCopy);
-    void onBpmFinished(int serial, double estimate, bool failed, bool finished);
+    void onBpmFinished(int serial, const BpmChoice& choice);
     void onKeyFound(const QString& key);
     void onKeyNotFound();
 

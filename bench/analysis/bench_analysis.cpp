@@ -1,12 +1,33 @@
-// BPM and key detection on one rendered corpus beside the peers:
-//   BPM: this program's detector (reduced copies + estimate) against
-//        "aubio tempo"; a hit is within 4 % of the tempo, its double or half.
-//   key: the keyfinder program against essentia.js's KeyExtractor; scored
-//        1 exact, 0.5 a fifth away, 0.3 relative, 0.2 parallel.
-// CPU time in seconds (user + system) of each; a 4-minute song for the
-// one-song cost. Usage: bench_analysis [--quick]
+// Key and BPM detection on one rendered corpus beside the peers, in one run.
+//
+// The corpus (made here with FluidSynth, the General MIDI sound font and
+// sox; the truth is known exactly):
+//   keys      24 songs, one in each key, full arrangements (chords, bass,
+//             melody, mostly drums), 60-180 BPM, 30-80 s;
+//   recorded  24 more, one in each key, through sox chains that stand in
+//             for recordings (room, tape a quarter tone flat, radio, live
+//             hall 30 cents sharp, with noise);
+//   tempi     24 songs at 50-200 BPM (half of them 50-104), with and without
+//             drums, 30-120 s, some "recorded";
+//   short     songs of 10-28 s: no estimate is the right answer;
+//   low rate  renders at 8000, 11025, 16000 and 22050 Hz;
+//   no beat   faint noise and a pure 440 Hz sine: no estimate.
+// Key: this program's keyfinder beside essentia.js's KeyExtractor and a
+// plain Krumhansl-Kessler profile over a plain chromagram (the floor);
+// scored 1 exact, 0.5 a fifth away, 0.3 relative, 0.2 parallel.
+// BPM: what the window shows (the value, or "-" for none, and whether it
+// asks) beside "aubio tempo" and essentia.js's RhythmExtractor2013; a hit
+// is within 4 % of the tempo, octave included; where the truth is "none",
+// a hit is no value. CPU (user + system) of each, and for a 4-minute song,
+// as ratios.
+//
+// usage: bench_analysis [--quick] [--ours-only] [--keep DIR] [--seed N]
+//   --keep DIR  renders the corpus into DIR and reuses what is there
+//   --seed N    another corpus of the same shape (default 1)
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -16,11 +37,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "analysiscopies.h"
+#include "arrangement.h"
 #include "beatdetector.h"
+#include "bpmdecision.h"
+#include "keyfloor.h"
 #include "songmaker.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -60,20 +86,194 @@ RunResult RunChild(const QString& program, const QStringList& args)
     return r;
 }
 
-struct OurBpm {
-    double estimate = 0.0;
+// ---- the songs
+
+struct Song {
+    QString group;
+    QString name;
+    QString wav;
+    QString what;
+    int tonic = -1;  // -1: no key truth
+    bool minor = false;
+    double bpm = 0;  // 0: no estimate is right
+    bool bpmCase = false;
+};
+
+class Corpus {
+public:
+    Corpus(const QString& folder, unsigned seed) : dir(folder), seed(seed) {}
+
+    // A song made once (kept when the folder is kept, and made again when
+    // its MIDI file has changed).
+    QString arranged(const QString& name, const lvtest::ArrangementSpec& spec, int rate, QString* what)
+    {
+        const QString wav = dir + "/" + name + ".wav", mid = dir + "/" + name + ".mid";
+        const QByteArray before = lvtest::ReadFileBytes(mid);
+        lvtest::WriteArrangedMidi(mid, spec, what);
+        if (QFileInfo(wav).size() > 1000 && lvtest::ReadFileBytes(mid) == before) return wav;
+        for (const QString& variant : QDir(dir).entryList({name + "_*.wav"})) QFile::remove(dir + "/" + variant);
+        return lvtest::RenderMidi(mid, wav, rate) ? wav : QString();
+    }
+    QString recorded(const QString& source, lvtest::Recording kind)
+    {
+        const QString target = QString(source).replace(".wav", QString("_%1.wav").arg(lvtest::RecordingName(kind)));
+        if (QFileInfo(target).size() > 1000) return target;
+        return lvtest::RecordedVariant(source, target, kind) ? target : QString();
+    }
+    // The first seconds of a song.
+    QString trimmed(const QString& source, const QString& name, double seconds)
+    {
+        const QString wav = dir + "/" + name + ".wav";
+        const lvtest::ProcessResult r = lvtest::Run("sox", {source, wav, "trim", "0", QString::number(seconds)});
+        return r.exitCode == 0 ? wav : QString();
+    }
+    QString sox(const QString& name, const QStringList& args, int rate = 44100)
+    {
+        const QString wav = dir + "/" + name + ".wav";
+        if (QFileInfo(wav).size() > 1000) return wav;
+        return lvtest::MakeSox(wav, args, rate, 2) ? wav : QString();
+    }
+
+    std::vector<Song> make(bool quick)
+    {
+        std::vector<Song> songs;
+        auto add = [&](Song s) {
+            if (s.wav.isEmpty()) {
+                std::fprintf(stderr, "could not make %s\n", s.name.toUtf8().constData());
+                return;
+            }
+            songs.push_back(s);
+        };
+        const int step = quick ? 5 : 1;
+        // One song in each key, clean and "recorded".
+        for (int i = 0; i < 24; i += step) {
+            for (int recordedSet = 0; recordedSet < 2; ++recordedSet) {
+                lvtest::ArrangementSpec spec;
+                spec.tonic = (i * 7) % 12;
+                spec.minor = i >= 12;
+                spec.bpm = 60 + (i * 53 + recordedSet * 29 + int(seed) * 17) % 121;
+                spec.seconds = 30 + (i * 13 + recordedSet * 7) % 51;
+                spec.drums = (i + recordedSet) % 4 != 3;
+                spec.seed = seed * 1000 + unsigned(i) + 100 * unsigned(recordedSet);
+                Song s;
+                s.group = recordedSet ? "recorded" : "keys";
+                s.name = QString("%1_%2").arg(s.group).arg(lvtest::KeyName(spec.tonic, spec.minor));
+                s.tonic = spec.tonic;
+                s.minor = spec.minor;
+                s.bpm = spec.bpm;
+                s.wav = arranged(s.name, spec, 44100, &s.what);
+                if (recordedSet && !s.wav.isEmpty()) {
+                    const auto kind = lvtest::Recording(i % 4);
+                    s.wav = recorded(s.wav, kind);
+                    s.what += QString(", %1").arg(lvtest::RecordingName(kind));
+                }
+                add(s);
+            }
+        }
+        // The tempo set: 12 slow (50-104), 12 from 110 to 200.
+        static const double tempi[] = {50, 55, 60, 64, 68, 72, 76, 80, 85, 90, 96, 104,
+                                       110, 118, 126, 134, 142, 150, 158, 166, 174, 182, 191, 200};
+        static const double lengths[] = {30, 45, 60, 90, 120, 40};
+        for (int i = 0; i < 24; i += quick ? 3 : 1) {
+            lvtest::ArrangementSpec spec;
+            spec.bpm = tempi[i];
+            spec.tonic = (i * 5 + int(seed)) % 12;
+            spec.minor = i % 3 == 1;
+            spec.drums = i % 2 == 0;
+            spec.seconds = lengths[i % 6];
+            spec.seed = seed * 1000 + 500 + unsigned(i);
+            Song s;
+            s.group = "tempi";
+            s.bpmCase = true;
+            s.name = QString("tempo_%1%2").arg(tempi[i]).arg(spec.drums ? "_drums" : "");
+            s.tonic = spec.tonic;
+            s.minor = spec.minor;
+            s.bpm = spec.bpm;
+            s.wav = arranged(s.name, spec, 44100, &s.what);
+            if (i % 5 == 2 && !s.wav.isEmpty()) {
+                const auto kind = lvtest::Recording((i / 5) % 4);
+                s.wav = recorded(s.wav, kind);
+                s.what += QString(", %1").arg(lvtest::RecordingName(kind));
+            }
+            s.what += QString(", %1 s").arg(spec.seconds);
+            add(s);
+        }
+        // Too short for an estimate.
+        for (double seconds : {10.0, 15.0, 20.0, 28.0}) {
+            lvtest::ArrangementSpec spec;
+            spec.bpm = 90 + seconds;
+            spec.tonic = int(seconds) % 12;
+            spec.seconds = seconds;
+            spec.seed = seed * 1000 + 700 + unsigned(seconds);
+            Song s;
+            s.group = "short";
+            s.bpmCase = true;
+            s.name = QString("short_%1s").arg(seconds);
+            s.tonic = spec.tonic;
+            s.wav = trimmed(arranged(s.name + "_whole", spec, 44100, &s.what), s.name, seconds);
+            add(s);
+        }
+        // Low sample rates.
+        static const int rates[] = {8000, 11025, 16000, 22050};
+        for (int i = 0; i < 4; ++i) {
+            lvtest::ArrangementSpec spec;
+            spec.bpm = 72 + 31 * i;
+            spec.tonic = (3 + 5 * i) % 12;
+            spec.minor = i % 2 == 0;
+            spec.seconds = 45;
+            spec.drums = i != 1;
+            spec.seed = seed * 1000 + 800 + unsigned(i);
+            Song s;
+            s.group = "low rate";
+            s.bpmCase = true;
+            s.name = QString("rate_%1").arg(rates[i]);
+            s.tonic = spec.tonic;
+            s.minor = spec.minor;
+            s.bpm = spec.bpm;
+            s.wav = arranged(s.name, spec, rates[i], &s.what);
+            s.what += QString(", %1 Hz").arg(rates[i]);
+            add(s);
+        }
+        // Nothing to count.
+        Song noise;
+        noise.group = "no beat";
+        noise.bpmCase = true;
+        noise.name = "faint_noise";
+        noise.what = "40 s of noise at -60 dB";
+        noise.wav = sox("faint_noise", {"synth", "40", "whitenoise", "vol", "0.001"});
+        add(noise);
+        Song sine = noise;
+        sine.name = "sine_440";
+        sine.what = "40 s of a 440 Hz sine";
+        sine.wav = sox("sine_440", {"synth", "40", "sine", "440", "vol", "0.5"});
+        add(sine);
+        return songs;
+    }
+
+private:
+    QString dir;
+    unsigned seed;
+};
+
+// ---- BPM
+
+struct BpmShown {
+    BpmChoice choice;
+    BeatDetector::Result detail;
     double cpu = 0.0;
 };
 
-OurBpm DetectOurs(const QString& wav, const QString& folder)
+// What the window shows: the reduced copies, the detection, the choice.
+BpmShown DetectOurs(const QString& wav, const QString& folder)
 {
-    OurBpm r;
+    BpmShown r;
     const double before = CpuSelf();
     const std::string key = QFile::encodeName(folder + "/k.wav").toStdString();
     const std::string bpm = QFile::encodeName(folder + "/b.wav").toStdString();
     if (MakeAnalysisCopies(QFile::encodeName(wav).toStdString(), key, bpm, {}, {}) == AnalysisCopyResult::Made) {
         BeatDetector detector;
-        r.estimate = detector.analyseFile(bpm).estimate;
+        r.detail = detector.analyseFile(bpm);
+        r.choice = ChooseBpm(r.detail);
     }
     r.cpu = CpuSelf() - before;
     return r;
@@ -81,10 +281,11 @@ OurBpm DetectOurs(const QString& wav, const QString& folder)
 
 bool BpmHit(double estimate, double bpm)
 {
-    for (double f : {1.0, 2.0, 0.5})
-        if (std::fabs(estimate - f * bpm) <= 0.04 * f * bpm) return true;
-    return false;
+    if (bpm <= 0) return estimate <= 0;
+    return std::fabs(estimate - bpm) <= 0.04 * bpm;
 }
+
+// ---- key
 
 // "Abm" or essentia's "G# minor" as tonic 0..11 and mode; false when unreadable.
 bool ParseKey(const QString& text, int* tonic, bool* minor)
@@ -107,8 +308,11 @@ bool ParseKey(const QString& text, int* tonic, bool* minor)
     return i >= 0;
 }
 
-double KeyScore(int tonic, bool minor, int wantTonic, bool wantMinor)
+double KeyScore(const QString& text, int wantTonic, bool wantMinor)
 {
+    int tonic = -1;
+    bool minor = false;
+    if (!ParseKey(text, &tonic, &minor)) return 0.0;
     if (tonic == wantTonic && minor == wantMinor) return 1.0;
     if (minor == wantMinor && ((tonic - wantTonic + 12) % 12 == 7 || (wantTonic - tonic + 12) % 12 == 7)) return 0.5;
     const int relative = wantMinor ? (wantTonic + 3) % 12 : (wantTonic + 9) % 12;
@@ -117,115 +321,188 @@ double KeyScore(int tonic, bool minor, int wantTonic, bool wantMinor)
     return 0.0;
 }
 
+struct Tally {
+    double score = 0;
+    int count = 0;
+    double cpu = 0;
+    void add(double s, double c)
+    {
+        score += s;
+        ++count;
+        cpu += c;
+    }
+};
+
+QString Ratio(double ours, double peer) { return peer > 0 ? QString::number(ours / peer, 'f', 2) : "-"; }
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const bool quick = argc > 1 && !std::strcmp(argv[1], "--quick");
+    bool quick = false, oursOnly = false;
+    QString keep;
+    unsigned seed = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--quick")) quick = true;
+        else if (!std::strcmp(argv[i], "--ours-only")) oursOnly = true;
+        else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) seed = unsigned(std::atoi(argv[++i]));
+    }
     QTemporaryDir temp;
-    const QString dir = temp.path();
+    const QString work = temp.path();
+    const QString corpusDir = keep.isEmpty() ? work : keep;
+    QDir().mkpath(corpusDir);
+    const bool peers = !oursOnly;
+    const bool essentiaThere = QFileInfo::exists(QFileInfo(LV_KEYPEER_SCRIPT).absolutePath() + "/node_modules/essentia.js");
+    if (peers && !essentiaThere)
+        std::printf("(essentia.js is not installed: run \"npm install\" in bench/analysis/keypeer)\n");
 
-    // ---- BPM
-    std::vector<double> tempi;
-    for (double t = 60; t <= 200; t += quick ? 35 : 10) tempi.push_back(t);
-    int oursHits = 0, aubioHits = 0, cases = 0;
-    double oursCpu = 0, aubioCpu = 0;
-    std::printf("BPM (40 s songs, rendered MIDI and click tracks)\n%-14s %8s %8s %8s\n", "song", "tempo", "ours",
-                "aubio");
-    for (double bpm : tempi) {
-        for (int click = 0; click < 2; ++click) {
-            QString wav;
-            if (click) {
-                wav = dir + QString("/click%1.wav").arg(bpm);
-                if (!lvtest::MakeClickTrack(wav, bpm, 40.0)) wav.clear();
-            } else {
-                lvtest::SongSpec spec;
-                spec.bpm = bpm;
-                spec.tonic = int(bpm) % 12;
-                spec.bars = int(std::ceil(40.0 * bpm / 240.0));
-                wav = lvtest::MakeRenderedSong(dir, QString("song%1").arg(bpm), spec);
-            }
-            if (wav.isEmpty()) {
-                std::printf("could not make the %s at %g BPM\n", click ? "click track" : "song", bpm);
-                return 1;
-            }
-            const OurBpm ours = DetectOurs(wav, dir);
-            const RunResult aubio = RunChild("aubio", {"tempo", wav});
-            const double aubioBpm = aubio.out.section(' ', 0, 0).toDouble();
-            ++cases;
-            oursHits += BpmHit(ours.estimate, bpm);
-            aubioHits += BpmHit(aubioBpm, bpm);
-            oursCpu += ours.cpu;
-            aubioCpu += aubio.cpu;
-            std::printf("%-14s %8.0f %8.1f %8.1f\n", click ? "click track" : "rendered", bpm, ours.estimate, aubioBpm);
+    Corpus corpus(corpusDir, seed);
+    const std::vector<Song> songs = corpus.make(quick);
+    if (!keep.isEmpty()) {
+        // The truth beside a kept corpus: file, key (or -), tempo (0: none), what.
+        QFile list(corpusDir + "/truth.txt");
+        if (list.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            for (const Song& s : songs)
+                list.write(QString("%1\t%2\t%3\t%4\n")
+                               .arg(QFileInfo(s.wav).fileName(), s.tonic >= 0 ? lvtest::KeyName(s.tonic, s.minor) : "-")
+                               .arg(s.bpm)
+                               .arg(s.what)
+                               .toUtf8());
         }
     }
-    std::printf("hits (4 %%, double/half): ours %d/%d, aubio %d/%d; CPU s: ours %.2f, aubio %.2f (ratio %.2f)\n\n",
-                oursHits, cases, aubioHits, cases, oursCpu, aubioCpu, aubioCpu > 0 ? oursCpu / aubioCpu : 0.0);
 
     // ---- key
-    double oursScore = 0, peerScore = 0, oursKeyCpu = 0, peerKeyCpu = 0, peerInner = 0;
-    int keys = 0;
-    bool peerMissing = false;
-    std::printf("key (rendered songs in every key)\n%-6s %-6s %-10s\n", "key", "ours", "essentia");
-    for (int minor = 0; minor < 2; ++minor) {
-        for (int tonic = 0; tonic < 12; tonic += quick ? 5 : 1) {
-            lvtest::SongSpec spec;
-            spec.tonic = tonic;
-            spec.minor = minor != 0;
-            spec.bpm = 90 + 3 * tonic;
-            spec.variant = tonic % 3;
-            spec.bars = 12;
-            const QString wav = lvtest::MakeRenderedSong(dir, QString("key%1_%2").arg(tonic).arg(minor), spec);
-            const RunResult ours = RunChild(LV_KEYFINDER, {"--audio_file", wav});
-            const RunResult peer = RunChild("node", {LV_KEYPEER_SCRIPT, wav});
-            int t = -1;
-            bool m = false;
-            const QString ourKey = ours.out.section(':', 1);
-            if (ParseKey(ourKey, &t, &m)) oursScore += KeyScore(t, m, tonic, spec.minor);
-            QString peerKey = "-";
-            if (peer.ok) {
-                peerKey = peer.out.section(' ', 0, 1);
-                if (ParseKey(peerKey, &t, &m)) peerScore += KeyScore(t, m, tonic, spec.minor);
-                peerInner += peer.out.section(' ', 2, 2).toDouble() / 1000.0;
-            } else {
-                peerMissing = true;
-            }
-            oursKeyCpu += ours.cpu;
-            peerKeyCpu += peer.cpu;
-            ++keys;
-            std::printf("%-6s %-6s %-10s\n", lvtest::KeyName(tonic, spec.minor).toUtf8().constData(),
-                        ourKey.toUtf8().constData(), peerKey.toUtf8().constData());
+    std::map<QString, Tally> ours, floor, essentia;
+    int minorRight = 0, majorRight = 0, minorCount = 0, majorCount = 0;
+    std::printf("KEY\n%-10s %-22s %-5s %-5s %-5s %-9s  %s\n", "group", "song", "truth", "ours", "floor", "essentia",
+                "arrangement");
+    for (const Song& s : songs) {
+        if (s.tonic < 0 || s.group == "short" || s.group == "tempi") continue;
+        const QString truth = lvtest::KeyName(s.tonic, s.minor);
+        const RunResult mine = RunChild(LV_KEYFINDER, {"--audio_file", s.wav});
+        const QString ourKey = mine.out.section(':', 1);
+        ours[s.group].add(KeyScore(ourKey, s.tonic, s.minor), mine.cpu);
+        (s.minor ? minorCount : majorCount) += 1;
+        if (KeyScore(ourKey, s.tonic, s.minor) == 1.0) (s.minor ? minorRight : majorRight) += 1;
+        const double before = CpuSelf();
+        const QString floorKey = PlainKrumhanslKey(QFile::encodeName(s.wav).toStdString());
+        floor[s.group].add(KeyScore(floorKey, s.tonic, s.minor), CpuSelf() - before);
+        QString peerKey = "-";
+        if (peers && essentiaThere) {
+            const RunResult peer = RunChild("node", {LV_KEYPEER_SCRIPT, s.wav});
+            if (peer.ok) peerKey = peer.out.section(' ', 0, 1);
+            essentia[s.group].add(KeyScore(peerKey, s.tonic, s.minor), peer.cpu);
         }
+        std::printf("%-10s %-22s %-5s %-5s %-5s %-9s  %s\n", s.group.toUtf8().constData(), s.name.toUtf8().constData(),
+                    truth.toUtf8().constData(), ourKey.toUtf8().constData(), floorKey.toUtf8().constData(),
+                    peerKey.toUtf8().constData(), s.what.toUtf8().constData());
+        std::fflush(stdout);
     }
-    std::printf("weighted score: ours %.2f/%d, essentia.js %.2f/%d%s\n", oursScore, keys, peerScore, keys,
-                peerMissing ? " (essentia.js did not run: npm install in bench/analysis/keypeer)" : "");
-    std::printf("CPU s (whole process): ours %.2f, essentia.js %.2f (ratio %.2f); essentia.js extraction alone %.2f\n\n",
-                oursKeyCpu, peerKeyCpu, peerKeyCpu > 0 ? oursKeyCpu / peerKeyCpu : 0.0, peerInner);
+    std::printf("\nweighted key score (mean per song)   ours   floor  essentia.js\n");
+    for (const auto& [group, t] : ours) {
+        std::printf("  %-10s (%2d songs)             %5.3f  %5.3f  %s\n", group.toUtf8().constData(), t.count,
+                    t.score / t.count, floor[group].score / std::max(1, floor[group].count),
+                    essentia.count(group) ? QString::number(essentia[group].score / essentia[group].count, 'f', 3)
+                                                .toUtf8()
+                                                .constData()
+                                          : "-");
+    }
+    std::printf("  exact: major %d/%d, minor %d/%d\n\n", majorRight, majorCount, minorRight, minorCount);
+
+    // ---- BPM
+    int hits = 0, cases = 0, aubioHits = 0, essentiaHits = 0, questions = 0, noneRight = 0, noneCases = 0;
+    int aubioNone = 0, essentiaNone = 0;
+    double oursCpu = 0, aubioCpu = 0, essentiaCpu = 0;
+    std::printf("BPM (curve: the tempo curve's own figure; clarity: how far the pulse stands out)\n"
+                "%-10s %-24s %6s %8s %6s %8s %9s %6s %5s  %s\n",
+                "group", "song", "truth", "shown", "asks", "aubio", "essentia", "curve", "clar", "arrangement");
+    for (const Song& s : songs) {
+        if (!s.bpmCase) continue;
+        const BpmShown mine = DetectOurs(s.wav, work);
+        const QString shown = mine.choice.known ? QString::number(mine.choice.bpm) : "-";
+        const QString asks = mine.choice.ask ? QString("%1?").arg(mine.choice.alternative) : "";
+        double aubioBpm = -1, essentiaBpm = -1;
+        if (peers) {
+            const RunResult aubio = RunChild("aubio", {"tempo", s.wav});
+            aubioBpm = aubio.ok ? aubio.out.section(' ', 0, 0).toDouble() : 0.0;
+            aubioCpu += aubio.cpu;
+            if (essentiaThere) {
+                QString input = s.wav;
+                if (s.group == "low rate") {
+                    input = work + "/peer44k.wav";
+                    lvtest::Run("sox", {s.wav, "-r", "44100", input});
+                }
+                const RunResult peer = RunChild("node", {QFileInfo(LV_KEYPEER_SCRIPT).absolutePath() + "/essentia_bpm.js", input});
+                essentiaBpm = peer.ok ? peer.out.section(' ', 0, 0).toDouble() : 0.0;
+                essentiaCpu += peer.cpu;
+            }
+        }
+        oursCpu += mine.cpu;
+        const double ourValue = mine.choice.known ? mine.choice.bpm : 0.0;
+        if (s.bpm > 0) {
+            ++cases;
+            hits += BpmHit(ourValue, s.bpm);
+            aubioHits += BpmHit(aubioBpm, s.bpm);
+            essentiaHits += BpmHit(essentiaBpm, s.bpm);
+        } else {
+            ++noneCases;
+            noneRight += !mine.choice.known;
+            aubioNone += aubioBpm == 0.0;
+            essentiaNone += essentiaBpm == 0.0;
+        }
+        questions += mine.choice.ask;
+        std::printf("%-10s %-24s %6s %8s %6s %8s %9s %6.1f %5.1f  %s\n", s.group.toUtf8().constData(),
+                    s.name.toUtf8().constData(), s.bpm > 0 ? QString::number(s.bpm).toUtf8().constData() : "-",
+                    shown.toUtf8().constData(), asks.toUtf8().constData(),
+                    peers ? QString::number(aubioBpm, 'f', 1).toUtf8().constData() : "",
+                    peers && essentiaThere ? QString::number(essentiaBpm, 'f', 1).toUtf8().constData() : "",
+                    mine.detail.estimate, mine.detail.level.clarity, s.what.toUtf8().constData());
+        std::fflush(stdout);
+    }
+    std::printf("\nwithin 4 %% (octave included): ours %d/%d, aubio %d/%d, essentia.js %d/%d\n", hits, cases, aubioHits,
+                cases, essentiaHits, cases);
+    std::printf("no estimate where none is right: ours %d/%d, aubio %d/%d, essentia.js %d/%d; questions asked: %d\n",
+                noneRight, noneCases, aubioNone, noneCases, essentiaNone, noneCases, questions);
+    std::printf("CPU s: ours %.2f, aubio %.2f, essentia.js %.2f (ours/aubio %s, ours/essentia.js %s)\n\n", oursCpu,
+                aubioCpu, essentiaCpu, Ratio(oursCpu, aubioCpu).toUtf8().constData(),
+                Ratio(oursCpu, essentiaCpu).toUtf8().constData());
 
     // ---- one 4-minute song
-    lvtest::SongSpec longSong;
+    lvtest::ArrangementSpec longSong;
     longSong.bpm = 120;
     longSong.tonic = 7;
-    longSong.bars = 120;
-    const QString wav = lvtest::MakeRenderedSong(dir, "four_minutes", longSong);
+    longSong.seconds = 236;
+    longSong.seed = seed * 1000 + 900;
+    QString what;
+    const QString wav = corpus.arranged("four_minutes", longSong, 44100, &what);
     double before = CpuSelf();
-    MakeAnalysisCopies(QFile::encodeName(wav).toStdString(), QFile::encodeName(dir + "/k.wav").toStdString(),
-                       QFile::encodeName(dir + "/b.wav").toStdString(), {}, {});
+    MakeAnalysisCopies(QFile::encodeName(wav).toStdString(), QFile::encodeName(work + "/k.wav").toStdString(),
+                       QFile::encodeName(work + "/b.wav").toStdString(), {}, {});
     const double copies = CpuSelf() - before;
     before = CpuSelf();
     BeatDetector detector;
-    const double estimate = detector.analyseFile(QFile::encodeName(dir + "/b.wav").toStdString()).estimate;
+    const BpmChoice choice = ChooseBpm(detector.analyseFile(QFile::encodeName(work + "/b.wav").toStdString()));
     const double detect = CpuSelf() - before;
-    const RunResult keyCopy = RunChild(LV_KEYFINDER, {"--audio_file", dir + "/k.wav"});
-    const RunResult keyFull = RunChild(LV_KEYFINDER, {"--audio_file", wav});
-    const RunResult aubio = RunChild("aubio", {"tempo", wav});
-    const RunResult peer = RunChild("node", {LV_KEYPEER_SCRIPT, wav});
-    std::printf("4-minute song (120 BPM, G major), CPU s:\n"
-                "  reduced copies %.3f, BPM detection %.3f (estimate %.1f): BPM in all %.3f; aubio tempo %.3f\n"
-                "  key finder on the key copy %.3f (%s), on the full WAV %.3f; essentia.js %.3f (%s)\n",
-                copies, detect, estimate, copies + detect, aubio.cpu, keyCopy.cpu,
-                keyCopy.out.toUtf8().constData(), keyFull.cpu, peer.cpu, peer.out.toUtf8().constData());
+    const RunResult keyCopy = RunChild(LV_KEYFINDER, {"--audio_file", work + "/k.wav"});
+    std::printf("4-minute song (120 BPM, G major; %s), CPU s:\n", what.toUtf8().constData());
+    std::printf("  BPM: reduced copies %.3f + detection %.3f = %.3f (shows %d)\n", copies, detect, copies + detect,
+                choice.bpm);
+    std::printf("  key: key finder on the key copy %.3f (%s)\n", keyCopy.cpu, keyCopy.out.toUtf8().constData());
+    if (peers) {
+        const RunResult aubio = RunChild("aubio", {"tempo", wav});
+        std::printf("  aubio tempo %.3f (%s): ours/aubio %s\n", aubio.cpu, aubio.out.toUtf8().constData(),
+                    Ratio(copies + detect, aubio.cpu).toUtf8().constData());
+        if (essentiaThere) {
+            const QString folder = QFileInfo(LV_KEYPEER_SCRIPT).absolutePath();
+            const RunResult key = RunChild("node", {LV_KEYPEER_SCRIPT, wav});
+            const RunResult rhythm = RunChild("node", {folder + "/essentia_bpm.js", wav});
+            std::printf("  essentia.js KeyExtractor %.3f (%s): ours/essentia.js %s\n", key.cpu,
+                        key.out.toUtf8().constData(), Ratio(keyCopy.cpu, key.cpu).toUtf8().constData());
+            std::printf("  essentia.js RhythmExtractor2013 %.3f (%s): ours/essentia.js %s\n", rhythm.cpu,
+                        rhythm.out.toUtf8().constData(), Ratio(copies + detect, rhythm.cpu).toUtf8().constData());
+        }
+    }
     return 0;
 }

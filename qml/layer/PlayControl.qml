@@ -27,7 +27,12 @@ ControlBox {
             anchors.leftMargin: mainLayer.defS6
             anchors.verticalCenter: parent.verticalCenter
             ItemText { objectName: "screen_tempo"; text: tempoRow.value.toFixed(2) + "%"; size: 0.8; color: "#7cf0b0" }
-            ItemText { objectName: "screen_bpm"; text: (Math.round(bpmRow.value * 100) / 100) + " BPM"; size: 0.8; color: "#7cf0b0" }
+            ItemText {
+                objectName: "screen_bpm"
+                text: (param.bpm_known ? String(Math.round(bpmRow.value * 100) / 100) : "\u2013") + " BPM"
+                size: 0.8
+                color: "#7cf0b0"
+            }
         }
         Row {
             anchors.centerIn: parent

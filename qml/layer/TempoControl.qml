@@ -73,6 +73,7 @@ ControlBox {
                 height: mainLayer.defS20
                 key: control.percentMode ? "tempo" : "bpm"
                 boxValue: control.percentMode ? tempoRow.value : bpmRow.value
+                valueUnknown: !control.percentMode && !param.bpm_known
                 boxValueMin: control.percentMode ? tempoRow.min : control.bpmLowest
                 boxValueMax: control.percentMode ? tempoRow.max : control.bpmHighest
                 textSize: 0.8

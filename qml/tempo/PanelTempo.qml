@@ -85,7 +85,12 @@ RibbonPanel {
                         sourceSize.height: Math.max(1, height)
                         source: root.svg("TP-titleBPM-" + (panel.percentMode ? "off" : "on"))
                     }
-                    ItemText { anchors.centerIn: parent; text: bpmRow.value.toFixed(2) + " BPM"; size: 0.9 }
+                    ItemText {
+                        objectName: "tempo_title_bpm_text"
+                        anchors.centerIn: parent
+                        text: (param.bpm_known ? bpmRow.value.toFixed(2) : "\u2013") + " BPM"
+                        size: 0.9
+                    }
                     MouseArea {
                         anchors.fill: parent
                         onClicked: if (!param.disableQML) param.tempo_calculatePRC = false

@@ -9,36 +9,14 @@
 #include <cmath>
 #include <vector>
 
+#include "miditrack.h"
 #include "testsupport.h"
 
 namespace lvtest {
 
 namespace {
 
-struct Event {
-    long tick;
-    int order;  // note-offs before note-ons at the same tick
-    std::vector<unsigned char> bytes;
-};
-
-constexpr int kTicksPerBeat = 480;
-
-void Note(std::vector<Event>& events, int channel, int key, int velocity, long start, long length)
-{
-    key = std::clamp(key, 0, 127);
-    events.push_back({start, 1, {static_cast<unsigned char>(0x90 | channel), static_cast<unsigned char>(key),
-                                 static_cast<unsigned char>(velocity)}});
-    events.push_back({start + length, 0, {static_cast<unsigned char>(0x80 | channel), static_cast<unsigned char>(key), 0}});
-}
-
-void VarLen(QByteArray& out, unsigned long value)
-{
-    unsigned char buffer[5];
-    int n = 0;
-    buffer[n++] = value & 0x7f;
-    while ((value >>= 7) != 0) buffer[n++] = static_cast<unsigned char>(0x80 | (value & 0x7f));
-    while (n > 0) out.append(char(buffer[--n]));
-}
+constexpr int kTicksPerBeat = MidiTrack::kTicksPerBeat;
 
 // Degrees (0-based scale steps) of the chords, one per bar.
 const int kMajorProgression[] = {0, 3, 4, 0, 5, 3, 4, 0};
@@ -68,12 +46,12 @@ QString KeyName(int tonic, bool minor)
 
 bool WriteMidiSong(const QString& path, const SongSpec& spec)
 {
-    std::vector<Event> events;
+    MidiTrack track;
     const int base = 48 + spec.tonic;  // tonic in the third octave
     const int* progression = spec.minor ? kMinorProgression : kMajorProgression;
-    events.push_back({0, 0, {0xC0, static_cast<unsigned char>(spec.variant % 2 ? 4 : 0)}});   // piano
-    events.push_back({0, 0, {0xC1, 33}});                                                      // bass
-    events.push_back({0, 0, {0xC2, static_cast<unsigned char>(spec.variant % 2 ? 73 : 40)}}); // flute / violin
+    track.program(0, spec.variant % 2 ? 4 : 0);    // piano
+    track.program(1, 33);                          // bass
+    track.program(2, spec.variant % 2 ? 73 : 40);  // flute / violin
     const long bar = 4L * kTicksPerBeat;
     for (int b = 0; b < spec.bars; ++b) {
         const int degree = progression[b % 8];
@@ -82,57 +60,35 @@ bool WriteMidiSong(const QString& path, const SongSpec& spec)
         // Chord: root position triad around middle C, the whole bar.
         for (int voice = 0; voice < 3; ++voice) {
             const int key = base + 12 + StepSemitones(degree + 2 * voice, spec.minor, dominant);
-            Note(events, 0, key, 70, start, bar - 20);
+            track.note(0, key, 70, start, bar - 20);
         }
         // Bass on beats 1 and 3.
         const int root = base - 12 + StepSemitones(degree, spec.minor, dominant);
-        Note(events, 1, root, 95, start, kTicksPerBeat * 2 - 30);
-        Note(events, 1, root + (spec.variant % 3 == 2 ? 7 : 0), 85, start + 2 * kTicksPerBeat, kTicksPerBeat * 2 - 30);
+        track.note(1, root, 95, start, kTicksPerBeat * 2 - 30);
+        track.note(1, root + (spec.variant % 3 == 2 ? 7 : 0), 85, start + 2 * kTicksPerBeat, kTicksPerBeat * 2 - 30);
         // Melody: chord tones and a passing step, one per beat.
         const int pattern[2][4] = {{4, 2, 0, 1}, {0, 2, 4, 3}};
         for (int beat = 0; beat < 4; ++beat) {
             const int step = degree + pattern[(b + spec.variant) % 2][beat];
             const int key = base + 24 + StepSemitones(step, spec.minor, dominant || b % 8 == 7);
-            Note(events, 2, key, 80, start + beat * kTicksPerBeat, kTicksPerBeat - 40);
+            track.note(2, key, 80, start + beat * kTicksPerBeat, kTicksPerBeat - 40);
         }
         if (spec.drums) {
             for (int eighth = 0; eighth < 8; ++eighth) {
                 const long t = start + eighth * kTicksPerBeat / 2;
-                Note(events, 9, 42, 60, t, 60);
-                if (eighth % 4 == 0) Note(events, 9, 36, 110, t, 100);
-                if (eighth % 4 == 2) Note(events, 9, 38, 100, t, 100);
+                track.note(9, 42, 60, t, 60);
+                if (eighth % 4 == 0) track.note(9, 36, 110, t, 100);
+                if (eighth % 4 == 2) track.note(9, 38, 100, t, 100);
             }
         }
     }
     // The last bar rings on the tonic chord.
     const long end = spec.bars * bar;
     for (int voice = 0; voice < 3; ++voice)
-        Note(events, 0, base + 12 + StepSemitones(2 * voice, spec.minor, false), 70, end, bar);
-    Note(events, 1, base - 12, 95, end, bar);
+        track.note(0, base + 12 + StepSemitones(2 * voice, spec.minor, false), 70, end, bar);
+    track.note(1, base - 12, 95, end, bar);
 
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
-    });
-    QByteArray track;
-    const unsigned long tempo = static_cast<unsigned long>(std::lround(60000000.0 / spec.bpm));
-    track.append("\x00\xFF\x51\x03", 4);
-    track.append(char((tempo >> 16) & 0xff)).append(char((tempo >> 8) & 0xff)).append(char(tempo & 0xff));
-    long last = 0;
-    for (const Event& e : events) {
-        VarLen(track, static_cast<unsigned long>(e.tick - last));
-        last = e.tick;
-        for (unsigned char c : e.bytes) track.append(char(c));
-    }
-    track.append("\x00\xFF\x2F\x00", 4);
-
-    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01", 12);
-    file.append(char(kTicksPerBeat >> 8)).append(char(kTicksPerBeat & 0xff));
-    file.append("MTrk", 4);
-    const quint32 size = quint32(track.size());
-    file.append(char(size >> 24)).append(char(size >> 16)).append(char(size >> 8)).append(char(size));
-    file.append(track);
-    QFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+    return track.save(path, spec.bpm);
 }
 
 bool RenderMidi(const QString& midiPath, const QString& wavPath, int rate)

@@ -1,7 +1,7 @@
 // BPM and key of opened songs through the real main window: the panel's BPM
-// and key displays, the metronome, the question about a high BPM, the key
-// following the pitch, sheet music through a stand-in notation program, and
-// no analysis copy left behind.
+// and key displays (a dash where there is no BPM estimate), the metronome, no
+// question where none is due, the key following the pitch, sheet music
+// through a stand-in notation program, and no analysis copy left behind.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -10,15 +10,25 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QUrl>
+
+#include <functional>
 
 #include "configuration.h"
 #include "generalfuncs.h"
+#include "arrangement.h"
 #include "interactionwithqml.h"
 #include "mainwindow.h"
 #include "metronome.h"
 #include "stretchplayer.h"
 #include "songmaker.h"
+#include "quickfind.h"
 #include "testsupport.h"
 #include "menutext.h"
 
@@ -50,11 +60,149 @@ QStringList AnalysisCopiesLeft()
     return QDir(GetFolderSetting("Temp")).entryList({"*_BPM.wav", "*_Key.wav"}, QDir::Files);
 }
 
-TEST(AnalysisWindow, BpmAndKeyOfEachSongReachThePanel)
+// The BPM and key displays of the panel: the screen's texts and the tempo
+// panel's title.
+QString ScreenText(MainWindow& w, const char* name)
+{
+    auto* root = qobject_cast<QQuickItem*>(w.getQmlHost()->rootObject);
+    QQuickItem* item = lvtest::FindQuickItem(root, name);
+    return item ? item->property("text").toString() : QString("(no %1)").arg(name);
+}
+
+// The text of the tempo box, in BPM (or percent).
+QString TempoBoxText(MainWindow& w, bool bpm)
+{
+    w.getQmlHost()->paramObject->setProperty("tempo_calculatePRC", !bpm);  // as a click on a display does
+    auto* root = qobject_cast<QQuickItem*>(w.getQmlHost()->rootObject);
+    QQuickItem* box = lvtest::FindQuickItem(root, "tempo_box");
+    QObject* input = box ? box->property("input").value<QObject*>() : nullptr;
+    return input ? input->property("text").toString() : QString("(no tempo box)");
+}
+
+// Opens a file the way a person does here: dropping it on the window.
+void Drop(MainWindow& w, const QString& path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &drop);
+}
+
+bool AskedAboutBpm(const lvtest::MessageRecorder& messages)
+{
+    for (const MessageRequest& r : messages.requests())
+        if (r.text.contains("BPM")) return true;
+    return false;
+}
+
+struct SongRow {
+    const char* what;
+    std::function<QString(const QString& folder)> make;
+    QString key;  // the key shown ("N/A": none)
+    int bpm;      // the BPM shown (0: none, shown as a dash)
+};
+
+// Tonic, minor, BPM, seconds, drums, seed.
+using Arranged = lvtest::ArrangementSpec;
+
+QAction* ActionNamed(MainWindow& w, const QString& text)
+{
+    for (QAction* a : w.findChildren<QAction*>())
+        if (lvtest::MenuText(a) == text) return a;  // read as a person reads it
+    return nullptr;
+}
+
+std::function<QString(const QString&)> Song(const char* name, const lvtest::ArrangementSpec& spec, int rate = 44100)
+{
+    return [=](const QString& folder) { return lvtest::MakeArrangedSong(folder, name, spec, rate); };
+}
+
+// Each opened song through the real window: the key and BPM displays (a
+// dash where there is no estimate), the metronome's tempo, no question
+// where none is due, no analysis copy left behind.
+TEST(AnalysisWindow, KeyAndBpmShownForEachKindOfSong)
+{
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(lvtest::BinaryDir() + "/bin:") + savedPath);
+    const QString dir = lvtest::MakeTempDir(QString::fromUtf8("s\xc3\xa4nge"));
+    const SongRow rows[] = {
+        {"minor key, full arrangement with drums", Song("minor", Arranged{9, true, 96, 34, true, 3}), "Am", 96},
+        {"major key, full arrangement without drums", Song("major", Arranged{3, false, 100, 34, false, 5}), "Eb", 100},
+        {"slow, with drums", Song("slow_drums", Arranged{7, false, 66, 38, true, 2}), "G", 66},
+        {"slow, without drums", Song("slow", Arranged{2, true, 78, 38, false, 4}), "Dm", 78},
+        {"fast, with drums", Song("fast_drums", Arranged{5, false, 172, 34, true, 6}), "F", 172},
+        {"a 20 s song", [](const QString& folder) {
+             const QString whole = lvtest::MakeArrangedSong(folder, "whole", Arranged{0, false, 110, 24, true, 1});
+             const QString cut = folder + "/twenty.wav";
+             return lvtest::Run("sox", {whole, cut, "trim", "0", "20"}).exitCode == 0 ? cut : QString();
+         }, "C", 0},
+        {"faint noise", [](const QString& folder) {
+             const QString path = folder + "/noise.wav";
+             return lvtest::MakeSox(path, {"synth", "40", "whitenoise", "vol", "0.001"}) ? path : QString();
+         }, "N/A", 0},
+        {"an 8 kHz render", Song("low_rate", Arranged{4, true, 104, 36, true, 7}, 8000), "Em", 104},
+    };
+
+    ASSERT_TRUE(InitConfiguration());
+    gsettings->setValue("Lorvane 5/DontShowBPMPopup", false);
+    MainWindow w;
+    ASSERT_FALSE(w.constructionFailed());
+    w.finishStartup();
+    ASSERT_TRUE(w.isKeyFinderInstalled());
+    EXPECT_EQ(ScreenText(w, "screen_bpm").toStdString(), "\u2013 BPM");  // no song, no estimate
+    // Unsaved changes of a song are let go when the next one is dropped.
+    lvtest::MessageRecorder messages([](const MessageRequest& r) {
+        MessageAnswer a = MessageService::automaticAnswer(r);
+        if (r.buttons & QMessageBox::Discard) a.button = QMessageBox::Discard;
+        else if (r.title == "Save Project?") a.button = QMessageBox::No;
+        return a;
+    });
+    for (const SongRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString song = row.make(dir);
+        ASSERT_FALSE(song.isEmpty());
+        messages.clear();
+        Drop(w, song);
+        ASSERT_TRUE(w.getEngine()->IsOpen());
+        ASSERT_TRUE(w.windowTitle().contains(QFileInfo(song).completeBaseName())) << w.windowTitle().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return !w.isSongAnalysisBusy(); }));
+        WaitFor([] { return false; }, 300);  // a late report would arrive now
+        EXPECT_FALSE(AskedAboutBpm(messages));
+        EXPECT_EQ(PanelParam(w, "pitch_chord").toString().toStdString(), row.key.toStdString());
+        if (row.bpm > 0) {
+            EXPECT_TRUE(w.isBpmKnown());
+            EXPECT_EQ(ScreenText(w, "screen_bpm").toStdString(), QString("%1 BPM").arg(row.bpm).toStdString());
+            EXPECT_EQ(ScreenText(w, "tempo_title_bpm_text").toStdString(), QString("%1.00 BPM").arg(row.bpm).toStdString());
+            EXPECT_DOUBLE_EQ(w.getMetronome()->getBpm(), row.bpm);
+            EXPECT_EQ(TempoBoxText(w, true).toStdString(), QString("%1.00").arg(row.bpm).toStdString());
+        } else {
+            EXPECT_FALSE(w.isBpmKnown());
+            EXPECT_EQ(ScreenText(w, "screen_bpm").toStdString(), "\u2013 BPM");
+            EXPECT_EQ(ScreenText(w, "tempo_title_bpm_text").toStdString(), "\u2013 BPM");
+            EXPECT_EQ(TempoBoxText(w, true).toStdString(), "\u2013");
+            // The metronome keeps its default tempo.
+            EXPECT_DOUBLE_EQ(w.getMetronome()->getBpm(), 116.0);
+        }
+        EXPECT_EQ(TempoBoxText(w, false).toStdString(), "100.00");
+        EXPECT_TRUE(AnalysisCopiesLeft().isEmpty()) << AnalysisCopiesLeft().join(", ").toStdString();
+    }
+    w.resize(1600, 900);
+    WaitFor([] { return false; }, 800);  // the panel places the chart after its resize debounce
+    const QString shots = lvtest::BinaryDir() + "/screenshots";
+    QDir().mkpath(shots);
+    EXPECT_TRUE(w.grab().save(shots + "/mainwindow_no_bpm.png"));
+    qputenv("PATH", savedPath);
+}
+
+// The key following the pitch, sheet music through a stand-in notation
+// program, and what closing the song leaves.
+TEST(AnalysisWindow, KeyFollowsThePitchAndSheetMusic)
 {
     const QByteArray savedPath = qgetenv("PATH");
     const QString fakes = lvtest::MakeTempDir("fakes");
-    const QString dir = lvtest::MakeTempDir(QString::fromUtf8("s\xc3\xa4nge"));
+    const QString dir = lvtest::MakeTempDir("score");
     const QString score = dir + "/My score.mscz";
     {
         QFile f(fakes + "/musescore3");
@@ -69,43 +217,27 @@ TEST(AnalysisWindow, BpmAndKeyOfEachSongReachThePanel)
     steady.tonic = 3;
     steady.bpm = 140;
     steady.bars = 24;
-    lvtest::SongSpec fast;  // 172 BPM in A minor
-    fast.tonic = 9;
-    fast.minor = true;
-    fast.bpm = 172;
-    fast.bars = 30;
-    fast.variant = 1;
     const QString first = lvtest::MakeRenderedSong(dir, "steady", steady);
-    const QString second = lvtest::MakeRenderedSong(dir, "fast", fast);
     ASSERT_FALSE(first.isEmpty());
-    ASSERT_FALSE(second.isEmpty());
 
     ASSERT_TRUE(InitConfiguration());
-    gsettings->setValue("Lorvane 5/DontShowBPMPopup", false);
     MainWindow w;
     ASSERT_FALSE(w.constructionFailed());
     w.finishStartup();
-    EXPECT_TRUE(w.isKeyFinderInstalled());
-
-    // Answers "Use <half> BPM" when asked about a high value, and lets
-    // unsaved changes go when the song closes.
     lvtest::MessageRecorder messages([](const MessageRequest& r) {
         MessageAnswer a = MessageService::automaticAnswer(r);
-        if (r.text.startsWith("<b>A BPM value")) a.button = QMessageBox::Yes;
-        else if (r.buttons & QMessageBox::Discard) a.button = QMessageBox::Discard;
+        if (r.buttons & QMessageBox::Discard) a.button = QMessageBox::Discard;
         else if (r.buttons & QMessageBox::No) a.button = QMessageBox::No;
         return a;
     });
-    ASSERT_TRUE(w.openFileByType(first));
+    Drop(w, first);
     EXPECT_EQ(PanelParam(w, "pitch_chord").toString(), "N/A");  // not known yet
     ASSERT_TRUE(WaitFor([&] { return !w.isSongAnalysisBusy(); }));
     EXPECT_EQ(w.getBaseBpm(), 140.0);
     EXPECT_DOUBLE_EQ(PanelRow(w, "bpm").toDouble(), 140.0);
-    EXPECT_DOUBLE_EQ(w.getMetronome()->getBpm(), 140.0);
     EXPECT_EQ(w.getSongKey(), "Eb");
     EXPECT_EQ(PanelParam(w, "pitch_chord").toString(), "Eb");
     EXPECT_TRUE(messages.requests().empty());
-    EXPECT_TRUE(AnalysisCopiesLeft().isEmpty()) << AnalysisCopiesLeft().join(", ").toStdString();
 
     // The key shown follows the pitch; the song's key stays.
     w.pitchValueChanged(2, false, false);
@@ -113,38 +245,25 @@ TEST(AnalysisWindow, BpmAndKeyOfEachSongReachThePanel)
     w.pitchValueChanged(-4, false, false);
     EXPECT_EQ(PanelParam(w, "pitch_chord").toString(), "B");
     EXPECT_EQ(w.getSongKey(), "Eb");
-    // A picture of the window with BPM and key shown, for a look.
-    w.resize(1600, 900);
-    WaitFor([] { return false; }, 800);  // the panel places the chart after its resize debounce
-    const QString shots = lvtest::BinaryDir() + "/screenshots";
-    QDir().mkpath(shots);
-    EXPECT_TRUE(w.grab().save(shots + "/mainwindow_bpm_key.png"));
-
-    // A value of 150 or more: the question, answered with half of it.
-    ASSERT_TRUE(w.openFileByType(second));
-    ASSERT_TRUE(WaitFor([&] { return !w.isSongAnalysisBusy(); }));
-    ASSERT_EQ(messages.requests().size(), 1u);
-    EXPECT_TRUE(messages.requests()[0].text.startsWith("<b>A BPM value of 172 has been detected</b>"))
-        << messages.requests()[0].text.toStdString();
-    EXPECT_EQ(w.getBaseBpm(), 86.0);
-    EXPECT_DOUBLE_EQ(PanelRow(w, "bpm").toDouble(), 86.0);
-    EXPECT_EQ(PanelParam(w, "pitch_chord").toString(), "Am");
-    EXPECT_TRUE(AnalysisCopiesLeft().isEmpty());
 
     // Sheet music: the notation program's saved score becomes the song's.
-    QAction* sheetMusic = nullptr;
-    for (QAction* a : w.findChildren<QAction*>())
-        if (lvtest::MenuText(a) == "MuseScore") sheetMusic = a;
+    QAction* sheetMusic = ActionNamed(w, "MuseScore");
     ASSERT_NE(sheetMusic, nullptr);
+    ASSERT_TRUE(sheetMusic->isEnabled());
     sheetMusic->trigger();
     ASSERT_TRUE(WaitFor([&] { return w.getMuseScoreFilePath() == score; }, 20000));
     EXPECT_TRUE(w.windowTitle().contains('*')) << w.windowTitle().toStdString();
 
-    // Closing the song: the key is no longer known.
+    // Closing the song: neither key nor BPM is known any more.
     messages.clear();
-    w.onMenu_closeFile();
+    QAction* close = ActionNamed(w, "Close");
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(close->isEnabled());
+    close->trigger();
     EXPECT_FALSE(w.getEngine()->IsOpen());
     EXPECT_EQ(PanelParam(w, "pitch_chord").toString(), "N/A");
+    EXPECT_FALSE(w.isBpmKnown());
+    EXPECT_EQ(ScreenText(w, "screen_bpm").toStdString(), "\u2013 BPM");
     for (const MessageRequest& r : messages.requests()) EXPECT_FALSE(r.text.contains("BPM")) << r.text.toStdString();
     qputenv("PATH", savedPath);
 }

@@ -1,9 +1,11 @@
-// The key finder program on rendered songs in every key: it prints exactly
-// one line with the key; unreadable and silent input print none.
+// The key finder program on rendered songs in every key, plain and in full
+// arrangements: it prints exactly one line with the key; unreadable and
+// silent input print none.
 #include <gtest/gtest.h>
 
 #include <QFile>
 
+#include "arrangement.h"
 #include "songmaker.h"
 #include "testsupport.h"
 
@@ -14,6 +16,7 @@ QString KeyFinder() { return lvtest::BinaryDir() + "/bin/keyfinder"; }
 struct KeyCase {
     int tonic;
     bool minor;
+    bool arranged;  // a full arrangement (else the plain song of chords, bass and melody)
 };
 
 class KeyFinderKeys : public ::testing::TestWithParam<KeyCase> {};
@@ -22,30 +25,49 @@ TEST_P(KeyFinderKeys, PrintsTheSongsKey)
 {
     const KeyCase c = GetParam();
     const QString folder = lvtest::MakeTempDir("key");
-    lvtest::SongSpec spec;
-    spec.tonic = c.tonic;
-    spec.minor = c.minor;
-    spec.bpm = 96 + 4 * c.tonic;
-    spec.variant = c.tonic % 3;
-    const QString wav = lvtest::MakeRenderedSong(folder, "song", spec);
+    QString wav;
+    if (c.arranged) {
+        // Varied tempi, styles, instruments, with and without drums.
+        lvtest::ArrangementSpec spec;
+        spec.tonic = c.tonic;
+        spec.minor = c.minor;
+        spec.bpm = 70 + 9 * c.tonic + (c.minor ? 13 : 0);
+        spec.seconds = 30;
+        spec.drums = c.tonic % 3 != 1;
+        spec.seed = unsigned(c.tonic + (c.minor ? 60 : 20));
+        QString what;
+        wav = lvtest::MakeArrangedSong(folder, "song", spec, 44100, &what);
+        RecordProperty("arrangement", what.toStdString());
+    } else {
+        lvtest::SongSpec spec;
+        spec.tonic = c.tonic;
+        spec.minor = c.minor;
+        spec.bpm = 96 + 4 * c.tonic;
+        spec.variant = c.tonic % 3;
+        wav = lvtest::MakeRenderedSong(folder, "song", spec);
+    }
     ASSERT_FALSE(wav.isEmpty());
     const lvtest::ProcessResult r = lvtest::Run(KeyFinder(), {"--audio_file", wav});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_EQ(r.out.toStdString(), ("keyfinder - detectedKey:" + lvtest::KeyName(c.tonic, c.minor) + "\n").toStdString());
 }
 
-std::vector<KeyCase> AllKeys()
+std::vector<KeyCase> AllKeys(bool arranged)
 {
     std::vector<KeyCase> keys;
     for (int minor = 0; minor < 2; ++minor)
-        for (int tonic = 0; tonic < 12; ++tonic) keys.push_back({tonic, minor != 0});
+        for (int tonic = 0; tonic < 12; ++tonic) keys.push_back({tonic, minor != 0, arranged});
     return keys;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKeys, KeyFinderKeys, ::testing::ValuesIn(AllKeys()),
-                         [](const ::testing::TestParamInfo<KeyCase>& info) {
-                             return (lvtest::KeyName(info.param.tonic, info.param.minor)).toStdString();
-                         });
+std::string KeyCaseName(const ::testing::TestParamInfo<KeyCase>& info)
+{
+    return lvtest::KeyName(info.param.tonic, info.param.minor).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKeys, KeyFinderKeys, ::testing::ValuesIn(AllKeys(false)), KeyCaseName);
+// Full arrangements in all 24 keys: minor keys as often right as major ones.
+INSTANTIATE_TEST_SUITE_P(Arranged, KeyFinderKeys, ::testing::ValuesIn(AllKeys(true)), KeyCaseName);
 
 TEST(KeyFinderInput, NoKeyLineWithoutAUsableSong)
 {

@@ -348,8 +348,10 @@ TEST(SongAnalysisRun, BpmAndKeyOfTheLatestSongOnly)
     ASSERT_TRUE(WaitFor([&] { return !analysis.isBusy(); }, 60000));
     WaitFor([] { return false; }, 300);
     ASSERT_EQ(bpm.count(), 1);
-    EXPECT_NEAR(bpm.at(0).at(0).toDouble(), 126.0, 1.5);
-    EXPECT_FALSE(bpm.at(0).at(1).toBool());
+    const BpmChoice choice = bpm.at(0).at(0).value<BpmChoice>();
+    EXPECT_TRUE(choice.known);
+    EXPECT_EQ(choice.bpm, 126);
+    EXPECT_FALSE(choice.ask);
     ASSERT_EQ(key.count(), 1);
     EXPECT_EQ(key.at(0).at(0).toString(), "Am");
     for (const char* copy : {"/a_Key.wav", "/a_BPM.wav", "/b_Key.wav", "/b_BPM.wav"})

@@ -1,0 +1,33 @@
+// Which level of the song's pulse is its beat. The tempo curve finds strong
+// periodicities, but a song pulses at several levels at once (eighths,
+// beats, half bars, bars), and the curve's peak may lie on any of them. This
+// stage looks at the whole song's onsets folded at each candidate period:
+// the beat is the level whose pulses repeat strongly and stand out as one
+// clear pulse per period, two or three of which make up the level above
+// (in the high band too, where its own division counts against it), where
+// the bass drum and the snare alternate (the backbeat), with a preference
+// for tempi within half an octave of 120. A sound that hardly changes, or
+// whose onsets show no clear pulse, has no beat. Plain C++.
+#pragma once
+
+#include <vector>
+
+struct TempoLevel {
+    bool beat = false;        // false: no regular pulse worth a tempo
+    double bpm = 0.0;         // the beat
+    double alternative = 0.0; // the nearest rival octave (0: none)
+    bool close = false;       // the rival is about as likely as the beat
+    double clarity = 0.0;     // how far the song's pulse stands out of its onsets
+};
+
+struct OnsetTracks {
+    const std::vector<float>* all = nullptr;   // the detector's onset values
+    const std::vector<float>* low = nullptr;   // onsets below 150 Hz (bass drum, bass)
+    const std::vector<float>* high = nullptr;  // onsets above 750 Hz (snare, hi-hat, attacks)
+    double rate = 0.0;                         // onset values per second
+};
+
+// estimate: the tempo curve's figure (0: none); its octaves and simple
+// ratios are candidates beside the strongest periodicities of the onsets.
+// The result keeps the estimate's own figure where it names the chosen level.
+TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks);

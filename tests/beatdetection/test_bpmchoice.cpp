@@ -1,0 +1,118 @@
+// What the window shows for a song's BPM, from the song file to the choice:
+// full arrangements at slow, medium and fast tempi with and without drums
+// come out at their tempo (octave included) without a question; songs too
+// short to measure, faint noise and a steady tone get no estimate and no
+// question; the lvbpm tool prints the same.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cmath>
+
+#include "analysiscopies.h"
+#include "arrangement.h"
+#include "beatdetector.h"
+#include "bpmdecision.h"
+#include "songmaker.h"
+#include "testsupport.h"
+
+namespace {
+
+// The window's road: the reduced copies, the detection, the choice.
+BpmChoice ChooseForFile(const QString& path)
+{
+    const QString folder = lvtest::MakeTempDir("copies");
+    const std::string key = QFile::encodeName(folder + "/k.wav").toStdString();
+    const std::string bpm = QFile::encodeName(folder + "/b.wav").toStdString();
+    if (MakeAnalysisCopies(QFile::encodeName(path).toStdString(), key, bpm, {}, {}) != AnalysisCopyResult::Made)
+        return BpmChoice();
+    BeatDetector detector;
+    return ChooseBpm(detector.analyseFile(bpm));
+}
+
+struct TempoRow {
+    const char* what;
+    double bpm;
+    bool drums;
+    int tonic;
+    bool minor;
+    unsigned seed;
+    int rate;
+};
+
+class ArrangedSongs : public ::testing::TestWithParam<TempoRow> {};
+
+TEST_P(ArrangedSongs, ShownAtTheirTempoWithoutAQuestion)
+{
+    const TempoRow row = GetParam();
+    lvtest::ArrangementSpec spec;
+    spec.bpm = row.bpm;
+    spec.drums = row.drums;
+    spec.tonic = row.tonic;
+    spec.minor = row.minor;
+    spec.seconds = 36;
+    spec.seed = row.seed;
+    QString what;
+    const QString wav = lvtest::MakeArrangedSong(lvtest::MakeTempDir("song"), "song", spec, row.rate, &what);
+    ASSERT_FALSE(wav.isEmpty());
+    const BpmChoice choice = ChooseForFile(wav);
+    ASSERT_TRUE(choice.known) << what.toStdString();
+    EXPECT_NEAR(choice.bpm, row.bpm, 0.04 * row.bpm) << what.toStdString();
+    EXPECT_FALSE(choice.ask) << what.toStdString() << ": asks " << choice.bpm << " or " << choice.alternative;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tempi, ArrangedSongs,
+    ::testing::Values(TempoRow{"slow_drums", 64, true, 7, false, 11, 44100}, TempoRow{"slow", 72, false, 2, true, 12, 44100},
+                      TempoRow{"medium_drums", 112, true, 9, true, 13, 44100},
+                      TempoRow{"medium", 96, false, 3, false, 14, 44100},
+                      TempoRow{"fast_drums", 176, true, 5, false, 15, 44100},
+                      TempoRow{"fast", 150, false, 11, true, 16, 44100},
+                      TempoRow{"low_rate_8k", 104, true, 4, true, 7, 8000},
+                      TempoRow{"low_rate_22k", 88, false, 1, false, 18, 22050}),
+    [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
+
+// Inputs with nothing to count: no estimate, and so no question.
+TEST(NoBeat, TooShortFaintNoiseAndASteadyTone)
+{
+    const QString folder = lvtest::MakeTempDir("nobeat");
+    ASSERT_TRUE(lvtest::MakeClickTrack(folder + "/short.wav", 120, 20.0, 44100, 2));
+    ASSERT_TRUE(lvtest::MakeSox(folder + "/noise.wav", {"synth", "40", "whitenoise", "vol", "0.001"}));
+    ASSERT_TRUE(lvtest::MakeSox(folder + "/sine.wav", {"synth", "40", "sine", "440", "vol", "0.5"}));
+    ASSERT_TRUE(lvtest::MakeSox(folder + "/silence.wav", {"trim", "0", "40"}));
+    for (const char* file : {"short.wav", "noise.wav", "sine.wav", "silence.wav"}) {
+        const BpmChoice choice = ChooseForFile(folder + "/" + file);
+        EXPECT_FALSE(choice.known) << file << " gave " << choice.bpm;
+        EXPECT_FALSE(choice.ask) << file;
+    }
+}
+
+#ifdef LVBPM_PATH
+TEST(NoBeat, ToolPrintsTheBpmOrADash)
+{
+    const QString folder = lvtest::MakeTempDir("tool");
+    ASSERT_TRUE(lvtest::MakeClickTrack(folder + "/click.wav", 120, 40.0, 44100, 2));
+    ASSERT_TRUE(lvtest::MakeClickTrack(folder + "/short.wav", 120, 20.0, 44100, 2));
+    QFile text(folder + "/text.wav");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("RIFF....WAVEjunk");
+    text.close();
+    const struct {
+        QStringList args;
+        QByteArray out;
+        int exitCode;
+    } rows[] = {
+        {{folder + "/click.wav"}, "120\n", 0},
+        {{folder + "/short.wav"}, "-\n", 0},
+        {{folder + "/text.wav"}, "-\n", 2},
+        {{}, "", 1},
+    };
+    for (const auto& row : rows) {
+        const lvtest::ProcessResult r = lvtest::Run(LVBPM_PATH, row.args);
+        EXPECT_EQ(r.out, row.out) << row.args.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, row.exitCode) << row.args.join(' ').toStdString();
+    }
+}
+#endif
+
+}  // namespace
