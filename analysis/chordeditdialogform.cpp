@@ -105,6 +105,7 @@ void UiChordEditDialog::setupUi(QDialog* dialog)
     chordEdit->setObjectName("chordEdit");
     btnOK = Button(dialog, "btnOK", "OK", false);
     btnCancel = Button(dialog, "btnCancel", "Cancel", false);
+    btnOK->setDefault(true);  // Enter presses OK
     nameRow->addWidget(chordEdit);
     nameRow->addWidget(btnOK);
     nameRow->addWidget(btnCancel);

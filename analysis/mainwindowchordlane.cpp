@@ -12,6 +12,7 @@
 #include "chordlistedits.h"
 #include "chordtranspose.h"
 #include "configuration.h"
+#include "generalfuncs.h"
 #include "logging.h"
 #include "undoscope.h"
 #include "wavectrl.h"
@@ -44,22 +45,23 @@ QMenu* MainWindow::buildChordLaneMenu(double t)
         if (name) action->setObjectName(name);
         return action;
     };
-    add(menu, "Edit", &MainWindow::on_chord_edit);
+    add(menu, "&Edit", &MainWindow::on_chord_edit);
     menu->addSeparator();
     if (chordList[i].name() != "N") {
-        QMenu* remove = menu->addMenu("Remove");
+        QMenu* remove = menu->addMenu("&Remove");
         if (i + 1 < chordList.size())
-            add(remove, "Replace with chord value to the right", &MainWindow::on_chord_remove, "replace_right_action");
+            add(remove, "Replace with chord value to the &right", &MainWindow::on_chord_remove, "replace_right_action");
         if (i > 0)
-            add(remove, "Replace with chord value to the left", &MainWindow::on_chord_remove, "replace_left_action");
-        add(remove, "Leave space blank", &MainWindow::on_chord_remove, "fill_blank_action");
+            add(remove, "Replace with chord value to the &left", &MainWindow::on_chord_remove, "replace_left_action");
+        add(remove, "Leave space &blank", &MainWindow::on_chord_remove, "fill_blank_action");
     } else {
-        add(menu, "Create", &MainWindow::on_chord_create);
+        add(menu, "&Create", &MainWindow::on_chord_create);
     }
     menu->addSeparator();
-    QMenu* sizes = menu->addMenu("Font Size");
+    QMenu* sizes = menu->addMenu("&Font Size");
     for (int size : {8, 10, 12, 14, 16}) {
-        QAction* action = add(sizes, QString::number(size), &MainWindow::on_chord_font_size);
+        QAction* action = add(sizes, MenuNumberEntry(size), &MainWindow::on_chord_font_size);
+        action->setProperty("fontSize", size);
         action->setCheckable(true);
         action->setChecked(size == chart->GetChordFontSize());
     }
@@ -134,7 +136,7 @@ void MainWindow::on_chord_font_size()
 {
     const auto* action = qobject_cast<QAction*>(sender());
     if (!action) return;
-    const int size = action->text().toInt();
+    const int size = action->property("fontSize").toInt();
     chart->SetChordFontSize(size, true);
     gsettings->setValue("Lorvane 5/ChordFontSize", size);
 }

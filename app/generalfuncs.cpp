@@ -164,6 +164,14 @@ void SanitizeFileName(QString& name)
     for (const char c : {'\\', '/', ':', '*', '?', '"', '<', '>', '|'}) name.replace(QChar(c), QChar('-'));
 }
 
+QString MenuLiteral(const QString& text) { return QString(text).replace('&', QLatin1String("&&")); }
+
+QString MenuNumberEntry(int number)
+{
+    QString text = QString::number(number);
+    return text.insert(text.size() - 1, '&');
+}
+
 void AddSlashToDriveLetter(QString& path)
 {
     if (path.size() == 2 && path[0].isLetter() && path[1] == ':') path += '/';

@@ -33,6 +33,10 @@ bool GetVideoDuration(const QString& path, double& seconds);
 QString CreateEmptyWavFile(const QString& path);   // "ERROR_NONE" or the failure text
 QByteArray EmptyWavFileBytes();                    // the 44-byte empty 16-bit stereo 44.1 kHz WAV
 void SanitizeFileName(QString& name);
+// Menu entries: a text shown as it stands (its "&" are no mnemonic marks), and
+// a number whose last digit is the entry's mnemonic ("1&4").
+QString MenuLiteral(const QString& text);
+QString MenuNumberEntry(int number);
 void AddSlashToDriveLetter(QString& path);
 bool IsDriveRoot(const QString& path);
 QString BrowseForFolder(const QString& startFolder);

@@ -5,7 +5,13 @@
 #include <QString>
 #include <QtGlobal>
 
+// Debug lines go into the log file while logging is on (those written before
+// logging was first switched are kept until then), errors into it as well and
+// always to the standard error stream, warnings to the standard error stream only.
 void LogMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+// Lines written to std::cerr go through the handler (an "ERROR" line as an
+// error, others as debug lines).
+void RouteStandardErrorLinesToLog();
 void SetLoggingEnabled(bool on);
 bool IsLoggingEnabled();
 QString LogFilePath();          // empty until logging was first switched on

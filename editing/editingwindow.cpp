@@ -119,7 +119,7 @@ void EditingWindow::createActionMenu()
         bool separatorBefore;
     } rows[8] = {{"C&ut", 1, false},         {"&Copy", 2, false},   {"&Delete", 3, true},
                  {"&Silence Highlighted Section", 4, false},   {"Change &Volume", 5, false},
-                 {"Fade &In", 6, false},      {"Fade &Out", 7, false}, {"Reverb", 9, true}};
+                 {"Fade &In", 6, false},      {"Fade &Out", 7, false}, {"&Reverb", 9, true}};
     for (const auto& row : rows) {
         if (row.separatorBefore) actionMenu->addSeparator();
         QAction* a = actionMenu->addAction(row.text);

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -48,44 +50,90 @@ QPushButton* ImageButton(QWidget* parent, const char* name, int w, int h, const 
     return b;
 }
 
-QFrame* PositionFrame(QWidget* parent, const char* name, const char* image, int width)
+QFont PixelFont(int pixels, bool bold = false)
+{
+    QFont f(QStringLiteral("Myriad Pro"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel* FrameText(QFrame* frame, const QString& text, const QFont& font, const char* colour)
+{
+    auto* l = new QLabel(text, frame);
+    l->setFont(font);
+    l->setStyleSheet(QStringLiteral("QLabel { background: none; border: none; color: %1; }").arg(colour));
+    return l;
+}
+
+// A position frame: its artwork and its title.
+QFrame* PositionFrame(QWidget* parent, const char* name, const char* image, int width, const char* title)
 {
     auto* f = new QFrame(parent);
     f->setObjectName(name);
     f->setFixedSize(width, 134);
     f->setFrameShape(QFrame::StyledPanel);
     f->setFrameShadow(QFrame::Raised);
-    f->setStyleSheet(QStringLiteral("QFrame { background: url(%1%2); }").arg(kImages, image));
+    f->setStyleSheet(QStringLiteral("QFrame#%1 { background: url(%2%3); }").arg(name, kImages, image));
+    QLabel* heading = FrameText(f, title, PixelFont(14, true), "#e0e0e0");
+    heading->setObjectName(QStringLiteral("%1_title").arg(name));
+    heading->setGeometry(10, 8, width - 20, 20);
     return f;
 }
 
-// Three rows (start, end, total) of hours, minutes, seconds and milliseconds
-// separated by ":" labels, in the colours of their rows.
-void TimeRows(QFrame* frame, const QString& area, int dx, int* separator)
+// The row captions, the column heads (hours, minutes, seconds, thousandths)
+// and three rows (start, end, total) of time read-outs separated by ":"
+// labels, in the colours of their rows. The columns are measured with the
+// font the machine really has and kept right of the captions: where that
+// font is too wide for the frame, the read-outs take a smaller size.
+void TimeRows(QFrame* frame, const QString& area, int* separator)
 {
     static const char* const rows[3] = {"Start", "End", "Total"};
+    static const char* const captions[3] = {"Start Position", "End Position", "Total Length"};
     static const char* const colours[3] = {"#00ff00", "#ff0000", "#ffff00"};
     static const char* const parts[4] = {"_H", "_M", "_S", "_Milli"};
-    static const int xs[4] = {123, 155, 189, 220};
-    static const int seps[3] = {141, 175, 210};
+    static const char* const heads[4] = {"H", "M", "S", "T"};
     static const int ys[3] = {62, 84, 107};
+    const int margin = 8, gap = 8;
+    const QFont captionFont = PixelFont(12);
+    int captionWidth = 0;
+    for (const char* c : captions) captionWidth = std::max(captionWidth, QFontMetrics(captionFont).horizontalAdvance(c));
+    // Widths of a two-digit field, the thousandths and a separator, with a pixel either side.
+    int points = 12, two = 0, three = 0, colon = 0;
+    for (; points >= 7; --points) {
+        const QFontMetrics fm(FormFont(points));
+        two = fm.horizontalAdvance(QStringLiteral("00")) + 2;
+        three = fm.horizontalAdvance(QStringLiteral("000")) + 2;
+        colon = fm.horizontalAdvance(QLatin1Char(':')) + 2;
+        if (margin + captionWidth + gap + 3 * two + three + 3 * colon + margin <= frame->width()) break;
+    }
+    // Columns from the right edge: thousandths, seconds, minutes, hours.
+    int xs[4], seps[3];
+    xs[3] = frame->width() - margin - three;
+    for (int c = 2; c >= 0; --c) {
+        seps[c] = xs[c + 1] - colon;
+        xs[c] = seps[c] - two;
+    }
+    for (int c = 0; c < 4; ++c) {
+        QLabel* head = FrameText(frame, heads[c], captionFont, "#c0c0c0");
+        head->setGeometry(xs[c], 40, c == 3 ? three : two, 16);
+        head->setAlignment(Qt::AlignCenter);
+    }
     for (int r = 0; r < 3; ++r) {
-        const QString style = QStringLiteral("QLabel { background: none; color: %1; }").arg(colours[r]);
+        QLabel* caption = FrameText(frame, captions[r], captionFont, "#c0c0c0");
+        caption->setGeometry(margin + 2, ys[r], captionWidth + 2, 20);
+        caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         for (int c = 0; c < 4; ++c) {
-            auto* l = new QLabel(c == 3 ? "000" : "00", frame);
+            QLabel* l = FrameText(frame, c == 3 ? "000" : "00", FormFont(points), colours[r]);
             l->setObjectName(QStringLiteral("lbl%1%2%3").arg(area, rows[r], parts[c]));
-            l->setGeometry(xs[c] - dx, ys[r], c == 3 ? 25 : 21, 20);
+            l->setGeometry(xs[c], ys[r], c == 3 ? three : two, 20);
             l->setAlignment(Qt::AlignCenter);
-            l->setFont(FormFont(12));
-            l->setStyleSheet(style);
         }
         for (int c = 0; c < 3; ++c) {
-            auto* l = new QLabel(":", frame);
+            QLabel* l = FrameText(frame, ":", FormFont(points), colours[r]);
             l->setObjectName(QStringLiteral("label_%1").arg((*separator)++));
-            l->setGeometry(seps[c] - dx, ys[r] - 1, c == 2 ? 8 : 16, 20);
+            l->setGeometry(seps[c], ys[r] - 1, colon, 20);
             l->setAlignment(Qt::AlignCenter);
-            l->setFont(FormFont(12));
-            l->setStyleSheet(style);
         }
     }
 }
@@ -152,7 +200,7 @@ void Ui_EditingWindow::setupUi(QDialog* w)
     auto* top = new QHBoxLayout;
     top->setSpacing(0);
     top->setContentsMargins(20, 20, 20, 0);
-    frame = PositionFrame(w, "frame", "preview_frame_bg.png", 172);
+    frame = PositionFrame(w, "frame", "preview_frame_bg.png", 172, "PREVIEW");
     btnPrev = ImageButton(frame, "btnPrev", 40, 40, rewind);
     btnPrev->move(10, 45);
     btnPlay = ImageButton(frame, "btnPlay", 50, 50,
@@ -171,13 +219,13 @@ void Ui_EditingWindow::setupUi(QDialog* w)
     label->setStyleSheet("QLabel { background: #ffffff; border: 2px solid #c0c0c0; border-radius: 5px; color: #808080; }");
     btnJumpNext = ImageButton(frame, "btnJumpNext", 30, 30, forward);
     btnJumpNext->move(130, 97);
-    frame_2 = PositionFrame(w, "frame_2", "editing_position_bg.png", 252);
-    frame_3 = PositionFrame(w, "frame_3", "playback_position_bg.png", 252);
-    frame_4 = PositionFrame(w, "frame_4", "fading_position_bg.png", 252);
+    frame_2 = PositionFrame(w, "frame_2", "editing_position_bg.png", 252, "EDITING POSITION");
+    frame_3 = PositionFrame(w, "frame_3", "playback_position_bg.png", 252, "PLAYBACK POSITION");
+    frame_4 = PositionFrame(w, "frame_4", "fading_position_bg.png", 252, "FADING POSITION");
     int separator = 11;
-    TimeRows(frame_2, "Edit", 0, &separator);
-    TimeRows(frame_3, "Play", 0, &separator);
-    TimeRows(frame_4, "Fade", 1, &separator);
+    TimeRows(frame_2, "Edit", &separator);
+    TimeRows(frame_3, "Play", &separator);
+    TimeRows(frame_4, "Fade", &separator);
     for (QFrame* f : {frame, frame_2, frame_3, frame_4}) top->addWidget(f);
     verticalLayout_9->addLayout(top);
 
@@ -192,7 +240,6 @@ void Ui_EditingWindow::setupUi(QDialog* w)
     chkStartEdit = AreaCheck(w, "chkStartEdit");
     chkFadeOut = AreaCheck(w, "chkFadeOut");
     chkStartPoint = AreaCheck(w, "chkStartPoint");
-    chkStartPoint->setFixedSize(90, 19);
     btnStartEditDec = ImageButton(w, "btnStartEditDec", 30, 30, rewind);
     btnStartEditInc = ImageButton(w, "btnStartEditInc", 30, 30, forward);
     btnFadeOutDec = ImageButton(w, "btnFadeOutDec", 30, 30, rewind);

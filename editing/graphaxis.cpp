@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
+#include <limits>
 
 #include "peakspersecond.h"
 #include "wavechartowner.h"
@@ -50,6 +51,7 @@ void GraphAxis::DrawTicks(QPainter* painter)
     painter->setBackgroundMode(Qt::TransparentMode);
     painter->setPen(QPen(QColor::fromRgba(m_textColor), 0));
     m_grid->ClearTicks();
+    m_lastLabelRight = std::numeric_limits<int>::min() / 2;
     const bool fine = m_max != m_min && (m_max - m_min) / PeaksPerSecond < 10.0;
     if (m_min == m_max) {
         DrawTick(painter, m_min, fine);
@@ -79,9 +81,10 @@ void GraphAxis::DrawTick(QPainter* painter, double value, bool fine)
     const int bottom = m_axisRect.bottom();
     const QPen saved = painter->pen();
     if (x >= lo && x <= hi) painter->drawLine(x, bottom - 1, x, bottom - 4);
-    if (IsValueVisible(value) && !text.isEmpty()) {
+    int left = 0;
+    if (IsValueVisible(value) && !text.isEmpty() && PlaceRulerLabel(x, box.width(), lo, hi, &m_lastLabelRight, &left)) {
         painter->setPen(Qt::white);
-        painter->drawText(x - box.width() / 2, bottom - box.height() + 8, text);
+        painter->drawText(left, bottom - box.height() + 8, text);
     }
     m_grid->AddTick(x);
     painter->setPen(saved);

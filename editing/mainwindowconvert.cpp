@@ -49,7 +49,7 @@ bool MainWindow::runConversion(const char* name,
 void MainWindow::onMenu_changeBitDepth()
 {
     auto* action = qobject_cast<QAction*>(sender());
-    if (action) doChangeBitDepth(action->text().split('-').first().toInt());
+    if (action) doChangeBitDepth(QString(action->text()).remove('&').split('-').first().toInt());
 }
 
 void MainWindow::doChangeBitDepth(int bits)

@@ -39,20 +39,20 @@ void MainWindow::buildEditActions()
         Needs needs;
     };
     const Entry entries[] = {
-        {"Cut", "Ctrl+X", true, &MainWindow::onMenu_cut, AnySong},
-        {"Copy", "Ctrl+C", true, &MainWindow::onMenu_copy, AnySong},
-        {"Paste", "Ctrl+V", true, &MainWindow::onMenu_paste, AnySong},
-        {"Delete", "Del", true, &MainWindow::onMenu_delete, AnySong},
-        {"Insert Silence", "Shift+S", true, &MainWindow::onMenu_silenceInsert, AnySong},
-        {"Silence Highlighted Section", "Shift+L", true, &MainWindow::onMenu_silenceHighlightSection, AnySong},
-        {"Change Volume", "Shift+V", true, &MainWindow::onMenu_changeVolume, AnySong},
-        {"Fade In", "Shift+I", true, &MainWindow::onMenu_fadeIn, AnySong},
-        {"Fade Out", "Shift+O", true, &MainWindow::onMenu_fadeOut, AnySong},
-        {"Insert a 4-beat click track", nullptr, true, &MainWindow::onMenu_beatClickTrack, AnySong},
-        {"Click/Pop Removal...", nullptr, false, &MainWindow::onMenu_clickPopRemoval, AnySong},
-        {"Mixdown Stereo to Mono File", nullptr, false, &MainWindow::onMenu_convertStereoToMono, StereoSong},
-        {"Switch L/R Channel Data", nullptr, false, &MainWindow::onMenu_switchLRChannel, AnySong},
-        {"Reverb", nullptr, false, &MainWindow::onMenu_changeReverb, AnySong},
+        {"Cu&t", "Ctrl+X", true, &MainWindow::onMenu_cut, AnySong},
+        {"&Copy", "Ctrl+C", true, &MainWindow::onMenu_copy, AnySong},
+        {"&Paste", "Ctrl+V", true, &MainWindow::onMenu_paste, AnySong},
+        {"&Delete", "Del", true, &MainWindow::onMenu_delete, AnySong},
+        {"&Insert Silence", "Shift+S", true, &MainWindow::onMenu_silenceInsert, AnySong},
+        {"&Silence Highlighted Section", "Shift+L", true, &MainWindow::onMenu_silenceHighlightSection, AnySong},
+        {"Change &Volume", "Shift+V", true, &MainWindow::onMenu_changeVolume, AnySong},
+        {"&Fade In", "Shift+I", true, &MainWindow::onMenu_fadeIn, AnySong},
+        {"Fade &Out", "Shift+O", true, &MainWindow::onMenu_fadeOut, AnySong},
+        {"Insert a &4-beat click track", nullptr, true, &MainWindow::onMenu_beatClickTrack, AnySong},
+        {"C&lick/Pop Removal...", nullptr, false, &MainWindow::onMenu_clickPopRemoval, AnySong},
+        {"&Mixdown Stereo to Mono File", nullptr, false, &MainWindow::onMenu_convertStereoToMono, StereoSong},
+        {"S&witch L/R Channel Data", nullptr, false, &MainWindow::onMenu_switchLRChannel, AnySong},
+        {"R&everb", nullptr, false, &MainWindow::onMenu_changeReverb, AnySong},
     };
     for (const Entry& e : entries) {
         auto* action = new QAction(e.text, this);
@@ -74,20 +74,20 @@ void MainWindow::buildEditActions()
         return menu;
     };
     editSubmenus = {
-        submenu("Convert Mono to Stereo File",
-                {{"Put Mono Audio in Left Channel", &MainWindow::onMenu_convertMonoToStereoLeft},
-                 {"Put Mono Audio in Right Channel", &MainWindow::onMenu_convertMonoToStereoRight},
-                 {"Put Mono Audio in Both Channels", &MainWindow::onMenu_convertMonoToStereoBoth}}),
-        submenu("Change Sample Rate of File to", {{"11,025 Hz", &MainWindow::onMenu_changeSampleRateTo11025},
-                                                  {"22,050 Hz", &MainWindow::onMenu_changeSampleRateTo22050},
-                                                  {"44,100 Hz", &MainWindow::onMenu_changeSampleRateTo44100},
-                                                  {"48,000 Hz", &MainWindow::onMenu_changeSampleRateTo48000},
-                                                  {"88,200 Hz", &MainWindow::onMenu_changeSampleRateTo88200},
-                                                  {"96,000 Hz", &MainWindow::onMenu_changeSampleRateTo96000}}),
-        submenu("Change Bit Depth of File to", {{"8-bit", &MainWindow::onMenu_changeBitDepth},
-                                                {"16-bit", &MainWindow::onMenu_changeBitDepth},
-                                                {"24-bit", &MainWindow::onMenu_changeBitDepth},
-                                                {"32-bit", &MainWindow::onMenu_changeBitDepth}}),
+        submenu("Co&nvert Mono to Stereo File",
+                {{"Put Mono Audio in &Left Channel", &MainWindow::onMenu_convertMonoToStereoLeft},
+                 {"Put Mono Audio in &Right Channel", &MainWindow::onMenu_convertMonoToStereoRight},
+                 {"Put Mono Audio in &Both Channels", &MainWindow::onMenu_convertMonoToStereoBoth}}),
+        submenu("Change Sample &Rate of File to", {{"&11,025 Hz", &MainWindow::onMenu_changeSampleRateTo11025},
+                                                  {"&22,050 Hz", &MainWindow::onMenu_changeSampleRateTo22050},
+                                                  {"&44,100 Hz", &MainWindow::onMenu_changeSampleRateTo44100},
+                                                  {"48,&000 Hz", &MainWindow::onMenu_changeSampleRateTo48000},
+                                                  {"&88,200 Hz", &MainWindow::onMenu_changeSampleRateTo88200},
+                                                  {"&96,000 Hz", &MainWindow::onMenu_changeSampleRateTo96000}}),
+        submenu("Change &Bit Depth of File to", {{"&8-bit", &MainWindow::onMenu_changeBitDepth},
+                                                {"1&6-bit", &MainWindow::onMenu_changeBitDepth},
+                                                {"&24-bit", &MainWindow::onMenu_changeBitDepth},
+                                                {"&32-bit", &MainWindow::onMenu_changeBitDepth}}),
     };
 }
 
@@ -107,9 +107,9 @@ void MainWindow::enableEditingActions(bool enabled)
     editSubmenus[1]->setEnabled(enabled);
     editSubmenus[2]->setEnabled(enabled);
     for (QAction* a : editSubmenus[1]->actions())
-        a->setEnabled(QString(a->text()).remove("Hz").remove(',').trimmed().toUInt() != uint(song.sampleRate));
+        a->setEnabled(QString(a->text()).remove('&').remove("Hz").remove(',').trimmed().toUInt() != uint(song.sampleRate));
     for (QAction* a : editSubmenus[2]->actions())
-        a->setEnabled(a->text().split('-').first().toInt() != song.bytesPerSample * 8);
+        a->setEnabled(QString(a->text()).remove('&').split('-').first().toInt() != song.bytesPerSample * 8);
 }
 
 QMenu* MainWindow::buildEditMenu()
@@ -136,7 +136,7 @@ void MainWindow::createEditMenu()
 {
     enableEditingActions(engine->IsOpen());
     std::unique_ptr<QMenu> menu(buildEditMenu());
-    menu->exec(QCursor::pos());
+    execBarMenu(menu.get(), "edit");
 }
 
 // ---------------------------------------------------------------- what the edits need of the window

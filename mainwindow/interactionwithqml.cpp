@@ -213,12 +213,19 @@ void InteractionWithQML::setWindowHeight(int height)
 {
     if (maximized || !mainWindow) return;
     const QRect available = screenInfo().available;
-    const int h = std::min(height, available.height());
+    // The window with its frame (title bar, borders) stays inside the
+    // available area: the panel shrinks the chart, or scrolls, instead.
+    const int frame = mainWindow->isVisible() ? mainWindow->frameGeometry().height() - mainWindow->height() : 0;
+    const int h = std::max(1, std::min(height, available.height() - frame));
     const bool grew = mainWindow->height() < h;
     mainWindow->setMinimumHeight(h);
     mainWindow->resize(mainWindow->width(), h);
     fitToWindow();
-    if (grew) mainWindow->move(mainWindow->x(), (available.height() - mainWindow->height()) / 3);
+    const QRect outer = mainWindow->frameGeometry();
+    const bool outside = outer.top() < available.top() || outer.bottom() > available.bottom();
+    if (grew || outside)
+        mainWindow->move(mainWindow->x(),
+                         available.top() + std::max(0, (available.height() - outer.height()) / 3));
 }
 
 void InteractionWithQML::resizeWindow(int width, int height, bool clamp)
@@ -288,6 +295,10 @@ void InteractionWithQML::initScaleFactor(int width, int height)
     baseWidth = width;
     baseHeight = height;
     readScaleFactorSetting();
+    // An unusable stored scale is replaced by the 1 it reads as; a usable one
+    // stays what the user chose while the screen may allow less of it.
+    const double stored = settings ? settings->value(kScaleKey, 1).toDouble() : 1.0;
+    if (stored != scaleFactor) writeScaleFactorSetting();
     const int availableHeight = screenInfo().available.height();
     maxScale = std::floor(double(availableHeight) / (baseHeight + 164) * 50.0) / 50.0;
     // A small screen must not push the largest scale below the smallest one
@@ -295,25 +306,25 @@ void InteractionWithQML::initScaleFactor(int width, int height)
     if (maxScale < minScale) maxScale = minScale;
     scaleFactor = std::clamp(scaleFactor, minScale, maxScale);
     if (parentWidget) parentWidget->setMinimumSize(baseWidth, baseHeight);
-    applyScaleFactor(scaleFactor, true);
+    applyScaleFactor(scaleFactor, true, false);
 }
 
-void InteractionWithQML::applyScaleFactor(double scale, bool force)
+void InteractionWithQML::applyScaleFactor(double scale, bool force, bool chosen)
 {
     const int w = int(baseWidth * scale);
     const int h = int(baseHeight * scale);
     if (parentWidget) parentWidget->setMinimumSize(w, h);
     resizeWindow(w, h, true);
-    setScaleFactor(scale, force);
+    setScaleFactor(scale, force, chosen);
     centerWindow();
     LV_DEBUGV(">>>>>>>>>>>", scale);
 }
 
-void InteractionWithQML::setScaleFactor(double scale, bool force)
+void InteractionWithQML::setScaleFactor(double scale, bool force, bool chosen)
 {
     if (!force && scale == scaleFactor) return;
     scaleFactor = scale;
-    writeScaleFactorSetting();
+    if (chosen) writeScaleFactorSetting();
     if (rootObject) rootObject->setProperty("defScale", scale);
     setParam("defaultMinumumHeight", int(baseHeight * scale));
     updateFontSize();

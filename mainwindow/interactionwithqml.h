@@ -60,8 +60,10 @@ public:
     void centerWindow();
     void connectScaleFactorButton(QComboBox* combo, QAbstractButton* button, double step);
     void updateFontSize();
-    void applyScaleFactor(double scale, bool force);
-    void setScaleFactor(double scale, bool force);
+    // `chosen`: the user picked the scale, and it is the one stored (a scale
+    // clamped to a smaller screen is applied, not stored).
+    void applyScaleFactor(double scale, bool force, bool chosen = true);
+    void setScaleFactor(double scale, bool force, bool chosen = true);
     void initScaleFactor(int width, int height);
     void readScaleFactorSetting();
     void writeScaleFactorSetting();

@@ -73,7 +73,7 @@ QStringList MainWindow::chordsToKelvoRinText(const QList<ChordEntry>& chords)
 
 void MainWindow::showKelvoRinMenu()
 {
-    if (companionMenu) companionMenu->popup(QCursor::pos());
+    popupBarMenu(companionMenu, "kr");
 }
 
 void MainWindow::onMenu_kelvoRin()

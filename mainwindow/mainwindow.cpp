@@ -185,6 +185,7 @@ void MainWindow::initQML()
             SLOT(showMessageBox(QString, QString, QString)));
     const QString preset = gsettings->value("Lorvane 5/ribbon_panels_preset", "[0, 1, 2, 3, 4, 5, 6]").toString();
     if (!preset.contains("null") && qmlHost->paramObject) qmlHost->paramObject->setProperty("panels_preset", preset);
+    initMenuKeys();
 }
 
 static void initClickResource() { Q_INIT_RESOURCE(audioedit_click); }

@@ -130,6 +130,13 @@ public:
     QMenu* buildHelpMenu();
     void createHelpMenu();
     QMenu* getFileMenu() const { return fileMenu; }
+
+    // ---- the menus of the panel's menu bar (mainwindowmenubar.cpp): under
+    // their entry ("file", "export", "edit", "kr", "help"), Left and Right
+    // going on to the neighbouring menus
+    QPoint barMenuPosition(const QString& name) const;
+    void execBarMenu(QMenu* menu, const QString& name);
+    void popupBarMenu(QMenu* menu, const QString& name);
     QList<QAction*> getEditActions() const { return editActions; }
 
     // ---- opening a song: media files become working copies (the song opener)
@@ -704,6 +711,9 @@ private:
     // A whole-song conversion as one edit; the play position is kept.
     bool runConversion(const char* name, const std::function<AudioEditResult(const QString&, const QString&)>& write);
     void handleCommandLine();
+    void placeFromCommandLine();
+    void prepareBarMenu(QMenu* menu, const QString& name);
+    void initMenuKeys();
     void applyRestartOrReapply(qint64 bytePosition);
     void changeTempo(double percent, bool recordUndo, bool restart, bool fromBpm);
     void startScrub(void (MainWindow::*tick)());

@@ -288,14 +288,14 @@ void MainWindow::initMenus()
     };
     // Entries whose work lands with a later part of the program are shown disabled.
     const Entry entries[] = {
-        {"Open New Window", "Ctrl+N", &MainWindow::onMenu_openNewWindow},
-        {"Open New Audio/Project File", "Ctrl+O", &MainWindow::onMenu_openFile},
-        {"Find File", "Ctrl+F", &MainWindow::onMenu_searchFile},
-        {"Open Playlist", "Ctrl+L", &MainWindow::onMenu_openPlaylist},
-        {"Import Playlist", "Ctrl+I", &MainWindow::onMenu_importPlaylist},
-        {"Save Project", "Ctrl+S", &MainWindow::onMenu_saveFile},
-        {"Save Project As...", "Ctrl+Shift+S", &MainWindow::onMenu_saveAsFile},
-        {"Close", nullptr, &MainWindow::onMenu_closeFile},
+        {"Open &New Window", "Ctrl+N", &MainWindow::onMenu_openNewWindow},
+        {"&Open New Audio/Project File", "Ctrl+O", &MainWindow::onMenu_openFile},
+        {"&Find File", "Ctrl+F", &MainWindow::onMenu_searchFile},
+        {"Open &Playlist", "Ctrl+L", &MainWindow::onMenu_openPlaylist},
+        {"&Import Playlist", "Ctrl+I", &MainWindow::onMenu_importPlaylist},
+        {"&Save Project", "Ctrl+S", &MainWindow::onMenu_saveFile},
+        {"Save Project &As...", "Ctrl+Shift+S", &MainWindow::onMenu_saveAsFile},
+        {"&Close", nullptr, &MainWindow::onMenu_closeFile},
     };
     for (const Entry& e : entries) {
         QAction* action = fileMenu->addAction(e.text);
@@ -311,13 +311,13 @@ void MainWindow::initMenus()
     actionSaveAs = fileActions[6];
     actionClose = fileActions[7];
     fileMenu->addSeparator();
-    recentFilesMenu = fileMenu->addMenu("Recently Opened Files");
+    recentFilesMenu = fileMenu->addMenu("&Recently Opened Files");
     connect(recentFilesMenu, &QMenu::triggered, this, &MainWindow::onMenu_recentFiles);
     fileMenu->addSeparator();
-    connect(fileMenu->addAction("Project Export Utility"), &QAction::triggered, this, &MainWindow::onMenu_projectExport);
-    QMenu* chordExport = fileMenu->addMenu("Export Chord Values");
-    QAction* exportChords = chordExport->addAction("Export Chord Values");
-    QAction* exportChordsAndMarkers = chordExport->addAction("Chord Values and Markers");
+    connect(fileMenu->addAction("Project &Export Utility"), &QAction::triggered, this, &MainWindow::onMenu_projectExport);
+    QMenu* chordExport = fileMenu->addMenu("Export C&hord Values");
+    QAction* exportChords = chordExport->addAction("Export &Chord Values");
+    QAction* exportChordsAndMarkers = chordExport->addAction("Chord Values and &Markers");
     connect(exportChords, &QAction::triggered, this, &MainWindow::onMenu_chordExport);
     connect(exportChordsAndMarkers, &QAction::triggered, this, &MainWindow::onMenu_chordAndMarkerExport);
     // The chord exports are offered only while the song has chords.
@@ -326,11 +326,11 @@ void MainWindow::initMenus()
         exportChordsAndMarkers->setEnabled(!chordList.isEmpty());
     });
     fileMenu->addSeparator();
-    connect(fileMenu->addAction("Exit"), &QAction::triggered, this, &MainWindow::onMenu_exit);
+    connect(fileMenu->addAction("E&xit"), &QAction::triggered, this, &MainWindow::onMenu_exit);
 
     companionMenu = new QMenu(this);
-    connect(companionMenu->addAction("Kelvo Rin"), &QAction::triggered, this, &MainWindow::onMenu_kelvoRin);
-    QAction* museScoreAction = companionMenu->addAction("MuseScore");
+    connect(companionMenu->addAction("&Kelvo Rin"), &QAction::triggered, this, &MainWindow::onMenu_kelvoRin);
+    QAction* museScoreAction = companionMenu->addAction("&MuseScore");
     connect(museScoreAction, &QAction::triggered, this, &MainWindow::onMenu_museScore);
     // Sheet music is made of the open song.
     connect(companionMenu, &QMenu::aboutToShow, this,
@@ -346,9 +346,33 @@ QString ArgumentPath(const char* argument)
 }
 }  // namespace
 
+// "--position" and "x,y": a window started from another one (Open New Window,
+// a recording opened in a new window) stands there, kept on the screen.
+void MainWindow::placeFromCommandLine()
+{
+    for (int i = 1; i + 1 < gargc; ++i) {
+        if (QByteArray(gargv[i]) != "--position") continue;
+        const QStringList parts = QString::fromUtf8(gargv[i + 1]).split(',');
+        bool okX = false, okY = false;
+        if (parts.size() != 2) return;
+        const int x = parts[0].trimmed().toInt(&okX), y = parts[1].trimmed().toInt(&okY);
+        if (!okX || !okY) return;
+        const QRect screen = InteractionWithQML::screenInfo().available;
+        const QSize frame = frameGeometry().size();
+        QPoint at(x, y);
+        if (screen.isValid()) {
+            at.setX(qBound(screen.left(), x, qMax(screen.left(), screen.right() + 1 - frame.width())));
+            at.setY(qBound(screen.top(), y, qMax(screen.top(), screen.bottom() + 1 - frame.height())));
+        }
+        move(at);
+        return;
+    }
+}
+
 void MainWindow::handleCommandLine()
 {
     for (int i = 0; i < gargc; ++i) LV_DEBUGV(QString("Argument %1").arg(i), QString::fromUtf8(gargv[i]));
+    placeFromCommandLine();
     // A playlist file (a double-click on one) becomes the playlist; anything else is opened as the song.
     const auto open = [this](const QString& path) {
         LV_DEBUGV("Trying to open ", path);
@@ -403,31 +427,31 @@ QMenu* MainWindow::buildHelpMenu()
 {
     delete helpMenu;
     helpMenu = new QMenu(this);
-    connect(helpMenu->addAction("User Guide"), &QAction::triggered, this, &MainWindow::onMenu_helpUserGuide);
-    connect(helpMenu->addAction("Training Videos"), &QAction::triggered, this,
+    connect(helpMenu->addAction("&User Guide"), &QAction::triggered, this, &MainWindow::onMenu_helpUserGuide);
+    connect(helpMenu->addAction("&Training Videos"), &QAction::triggered, this,
             &MainWindow::onMenu_helpTrainingVideos);
-    connect(helpMenu->addAction("Help Desk"), &QAction::triggered, this, &MainWindow::onMenu_helpDesk);
-    QAction* logging = helpMenu->addAction("Logging: On/Off");
+    connect(helpMenu->addAction("&Help Desk"), &QAction::triggered, this, &MainWindow::onMenu_helpDesk);
+    QAction* logging = helpMenu->addAction("&Logging: On/Off");
     logging->setCheckable(true);
     {
         const QSignalBlocker blocker(logging);
         logging->setChecked(IsLoggingEnabled());
     }
     connect(logging, &QAction::triggered, this, &MainWindow::onMenu_helpSwitchLogging);
-    connect(helpMenu->addAction("Show Logs"), &QAction::triggered, this, &MainWindow::onMenu_helpShowLogs);
-    connect(helpMenu->addAction("Other Hestra Software Products"), &QAction::triggered, this,
+    connect(helpMenu->addAction("&Show Logs"), &QAction::triggered, this, &MainWindow::onMenu_helpShowLogs);
+    connect(helpMenu->addAction("&Other Hestra Software Products"), &QAction::triggered, this,
             &MainWindow::onMenu_helpHestraSoftwareOtherApps);
     if (!isKeyFinderInstalled())
-        connect(helpMenu->addAction("Install Key Determination"), &QAction::triggered, this,
+        connect(helpMenu->addAction("Install &Key Determination"), &QAction::triggered, this,
                 &MainWindow::on_menu_helpKeyFinderInstall);
-    connect(helpMenu->addAction("Update Lorvane"), &QAction::triggered, this, &MainWindow::onMenu_doUpdate);
-    connect(helpMenu->addAction("Rollback last Lorvane update"), &QAction::triggered, this,
+    connect(helpMenu->addAction("U&pdate Lorvane"), &QAction::triggered, this, &MainWindow::onMenu_doUpdate);
+    connect(helpMenu->addAction("&Rollback last Lorvane update"), &QAction::triggered, this,
             &MainWindow::onMenu_undoUpdate);
-    connect(helpMenu->addAction("About Lorvane..."), &QAction::triggered, this, &MainWindow::onMenu_helpAbout);
+    connect(helpMenu->addAction("&About Lorvane..."), &QAction::triggered, this, &MainWindow::onMenu_helpAbout);
     return helpMenu;
 }
 
-void MainWindow::createHelpMenu() { buildHelpMenu()->popup(QCursor::pos()); }
+void MainWindow::createHelpMenu() { popupBarMenu(buildHelpMenu(), "help"); }
 
 void MainWindow::openHelpPage(const QUrl& url)
 {

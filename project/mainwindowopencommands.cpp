@@ -232,13 +232,13 @@ void MainWindow::updateRecentFilesMenu()
         const QString path = recent.GetRecentFilePath(i);
         const CFilePath file(path);
         if (!file.IsAudioFile() && !file.IsVideoFile() && !file.IsProjectFile()) continue;
-        QAction* action = recentFilesMenu->addAction(path);
+        QAction* action = recentFilesMenu->addAction(MenuLiteral(path));  // the path as it stands
         action->setData(i);
         action->setProperty("clear", false);
         ++shown;
     }
     recentFilesMenu->addSeparator();
-    QAction* clear = recentFilesMenu->addAction("Clear List");
+    QAction* clear = recentFilesMenu->addAction("&Clear List");
     clear->setProperty("clear", true);
     clear->setEnabled(shown > 0);
 }
@@ -264,5 +264,5 @@ void MainWindow::clickedInRecentFilesButton()
 void MainWindow::showFileMenu()
 {
     updateRecentFilesMenu();
-    if (fileMenu) fileMenu->exec(QCursor::pos());
+    execBarMenu(fileMenu, "file");
 }

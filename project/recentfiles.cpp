@@ -38,10 +38,7 @@ void CRecentFiles::readUnlocked()
     }
     if (!file.open(QIODevice::ReadOnly)) return;
     for (const QString& path : QString::fromUtf8(file.readAll()).split('\n')) {
-        if (!path.isEmpty() && QFileInfo(path).isFile() && !paths.contains(path)) {
-            LV_DEBUGV("CRecentFiles::ReadRecentFilePaths", path);
-            paths << path;
-        }
+        if (!path.isEmpty() && QFileInfo(path).isFile() && !paths.contains(path)) paths << path;
     }
     while (paths.size() > kMaxEntries) paths.removeLast();
 }

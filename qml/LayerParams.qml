@@ -25,6 +25,7 @@ QtObject {
     property int equalizer_getheredItems: 0
     property bool isCtrlPressed: false
     property bool isShiftPressed: false
+    property bool isAltPressed: false
     property bool isMainWindowMaximized: false
     property bool isShowedRibbon: false
     property bool isShowedChart: true

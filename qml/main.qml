@@ -14,6 +14,8 @@ Item {
     property int itemKey: 0
     property int fontSizeDEF: 10
     property real defScale: 1
+    // The main layer's menu bar (for the menu keys), once it is there.
+    property var menuBar: null
 
     signal elementClicked(string element)
     signal newValue(string element, string name, var value)
@@ -85,6 +87,8 @@ Item {
             param.isCtrlPressed = action
         else if (key === Qt.Key_Shift)
             param.isShiftPressed = action
+        else if (key === Qt.Key_Alt)
+            param.isAltPressed = action
         else if (key === Qt.Key_Down || key === Qt.Key_Up || key === Qt.Key_Return
                  || key === Qt.Key_Enter || key === Qt.Key_Meta)
             param.arrowKeyPressed = action ? key : 0

@@ -112,16 +112,16 @@ void MainWindow::createExportMenu()
         label = chart->GetLoopName(currentLoop);
     }
     QMenu menu(this);
-    connect(menu.addAction(QString("Current Loop [%1]").arg(label)), &QAction::triggered, this,
+    connect(menu.addAction(QString("&Current Loop [%1]").arg(MenuLiteral(label))), &QAction::triggered, this,
             &MainWindow::onMenu_exportCurrentLoop);
-    connect(menu.addAction("All Loops"), &QAction::triggered, this, &MainWindow::onMenu_exportAllLoops);
-    connect(menu.addAction("All Loops - One at a time"), &QAction::triggered, this,
+    connect(menu.addAction("&All Loops"), &QAction::triggered, this, &MainWindow::onMenu_exportAllLoops);
+    connect(menu.addAction("All Loops - &One at a time"), &QAction::triggered, this,
             &MainWindow::onMenu_exportAllAtOneTime);
-    connect(menu.addAction("Entire Song"), &QAction::triggered, this, &MainWindow::onMenu_exportEntireSong);
+    connect(menu.addAction("&Entire Song"), &QAction::triggered, this, &MainWindow::onMenu_exportEntireSong);
     menu.addSeparator();
-    connect(menu.addAction("Portable Lorvane Project"), &QAction::triggered, this,
+    connect(menu.addAction("&Portable Lorvane Project"), &QAction::triggered, this,
             &MainWindow::onMenu_exportPortableProject);
-    menu.exec(QCursor::pos());
+    execBarMenu(&menu, "export");
 }
 
 bool MainWindow::checkExportSong(bool asMessageBox)

@@ -68,6 +68,8 @@ CRecordDialog::CRecordDialog(std::unique_ptr<RecordHost> host, QWidget* parent)
     buildForm();
     rightMeter = new CRecordLevelMeter(0.0f, 60.0f, rMeterContainer);
     leftMeter = new CRecordLevelMeter(0.0f, 60.0f, lMeterContainer);
+    lMeterContainer->setMinimumSize(leftMeter->minimumSize());
+    rMeterContainer->setMinimumSize(rightMeter->minimumSize());
     rightMeter->setInterval(100);
     leftMeter->setInterval(100);
     QMetaObject::connectSlotsByName(this);
@@ -121,7 +123,7 @@ void CRecordDialog::buildForm()
 
     auto* controls = new QGroupBox("Recording Controls", this);
     controls->setObjectName("gbRecordingControls");
-    controls->setMinimumSize(327, 140);
+    controls->setMinimumHeight(140);
     controls->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* controlsRow = new QHBoxLayout(controls);
     auto* column = new QVBoxLayout;

@@ -1,23 +1,32 @@
 #include "recordlevelmeter.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr int kBarX = 6, kBarY = 22, kBarWidth = 19, kBarHeight = 60;
+constexpr int kBarY = 22, kBarWidth = 19, kBarHeight = 60;
 }
 
 CRecordLevelMeter::CRecordLevelMeter(float minimumDb, float maximumDb, QWidget* parent)
     : QWidget(parent), minimum(minimumDb), maximum(maximumDb), levelDb(minimumDb), heldDb(minimumDb)
 {
-    setGeometry(0, 0, 40, 85);
-    setMinimumSize(40, 85);
     label = new QLabel(this);
-    label->setGeometry(0, 0, 30, 20);
+    // Wide enough for the widest number of the scale and for "Clip" in the
+    // label's 10 point font, whatever font the machine gives for it.
+    QFont labelFont = label->font();
+    labelFont.setPointSize(10);
+    const QFontMetrics fm(labelFont);
+    const QString widest = QString::number(double(minimumDb - maximumDb), 'f', 1);
+    const int width = std::max({40, fm.horizontalAdvance(widest) + 8, fm.horizontalAdvance("Clip") + 8});
+    setGeometry(0, 0, width, 85);
+    setMinimumSize(width, 85);
+    label->setGeometry(0, 0, width, 20);
     label->setFixedHeight(20);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet("QLabel {background-color: #E6E6E6;}");
@@ -76,10 +85,11 @@ void CRecordLevelMeter::paintEvent(QPaintEvent*)
     ramp.setColorAt(0.0, QColor(200, 0, 0));
     ramp.setColorAt(0.35, QColor(230, 210, 0));
     ramp.setColorAt(1.0, QColor(0, 190, 0));
-    p.fillRect(kBarX, kBarY, kBarWidth, kBarHeight, QColor(40, 40, 40));
+    const int barX = (width() - kBarWidth) / 2;
+    p.fillRect(barX, kBarY, kBarWidth, kBarHeight, QColor(40, 40, 40));
     if (levelDb != minimum) {
         const int y = int(kBarHeight - kBarHeight * fill(levelDb));
-        p.fillRect(kBarX, kBarY + y, kBarWidth, kBarHeight - y, ramp);
+        p.fillRect(barX, kBarY + y, kBarWidth, kBarHeight - y, ramp);
     }
     if (levelDb > heldDb || QDateTime::currentMSecsSinceEpoch() - labelTime > 1000) {
         heldDb = levelDb;
@@ -87,5 +97,5 @@ void CRecordLevelMeter::paintEvent(QPaintEvent*)
     }
     const int yp = int(kBarHeight - kBarHeight * fill(heldDb));
     p.setPen(Qt::white);
-    p.drawLine(kBarX, kBarY + yp, kBarX + kBarWidth, kBarY + yp);
+    p.drawLine(barX, kBarY + yp, barX + kBarWidth, kBarY + yp);
 }

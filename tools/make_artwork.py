@@ -88,11 +88,8 @@ def rect_button(w, h, look, glyph=None, label=None, radius=4):
     return "\n".join(parts) + "\n"
 
 
-def background(w, h, top, bottom, border, title=None):
+def background(w, h, top, bottom, border):
     parts = framed(w, h, top, bottom, border, 6)
-    if title:
-        parts.append('<text x="8" y="16" font-family="Liberation Sans" font-size="11" fill="#000" '
-                     'fill-opacity="0.12">%s</text>' % title)
     parts.append('</svg>')
     return "\n".join(parts) + "\n"
 
@@ -155,9 +152,9 @@ def artwork():
     files["metronome_volume-off.svg"] = rect_button(22, 22, "X", "mute")
     files["key-display.svg"] = background(60, 22, "#0b1a14", "#12291f", "#000")
     # Ribbon panels.
-    for name, title in (("PL", "PLAYLIST"), ("ZM", "ZOOM"), ("TP", "TEMPO"), ("PT", "KEY"),
-                        ("FP", "FORMANT"), ("LP", "LOOPING"), ("AL", "ALGORITHMS")):
-        files[name + "-bg.svg"] = background(320, 164, "#d8d8d8", "#a8a8a8", "#6a6a6a", title)
+    # The panels write their own titles: the artwork carries none.
+    for name in ("PL", "ZM", "TP", "PT", "FP", "LP", "AL"):
+        files[name + "-bg.svg"] = background(320, 164, "#d8d8d8", "#a8a8a8", "#6a6a6a")
     for name, glyph in (("open", "folder"), ("add", "plus"), ("save", "save"), ("delete", "delete")):
         button("PL-" + name, 60, 21, glyph)
     button("zoom-out", 20, 20, "zoomout")
@@ -196,8 +193,6 @@ def artwork():
         files["svg_EQ/handle-%s.svg" % look] = "\n".join(parts) + "\n"
     files["svg_EQ/groove.svg"] = background(4, 100, "#2a2a2c", "#4a4a4c", "#111")
     files["svg_EQ/groove-X.svg"] = background(4, 100, "#8a8a8e", "#9a9a9e", "#7a7a7c")
-    files["svg_EQ/box.svg"] = background(200, 100, "#bdbdc2", "#9a9a9f", "#5a5a5e")
-    files["svg_EQ/list.svg"] = background(180, 100, "#2e2e30", "#3a3a3c", "#1a1a1b")
     return files
 
 
@@ -219,18 +214,9 @@ def program_icon():
 EDITING_LOOKS = {"U": "D", "F": "H", "D": "P", "X": "X"}
 
 
-def position_frame(w, h, title, rows):
-    """A frame background with its title, the column heads and row captions."""
+def position_frame(w, h):
+    """A position frame's background; the window writes its title, heads and captions."""
     parts = framed(w, h, "#4a4a4c", "#2a2a2c", "#1a1a1b", 6)
-    parts.append('<text x="10" y="22" font-family="Myriad Pro" font-weight="bold" font-size="14" '
-                 'fill="#e0e0e0">%s</text>' % title)
-    if rows:
-        for x, head in zip((133, 165, 199, 232), "HMST"):
-            parts.append('<text x="%d" y="52" font-family="Myriad Pro" font-size="12" fill="#c0c0c0" '
-                         'text-anchor="middle">%s</text>' % (x, head))
-        for y, caption in zip((77, 99, 122), ("Start Position", "End Position", "Total Length")):
-            parts.append('<text x="10" y="%d" font-family="Myriad Pro" font-size="12" fill="#c0c0c0">%s</text>'
-                         % (y, caption))
     parts.append('</svg>')
     return "\n".join(parts) + "\n"
 
@@ -259,10 +245,9 @@ def editing_artwork():
     files["Right_Checked.png"] = rect_button(30, 30, "A", label="R")
     files["scroll_left_arrow.png"] = rect_button(16, 15, "D", "left", radius=2)
     files["scroll_right_arrow.png"] = rect_button(16, 15, "D", "right", radius=2)
-    files["preview_frame_bg.png"] = position_frame(172, 134, "PREVIEW", False)
-    files["editing_position_bg.png"] = position_frame(252, 134, "EDITING POSITION", True)
-    files["playback_position_bg.png"] = position_frame(252, 134, "PLAYBACK POSITION", True)
-    files["fading_position_bg.png"] = position_frame(252, 134, "FADING POSITION", True)
+    files["preview_frame_bg.png"] = position_frame(172, 134)
+    for name in ("editing", "playback", "fading"):
+        files["%s_position_bg.png" % name] = position_frame(252, 134)
     return files
 
 

@@ -2,6 +2,22 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <limits>
+
+QVector<int> SpreadBandFlags(const QVector<int>& positions, const QVector<int>& textWidths, int flagHalf,
+                             int textOffset, int leftmost) {
+    const int gap = 3;
+    QVector<int> drawn;
+    drawn.reserve(positions.size());
+    int previousRight = std::numeric_limits<int>::min() / 2;
+    for (int i = 0; i < positions.size(); ++i) {
+        const int x = qMax(qMax(positions[i], leftmost), previousRight + gap + flagHalf);
+        drawn.append(x);
+        const int width = i < textWidths.size() ? textWidths[i] : 0;
+        previousRight = width > 0 ? x + textOffset + width : x + flagHalf;
+    }
+    return drawn;
+}
 
 QPainterPath ChartFlagPath(const QRect& flag) {
     const int x1 = flag.left(), y1 = flag.top(), x2 = flag.right(), y2 = flag.bottom();

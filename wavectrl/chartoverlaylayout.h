@@ -35,6 +35,7 @@ struct ChartSelectionLayout {
 };
 
 struct LoopLayoutItem {
+    int index = -1;  // of the loop in the store
     bool edgeUnset[2] = {true, true};
     int penIndex[2] = {0, 0};
     QLine edgeLine[2];
@@ -44,18 +45,23 @@ struct LoopLayoutItem {
     QString label;
     QPoint numberPos;
     QPoint labelPos;
-    int labelEdge = 0;  // the edge whose flag carries the number and the label
+    int labelEdge = 0;         // the edge whose flag carries the number and the label
+    bool labelMoved = false;   // that flag stands right of its edge,
+    QLine labelLeader;         // joined to it by this line
     bool greyed = false;
     bool hasArea = false;
     QRect area;
 };
 
 struct MarkerLayoutItem {
+    int index = -1;  // of the marker in the store
     QRect flag;
     QString numberText;
     QString label;
     QPoint numberPos;
     QPoint labelPos;
+    bool moved = false;  // the flag stands right of its position,
+    QLine leader;        // joined to it by this line
 };
 
 struct LoopDetailLine {
@@ -76,6 +82,17 @@ struct ChartOverlayLayout {
     QVector<QLine> tails;
     QVector<ChartTextBox> textBoxes;
 };
+
+// Flags with a number and a text beside them, placed left to right so that
+// each stays readable: a flag that would cover the flag, number or text of
+// the one before it moves right, past them. `positions` are the flags'
+// pixels in ascending order and `textWidths` the widths of their texts,
+// which begin `textOffset` pixels right of a flag's pixel; a flag reaches
+// `flagHalf` pixels either side, and none is drawn left of `leftmost` (so a
+// flag at the band's left end shows whole). Returns the pixel each flag is
+// drawn at.
+QVector<int> SpreadBandFlags(const QVector<int>& positions, const QVector<int>& textWidths, int flagHalf,
+                             int textOffset, int leftmost);
 
 // The flag of a loop edge or a marker: a square whose lower half narrows to a
 // point at the bottom centre, filled with a vertical gradient and outlined.

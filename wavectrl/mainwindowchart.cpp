@@ -253,7 +253,7 @@ bool MainWindow::isOnSelectionEdgeArea(int x, int y)
 void MainWindow::showDetailEditingMenu()
 {
     QMenu menu(this);
-    connect(menu.addAction("Detail Editing"), &QAction::triggered, this, &MainWindow::onMenu_detailEditing);
+    connect(menu.addAction("&Detail Editing"), &QAction::triggered, this, &MainWindow::onMenu_detailEditing);
     menu.exec(QCursor::pos());
 }
 

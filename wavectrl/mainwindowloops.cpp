@@ -15,6 +15,7 @@
 #include "configuration.h"
 #include "editloopdlg.h"
 #include "editmarkerdlg.h"
+#include "generalfuncs.h"
 #include "logging.h"
 #include "positionslider.h"
 #include "stretchplayer.h"
@@ -318,28 +319,31 @@ QMenu* MainWindow::buildMarkerAreaMenu()
     auto* menu = new QMenu(this);
     const bool onMarker = hoverItem && hoverItem->type == 0;
     const bool onLoop = hoverItem && hoverItem->type == 1;
+    // Where the marker is: a line to read, not a command.
     if (onMarker)
-        menu->addAction(QStringLiteral("Pos: %1").arg(formatMarkerPosition(chart->GetMarkerPosition(hoverItem->value))));
-    connect(menu->addAction("Edit..."), &QAction::triggered, this, &MainWindow::onMenu_markerareaEdit);
-    connect(menu->addAction("Delete"), &QAction::triggered, this, &MainWindow::onMenu_markerareaDelete);
-    connect(menu->addAction("Delete All"), &QAction::triggered, this, &MainWindow::onMenu_markerareaDeleteAll);
+        menu->addAction(QStringLiteral("Pos: %1").arg(formatMarkerPosition(chart->GetMarkerPosition(hoverItem->value))))
+            ->setEnabled(false);
+    connect(menu->addAction("&Edit..."), &QAction::triggered, this, &MainWindow::onMenu_markerareaEdit);
+    connect(menu->addAction("&Delete"), &QAction::triggered, this, &MainWindow::onMenu_markerareaDelete);
+    connect(menu->addAction("Delete &All"), &QAction::triggered, this, &MainWindow::onMenu_markerareaDeleteAll);
     if (onMarker) {
-        QAction* tails = menu->addAction("Show Tail");
+        QAction* tails = menu->addAction("Show &Tail");
         tails->setCheckable(true);
         tails->setChecked(chart->GetMarkerList()->m_showTails);
         connect(tails, &QAction::triggered, this, &MainWindow::onMenu_markerareaShowTail);
     } else if (onLoop) {
-        QAction* details = menu->addAction("Show Details");
+        QAction* details = menu->addAction("Show De&tails");
         details->setCheckable(true);
         const LoopRecord* loop = chart->GetLoop(hoverItem->value);
         details->setChecked(loop && loop->showDetails);
         connect(details, &QAction::triggered, this, &MainWindow::onMenu_loopShowDetail);
     }
     menu->addSeparator();
-    QMenu* sizes = menu->addMenu("Font Size");
+    QMenu* sizes = menu->addMenu("&Font Size");
     const int current = gsettings->value("Lorvane 5/markerloop_fontsize", 12).toInt();
     for (int size : {8, 10, 12, 14, 16}) {
-        QAction* a = sizes->addAction(QString::number(size));
+        QAction* a = sizes->addAction(MenuNumberEntry(size));
+        a->setData(size);
         a->setCheckable(true);
         a->setChecked(size == current);
         connect(a, &QAction::triggered, this, &MainWindow::onMenu_markerareaFontSize);
@@ -437,7 +441,7 @@ void MainWindow::onMenu_markerareaFontSize()
     auto* action = qobject_cast<QAction*>(sender());
     if (!action) return;
     action->setChecked(true);
-    const int size = action->text().toInt();
+    const int size = action->data().toInt();
     if (size < 8 || size > 16) return;
     chart->SetOverlayFontSize(size, true);
     gsettings->setValue("Lorvane 5/markerloop_fontsize", size);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
+#include <limits>
 
 #include "peakspersecond.h"
 #include "waveaxislabel.h"
@@ -195,6 +196,7 @@ void CWaveAxis::RefreshTicks() {
     m_grid->ClearTicks();
     qDeleteAll(m_ticks);
     m_ticks.clear();
+    m_lastLabelRight = std::numeric_limits<int>::min() / 2;
     if (m_min == m_max) {
         AddTick(m_min, false);
     } else {
@@ -250,15 +252,25 @@ void CWaveAxis::AddTick(double value, bool milliseconds) {
         lx = L + 6;
         ly = l - h / 2;
     }
-    // The first and last labels of a time ruler stay whole inside it.
-    if (m_horizontal) lx = qBound(L, lx, qMax(L, m_axisRect.right() + 1 - w));
-    if (IsValueVisible(value)) {
+    // The first and last labels of a time ruler stay whole inside it, off its
+    // edges, and no label touches the one before.
+    if (IsValueVisible(value) &&
+        (!m_horizontal || PlaceRulerLabel(l, w, L, m_axisRect.right(), &m_lastLabelRight, &lx))) {
         item->hasLabel = true;
         item->labelX = lx;
         item->labelY = ly;
     }
     m_ticks.append(item);
     if (!empty) m_grid->AddTick(t);
+}
+
+bool CWaveAxis::PlaceRulerLabel(int centre, int width, int lo, int hi, int* previousRight, int* x) {
+    const int margin = 4, gap = 3;  // the margin clears the chart's 3-pixel frame
+    const int placed = qBound(lo + margin, centre - width / 2, qMax(lo + margin, hi - margin - width));
+    if (placed < *previousRight + gap) return false;
+    *previousRight = placed + width;
+    *x = placed;
+    return true;
 }
 
 void CWaveAxis::Draw(QPainter* painter) {

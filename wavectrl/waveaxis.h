@@ -119,6 +119,11 @@ public:
 
 protected:
     void AddTick(double value, bool milliseconds);
+    // Where a time ruler's label `width` pixels wide, centred on its tick at
+    // `centre`, is drawn: whole inside [lo, hi] with a small margin, and clear
+    // of the label before it, whose right edge `*previousRight` holds (and is
+    // moved on). False, with nothing moved, when it would touch that label.
+    static bool PlaceRulerLabel(int centre, int width, int lo, int hi, int* previousRight, int* x);
     void DrawTicks(QPainter* painter);
     void Redraw();
 
@@ -145,4 +150,5 @@ protected:
     QList<CWaveSeries*> m_series;
     QPointer<CWaveScrollBar> m_scrollBar;
     QList<ChartTickItem*> m_ticks;
+    int m_lastLabelRight = 0;  // right edge of the ruler's last placed label
 };

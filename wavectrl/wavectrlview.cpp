@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <cmath>
 
-#include "logging.h"
 #include "peakspersecond.h"
 #include "waveaxis.h"
 #include "wavectrl.h"
@@ -61,8 +60,6 @@ void CWaveCtrl::SetSongLength(double seconds, bool refresh) {
 void CWaveCtrl::SetZoom(double seconds, bool centerOverride, double centre, bool refresh) {
     m_zoomSpan = seconds;
     if (seconds < 0) seconds = m_songLength;
-    LV_DEBUGV("WaveDisplayMode", m_waveDisplayMode);
-    LV_DEBUGV("CenterOverride", centerOverride);
     const double span = seconds * PeaksPerSecond;
     double min = 0, max = span;
     if (m_waveDisplayMode != 0 && !centerOverride) {
@@ -225,7 +222,11 @@ ChartHoverItem* CWaveCtrl::GetItemUnderCursor() {
     ChartHoverItem found;
     switch (HitTest(x, p.y())->region) {
     case 1:
-        for (int i = 0; i < m_markers.Count(); ++i) {
+        // A flag spread out beside its position is taken where it is drawn.
+        if (m_layoutValid)
+            for (const MarkerLayoutItem& item : qAsConst(m_layout.markerItems))
+                if (item.moved && item.flag.contains(p)) found = {0, item.index, 0};
+        for (int i = 0; i < m_markers.Count() && found.type < 0; ++i) {
             const int px = TimeToPixel(m_markers.GetMarkerPosition(i));
             if (px >= 0 && Near(x, px)) {
                 found = {0, i, 0};
@@ -235,6 +236,9 @@ ChartHoverItem* CWaveCtrl::GetItemUnderCursor() {
         break;
     case 2:
         if (p.y() <= 30) break;
+        if (m_layoutValid)
+            for (const LoopLayoutItem& item : qAsConst(m_layout.loopItems))
+                if (item.labelMoved && item.flag[item.labelEdge].contains(p)) found = {1, item.index, item.labelEdge};
         for (int i = 0; i < m_loops.Count() && found.type < 0; ++i) {
             // An edge that is not set (-1 s) is never under the mouse.
             const double start = m_loops.GetLoopStart(i), end = m_loops.GetLoopEnd(i);

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QMutexLocker>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "chartoverlaylayout.h"
@@ -38,10 +39,12 @@ void CWaveLoopList::Layout(const QRect& r, ChartOverlayLayout* layout, bool* lay
         *layoutValid = true;
         return;
     }
+    const QFontMetrics fm(m_labelFont);
     for (int i = 0; i < m_records.size(); ++i) {
         const LoopRecord& rec = m_records[i];
         const bool complete = rec.IsComplete();
         LoopLayoutItem item;
+        item.index = i;
         item.label = rec.label;
         // A loop in making (one edge set) says so, and how it goes on.
         if (!complete && rec.start >= 0) item.label += QStringLiteral(" - right-click sets the end, Esc drops it");
@@ -61,13 +64,7 @@ void CWaveLoopList::Layout(const QRect& r, ChartOverlayLayout* layout, bool* lay
             item.startOfComplete[j] = (j == 0 && complete);
             // The start's flag carries the number and the label; a loop in
             // making that has only its end carries them there.
-            if (j == 0 || item.edgeUnset[0]) {
-                item.labelEdge = j;
-                item.numberText = QString::number(i + 1);
-                const int w = QFontMetrics(m_labelFont).horizontalAdvance(item.numberText);
-                item.numberPos = QPoint(x[j] - w / 2, r.top() - 35);
-                item.labelPos = QPoint(x[j] + 15, r.top() - 35);
-            }
+            if (j == 0 || item.edgeUnset[0]) item.labelEdge = j;
         }
         if (!item.edgeUnset[0] && !item.edgeUnset[1]) {
             item.hasArea = true;
@@ -75,6 +72,37 @@ void CWaveLoopList::Layout(const QRect& r, ChartOverlayLayout* layout, bool* lay
             item.area = QRect(x[0] + 1, r.top(), std::abs(x[1] - (x[0] + 1)), r.bottom() - r.top() + 1);
         }
         layout->loopItems.append(item);
+    }
+    // The flags with the loops' numbers and labels: close ones are spread
+    // out, left to right, so that every one stays readable.
+    auto labelX = [layout](int k) {
+        const LoopLayoutItem& item = layout->loopItems[k];
+        return item.edgeLine[item.labelEdge].x1();
+    };
+    auto labelled = [layout](int k) { return !layout->loopItems[k].edgeUnset[layout->loopItems[k].labelEdge]; };
+    QVector<int> order;  // those in view (ones left of it stay where they are, unseen)
+    for (int k = 0; k < layout->loopItems.size(); ++k)
+        if (labelled(k) && labelX(k) >= r.left()) order.append(k);
+    std::stable_sort(order.begin(), order.end(), [&labelX](int a, int b) { return labelX(a) < labelX(b); });
+    QVector<int> pixels, widths;
+    for (int k : order) {
+        pixels.append(labelX(k));
+        widths.append(layout->loopItems[k].label.isEmpty() ? 0 : fm.horizontalAdvance(layout->loopItems[k].label));
+    }
+    const QVector<int> spread = SpreadBandFlags(pixels, widths, 11, 15, r.left() + 11);
+    QVector<int> drawn(layout->loopItems.size());
+    for (int k = 0; k < layout->loopItems.size(); ++k) drawn[k] = labelled(k) ? labelX(k) : 0;
+    for (int n = 0; n < order.size(); ++n) drawn[order[n]] = spread[n];
+    for (int k = 0; k < layout->loopItems.size(); ++k) {
+        if (!labelled(k)) continue;
+        LoopLayoutItem& item = layout->loopItems[k];
+        const int e = item.labelEdge, at = labelX(k), xs = drawn[k];
+        item.flag[e] = QRect(QPoint(xs - 11, r.top() - 47), QPoint(xs + 10, r.top() - 26));
+        item.numberText = QString::number(item.index + 1);
+        item.numberPos = QPoint(xs - fm.horizontalAdvance(item.numberText) / 2, r.top() - 35);
+        item.labelPos = QPoint(xs + 15, r.top() - 35);
+        item.labelMoved = xs != at;
+        if (item.labelMoved) item.labelLeader = QLine(xs, item.flag[e].bottom(), at, item.flag[e].bottom() + 1);
     }
     *layoutValid = true;
 }
@@ -87,43 +115,50 @@ void CWaveLoopList::Draw(QPainter* painter, const QRect& r, const ChartOverlayLa
     painter->setClipRect(QRect(r.left(), r.top() - 55, r.right(), r.bottom()), Qt::ReplaceClip);
     painter->setBackgroundMode(Qt::OpaqueMode);
     painter->setBackground(QBrush(QColor::fromRgba(0xFFBAD2ED)));
-    for (const LoopLayoutItem& item : layout.loopItems) {
-        for (int j = 0; j < 2; ++j) {
-            if (item.edgeUnset[j]) continue;
-            const QPen savedPen = painter->pen();
-            const QBrush savedBrush = painter->brush();
-            painter->setPen(m_edgePens[item.penIndex[j]]);
-            painter->setBrush(m_edgeBrushes[item.penIndex[j]]);
-            painter->drawLine(item.edgeLine[j]);
-            painter->setRenderHint(QPainter::Antialiasing, true);
-            if (item.startOfComplete[j])
-                DrawChartFlag(painter, item.flag[j], 0x008038, 0x005A38, 0x39B54A);
-            else
-                DrawChartFlag(painter, item.flag[j], 0xEA1C24, 0x7C1E2B, 0xFF2930);
-            if (j == item.labelEdge) {
-                painter->save();
-                painter->setBackground(QBrush(Qt::transparent));
-                painter->setBackgroundMode(Qt::TransparentMode);
-                painter->setPen(Qt::white);
-                painter->drawText(item.numberPos, item.numberText);
-                painter->setPen(Qt::black);
-                painter->drawText(item.labelPos, item.label);
-                painter->restore();
+    // Edge lines, the other flags and areas first; the flags with the
+    // numbers and labels last, so that no other flag covers them.
+    for (const int pass : {0, 1}) {
+        for (const LoopLayoutItem& item : layout.loopItems) {
+            for (int j = 0; j < 2; ++j) {
+                if (item.edgeUnset[j]) continue;
+                const QPen savedPen = painter->pen();
+                const QBrush savedBrush = painter->brush();
+                painter->setPen(m_edgePens[item.penIndex[j]]);
+                painter->setBrush(m_edgeBrushes[item.penIndex[j]]);
+                if (pass == 0) painter->drawLine(item.edgeLine[j]);
+                painter->setRenderHint(QPainter::Antialiasing, true);
+                if (pass == 1 && j == item.labelEdge) {
+                    if (item.startOfComplete[j])
+                        DrawChartFlag(painter, item.flag[j], 0x008038, 0x005A38, 0x39B54A);
+                    else
+                        DrawChartFlag(painter, item.flag[j], 0xEA1C24, 0x7C1E2B, 0xFF2930);
+                    if (item.labelMoved) painter->drawLine(item.labelLeader);
+                    painter->save();
+                    painter->setBackground(QBrush(Qt::transparent));
+                    painter->setBackgroundMode(Qt::TransparentMode);
+                    painter->setPen(Qt::white);
+                    painter->drawText(item.numberPos, item.numberText);
+                    painter->setPen(Qt::black);
+                    painter->drawText(item.labelPos, item.label);
+                    painter->restore();
+                } else if (pass == 0 && j != item.labelEdge) {
+                    DrawChartFlag(painter, item.flag[j], 0xEA1C24, 0x7C1E2B, 0xFF2930);
+                }
+                painter->setPen(savedPen);
+                painter->setBrush(savedBrush);
             }
-            painter->setPen(savedPen);
-            painter->setBrush(savedBrush);
-        }
-        if (item.hasArea) {
-            const QPen savedPen = painter->pen();
-            const QBrush savedBrush = painter->brush();
-            const QPainter::CompositionMode savedMode = painter->compositionMode();
-            painter->setPen(m_areaPen);
-            painter->setBrush(item.greyed ? m_greyedAreaBrush : m_areaBrush);
-            painter->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-            painter->drawRect(item.area);
-            painter->setCompositionMode(savedMode);
-            painter->setPen(savedPen);
-            painter->setBrush(savedBrush);
+            if (pass == 0 && item.hasArea) {
+                const QPen savedPen = painter->pen();
+                const QBrush savedBrush = painter->brush();
+                const QPainter::CompositionMode savedMode = painter->compositionMode();
+                painter->setPen(m_areaPen);
+                painter->setBrush(item.greyed ? m_greyedAreaBrush : m_areaBrush);
+                painter->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+                painter->drawRect(item.area);
+                painter->setCompositionMode(savedMode);
+                painter->setPen(savedPen);
+                painter->setBrush(savedBrush);
+            }
         }
     }
     painter->setFont(savedFont);

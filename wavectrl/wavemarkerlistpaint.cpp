@@ -2,6 +2,7 @@
 #include <QFontMetrics>
 #include <QMutexLocker>
 #include <QPainter>
+#include <algorithm>
 
 #include "chartoverlaylayout.h"
 #include "peakspersecond.h"
@@ -19,15 +20,32 @@ void CWaveMarkerList::Layout(const QRect& r, ChartOverlayLayout* layout, bool* l
     if (m_axis && !m_records.isEmpty()) {
         const int dy = m_labelFont.pixelSize() == 16 ? 2 : 0;
         const QFontMetrics fm(m_labelFont);
+        // The markers in view, left to right; close ones are spread out so
+        // that every number and label stays readable.
+        QVector<QPair<int, int>> shown;  // pixel, index
         for (int i = 0; i < m_records.size(); ++i) {
             const int x = TimeToPixel(m_records[i].position);
-            if (!(r.left() < x && x < r.right())) continue;
+            if (r.left() <= x && x < r.right()) shown.append({x, i});
+        }
+        std::stable_sort(shown.begin(), shown.end(),
+                         [](const QPair<int, int>& a, const QPair<int, int>& b) { return a.first < b.first; });
+        QVector<int> pixels, widths;
+        for (const auto& m : shown) {
+            pixels.append(m.first);
+            widths.append(m_records[m.second].label.isEmpty() ? 0 : fm.horizontalAdvance(m_records[m.second].label));
+        }
+        const QVector<int> drawn = SpreadBandFlags(pixels, widths, 11, 13, r.left() + 11);
+        for (int k = 0; k < shown.size(); ++k) {
+            const int i = shown[k].second, at = shown[k].first, x = drawn[k];
             MarkerLayoutItem item;
+            item.index = i;
             item.flag = QRect(QPoint(x - 11, r.top() - 73), QPoint(x + 10, r.top() - 52));
             item.numberText = QString::number(i + 1);
             item.numberPos = QPoint(x - fm.horizontalAdvance(item.numberText) / 2, r.top() - 61 + dy);
             item.label = m_records[i].label;
             item.labelPos = QPoint(x + 13, r.top() - 61 + dy);
+            item.moved = x != at;
+            if (item.moved) item.leader = QLine(x, item.flag.bottom(), at, item.flag.bottom() + 3);
             layout->markerItems.append(item);
         }
     }
@@ -49,6 +67,10 @@ void CWaveMarkerList::Draw(QPainter* painter, const QRect& r, const ChartOverlay
         painter->setRenderHint(QPainter::Antialiasing, true);
         DrawChartFlag(painter, item.flag, 0x0173E8, 0x1B30C3, 0x27AAE1);
         const QPen before = painter->pen();
+        if (item.moved) {
+            painter->setPen(QPen(QColor(0x27AAE1), 1));
+            painter->drawLine(item.leader);
+        }
         painter->setPen(Qt::white);
         painter->drawText(item.numberPos, item.numberText);
         painter->setPen(QColor::fromRgba(0xFF0000FF));

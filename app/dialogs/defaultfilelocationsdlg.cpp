@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include "configuration.h"
@@ -44,6 +45,26 @@ QString folderMessage(const QString& what)
                "The chosen %1 path was not found, and can not be used to store computer files.  Please pick a "
                "directory that is on a physical hard drive.")
         .arg(what);
+}
+
+// What is wrong with a folder that exists, or empty text. Every folder is
+// named by its full path (the program's own folder is the working one); the
+// working copies of songs need a Temp folder of their own that can be written.
+QString folderProblem(const QString& what, const QString& path, bool temp)
+{
+    if (QDir::isRelativePath(path))
+        return QStringLiteral("The %1 path \"%2\" is not a full path.  Please pick a folder by its full path, "
+                              "beginning with \"/\".")
+            .arg(what, path);
+    if (!temp) return QString();
+    if (QDir(path).isRoot() || QFileInfo(path).canonicalFilePath() == QLatin1String("/"))
+        return QStringLiteral("The top folder \"/\" can not be used for %1.  Please pick a folder of its own, "
+                              "such as one in your documents folder.")
+            .arg(what);
+    if (!QFileInfo(path).isWritable())
+        return QStringLiteral("The %1 folder \"%2\" can not be written to.  Please pick a folder you may write to.")
+            .arg(what, path);
+    return QString();
 }
 }  // namespace
 
@@ -159,8 +180,11 @@ void CDefaultFileLocationsDlg::on_pbOk_clicked()
         AddSlashToDriveLetter(f.path);
     }
     for (Folder& f : folders) {
-        if (f.path.isEmpty() || !DirExists(f.path)) {
-            ShowMessageBox(this, kProgramTitle, folderMessage(f.what), QMessageBox::Ok);
+        QString problem;
+        if (f.path.isEmpty() || !DirExists(f.path)) problem = folderMessage(f.what);
+        else problem = folderProblem(f.what, f.path, f.field == ui->leTempFiles);
+        if (!problem.isEmpty()) {
+            ShowMessageBox(this, kProgramTitle, problem, QMessageBox::Ok);
             f.field->setFocus();
             confirmed = false;
             return;

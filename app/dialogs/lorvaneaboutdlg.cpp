@@ -34,6 +34,7 @@ void UiLorvaneAboutDlg::setupUi(QDialog* dialog)
     horizontalLayout->addItem(new QSpacerItem(67, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     pushButton = new QPushButton(dialog);
     pushButton->setObjectName("pushButton");
+    pushButton->setDefault(true);  // Enter presses OK
     horizontalLayout->addWidget(pushButton);
     horizontalLayout->addItem(new QSpacerItem(61, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     verticalLayout->addLayout(horizontalLayout);

@@ -47,12 +47,13 @@ int main(int argc, char* argv[])
     // A file-size limit makes a write fail (and be reported) instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     qInstallMessageHandler(LogMessageHandler);
+    RouteStandardErrorLinesToLog();
     QApplication::setApplicationName("Lorvane 5");
     QApplication app(argc, argv);
     QApplication::setFont(QFont("Arial", 10));
 
     if (!InitConfiguration()) {
-        LV_DEBUG("Failed to initialize configuration");
+        LV_ERROR("Failed to initialize configuration");
         ShowMessageBox(nullptr, kProgramTitle,
                        QStringLiteral("Failed to initialize configuration:\n%1\nSorry, can't continue.")
                            .arg(ginipath));

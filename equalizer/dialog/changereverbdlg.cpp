@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -43,8 +44,6 @@ QHBoxLayout* Row(QDialog* dialog, const char* name, QCheckBox** check, QDoubleSp
     row->addItem(new QSpacerItem(13, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
     *spin = new QDoubleSpinBox(dialog);
     (*spin)->setObjectName(QLatin1String(spinName));
-    (*spin)->setMinimumWidth(70);
-    (*spin)->setMaximumWidth(70);
     row->addWidget(*spin);
     *label = new QLabel(dialog);
     (*label)->setObjectName(QLatin1String(labelName));
@@ -113,6 +112,12 @@ void Ui_ChangeReverbDlg::setupUi(QDialog* dialog)
     timeSpinBox->setValue(1000.0);
     Range(fqRatioSpinBox, 3, 0.001, 0.999);
     fqRatioSpinBox->setSingleStep(0.001);
+    // One width for the four fields, wide enough for the longest value any
+    // of them shows.
+    int fieldWidth = 70;
+    for (QDoubleSpinBox* spin : {gainSpinBox, mixSpinBox, timeSpinBox, fqRatioSpinBox})
+        fieldWidth = std::max(fieldWidth, spin->sizeHint().width());
+    for (QDoubleSpinBox* spin : {gainSpinBox, mixSpinBox, timeSpinBox, fqRatioSpinBox}) spin->setFixedWidth(fieldWidth);
 
     horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));

@@ -132,7 +132,11 @@ void EQDlg::clickedInQML(QString element)
     }
 }
 
-void EQDlg::keyPressedInQML(bool, int, int) {}
+// Esc closes the dialog (the panel takes the keys while it has the focus).
+void EQDlg::keyPressedInQML(bool pressed, int key, int)
+{
+    if (pressed && key == Qt::Key_Escape) reject();
+}
 void EQDlg::mousePressedInQML(int, int) {}
 
 void EQDlg::writeSide(int index, double dB, bool right)

@@ -13,7 +13,10 @@ void EQDlg::resetEqualizerFX(lvaudio::Handle channel, bool toPanel)
     LV_DEBUGV("dwBassStream", channel);
     playback.attach(channel);
     values.fill(0.0);
-    if (toPanel) sendValuesToQml();
+    if (!toPanel) return;
+    sendValuesToQml();
+    // Flat sliders name no preset: neither the title nor the list keeps the one before.
+    showPresetInTitle(-1, true);
 }
 
 void EQDlg::applyPreset(const LV_PRESET_DATA& preset)

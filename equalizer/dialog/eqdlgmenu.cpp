@@ -3,6 +3,7 @@
 #include "eqdlg.h"
 
 #include "eqjson.h"
+#include "generalfuncs.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -54,13 +55,13 @@ void EQDlg::buildCategoryTable()
 void EQDlg::buildPresetMenu()
 {
     presetMenu = new QMenu;
-    QMenu* sort = presetMenu->addMenu(QStringLiteral("Sort"));
-    sort->addAction(QStringLiteral("Ascending"), this, &EQDlg::slotAscendingClicked);
-    sort->addAction(QStringLiteral("Descending"), this, &EQDlg::slotDescendingClicked);
+    QMenu* sort = presetMenu->addMenu(QStringLiteral("&Sort"));
+    sort->addAction(QStringLiteral("&Ascending"), this, &EQDlg::slotAscendingClicked);
+    sort->addAction(QStringLiteral("&Descending"), this, &EQDlg::slotDescendingClicked);
     sort->addSeparator();
-    sort->addAction(QStringLiteral("Reset"), this, &EQDlg::slotResetClicked);
-    showHideMenu = presetMenu->addMenu(QStringLiteral("Show/Hide"));
-    categoryAction = presetMenu->addAction(QStringLiteral("Category..."), this, &EQDlg::slotCategoryClicked);
+    sort->addAction(QStringLiteral("&Reset"), this, &EQDlg::slotResetClicked);
+    showHideMenu = presetMenu->addMenu(QStringLiteral("S&how/Hide"));
+    categoryAction = presetMenu->addAction(QStringLiteral("&Category..."), this, &EQDlg::slotCategoryClicked);
 }
 
 void EQDlg::buildShowHideMenu()
@@ -78,7 +79,8 @@ void EQDlg::buildShowHideMenu()
     auto* grid = new QGridLayout;
     column->addLayout(grid);
     for (std::size_t i = 0; i < presets.size(); ++i) {
-        auto* check = new QCheckBox(presets[i].name, box);
+        auto* check = new QCheckBox(MenuLiteral(presets[i].name), box);
+        check->setProperty("presetName", presets[i].name);
         check->setChecked(presets[i].shown);
         connect(check, &QCheckBox::clicked, this, &EQDlg::slotPresetShowHideClicked);
         grid->addWidget(check, int(i % 25), int(i / 25));
@@ -140,7 +142,9 @@ void EQDlg::slotPresetShowHideClicked(bool checked)
 {
     auto* box = qobject_cast<QCheckBox*>(sender());
     if (!box) return;
-    const QString name = box->text();
+    // The preset's name (the box shows it with any "&" doubled).
+    const QVariant named = box->property("presetName");
+    const QString name = named.isValid() ? named.toString() : box->text();
     setShown(name, checked, true);
     sendPresetListToQml();
     if (name == CurrentEqPreset.name) reselectCurrent();

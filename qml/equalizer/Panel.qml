@@ -5,11 +5,17 @@ import ".."
 // layout), the slider rows on the left and the presets on the right.
 Item {
     id: panel
-    Image {
+    // The box keeps its corners round at every size (artwork stretched to
+    // the dialog would widen them into the captions).
+    Rectangle {
+        objectName: "eqBox"
         anchors.fill: parent
-        source: root.svg("svg_EQ/box")
-        sourceSize.width: Math.max(1, width)
-        sourceSize.height: Math.max(1, height)
+        radius: layerEQ.px(6)
+        border.color: "#5a5a5e"
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#bdbdc2" }
+            GradientStop { position: 1.0; color: "#9a9a9f" }
+        }
     }
     ItemText {
         objectName: "eqCaption"
@@ -20,8 +26,9 @@ Item {
         font.bold: true
     }
     ItemText {
-        x: layerEQ.px(8)
-        y: layerEQ.px(2)
+        objectName: "eqPreampCaption"
+        x: layerEQ.px(10)
+        y: layerEQ.px(3)
         text: param.equalizer_band9 ? "" : "Preamp"
         color: "#2a2a2c"
         size: 0.9

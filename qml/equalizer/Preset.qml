@@ -13,9 +13,10 @@ Item {
         size: 0.9
     }
     PresetList {
+        id: list
         y: title.height + layerEQ.px(2)
         width: parent.width
-        height: parent.height - y - controls.height - layerEQ.px(4)
+        height: heightFor(parent.height - y - controls.height - layerEQ.px(4))
     }
     Controls {
         id: controls

@@ -5,7 +5,7 @@ import ".."
 Rectangle {
     id: item
     objectName: "eq_preset_" + name
-    height: hidden ? 0 : layerEQ.px(16)
+    height: hidden ? 0 : layerEQ.px(16)  // the list's row height
     visible: !hidden
     color: selected ? "#3f8f5c" : (mouse.containsMouse ? "#4a4a4e" : "transparent")
     ItemText {

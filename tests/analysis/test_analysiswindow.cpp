@@ -31,6 +31,7 @@
 #include "songmaker.h"
 #include "quickfind.h"
 #include "testsupport.h"
+#include "menutext.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ using Arranged = lvtest::ArrangementSpec;
 QAction* ActionNamed(MainWindow& w, const QString& text)
 {
     for (QAction* a : w.findChildren<QAction*>())
-        if (a->text() == text) return a;
+        if (lvtest::MenuText(a) == text) return a;  // read as a person reads it
     return nullptr;
 }
 

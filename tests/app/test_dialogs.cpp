@@ -87,6 +87,42 @@ TEST(OptionsDialog, OkValidatesFoldersBeforeWritingAnything)
     EXPECT_EQ(gsettings->value("Lorvane 5/custom_zoom_values").toString(), "1 0.01 1 5 10 50");
 }
 
+// Folders that exist but can not serve: each is refused with a message that
+// names its field, the field gets the focus and nothing is written.
+TEST(OptionsDialog, OkRefusesTheTopFolderAndRelativePaths)
+{
+    FreshProfile profile;
+    ASSERT_TRUE(InitConfiguration());
+    struct Case {
+        const char* field;
+        QString path;
+        const char* message;
+    } cases[] = {
+        {"leTempFiles", "/", "The top folder \"/\" can not be used for Temp Files."},
+        {"leTempFiles", "/.", "The top folder \"/\" can not be used for Temp Files."},
+        {"leTempFiles", ".", "The Temp Files path \".\" is not a full path."},
+        {"leTempFiles", "./.", "The Temp Files path \"./.\" is not a full path."},
+        {"leProjectFiles", ".", "The Project Files path \".\" is not a full path."},
+        {"leExportFiles", "..", "The Export Files path \"..\" is not a full path."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.path.toStdString());
+        lvtest::MessageRecorder messages;
+        CDefaultFileLocationsDlg dlg(nullptr);
+        auto* field = dlg.findChild<QLineEdit*>(c.field);
+        ASSERT_NE(field, nullptr);
+        field->setText(c.path);
+        dlg.show();
+        dlg.form()->pbOk->click();
+        ASSERT_EQ(messages.requests().size(), 1u);
+        EXPECT_TRUE(messages.requests()[0].text.startsWith(c.message)) << messages.requests()[0].text.toStdString();
+        EXPECT_EQ(dlg.focusWidget(), field);
+        EXPECT_EQ(dlg.result(), 0);
+        EXPECT_EQ(gsettings->value("Lorvane 5/TempFilePath").toString(), profile.documents + "/temp");
+        EXPECT_EQ(gsettings->value("Lorvane 5/ProjectFilePath").toString(), profile.documents + "/project");
+    }
+}
+
 TEST(OptionsDialog, OddStoredListsAndRestoreDefaults)
 {
     FreshProfile profile;

@@ -33,6 +33,9 @@ TEST(Logging, FunctionNamesAndLineForm)
     EXPECT_STREQ(LvFileName("/a/b/mainwindow.cpp"), "mainwindow.cpp");
 }
 
+// Debug lines go into the log file while logging is on (with those from
+// before the first switch) and nowhere else; errors go there and to the
+// standard error stream; warnings to the standard error stream only.
 TEST(Logging, LogFileTakesDebugAndCriticalButNotWarnings)
 {
     FreshProfile profile;
@@ -55,14 +58,17 @@ TEST(Logging, LogFileTakesDebugAndCriticalButNotWarnings)
                                                 QRegularExpression::MultilineOption)))
         << log.toStdString();
     EXPECT_TRUE(log.contains("Debug: foundation_child.cpp"));
+    EXPECT_TRUE(log.contains(": before the switch")) << "lines from before the switch are kept for the file";
     EXPECT_TRUE(log.contains(": on again"));
     EXPECT_FALSE(log.contains("while off"));
     EXPECT_FALSE(log.contains("framework warning"));
 
     const QString err = QString::fromUtf8(r.err);
     EXPECT_TRUE(err.contains("Warning: a framework warning"));
-    EXPECT_TRUE(err.contains("while off"));
-    EXPECT_FALSE(err.contains("first"));
+    EXPECT_TRUE(err.contains("Critical: foundation_child.cpp")) << "errors are seen on the standard error stream";
+    EXPECT_TRUE(err.contains("!!! ERROR: failed while off"));
+    EXPECT_FALSE(err.contains("Debug:")) << err.toStdString();
+    EXPECT_FALSE(err.contains("before the switch"));
 }
 
 TEST(Logging, FatalMessageEndsTheProgramAfterItsLine)

@@ -7,6 +7,7 @@
 #include <QMenu>
 
 #include "wavectrl.h"
+#include "menutext.h"
 
 using namespace lvwin;
 
@@ -21,7 +22,7 @@ QByteArray readAll(const QString& path)
 QList<QAction*> chordExportActions()
 {
     for (QAction* a : window().getFileMenu()->actions()) {
-        if (a->menu() && a->text() == "Export Chord Values") return a->menu()->actions();
+        if (a->menu() && lvtest::MenuText(a) == "Export Chord Values") return a->menu()->actions();
     }
     return {};
 }

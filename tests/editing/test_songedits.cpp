@@ -29,6 +29,7 @@
 #include "soundfile.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
+#include "menutext.h"
 
 using lvwin::window;
 using namespace rampsong;
@@ -393,7 +394,7 @@ TEST_F(SongEditsTest, ActionsFollowTheSong)
         else ASSERT_TRUE(w.openSongFile(r.song, false));
         // The mixdown needs two channels.
         for (QAction* a : w.getEditActions()) {
-            const bool want = !r.song.isEmpty() && (a->text() != "Mixdown Stereo to Mono File" || r.channels == 2);
+            const bool want = !r.song.isEmpty() && (lvtest::MenuText(a) != "Mixdown Stereo to Mono File" || r.channels == 2);
             EXPECT_EQ(a->isEnabled(), want) << a->text().toStdString();
         }
         w.enableEditingActions(!r.song.isEmpty());
@@ -401,10 +402,10 @@ TEST_F(SongEditsTest, ActionsFollowTheSong)
         QStringList disabledEntries;
         for (QAction* a : edit->actions()) {
             if (!a->menu()) continue;
-            EXPECT_EQ(a->menu()->isEnabled(), !r.song.isEmpty() && (r.channels == 1 || !a->text().startsWith("Convert")))
+            EXPECT_EQ(a->menu()->isEnabled(), !r.song.isEmpty() && (r.channels == 1 || !lvtest::MenuText(a).startsWith("Convert")))
                 << a->text().toStdString();
             for (QAction* entry : a->menu()->actions())
-                if (!entry->isEnabled()) disabledEntries << entry->text();
+                if (!entry->isEnabled()) disabledEntries << lvtest::MenuText(entry);
         }
         // The song's own rate (22,050 Hz) and bit depth (16) are not offered.
         if (!r.song.isEmpty()) EXPECT_EQ(disabledEntries, QStringList({"22,050 Hz", "16-bit"}));

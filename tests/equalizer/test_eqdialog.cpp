@@ -27,6 +27,8 @@
 #include <QTest>
 #include <memory>
 
+#include "menutext.h"
+
 // Records the panel's newValue reports as "element name value".
 class PanelSpy : public QObject {
     Q_OBJECT
@@ -573,7 +575,7 @@ TEST_F(EqDialogTest, CategoryCommandShowsAndHidesByTheChosenCategories)
     ASSERT_NE(menu, nullptr);
     QAction* category = nullptr;
     for (QAction* a : menu->actions())
-        if (a->text() == "Category...") category = a;
+        if (lvtest::MenuText(a) == "Category...") category = a;
     ASSERT_NE(category, nullptr);
     EXPECT_TRUE(category->isEnabled());
     menu->close();

@@ -107,3 +107,26 @@ TEST_F(EqWindowTest, ExportRendersALoopWithItsPreset)
     EXPECT_LT(20 * std::log10(inside / outside), -4.5) << "the loop is rendered with every band 5 dB down";
     EXPECT_NEAR(Rms(rendered, 44100 * 9 / 2, 0, 44100), outside, outside * 0.02) << "after the loop: flat again";
 }
+
+TEST_F(EqWindowTest, AnotherSongLeavesNoPresetNameInTheTitle)
+{
+    MainWindow& w = lvwin::window();
+    w.getChart()->ClearLoops(false);
+    LoopRecord loop;
+    loop.label = "Bassy";
+    loop.start = 2.0;
+    loop.end = 4.0;
+    loop.tempo = 10000;
+    ASSERT_TRUE(w.copyEqPresetByName("Rock Bass +", &loop.preset));
+    ASSERT_GE(w.getChart()->AddLoopRecord(loop, false), 0);
+    w.changePlayPosition(3.0);
+    lvwin::pump(100);
+    ASSERT_EQ(w.eqDialog->windowTitle(), "Professional EQ : Rock Bass +") << "the loop's preset is in effect";
+
+    const QString other = lvtest::MakeTempDir("eqother") + "/other.wav";
+    ASSERT_TRUE(lvtest::MakeSox(other, {"synth", "3", "sine", "330"}));
+    ASSERT_TRUE(w.openFileByType(other));
+    lvwin::pump(100);
+    EXPECT_EQ(w.eqDialog->windowTitle(), "Professional EQ") << "the new song's sliders are flat";
+    for (double v : w.eqDialog->currentValues()) EXPECT_EQ(v, 0.0);
+}

@@ -22,6 +22,7 @@
 
 #include <functional>
 
+#include "menutext.h"
 #include "messageservice.h"
 #include "projectsavedialog.h"
 
@@ -93,7 +94,7 @@ private:
     {
         for (QAction* a : menu->actions()) {
             if (a->isSeparator()) continue;
-            const QString text = prefix + a->text();
+            const QString text = prefix + lvtest::MenuText(a);
             const bool on = enabled && a->isEnabled();
             if (a->menu()) readMenu(a->menu(), text + "::", on && a->menu()->isEnabled(), entries);
             else entries->append(on ? text : text + " (off)");
@@ -105,7 +106,7 @@ private:
         const int split = path.indexOf("::");
         const QString head = split < 0 ? path : path.left(split), rest = split < 0 ? QString() : path.mid(split + 2);
         for (QAction* a : menu->actions()) {
-            if (a->isSeparator() || !a->text().startsWith(head)) continue;
+            if (a->isSeparator() || !lvtest::MenuText(a).startsWith(head)) continue;
             if (rest.isEmpty()) return a;
             if (a->menu()) return findEntry(a->menu(), rest);
         }

@@ -26,6 +26,7 @@
 #include "stretchplayer.h"
 #include "waveaxis.h"
 #include "wavectrl.h"
+#include "menutext.h"
 
 using lvwin::window;
 
@@ -385,7 +386,7 @@ TEST_F(ChartInputTest, RightClickOnALoopFlagOpensItsMenuAndMakesItCurrent)
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         for (QAction* a : menu->actions())
-            if (!a->isSeparator()) seen << a->text();
+            if (!a->isSeparator()) seen << lvtest::MenuText(a);
         // Moving the mouse while the menu is open keeps the item it was opened for.
         QMouseEvent move(QEvent::MouseMove, QPointF(at(10.0, LoopBand)), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
@@ -629,7 +630,7 @@ TEST_F(ChartInputTest, MarkerMenuAndNudges)
     std::unique_ptr<QMenu> menu(w.buildMarkerAreaMenu());
     QStringList texts;
     for (QAction* a : menu->actions())
-        if (!a->isSeparator()) texts << a->text();
+        if (!a->isSeparator()) texts << lvtest::MenuText(a);
     EXPECT_EQ(texts, QStringList({"Pos: 0:00:05.00", "Edit...", "Delete", "Delete All", "Show Tail", "Font Size"}));
     QMenu* sizes = menu->actions().last()->menu();
     ASSERT_NE(sizes, nullptr);
@@ -653,7 +654,7 @@ TEST_F(ChartInputTest, MarkerMenuAndNudges)
 
     std::unique_ptr<QMenu> m(w.buildMarkerAreaMenu());
     for (QAction* a : m->actions())
-        if (a->text() == "Delete") a->trigger();
+        if (lvtest::MenuText(a) == "Delete") a->trigger();
     EXPECT_EQ(chart()->GetMarkerCount(), 0);
     EXPECT_EQ(steps(), atZero + 1);
     gsettings->setValue("Lorvane 5/markerloop_fontsize", 12);

@@ -15,6 +15,7 @@
 #include "chordprojectline.h"
 #include "windowfixture.h"
 #include "wavectrl.h"
+#include "menutext.h"
 
 using lvwin::window;
 
@@ -70,7 +71,7 @@ protected:
     {
         if (auto* a = menu->findChild<QAction*>(nameOrText)) return a;
         for (QAction* a : menu->findChildren<QAction*>())
-            if (a->text() == nameOrText) return a;
+            if (lvtest::MenuText(a) == nameOrText) return a;
         return nullptr;
     }
     // Triggers a menu entry at t; the dialog it opens, if any, is answered by `answer`.

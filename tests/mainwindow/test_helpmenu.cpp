@@ -21,12 +21,13 @@
 #include "stretchplayer.h"
 #include <QFileInfo>
 #include "testsupport.h"
+#include "menutext.h"
 
 namespace {
 QAction* entry(QMenu* menu, const QString& text)
 {
     for (QAction* a : menu->actions())
-        if (a->text() == text) return a;
+        if (lvtest::MenuText(a) == text) return a;
     return nullptr;
 }
 
@@ -55,7 +56,7 @@ TEST(HelpMenu, EntriesLoggingAndTheUpdater)
 
     QMenu* menu = w.buildHelpMenu();
     QStringList texts;
-    for (QAction* a : menu->actions()) texts << a->text();
+    for (QAction* a : menu->actions()) texts << lvtest::MenuText(a);
     EXPECT_EQ(texts, QStringList({"User Guide", "Training Videos", "Help Desk", "Logging: On/Off", "Show Logs",
                                   "Other Hestra Software Products", "Install Key Determination", "Update Lorvane",
                                   "Rollback last Lorvane update", "About Lorvane..."}));

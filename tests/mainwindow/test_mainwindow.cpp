@@ -22,6 +22,7 @@
 #include "stretchplayer.h"
 #include "testsupport.h"
 #include "wavectrl.h"
+#include "menutext.h"
 
 namespace {
 QString g_dir;
@@ -100,7 +101,7 @@ TEST_F(MainWindowTest, StartsWithTheCommandLineSongShown)
     ASSERT_NE(w.getFileMenu(), nullptr);
     QStringList entries;
     for (QAction* a : w.getFileMenu()->actions())
-        if (!a->isSeparator()) entries << a->text();
+        if (!a->isSeparator()) entries << lvtest::MenuText(a);
     EXPECT_EQ(entries.mid(0, 3), QStringList({"Open New Window", "Open New Audio/Project File", "Find File"}));
     EXPECT_EQ(w.getEditActions().size(), 14);
     EXPECT_TRUE(w.getEditActions()[0]->isEnabled()) << "Cut with a song open";

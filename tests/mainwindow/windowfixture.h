@@ -122,6 +122,23 @@ inline void openWindow(const char* folder, double seconds)
     });
 }
 
+// The window opens on a screen of this size and available area (96 dpi);
+// an empty geometry gives the machine's own screen back.
+inline void useScreen(const QRect& geometry, const QRect& available)
+{
+    if (geometry.isEmpty()) {
+        InteractionWithQML::setScreenInfoProvider({});
+        return;
+    }
+    InteractionWithQML::setScreenInfoProvider([geometry, available] {
+        QmlScreenInfo info;
+        info.geometry = geometry;
+        info.available = available;
+        info.logicalDpiX = 96;
+        return info;
+    });
+}
+
 inline void closeWindow()
 {
     shared().window.reset();
@@ -130,6 +147,10 @@ inline void closeWindow()
 }
 
 inline MainWindow& window() { return *shared().window; }
+
+// A key pressed and released on the keyboard while the window is the active
+// one: it goes through the window system to the widget with the focus.
+void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Before each test: a song is open, stopped, without loops, markers or loop actions.
 void resetPlayback();
@@ -196,6 +217,29 @@ inline bool lvwin::pauseAndWait()
     const bool paused = waitFor([&w] { return w.getEngine()->IsPaused() || w.getEngine()->IsStopped(); });
     settle();
     return paused;
+}
+
+#include <QApplication>
+#include <QtTest/QTest>
+#include <QWindow>
+
+inline void lvwin::typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    MainWindow& w = window();
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target) target = QApplication::activeModalWidget();
+    if (!target) {
+        target = &w;
+        // The window becomes the active one, as when a person clicks on it
+        // (the offscreen platform may have activated it before it was ready).
+        if (QApplication::activeWindow() != &w || !QApplication::focusWidget()) {
+            QApplication::setActiveWindow(nullptr);
+            QApplication::setActiveWindow(&w);
+            pump(50);
+        }
+    }
+    QTest::keyClick(target->windowHandle(), key, modifiers);
+    pump(50);
 }
 
 inline void lvwin::resetPlayback()

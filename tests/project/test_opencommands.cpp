@@ -166,7 +166,7 @@ TEST_F(OpenWindow, DispatcherSuccessAndFailure)
     w.updateRecentFilesMenu();
     const QList<QAction*> actions = w.getRecentFilesMenu()->actions();
     ASSERT_GE(actions.size(), 3);
-    EXPECT_EQ(actions.first()->text(), song);
+    EXPECT_EQ(actions.first()->text(), QString(song).replace('&', "&&")) << "the path as it stands";
     EXPECT_TRUE(actions.last()->isEnabled());
     w.onMenu_recentFiles(actions.last());
     w.updateRecentFilesMenu();

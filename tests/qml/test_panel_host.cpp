@@ -144,16 +144,18 @@ TEST_F(PanelTest, ScaleAndFontFollowTheScreen)
         double maxScale;
         double scale;
         int fontSize;
+        double storedAfter;  // the user's choice stays stored while the screen allows less
     };
     const Case cases[] = {
-        {1040, 96, 1.0, 1.24, 1.0, 10},
-        {1040, 120, 1.0, 1.24, 1.0, 8},
-        {1400, 96, 1.25, 1.68, 1.25, 12},
-        {1040, 96, 5.0, 1.24, 1.24, 12},  // larger than the screen allows: the largest that fits
-        {1040, 96, 10.0, 1.24, 1.0, 10},  // out of range: reads as 1
-        {1040, 96, 0.0, 1.24, 1.0, 10},
-        {600, 96, 1.0, 0.75, 0.75, 7},    // small screen: the range never collapses
-        {200, 96, 1.0, 0.75, 0.75, 7},
+        {1040, 96, 1.0, 1.24, 1.0, 10, 1.0},
+        {1040, 120, 1.0, 1.24, 1.0, 8, 1.0},
+        {1400, 96, 1.25, 1.68, 1.25, 12, 1.25},
+        {1040, 96, 5.0, 1.24, 1.24, 12, 5.0},  // larger than the screen allows: the largest that fits
+        {1040, 96, 10.0, 1.24, 1.0, 10, 1.0},  // out of range: reads as 1
+        {1040, 96, 0.0, 1.24, 1.0, 10, 1.0},
+        {600, 96, 1.0, 0.75, 0.75, 7, 1.0},    // small screen: the range never collapses
+        {200, 96, 1.0, 0.75, 0.75, 7, 1.0},
+        {728, 96, 1.0, 0.86, 0.86, 8, 1.0},    // a 1366x768 laptop
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "available " << c.availableHeight << " dpi " << c.dpi << " stored "
@@ -169,7 +171,7 @@ TEST_F(PanelTest, ScaleAndFontFollowTheScreen)
         EXPECT_EQ(harness->root()->property("fontSizeDEF").toInt(), c.fontSize);
         EXPECT_DOUBLE_EQ(harness->root()->property("defScale").toDouble(), c.scale);
         EXPECT_EQ(paramValue("defaultMinumumHeight").toInt(), int(666 * c.scale));
-        EXPECT_DOUBLE_EQ(gsettings->value("Lorvane 5/scaleFactor").toDouble(), c.scale);
+        EXPECT_DOUBLE_EQ(gsettings->value("Lorvane 5/scaleFactor").toDouble(), c.storedAfter);
         EXPECT_EQ(harness->minimumSize(), QSize(int(1275 * c.scale), int(666 * c.scale)));
         harness.reset();
     }
@@ -229,8 +231,10 @@ TEST_F(PanelTest, WindowGeometryAndMaximizedState)
     start();
     InteractionWithQML& host = harness->host();
     host.setWindowHeight(5000);
-    EXPECT_EQ(harness->height(), 1040);
-    EXPECT_EQ(harness->minimumHeight(), 1040);
+    // The window with its frame fills the available height, and no more.
+    EXPECT_EQ(harness->frameGeometry().height(), 1040);
+    EXPECT_EQ(harness->frameGeometry().top(), 0);
+    EXPECT_EQ(harness->minimumHeight(), harness->height());
 
     QSignalSpy changes(harness->param(), SIGNAL(isMainWindowMaximizedChanged()));
     host.setMaximizedState(Qt::WindowMaximized);

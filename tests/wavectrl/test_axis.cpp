@@ -262,20 +262,33 @@ TEST(WaveAxis, RenderTimeAxisPng) {
 
 namespace {
 
-// The labels at both ends of a time ruler are drawn whole inside it.
-TEST(WaveAxis, RulerLabelsStayInsideTheRuler) {
+// The labels of a time ruler are drawn whole inside it, off its edges, and
+// never touching each other, whatever the song's length and the width.
+TEST(WaveAxis, RulerLabelsStayInsideTheRulerAndApart) {
+    struct Case {
+        int width;
+        double seconds;
+    } cases[] = {{800, 30.0}, {1155, 42.0}, {1173, 42.0}, {1856, 42.0}, {800, 0.5}, {640, 7.3}, {1155, 3599.0},
+                 {300, 61.0}};
     for (const bool secondary : {false, true}) {
-        SCOPED_TRACE(secondary);
-        AxisSetup s(true, secondary, Plot(800), 0, 30.0 * PeaksPerSecond);
-        const QFontMetrics fm(QFont("Arial", 9));  // the axis font
-        int labels = 0;
-        for (const ChartTickItem* t : s.axis.GetTicks()) {
-            if (!t->hasLabel) continue;
-            ++labels;
-            EXPECT_GE(t->labelX, 0) << t->labelText.toStdString();
-            EXPECT_LE(t->labelX + fm.horizontalAdvance(t->labelText), 800) << t->labelText.toStdString();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (secondary ? "secondary " : "") << c.width << " px, " << c.seconds
+                                            << " s");
+            AxisSetup s(true, secondary, Plot(c.width), 0, c.seconds * PeaksPerSecond);
+            const QFontMetrics fm(QFont("Arial", 9));  // the axis font
+            int labels = 0, previousRight = -1000;
+            for (const ChartTickItem* t : s.axis.GetTicks()) {
+                if (!t->hasLabel) continue;
+                ++labels;
+                const int right = t->labelX + fm.horizontalAdvance(t->labelText);
+                // Clear of the chart's 3-pixel frame at both ends, and of each other.
+                EXPECT_GE(t->labelX, 4) << t->labelText.toStdString();
+                EXPECT_LE(right, c.width - 1 - 4) << t->labelText.toStdString();
+                EXPECT_GE(t->labelX - previousRight, 3) << t->labelText.toStdString();
+                previousRight = right;
+            }
+            EXPECT_GT(labels, 2);
         }
-        EXPECT_GT(labels, 2);
     }
 }
 

@@ -297,6 +297,71 @@ TEST(WaveCtrl, HoverNeverKeepsAStaleIndex) {
     EXPECT_NE(Rgb(c.GetBackBuffer().toImage(), c.TimeToPixel(20) + 19, 100), 0xFFFFFFu);
 }
 
+// Markers and loops placed close together (two 50 ms apart, at every zoom)
+// keep every number and label readable: no text of one lies under the flag
+// or text of another, and each flag drawn beside its place is joined to it
+// and is taken where it is drawn.
+TEST(WaveCtrl, CloseMarkersAndLoopsStayReadable) {
+    ChartScene s(QSize(1155, 400));
+    CWaveCtrl& c = s.ShowSynthetic(42);
+    ASSERT_TRUE(c.AddMarker("M0", 10.0, false));
+    ASSERT_TRUE(c.AddMarker("M1", 10.05, false));
+    ASSERT_TRUE(c.AddMarker("Chorus", 10.1, false));
+    ASSERT_TRUE(MakeLoop(c, 20.0, 20.05));
+    ASSERT_TRUE(MakeLoop(c, 20.1, 20.7));
+    // The ink of a text drawn with its baseline at `pos`.
+    auto ink = [](const QFont& font, QPoint pos, const QString& text) {
+        const QFontMetrics fm(font);
+        return QRect(pos.x(), pos.y() - fm.ascent(), fm.horizontalAdvance(text), fm.ascent() + fm.descent());
+    };
+    for (const double seconds : {42.0, 10.0, 1.0}) {
+        SCOPED_TRACE(testing::Message() << "view of " << seconds << " s");
+        c.SetZoom(seconds, false, 10.0 * PeaksPerSecond, false);
+        c.RefreshCtrl(true);
+        const ChartOverlayLayout& layout = c.GetOverlayLayout();
+        struct Shown {
+            QRect flag;
+            QVector<QRect> texts;
+        };
+        QVector<Shown> band;
+        const QFont markerFont = c.GetMarkerList()->GetLabelFont();
+        for (const MarkerLayoutItem& m : layout.markerItems)
+            band.append({m.flag, {ink(markerFont, m.numberPos, m.numberText), ink(markerFont, m.labelPos, m.label)}});
+        ASSERT_EQ(band.size(), 3);
+        const QFont loopFont = c.GetLoopList()->GetLabelFont();
+        QVector<Shown> loops;
+        for (const LoopLayoutItem& l : layout.loopItems)
+            loops.append({l.flag[0], {ink(loopFont, l.numberPos, l.numberText), ink(loopFont, l.labelPos, l.label)}});
+        ASSERT_EQ(loops.size(), 2);
+        for (const QVector<Shown>* items : {&band, &loops}) {
+            for (int i = 0; i < items->size(); ++i)
+                for (int j = 0; j < items->size(); ++j) {
+                    if (i == j) continue;
+                    for (const QRect& text : (*items)[i].texts) {
+                        EXPECT_FALSE(text.intersects((*items)[j].flag)) << i << " under the flag of " << j;
+                        for (const QRect& other : (*items)[j].texts) EXPECT_FALSE(text.intersects(other)) << i << "/" << j;
+                    }
+                }
+        }
+        // A flag drawn beside its place: joined to it, and the mouse takes it there.
+        for (const MarkerLayoutItem& m : layout.markerItems) {
+            int at = 0;
+            ASSERT_TRUE(c.GetMarkerPixel(m.index, &at));
+            if (!m.moved) {
+                EXPECT_EQ(m.flag.left() + 11, at) << "a flag in its place points at it";
+                continue;
+            }
+            EXPECT_GT(m.flag.left() + 11, at);
+            EXPECT_EQ(m.leader.x2(), at);
+            PointCursorAt(c, m.flag.center().x(), m.flag.top() + 3);
+            const ChartHoverItem* hovered = c.GetItemUnderCursor();
+            ASSERT_NE(hovered, nullptr);
+            EXPECT_EQ(hovered->type, 0);
+            EXPECT_EQ(hovered->value, m.index);
+        }
+    }
+}
+
 TEST(WaveCtrl, RedrawGate) {
     ChartScene s;
     CWaveCtrl& c = s.ShowSynthetic(10);
