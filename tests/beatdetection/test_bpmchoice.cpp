@@ -41,6 +41,7 @@ struct TempoRow {
     unsigned seed;
     int rate;
     double seconds = 36;
+    bool slowerPulseAsked = false;  // a question may offer the slower pulse
 };
 
 // The row's song rendered and put through the window's road.
@@ -60,14 +61,15 @@ BpmChoice ChooseForRow(const TempoRow& row, QString* what)
 
 class ArrangedSongs : public ::testing::TestWithParam<TempoRow> {};
 
-TEST_P(ArrangedSongs, ShownAtTheirTempoWithoutAQuestion)
+TEST_P(ArrangedSongs, ShownAtTheirTempo)
 {
     const TempoRow row = GetParam();
     QString what;
     const BpmChoice choice = ChooseForRow(row, &what);
     ASSERT_TRUE(choice.known) << what.toStdString();
     EXPECT_NEAR(choice.bpm, row.bpm, 0.04 * row.bpm) << what.toStdString();
-    EXPECT_FALSE(choice.ask) << what.toStdString() << ": asks " << choice.bpm << " or " << choice.alternative;
+    if (row.slowerPulseAsked && choice.ask) EXPECT_LT(choice.alternative, choice.bpm) << what.toStdString();
+    else EXPECT_FALSE(choice.ask) << what.toStdString() << ": asks " << choice.bpm << " or " << choice.alternative;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,21 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
 // (funk at 134) or once a bar (a waltz at 166), where the beats in between
 // sound in the treble: the beat is shown; a question may offer the slower
 // pulse, never in place of the beat.
-class StrongerSlowPulse : public ::testing::TestWithParam<TempoRow> {};
-
-TEST_P(StrongerSlowPulse, ShownAtTheBeat)
-{
-    const TempoRow row = GetParam();
-    QString what;
-    const BpmChoice choice = ChooseForRow(row, &what);
-    ASSERT_TRUE(choice.known) << what.toStdString();
-    EXPECT_NEAR(choice.bpm, row.bpm, 0.04 * row.bpm) << what.toStdString();
-    if (choice.ask) EXPECT_LT(choice.alternative, choice.bpm) << what.toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(Tempi, StrongerSlowPulse,
-                         ::testing::Values(TempoRow{"funk_134", 134, false, 4, false, 1515, 44100, 90},
-                                           TempoRow{"waltz_166", 166, false, 1, true, 2519, 44100, 45}),
+INSTANTIATE_TEST_SUITE_P(StrongerSlowPulse, ArrangedSongs,
+                         ::testing::Values(TempoRow{"funk_134", 134, false, 4, false, 1515, 44100, 90, true},
+                                           TempoRow{"waltz_166", 166, false, 1, true, 2519, 44100, 45, true}),
                          [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
 // Inputs with nothing to count: no estimate, and so no question.
