@@ -229,12 +229,20 @@ void MarkTempFileMade(const QString& path)
 {
     const QString folder = GetFolderSetting("Temp");
     const QFileInfo info(path);
-    if (QDir(info.absolutePath()).canonicalPath() != QDir(folder).canonicalPath()) return;
+    // The name as seen from the Temp folder: a plain name, or one below a
+    // folder of it (the analyses' copies).
+    const QString root = QDir(folder).canonicalPath();
+    const QString dir = QDir(info.absolutePath()).canonicalPath();
+    if (root.isEmpty() || dir.isEmpty()) return;
+    QString name;
+    if (dir == root) name = info.fileName();
+    else if (dir.startsWith(root + "/")) name = dir.mid(root.size() + 1) + "/" + info.fileName();
+    else return;
     QLockFile lock(madeListPath(folder) + ".lock");
     lock.tryLock(2000);
     QFile list(madeListPath(folder));
     if (!list.open(QIODevice::Append | QIODevice::Text)) return;
-    list.write(info.fileName().toUtf8() + "\n");
+    list.write(name.toUtf8() + "\n");
 }
 
 int ClearTempFolder(const QStringList& keep)
@@ -253,8 +261,8 @@ int ClearTempFolder(const QStringList& keep)
     int removed = 0;
     QStringList kept;
     for (const QString& name : names) {
-        // Only plain names in this folder; a list entry never reaches outside it.
-        if (name.contains('/') || name == "." || name == "..") continue;
+        // Only names in this folder or below it; a list entry never reaches outside it.
+        if (name.startsWith('/') || name.split('/').contains("..") || name.split('/').contains(".")) continue;
         if (keep.contains(name)) {
             kept << name;
             continue;
@@ -262,6 +270,8 @@ int ClearTempFolder(const QStringList& keep)
         const QString path = folder + "/" + name;
         if (QFileInfo(path).isFile() && QFile::remove(path)) ++removed;
         else if (QFileInfo::exists(path)) kept << name;  // in use: try again next time
+        // A folder of the program's own files goes once it is empty.
+        if (name.contains('/')) QDir(folder).rmdir(name.section('/', 0, -2));
     }
     if (list.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         for (const QString& name : kept) list.write(name.toUtf8() + "\n");

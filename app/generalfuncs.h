@@ -54,9 +54,10 @@ void SetOwnProgramPath(const QString& path);
 // Looks for a helper program: the program folder first, then PATH.
 QString FindHelperProgram(const QString& name);
 
-// Files the program makes in the Temp folder are recorded there, so that
-// clearing the folder never touches a user's own files.
+// Files the program makes in the Temp folder (or in a folder below it) are
+// recorded there, so that clearing the folder never touches a user's own files.
 void MarkTempFileMade(const QString& path);
-// Removes the recorded files of the Temp folder, except the names in keep.
-// Returns how many files were removed.
+// Removes the recorded files of the Temp folder, except the names in keep,
+// and the folders below it that this leaves empty. Returns how many files
+// were removed.
 int ClearTempFolder(const QStringList& keep = {"Untitled.wav", "temp.lpl"});

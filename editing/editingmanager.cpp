@@ -9,11 +9,13 @@
 #include <QUndoStack>
 
 #include "editcommands.h"
+#include "generalfuncs.h"
 #include "editinghost.h"
 #include "editingwindow.h"
 #include "logging.h"
 #include "peakspersecond.h"
 #include "stretchplayer.h"
+#include "workfileversions.h"
 
 EditingManager::EditingManager(EditingWindow* w, EditingHost* h) : QObject(w), window(w), host(h)
 {
@@ -21,6 +23,11 @@ EditingManager::EditingManager(EditingWindow* w, EditingHost* h) : QObject(w), w
     currentFile = baseFile;
     chordsValid = host->editingChords(&chords);
     if (!chordsValid) chords.clear();
+}
+
+EditingManager::~EditingManager()
+{
+    for (const QString& file : qAsConst(madeFiles)) DeleteWorkFile(file);
 }
 
 // ---------------------------------------------------------------- file names
@@ -51,11 +58,20 @@ bool EditingManager::isNamedByCommand(const QString& file) const
 }
 
 // The files of the window that nothing needs any more: neither the song's
-// file, nor the one shown, nor one that an entry of the undo stack names.
-void EditingManager::deleteUnlessKept(const QString& file) const
+// file, nor the one shown, nor the preview, nor one that an entry of the undo
+// stack names.
+void EditingManager::deleteUnlessKept(const QString& file)
 {
-    if (file.isEmpty() || file == currentFile || file == baseFile || isNamedByCommand(file)) return;
-    if (QFileInfo::exists(file)) QFile::remove(file);
+    if (file.isEmpty() || file == currentFile || file == baseFile || file == previewFile || isNamedByCommand(file))
+        return;
+    DeleteWorkFile(file);
+    madeFiles.remove(file);
+}
+
+void EditingManager::deleteUnneededFiles()
+{
+    const QSet<QString> made = madeFiles;
+    for (const QString& file : made) deleteUnlessKept(file);
 }
 
 // ---------------------------------------------------------------- apply and preview
@@ -96,8 +112,6 @@ EditingManager::Applied EditingManager::apply()
         return Applied::Failed;
     }
 
-    const QString previousScratch = scratchFile;
-    scratchFile = chain;
     auto* command = new AdvancedEditCommand(this);
     command->fileBefore = currentFile;
     command->fileAfter = chain;
@@ -116,15 +130,19 @@ EditingManager::Applied EditingManager::apply()
         rebuildChordsFromText(chordsBefore);
         return Applied::Failed;
     }
-    // An undone apply's file is dropped with its entry by this push.
-    deleteUnlessKept(previousScratch);
+    // An undone apply's file is dropped with its entry by this push, and the
+    // preview shown before is over.
+    previewFile.clear();
+    deleteUnneededFiles();
     return Applied::Done;
 }
 
 void EditingManager::preview()
 {
     if (!window->getPlayer()) return;
-    deleteUnlessKept(previewFile);
+    const QString previous = previewFile;
+    previewFile.clear();
+    deleteUnlessKept(previous);
     QString chain = currentFile;
     bool ok = true;
     if (window->getGraph()->areas()->fadeAreaOn)

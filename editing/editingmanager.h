@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -22,6 +23,9 @@ class EditingWindow;
 class EditingManager : public QObject {
 public:
     EditingManager(EditingWindow* window, EditingHost* host);
+    // The window is gone with its undo entries and its player: every work
+    // file the manager made goes too (the song keeps copies of its own).
+    ~EditingManager() override;
 
     // What an apply ended with.
     enum class Applied { Nothing, Copied, Done, Failed };
@@ -78,14 +82,16 @@ private:
     bool cutChords(double start, double end);
     bool silenceChords(double start, double end);
     bool isNamedByCommand(const QString& file) const;
-    void deleteUnlessKept(const QString& file) const;
+    void deleteUnlessKept(const QString& file);
+    // Deletes the made files that nothing needs any more.
+    void deleteUnneededFiles();
 
     EditingWindow* window;
     EditingHost* host;
     QString currentFile;
     QString previewFile;
-    QString scratchFile;
     QString baseFile;
+    QSet<QString> madeFiles;  // the work files of the steps, still on disk
     int fileCounter = 0;
     QList<ChordEntry> chords;
     bool chordsValid = false;

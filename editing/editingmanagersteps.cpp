@@ -20,6 +20,7 @@
 #include "rangeedits.h"
 #include "sectionreverb.h"
 #include "stretchplayer.h"
+#include "workfileversions.h"
 
 const EditingManager::Step* EditingManager::StepOf(int action)
 {
@@ -116,13 +117,16 @@ bool EditingManager::runStep(const Step& step, QString* chain, bool apply)
     if (range.last <= range.first) return true;  // an empty range changes nothing
     const QString input = *chain;
     const QString output = NextWorkFileName(baseFile, &fileCounter);
+    madeFiles << output;
+    MarkTempFileMade(output);  // a window that never closes properly leaves it to the last instance
     const AudioEditResult result = step.write(input, output, range);
     if (result == AudioEditOk) {
         *chain = output;
         if (apply && step.adjustChords && range.channel == 3) (this->*step.adjustChords)(range.start, range.end);
     } else {
         ShowFileEditError(window, "File Error", result, input, output);
-        QFile::remove(output);
+        DeleteWorkFile(output);
+        madeFiles.remove(output);
     }
     // The step's input was the previous step's output: nothing needs it now.
     if (input != currentFile) deleteUnlessKept(input);

@@ -4,6 +4,7 @@
 #include <QClipboard>
 
 #include "audioedit.h"
+#include "generalfuncs.h"
 
 namespace rangeedit {
 
@@ -44,6 +45,9 @@ bool CopyToClipboardFile(QWidget* parent, const QString& source, const QString& 
         return false;
     }
     clipboard->setText("LV3Copy: " + destination);
+    // The clipboard names it for as long as the program runs: the last
+    // instance removes it.
+    MarkTempFileMade(destination);
     return true;
 }
 

@@ -12,7 +12,10 @@ namespace {
 // Seconds of clicks queued ahead of the device.
 constexpr double kClickQueueSeconds = 2.0;
 constexpr int kChunkFrames = 512;
-constexpr int kLeadChunks = 8;  // 93 ms at 44100 Hz
+// Clicks queued before the stream starts: half of what it holds (a second),
+// so that a thread the machine runs late never leaves the device waiting
+// while the queue fills.
+constexpr double kLeadSeconds = kClickQueueSeconds / 2;
 }  // namespace
 
 Metronome::Metronome(const QString& soundFile, QObject* parent) : QThread(parent)
@@ -71,8 +74,36 @@ void Metronome::startBeats()
 
 void Metronome::stopBeats()
 {
+    const bool running = !stopRequested;
+    endRun();
+    if (running && stream) lvaudio::Stop(stream);
+}
+
+void Metronome::endRun()
+{
     stopRequested = true;
     wait();
+}
+
+void Metronome::followFrom(double newBpm, const std::function<bool(double*, double*)>& when)
+{
+    if (!(newBpm >= 1.0)) return;
+    if (stopRequested || !stream) {
+        bpm = newBpm;
+        return;
+    }
+    endRun();  // the stream plays on
+    double silenceIn = 0.0, clickIn = 0.0;
+    if (!when || !when(&silenceIn, &clickIn)) silenceIn = clickIn = 0.0;
+    // What the device has not taken up to the silence stays; what is left of
+    // a click there fades out under the silence.
+    const std::int64_t keep = std::llround(std::max(silenceIn, 0.0) * soundRate);
+    lvaudio::PushCut(stream, keep, std::max(1, soundRate * 4 / 1000));
+    const std::int64_t queued = std::max<std::int64_t>(lvaudio::QueuedFrames(stream), 0);
+    continueAfterFrames = std::max<std::int64_t>(std::llround(std::max(clickIn, 0.0) * soundRate) - queued, 0);
+    bpm = newBpm;
+    stopRequested = false;
+    start(QThread::InheritPriority);
 }
 
 void Metronome::setVolume(int value)
@@ -130,14 +161,27 @@ void Metronome::run()
         }
     };
 
-    // The stream starts with a lead of clicks queued, so that the device never
-    // waits for the thread between the first chunks.
-    lvaudio::Stop(stream);  // nothing of an earlier run stays queued
-    for (int i = 0; i < kLeadChunks; ++i) {
-        fillChunk();
-        lvaudio::PushWrite(stream, chunk.data(), kChunkFrames, &stopRequested);
+    const std::int64_t silence = continueAfterFrames;
+    continueAfterFrames = -1;
+    if (silence >= 0) {
+        // Goes on in the playing stream: the silence first, then the beats.
+        const std::vector<qint16> quiet(std::size_t(kChunkFrames) * channels, 0);
+        for (std::int64_t left = silence; left > 0 && !stopRequested;) {
+            const std::int64_t n = std::min<std::int64_t>(left, kChunkFrames);
+            if (lvaudio::PushWrite(stream, quiet.data(), n, &stopRequested) < n) break;
+            left -= n;
+        }
+    } else {
+        // The stream starts with a lead of clicks queued, so that the device
+        // never waits for the thread between the first chunks.
+        lvaudio::Stop(stream);  // nothing of an earlier run stays queued
+        const int leadChunks = int(kLeadSeconds * soundRate / kChunkFrames);
+        for (int i = 0; i < leadChunks && !stopRequested; ++i) {
+            fillChunk();
+            lvaudio::PushWrite(stream, chunk.data(), kChunkFrames, &stopRequested);
+        }
+        lvaudio::Play(stream, false);
     }
-    lvaudio::Play(stream, false);
     while (!stopRequested) {
         fillChunk();
         if (lvaudio::PushWrite(stream, chunk.data(), kChunkFrames, &stopRequested) < 0) {
@@ -145,5 +189,4 @@ void Metronome::run()
             QThread::msleep(5);
         }
     }
-    lvaudio::Stop(stream);
 }

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 class Metronome : public QThread {
@@ -23,6 +24,14 @@ public:
     void startBeats();
     // Stops the clicks and waits for the thread; at once when stopped.
     void stopBeats();
+    // While the beats run: the clicks already queued for the next
+    // `silenceIn` seconds stay, then silence, and from `clickIn` seconds on
+    // the beats start again at `newBpm` with a click (the song's sound after
+    // a loop repeat, a pause before it or a jump). `when` gives the two
+    // times once the running beats have stopped, so that they count from
+    // the moment the queue is cut; false: at once. Stopped: only the tempo
+    // is taken.
+    void followFrom(double newBpm, const std::function<bool(double* silenceIn, double* clickIn)>& when);
     bool beatsRunning() const { return !stopRequested; }
 
     // Frames of the click and its sample rate (0 when it could not be read).
@@ -43,6 +52,8 @@ protected:
 
 private:
     bool LoadClick(const QString& soundFile);
+    // Ends the thread's run; the stream goes on playing what it holds.
+    void endRun();
 
     std::vector<qint16> sound;  // the click, interleaved 16-bit
     int soundRate = 44100;
@@ -51,4 +62,7 @@ private:
     float volume = 0.0f;
     std::atomic<double> bpm{60.0};
     std::atomic<bool> stopRequested{true};
+    // The next run goes on in the playing stream after this much silence,
+    // instead of starting it afresh (-1).
+    std::int64_t continueAfterFrames = -1;
 };

@@ -30,7 +30,7 @@ void PeakLimiter::Push(const float* const* in, int i)
         delay_[c][slot] = v;
         peak = std::max(peak, std::fabs(v));
     }
-    const float need = peak > 1.0f ? kCeiling / peak : 1.0f;
+    const float need = peak > kCeiling ? kCeiling / peak : 1.0f;
     need_[slot] = need;
     if (need < 1.0f) ++pendingOver_;
     ++held_;

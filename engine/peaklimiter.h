@@ -1,8 +1,9 @@
 // Look-ahead peak limiter for what the program plays and exports: it lowers
-// the level only around samples that would pass full scale, ramping the gain
-// down over its look-ahead before such a peak and back up afterwards, so that
-// nothing is clipped and no step is added. Material that stays within full
-// scale passes unchanged, bit for bit. Plain C++, no Qt.
+// the level only around samples that would pass its ceiling (just below full
+// scale), ramping the gain down over its look-ahead before such a peak and
+// back up afterwards, so that nothing reaches full scale and no step is
+// added. Material that stays at or below the ceiling passes unchanged, bit
+// for bit. Plain C++, no Qt.
 //
 // A frame leaves the limiter `LookAhead()` frames after it enters it, and
 // Flush() hands out the frames still held at the end: a run's output holds
@@ -26,7 +27,7 @@ public:
     int Flush(float* const* out);
     void Reset();
 
-    // The largest sample the limiter lets through.
+    // The largest sample the limiter lets through; larger ones are limited.
     static constexpr float kCeiling = 0.9995f;
 
 private:

@@ -26,6 +26,7 @@ public:
     // The push-stream frame where the last segment begins (0 without segments).
     std::int64_t LastStart() const { return segments.empty() ? 0 : segments.back().pushStart; }
     bool IsEmpty() const { return segments.empty(); }
+    const std::vector<PlaybackSegment>& All() const { return segments; }
 
 private:
     std::vector<PlaybackSegment> segments;

@@ -339,8 +339,10 @@ bool CStretchPlayer::Play(qint64 position)
     EngineBusy = true;
     pollTimer->stop();
     lastPostedPosition = 0;
-    if (restartInProgress && IsActive() && IsNearListener(position)) {
-        ReplaceQueued();
+    if (restartInProgress && IsActive()) {
+        // A change of sound goes on from what the listener hears then; a
+        // jump goes to its place. Either is crossfaded in.
+        ReplaceQueued(IsNearListener(position) ? -1 : position);
     } else {
         EndProduction();
         {
@@ -470,9 +472,10 @@ void CStretchPlayer::on_timer_timeout()
     if (EngineBusy) return;
     const qint64 position = GetPositionBytes();
     // Waiting at a loop end, the owner's tick must run even while the
-    // position stands still at the end.
+    // position stands still at the end. The position heard moves back at a
+    // loop repeat or a jump: any move is reported, not only a step forward.
     const bool atCut = waitingAtCut && IsActive();
-    if (IsOpen() && ((PushState() == lvaudio::Playing && position > lastPostedPosition) || atCut)) {
+    if (IsOpen() && ((PushState() == lvaudio::Playing && position != lastPostedPosition) || atCut)) {
         if (ownerWindow) QCoreApplication::postEvent(ownerWindow, new QEvent(PlayPositionEvent));
         lastPostedPosition = position;
     }

@@ -8,7 +8,8 @@
 // Reports to the owner (the QObject given to the constructor), all on the GUI
 // thread:
 //  * a posted QEvent of type PlayPositionEvent (2224) on every 60 ms tick in
-//    which the play position advanced while playing;
+//    which the play position moved while playing (forward, or back at a loop
+//    repeat or a jump);
 //  * every change of the push stream's state (0 stopped, 1 playing, 2 stalled,
 //    3 paused) and the production progress in percent (ending with 100,
 //    queued from the producer thread) through CPlaybackOwner
@@ -34,7 +35,7 @@ struct StretchInstance;
 class CStretchPlayer;
 class QTimer;
 
-// Posted to the owner when the play position has advanced; carries no data.
+// Posted to the owner when the play position has moved; carries no data.
 constexpr QEvent::Type PlayPositionEvent = QEvent::Type(2224);
 
 // Shared by all engines of the process.
@@ -157,6 +158,18 @@ public:
     // True while queued audio from a later production (a continuation or a
     // crossfaded change) has not been reached by the listener yet.
     bool IsSeamAhead() const;
+    // The next seam the listener will reach: in how many seconds what is
+    // heard now ends (a pause before a repeat starts there) and the next
+    // production's sound starts, that sound's time factor, and whether it
+    // jumps (another place of the song, or after a pause) rather than going
+    // on from what is heard. False when no seam is ahead.
+    struct Seam {
+        double endsIn = 0.0;
+        double soundIn = 0.0;
+        double timeFactor = 1.0;
+        bool jump = false;
+    };
+    bool NextSeam(Seam* seam) const;
 
     bool restartInProgress = false;
     bool recreateInstance = false;
@@ -180,10 +193,11 @@ private:
     // made before `frame`.
     void StartProduction(qint64 frame, std::int64_t pushStart, int silenceFrames, int fadeInFrames, int firstRequest,
                          bool preRoll);
-    // Play while playing at the listener's position: the queued audio after
-    // a short stretch is replaced by the new production, crossfaded, which
-    // goes on from what the listener hears then.
-    void ReplaceQueued();
+    // Play while playing: the queued audio after a short stretch is replaced
+    // by the new production, crossfaded. It starts at `position` (a jump), or
+    // with position -1 goes on from what the listener hears then (a change
+    // of sound).
+    void ReplaceQueued(qint64 position);
     // A Play to this position while playing is a change of sound, not a jump.
     bool IsNearListener(qint64 position) const;
 

@@ -69,7 +69,7 @@ bool CStretchPlayer::IsNearListener(qint64 position) const
     return !segments.IsEmpty() && std::abs(BytesToSeconds(position - GetPositionBytes())) <= kReplaceJumpSeconds;
 }
 
-void CStretchPlayer::ReplaceQueued()
+void CStretchPlayer::ReplaceQueued(qint64 position)
 {
     StretchPlayerStreamState* s = streamState;
     const int rate = s->channelInfo.freq;
@@ -77,7 +77,11 @@ void CStretchPlayer::ReplaceQueued()
     EndProduction();
     const std::int64_t seam = lvaudio::PushCut(s->pushStream, std::int64_t(rate) * kReplaceKeepMs / 1000,
                                                SeamFadeFrames(rate));
-    const qint64 frame = std::clamp<qint64>(qint64(segments.InputFrameAt(seam)), 0, qint64(totalFrames));
+    // Near the song's end the queue may have run out meanwhile (its end was
+    // marked), which stops the stream: it plays on with what comes now.
+    if (lvaudio::GetState(s->pushStream) == lvaudio::Stopped) lvaudio::Play(s->pushStream, false);
+    const qint64 from = position >= 0 ? position / frameBytes : qint64(segments.InputFrameAt(seam));
+    const qint64 frame = std::clamp<qint64>(from, 0, qint64(totalFrames));
     {
         QMutexLocker lock(&instanceMutex);
         ConfigureInstance();
@@ -123,4 +127,23 @@ double CStretchPlayer::SecondsUntilCut() const
 bool CStretchPlayer::IsSeamAhead() const
 {
     return IsOpen() && lvaudio::Position(streamState->pushStream) < segments.LastStart();
+}
+
+bool CStretchPlayer::NextSeam(Seam* seam) const
+{
+    if (!IsOpen()) return false;
+    const std::int64_t heard = lvaudio::Position(streamState->pushStream);
+    const std::vector<PlaybackSegment>& all = segments.All();
+    auto next = std::find_if(all.begin(), all.end(), [heard](const PlaybackSegment& s) { return s.pushStart > heard; });
+    if (next == all.begin() || next == all.end()) return false;
+    auto sound = std::find_if(next, all.end(), [](const PlaybackSegment& s) { return s.timeFactor > 0.0; });
+    if (sound == all.end()) return false;
+    const double rate = streamState->channelInfo.freq;
+    seam->endsIn = double(next->pushStart - heard) / rate;
+    seam->soundIn = double(sound->pushStart - heard) / rate;
+    seam->timeFactor = sound->timeFactor;
+    // Where what is heard now would have gone on, against where the next sound starts.
+    const double goesOn = segments.InputFrameAt(next->pushStart - 1) + 1.0;
+    seam->jump = sound != next || std::fabs(goesOn - double(sound->inputStart)) > rate / 100.0;
+    return true;
 }

@@ -18,7 +18,8 @@ constexpr int kSeamFadeMs = 4;
 // has this long to deliver its first block.
 constexpr int kReplaceKeepMs = 50;
 // A Play while playing to a position this close to the listener continues
-// from what the listener hears (a change of sound); farther is a jump.
+// from what the listener hears (a change of sound); farther is a jump to
+// that position, crossfaded in the same way.
 constexpr double kReplaceJumpSeconds = 0.25;
 // The first block after a seam is small, so it is ready in time.
 constexpr int kSeamFirstRequest = 2048;

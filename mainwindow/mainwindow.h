@@ -508,6 +508,7 @@ public:
     QString undoWorkFile() override { return workFiles.GetWorkFilePath(); }
     void undoApplyState(const QString& text, const QString& audioPath) override;
     void undoStepRecorded() override;
+    void undoStepsDropped() override;
     bool processUndo(bool fromKelvoRin);
     bool processRedo(bool fromKelvoRin);
     void clickedInUndoButton();
@@ -709,10 +710,20 @@ private:
     void recordPracticeValue(double seconds, int* pitch, int* tempo, int* vr);
     double sliderSeconds() const;
     qint64 sliderBytes() const;
+    // The metronome keeps time with what is heard: at the next seam of
+    // playback (a loop repeat, a pause before it, a jump or another tempo)
+    // its beats start again with the sound after it.
+    void followMetronome();
+    // The song position being heard while playing (the slider shows the one
+    // of the last tick); the slider's position otherwise.
+    double heardSeconds() const;
     // The area values at a position applied to the engine and the panel;
     // true when the engine needs a restart to make them heard.
     bool applyAreaValuesAt(double seconds);
     void logLoopAction(const QString& text);
+    // The tick's position on the slider, the time display and the cursor
+    // (unless the user is moving the slider or a change waits for Play).
+    void showHeardPosition(qint64 bytes);
     // Applies what a project text holds to the chart, the engine and the panel.
     void applyProjectReading(const ProjectReading& reading, bool fromFile);
     // Asks for the project file's name until one is chosen; empty when cancelled.

@@ -34,7 +34,7 @@ void MainWindow::on_periodicEvent()
     const qint64 heard = engine->GetPositionBytes();
     if (engine->IsSeamAhead()) {
         // What follows the loop end (or a change) is queued; nothing to decide.
-        if (!sliderChangeInProgress && !reapplyPending) refreshPositionDisplay(true, heard);
+        showHeardPosition(heard);
         return;
     }
     const qint64 cut = engine->PendingCutBytes();
@@ -110,7 +110,10 @@ void MainWindow::on_periodicEvent()
                 const bool rising = stStart <= stEnd;
                 const bool reached = rising ? m >= stEnd * 100 : m <= stEnd * 100;
                 // The trainer's last pass stops at the loop end: wait until it is heard.
-                if (reached && atCut && engine->SecondsUntilCut() > 0) return;
+                if (reached && atCut && engine->SecondsUntilCut() > 0) {
+                    showHeardPosition(heard);
+                    return;
+                }
                 if (reached) {
                     chart->SetLoopTrainerTempo(old, stStart * 100);
                     engine->Pause();
@@ -142,8 +145,12 @@ void MainWindow::on_periodicEvent()
                         }
                     } else {
                         logLoopAction(QStringLiteral("repeat %1").arg(engine->BytesToSeconds(target), 0, 'f', 3));
-                        if (atCut) queueAfterLoopEnd(target, 0);
-                        else restartPlayback(target);
+                        if (atCut) {
+                            queueAfterLoopEnd(target, 0);
+                            showHeardPosition(heard);
+                        } else {
+                            restartPlayback(target);
+                        }
                         return;
                     }
                 }
@@ -151,14 +158,19 @@ void MainWindow::on_periodicEvent()
         }
     }
     // Nothing else follows the loop end: playback runs on past it.
-    if (atCut && engine->PendingCutBytes() == cut) engine->ContinueAfterCut(cut, 0);
-    if (!sliderChangeInProgress && !reapplyPending) refreshPositionDisplay(true, atCut ? heard : bytes);
+    if (atCut && engine->PendingCutBytes() == cut && engine->ContinueAfterCut(cut, 0)) followMetronome();
+    showHeardPosition(atCut ? heard : bytes);
+}
+
+void MainWindow::showHeardPosition(qint64 bytes)
+{
+    if (!sliderChangeInProgress && !reapplyPending) refreshPositionDisplay(true, bytes);
 }
 
 void MainWindow::queueAfterLoopEnd(qint64 target, int delayMs)
 {
     loadAreaAt(engine->BytesToSeconds(target));
-    engine->ContinueAfterCut(target, delayMs);
+    if (engine->ContinueAfterCut(target, delayMs)) followMetronome();
 }
 
 bool MainWindow::applyAreaValuesAt(double seconds)

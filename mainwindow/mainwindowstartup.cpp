@@ -25,6 +25,7 @@
 #include "interactionwithqml.h"
 #include "logging.h"
 #include "messageservice.h"
+#include "outputlimiter.h"
 #include "playlisthandler.h"
 #include "lorvaneaboutdlg.h"
 #include "lvaudio.h"
@@ -156,6 +157,8 @@ int MainWindow::initAudioDevice()
         ShowMessageBox(this, kProgramTitle,
                        "Sorry, but the audio device could not be initialized.  Error was: " + line);
     }
+    // Whatever plays, equalised and at any volume, never reaches full scale.
+    InstallOutputLimiter();
 
     chart->EnableRefresh(false);
     chart->SetBackgroundColor(0xffbad2ed);

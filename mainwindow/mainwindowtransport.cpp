@@ -22,6 +22,11 @@ qint64 MainWindow::sliderBytes() const
     return qint64(positionSlider->value() * 100.0);
 }
 
+double MainWindow::heardSeconds() const
+{
+    return engine->IsActive() ? engine->GetPositionSeconds() : sliderSeconds();
+}
+
 void MainWindow::resetLoopTracking()
 {
     areaPitch = areaTempo = areaVocalReduction = areaIndex = -99999;
@@ -53,6 +58,24 @@ void MainWindow::restartPlayback(qint64 bytePosition)
     loadAreaAt(engine->BytesToSeconds(bytePosition));
     engine->Play(bytePosition);
     engine->restartInProgress = false;
+    followMetronome();
+}
+
+void MainWindow::followMetronome()
+{
+    if (!metronomeFollowsPlayback || !metronome->beatsRunning()) return;
+    CStretchPlayer::Seam seam;
+    if (!engine->NextSeam(&seam) || seam.timeFactor <= 0.0) return;
+    // The tempo heard after the seam (the metronome counts whole beats per minute).
+    const double bpm = std::round(baseBpm / seam.timeFactor * 100.0) / 100.0;
+    if (!seam.jump && int(bpm) == int(metronome->getBpm())) return;
+    metronome->followFrom(bpm, [this](double* silenceIn, double* clickIn) {
+        CStretchPlayer::Seam now;
+        if (!engine->NextSeam(&now)) return false;
+        *silenceIn = now.endsIn;
+        *clickIn = now.soundIn;
+        return true;
+    });
 }
 
 void MainWindow::playSong()

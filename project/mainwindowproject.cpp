@@ -15,6 +15,7 @@
 #include "positionslider.h"
 #include "projecthistory.h"
 #include "projecttext.h"
+#include "songopener.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
 #include "wavestandardaxis.h"
@@ -48,6 +49,12 @@ ProjectState MainWindow::getProjectState()
     s.geometry = geometry();
     s.zoom = zoomSpan;
     s.progress = positionSlider->value();
+    if (workFiles.IsLoaded() && songOpener) {
+        const SongStats& stats = songOpener->stats();
+        s.source.bitrateKbps = stats.bitrateKbps;
+        s.source.bits = stats.bytesPerSample * 8;
+        s.source.bytes = stats.fileSize;
+    }
     s.chords = chordList;
     s.tags = songTags;
     s.museScorePath = museScorePath;
@@ -146,6 +153,9 @@ bool MainWindow::openProject(const QString& projectFullPath)
         updateWindowTitle();
         return false;
     }
+    // The title shows the figures of the song's own file, not those of the
+    // project's copy of it.
+    if (reading.has("source_figures")) songOpener->adoptSourceFigures(reading.state.source);
     chart->EnableRefresh(false);
     applyProjectReading(reading, true);
     chart->EnableRefresh(true);

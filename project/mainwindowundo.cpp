@@ -40,6 +40,12 @@ QList<ProjectChange> MainWindow::recordedChanges() const
     return out;
 }
 
+void MainWindow::undoStepsDropped()
+{
+    // The song's working files that no step can bring back any more go at once.
+    workFiles.DeleteUnnamedVersions(history->namedAudioFiles());
+}
+
 void MainWindow::undoStepRecorded()
 {
     clean = false;

@@ -50,16 +50,34 @@ void CProjectHistory::record(const QString& beforeText, bool audioChanged, const
     const QString beforeAudio = audioChanged ? oldAudio : work;
     const QString afterAudio = audioChanged ? newAudio : work;
     committed = CSharedSnapshot(targetWindow.undoProjectText(), &before);
+    const bool dropsRedoSteps = undoStack.canRedo();
     undoStack.beginMacro(QStringLiteral("Project Changed"));
     undoStack.push(new ProjectChangeCommand(targetWindow, before, committed, beforeAudio, afterAudio, ++lastId));
     undoStack.endMacro();
     targetWindow.undoStepRecorded();
+    if (dropsRedoSteps) targetWindow.undoStepsDropped();
 }
 
 void CProjectHistory::reset(const QString& committedText)
 {
+    const bool hadSteps = undoStack.count() > 0;
     undoStack.clear();
     setCommittedText(committedText);
+    if (hadSteps) targetWindow.undoStepsDropped();
+}
+
+QSet<QString> CProjectHistory::namedAudioFiles() const
+{
+    QSet<QString> files;
+    for (int i = 0; i < undoStack.count(); ++i) {
+        const QUndoCommand* entry = undoStack.command(i);
+        for (int c = 0; c < qMax(1, entry->childCount()); ++c) {
+            const auto* step = dynamic_cast<const ProjectChangeCommand*>(entry->childCount() ? entry->child(c) : entry);
+            if (!step) continue;
+            files << step->beforeAudio() << step->afterAudio();
+        }
+    }
+    return files;
 }
 
 void CProjectHistory::setCommittedText(const QString& text) { committed = CSharedSnapshot(text, &committed); }

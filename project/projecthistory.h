@@ -10,6 +10,7 @@
 // A change is recorded through a scope (undoscope.h), never by hand.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QUndoCommand>
 #include <QVector>
@@ -59,6 +60,9 @@ public:
     int count() const;
     // How many steps undo can take back from the state shown now.
     int undoableCount() const;
+
+    // The working audio files that the steps switch between.
+    QSet<QString> namedAudioFiles() const;
 
     // The text of the latest recorded, opened or restored state.
     QString committedText() const { return committed.text(); }

@@ -108,6 +108,12 @@ const QHash<QString, KeyRule>& rules()
         t["Progress_Indicator"] = {2, false, [](Reader& r, const ProjectLine& l) {
             r.out.state.progress = qMax(0.0, l.real(1));
         }};
+        t["source_figures"] = {4, true, [](Reader& r, const ProjectLine& l) {
+            SongSourceFigures& f = r.out.state.source;
+            f.bitrateKbps = qMax(0, l.integer(1));
+            f.bits = qMax(0, l.integer(2));
+            f.bytes = qint64(qMax(0.0, l.real(3)));
+        }};
         t["chords_list"] = {2, false, [](Reader& r, const ProjectLine& l) {
             const QList<ChordEntry> chords = ReadChordsProjectLine(l);
             if (chords.isEmpty()) return;

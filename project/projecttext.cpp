@@ -74,6 +74,11 @@ QString BuildProjectText(const ProjectState& s)
     appendValueLine(text, "YPos", s.geometry.y());
     appendRealLine(text, "Zoom", s.zoom);
     appendRealLine(text, "Progress_Indicator", s.progress);
+    if (s.source.known())
+        text += QStringLiteral("source_figures %1 %2 %3\n\n")
+                    .arg(s.source.bitrateKbps)
+                    .arg(s.source.bits)
+                    .arg(s.source.bytes);
     text += ChordsProjectLine(s.chords);
     appendTags(text, s.tags);
     text += QStringLiteral("musescore_path ") + Quoted(s.museScorePath) + QStringLiteral("\n\n");

@@ -18,6 +18,15 @@
 #include "markerrecord.h"
 #include "songtags.h"
 
+// The figures of the file the song was opened from, which the title shows:
+// a reopened project plays its own copy of the audio, whose figures differ.
+struct SongSourceFigures {
+    int bitrateKbps = 0;
+    int bits = 16;
+    qint64 bytes = -1;  // -1: not known
+    bool known() const { return bytes >= 0; }
+};
+
 struct ProjectState {
     QString audioPath;             // the project's audio file
     int masterPitch = 0;           // semitones x 100, outside loops
@@ -38,6 +47,7 @@ struct ProjectState {
     QRect geometry;                // the window's client area on the screen
     double zoom = -1;              // the window's zoom span, -1 whole song
     double progress = 0;           // play position: decode bytes / 100
+    SongSourceFigures source;      // written when known
     QList<ChordEntry> chords;      // the song's own (untransposed) chords
     CSongTags tags;                // written unless tags.noTags
     QString museScorePath;         // sheet-music file, empty when none

@@ -147,7 +147,7 @@ QString CSongOpener::AnalysisCopyPath(const QString& seriesBase, const QString& 
     // The whole series stamp (yyyyMMdd_hhmmss.zzz), which no other running
     // program shares, with the dot made an underscore.
     const QString stem = seriesBase.section('/', -1).replace('.', '_');
-    return tempFolder + "/" + stem + "_" + kind + ".wav";
+    return tempFolder + "/" + kAnalysisCopyFolder + "/" + stem + "_" + kind + ".wav";
 }
 
 bool CSongOpener::makeWorkingCopy(const QString& path, const QString& wav, SongStats& stats)
@@ -308,6 +308,7 @@ void CSongOpener::startAnalyses(const QString& wav)
     const QString base = host.hostWorkFiles().GetVersions().GetBase();
     bpmCopy = AnalysisCopyPath(base, tempFolder, "BPM");
     keyCopy = AnalysisCopyPath(base, tempFolder, "Key");
+    QDir().mkpath(QFileInfo(bpmCopy).absolutePath());
     DeleteWorkFile(bpmCopy);
     DeleteWorkFile(keyCopy);
     MarkTempFileMade(bpmCopy);
@@ -376,6 +377,13 @@ void CSongOpener::resetSongSettings()
     host.volumeValueChanged(50);
     host.metronomeValueChanged(0);
     host.sendBackendSignalToQML("metronome", "value", 0, false);
+}
+
+void CSongOpener::adoptSourceFigures(const SongSourceFigures& figures)
+{
+    songStats.bitrateKbps = figures.bitrateKbps;
+    songStats.bytesPerSample = figures.bits > 0 ? figures.bits / 8 : songStats.bytesPerSample;
+    songStats.fileSize = figures.bytes;
 }
 
 QString CSongOpener::windowTitle(const QString& projectPath, bool clean) const

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include "projecttext.h"
 #include "songhost.h"
 
 struct SongStats {
@@ -49,6 +50,9 @@ public:
     bool previousSongKept() const { return keptPrevious; }
 
     const SongStats& stats() const { return songStats; }
+    // The bitrate, bit depth and size of the file the song came from, as a
+    // project recorded them (its audio is a copy with figures of its own).
+    void adoptSourceFigures(const SongSourceFigures& figures);
     const SongPeaks& peaks() const { return songPeaks; }
     QString bpmCopyPath() const { return bpmCopy; }
     QString keyCopyPath() const { return keyCopy; }
@@ -66,8 +70,11 @@ public:
     // blanks (the song's own name and tags are not changed).
     static QString ChooseProjectAudioPath(const QString& source, const QString& projectFolder);
     // The reduced copies for BPM and key detection of a series whose base is
-    // <folder>/<yyyyMMdd_hhmmss.zzz>.
+    // <folder>/<yyyyMMdd_hhmmss.zzz>: <Temp>/.analysis/<yyyyMMdd_hhmmss_zzz>_<kind>.wav.
+    // They come and go while the analyses run, in a hidden folder of their
+    // own, so that nothing which lists the Temp folder's files meets them.
     static QString AnalysisCopyPath(const QString& seriesBase, const QString& tempFolder, const QString& kind);
+    static constexpr const char* kAnalysisCopyFolder = ".analysis";
 
 private:
     bool fail(const QString& title, const QString& text);

@@ -18,4 +18,7 @@ public:
     virtual void undoApplyState(const QString& text, const QString& audioPath) = 0;
     // A step was recorded: the project now has unsaved changes.
     virtual void undoStepRecorded() = 0;
+    // Steps were dropped (the steps a new one replaced after an undo, or the
+    // whole history): audio files that only they named are no longer needed.
+    virtual void undoStepsDropped() {}
 };

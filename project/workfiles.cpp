@@ -17,6 +17,14 @@ void CWorkFiles::AdoptVersions(CWorkFileVersions& started)
 
 QString CWorkFiles::NewVersionFilePath() { return versions.NewVersionFilePath(); }
 
+void CWorkFiles::DeleteUnnamedVersions(const QSet<QString>& named)
+{
+    for (int n = 0; n <= versions.GetHighest(); ++n) {
+        const QString path = versions.FilePath(n);
+        if (!path.isEmpty() && path != workFilePath && !named.contains(path)) DeleteWorkFile(path);
+    }
+}
+
 void CWorkFiles::Clear(bool purgeTempFolder)
 {
     if (!purgeTempFolder || CountOtherLiveInstances(GetFolderSetting("Temp")) > 0) {

@@ -2,6 +2,7 @@
 // working WAV the engine plays and the numbered series of working files.
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include "filepath.h"
@@ -33,6 +34,10 @@ public:
     QString GetClipboardFilePath() const { return versions.GetClipboardPath(); }
     const CWorkFileVersions& GetVersions() const { return versions; }
     bool IsLoaded() const { return audioPath.GetLength() > 0; }
+
+    // Deletes the files of the series that are neither the working file nor
+    // in `named` (the files the undo history still switches between).
+    void DeleteUnnamedVersions(const QSet<QString>& named);
 
     // Forgets the song and deletes this window's series. With purgeTempFolder,
     // when no other running program holds its lock in the Temp folder (see

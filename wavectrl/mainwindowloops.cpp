@@ -37,13 +37,13 @@ void MainWindow::toggleLoopStartEnd()
 void MainWindow::clickedInSetLoopStartButton()
 {
     LV_DEBUG("Starting");
-    setLoopEdgeAt(0, sliderSeconds());
+    setLoopEdgeAt(0, heardSeconds());
 }
 
 void MainWindow::clickedInSetLoopEndButton()
 {
     LV_DEBUG("Starting");
-    setLoopEdgeAt(1, sliderSeconds());
+    setLoopEdgeAt(1, heardSeconds());
 }
 
 void MainWindow::setLoopEdgeAt(int edge, double seconds)
@@ -221,7 +221,7 @@ void MainWindow::addMarkerAtPosition()
 {
     // A marker the store refuses (no room left) is no change.
     CUndoScope change(*history);
-    chart->AddMarker(QString(), sliderSeconds(), true);
+    chart->AddMarker(QString(), heardSeconds(), true);
     change.commitIfChanged();
 }
 

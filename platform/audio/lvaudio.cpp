@@ -450,6 +450,18 @@ bool RemoveDsp(Handle stream, DspHandle dsp)
     });
 }
 
+DspHandle AddOutputDsp(DspProc proc, int priority)
+{
+    if (!proc) return Fail(ErrIllegalParam, DspHandle(0));
+    return Output::instance().addDsp(std::move(proc), priority);
+}
+
+bool RemoveOutputDsp(DspHandle dsp)
+{
+    if (Output::instance().removeDsp(dsp)) return true;
+    return Fail(ErrHandle, false);
+}
+
 bool ReadCdDisc(const QString& source, CdDiscInfo* disc)
 {
     if (!disc) return Fail(ErrIllegalParam, false);

@@ -240,6 +240,12 @@ bool GetLevels(Handle stream, Levels* levels);
 using DspProc = std::function<void(float* interleaved, int frames, int channels)>;
 DspHandle AddDsp(Handle stream, DspProc proc, int priority = 0);
 bool RemoveDsp(Handle stream, DspHandle dsp);
+// The output's own chain: procedures over the device's mix of every stream
+// (interleaved stereo at the device's rate, each stream's chain, volume and
+// pan already applied), run on the device's thread just before the device
+// takes the block. It stays across FreeDevice and InitDevice.
+DspHandle AddOutputDsp(DspProc proc, int priority = 0);
+bool RemoveOutputDsp(DspHandle dsp);
 
 // ---- Capture ---------------------------------------------------------------
 // Levels are the block's peaks (0..1; a mono input gives both sides the same).

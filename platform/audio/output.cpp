@@ -128,6 +128,7 @@ void Output::mix(float* out, int frames)
         render(*channel, channelBuffer_.data(), frames);
         for (std::size_t i = 0; i < std::size_t(frames) * 2; ++i) out[i] += channelBuffer_[i];
     }
+    mixChain_.runDsp(out, frames);
 }
 
 // One stream's share of a device buffer, in the device's rate, stereo.

@@ -26,9 +26,12 @@ public:
 
     void attach(const std::shared_ptr<Channel>& channel);
     void detach(Channel* channel);
+    // The chain over the whole mix (see lvaudio::AddOutputDsp).
+    DspHandle addDsp(DspProc proc, int priority) { return mixChain_.addDsp(std::move(proc), priority); }
+    bool removeDsp(DspHandle dsp) { return mixChain_.removeDsp(dsp); }
 
 private:
-    Output() = default;
+    Output() { mixChain_.info.channels = 2; }
     ~Output();  // a program that ends without FreeDevice() stops cleanly
     static void SdlCallback(void* self, Uint8* stream, int bytes);
     void mix(float* out, int frames);  // the device's thread
@@ -46,6 +49,7 @@ private:
     std::mutex mixMutex_;  // the channel list; held while mixing
     std::vector<std::shared_ptr<Channel>> channels_;
     std::vector<float> channelBuffer_;
+    Channel mixChain_;  // only its DSP chain is used
 };
 
 }  // namespace lvaudio

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +57,11 @@ QVariant PanelParam(MainWindow& w, const char* name) { return w.getQmlHost()->pa
 
 QStringList AnalysisCopiesLeft()
 {
-    return QDir(GetFolderSetting("Temp")).entryList({"*_BPM.wav", "*_Key.wav"}, QDir::Files);
+    QStringList left;
+    QDirIterator it(GetFolderSetting("Temp"), {"*_BPM.wav", "*_Key.wav"}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) left << it.next();
+    return left;
 }
 
 // The BPM and key displays of the panel: the screen's texts and the tempo

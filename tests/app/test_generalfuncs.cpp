@@ -131,8 +131,18 @@ TEST(GeneralFuncs, ClearingTheTempFolderKeepsUserFiles)
     for (const char* name : {"Untitled.wav", "temp.lpl", "work1.wav", "work2.wav"})
         MarkTempFileMade(shared + "/" + name);
     MarkTempFileMade("/etc/passwd");  // not in the Temp folder: ignored
+    // A file the program made in a folder of its own below the Temp folder,
+    // beside a user's file in a folder of the user's.
+    ASSERT_TRUE(QDir(shared).mkpath(".analysis"));
+    ASSERT_TRUE(QDir(shared).mkpath("mine"));
+    touch(".analysis/copy_BPM.wav");
+    touch("mine/keep.wav");
+    MarkTempFileMade(shared + "/.analysis/copy_BPM.wav");
+    MarkTempFileMade(shared + "/mine/../../escape.wav");  // outside the folder: ignored
 
-    EXPECT_EQ(ClearTempFolder(), 2);
+    EXPECT_EQ(ClearTempFolder(), 3);
+    EXPECT_FALSE(QFileInfo::exists(shared + "/.analysis")) << "the emptied folder goes too";
+    EXPECT_TRUE(QFileInfo::exists(shared + "/mine/keep.wav"));
     const QStringList left = QDir(shared).entryList(QDir::Files | QDir::NoDotAndDotDot);
     EXPECT_TRUE(left.contains("my song.wav"));
     EXPECT_TRUE(left.contains("notes.txt"));

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cmath>
@@ -71,6 +72,12 @@ bool WaitUntil(const std::function<bool()>& done, int ms)
         QThread::msleep(5);
     }
     return true;
+}
+
+bool DevicePlays(const DiskDevice& device, std::int64_t frames, int ms)
+{
+    const std::int64_t to = QFileInfo(device.file).size() / 8 + frames;
+    return WaitUntil([&device, to] { return QFileInfo(device.file).size() / 8 >= to; }, ms);
 }
 
 std::vector<float> ReadCapture(const QString& path)

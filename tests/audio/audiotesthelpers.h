@@ -43,4 +43,8 @@ public:
     bool opened = false;
 };
 
+// Waits until the device has played `frames` more (its capture, 32-bit float
+// stereo, grows by that many frames), however slowly a busy machine runs it.
+bool DevicePlays(const DiskDevice& device, std::int64_t frames, int ms = 60000);
+
 }  // namespace audiotest

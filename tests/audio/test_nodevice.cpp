@@ -28,7 +28,7 @@ TEST(NoDevice, NullOutputStandsInAndPlaybackGoesOn)
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(Play(h));
-    ASSERT_TRUE(audiotest::WaitUntil([h] { return GetState(h) == Stopped; }, 3000));
+    ASSERT_TRUE(audiotest::WaitUntil([h] { return GetState(h) == Stopped; }, 60000));
     EXPECT_GE(timer.elapsed(), 150) << "the null output consumes at real-time pace";
     EXPECT_EQ(Position(h), 8820);
     Levels levels;

@@ -35,7 +35,7 @@ long CountFrames(const std::vector<float>& heard, float l, float r, float tolera
     return n;
 }
 
-bool PlaysOut(Handle h, int ms = 5000)
+bool PlaysOut(Handle h, int ms = 60000)
 {
     return WaitUntil([h] { return GetState(h) == Stopped; }, ms);
 }
@@ -55,23 +55,23 @@ TEST(Playback, PushStreamStatesPositionPauseAndStop)
     EXPECT_EQ(GetState(h), Stalled) << "playing with an empty queue";
     const auto data = Dc(26460, 2, 8192);  // 0.6 s at 0.25
     ASSERT_EQ(PushWrite(h, data.data(), 26460), 26460);
-    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 4410; }, 2000));
+    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 4410; }, 60000));
     EXPECT_EQ(GetState(h), Playing);
 
     const std::int64_t playedBeforePause = Position(h);
     ASSERT_TRUE(Pause(h));
     EXPECT_EQ(GetState(h), Paused);
-    QThread::msleep(40);
+    ASSERT_TRUE(audiotest::DevicePlays(device, 4096));  // the fade-out has been played
     const std::int64_t pausedAt = Position(h);
     EXPECT_LE(pausedAt - playedBeforePause, 44100 * 4 / 1000 + 2048) << "only the pause's fade-out plays on";
-    QThread::msleep(120);
+    ASSERT_TRUE(audiotest::DevicePlays(device, 44100 / 8));
     EXPECT_EQ(Position(h), pausedAt) << "a paused stream consumes nothing";
     Levels levels;
     ASSERT_TRUE(GetLevels(h, &levels));
     EXPECT_EQ(levels.left, 0.0f);
 
     ASSERT_TRUE(Play(h));
-    ASSERT_TRUE(WaitUntil([h] { return GetState(h) == Stalled; }, 2000)) << "the queue ran dry";
+    ASSERT_TRUE(WaitUntil([h] { return GetState(h) == Stalled; }, 60000)) << "the queue ran dry";
     ASSERT_TRUE(PushEnd(h));
     EXPECT_EQ(GetState(h), Stopped) << "an empty queue with the end mark has ended";
     EXPECT_EQ(Position(h), 26460) << "position counts consumed frames";
@@ -114,7 +114,7 @@ TEST(Playback, VolumeAndPanChangeAudioThatIsAlreadyQueued)
     ASSERT_EQ(PushWrite(h, data.data(), 44100), 44100);
     ASSERT_TRUE(PushEnd(h));
     ASSERT_TRUE(Play(h));
-    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 13000; }, 3000));
+    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 13000; }, 60000));
     Levels levels;
     GetLevels(h, &levels);
     EXPECT_NEAR(levels.left, 0.5f, 1e-4f);
@@ -122,7 +122,7 @@ TEST(Playback, VolumeAndPanChangeAudioThatIsAlreadyQueued)
     ASSERT_TRUE(SetVolume(h, 0.5f));
     const std::int64_t after = Position(h);
     EXPECT_EQ(GetVolume(h), 0.5f);
-    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 26000; }, 3000));
+    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 26000; }, 60000));
     GetLevels(h, &levels);
     EXPECT_NEAR(levels.right, 0.25f, 1e-4f);
     const std::int64_t beforePan = Position(h);
@@ -155,7 +155,7 @@ TEST(Playback, DspAddedWhilePlayingChangesQueuedAudio)
     ASSERT_EQ(PushWrite(h, data.data(), 66150), 66150);
     ASSERT_TRUE(PushEnd(h));
     ASSERT_TRUE(Play(h));
-    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 13000; }, 3000));
+    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 13000; }, 60000));
     const std::int64_t before = Position(h);
     EXPECT_GT(QueuedFrames(h), 22050) << "the producer is far ahead of the listener";
     std::atomic<int> calls{0};
@@ -165,7 +165,7 @@ TEST(Playback, DspAddedWhilePlayingChangesQueuedAudio)
     });
     const std::int64_t after = Position(h);
     ASSERT_NE(invert, 0u);
-    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 44100; }, 3000));
+    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 44100; }, 60000));
     ASSERT_TRUE(RemoveDsp(h, invert));
     const int callsWhenRemoved = calls;
     ASSERT_TRUE(PlaysOut(h));
@@ -242,7 +242,7 @@ TEST(Playback, AProducerThatIsAheadWaits)
     ASSERT_TRUE(Stop(h));
     std::atomic<bool> cancel{false};
     std::thread cancelled([&] { written = PushWrite(h, data.data(), 44100, &cancel); });
-    ASSERT_TRUE(WaitUntil([h] { return QueuedFrames(h) == 11025; }, 2000));
+    ASSERT_TRUE(WaitUntil([h] { return QueuedFrames(h) == 11025; }, 60000));
     cancel = true;
     cancelled.join();
     EXPECT_EQ(written, 11025);
@@ -265,7 +265,7 @@ TEST(Playback, PlayerPlaysAFileAndKeepsItsPositionOnStop)
     EXPECT_EQ(Read(h, buffer, 2), -1) << "a player is not read by the program";
     EXPECT_EQ(LastError(), ErrNotAvail);
     ASSERT_TRUE(Play(h));
-    ASSERT_TRUE(WaitUntil([h] { return Position(h) > 4410; }, 2000));
+    ASSERT_TRUE(WaitUntil([h] { return Position(h) > 4410; }, 60000));
     ASSERT_TRUE(Stop(h));
     const std::int64_t stoppedAt = Position(h);
     EXPECT_GT(stoppedAt, 0) << "stop keeps a player's position";
@@ -301,7 +301,7 @@ TEST(Playback, CaptureDeliversTheInputWithLevels)
     });
     ASSERT_NE(h, 0u) << ErrorText(LastError());
     EXPECT_EQ(GetState(h), Playing);
-    ASSERT_TRUE(WaitUntil([&] { std::lock_guard<std::mutex> lock(mutex); return got.size() >= 8192; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { std::lock_guard<std::mutex> lock(mutex); return got.size() >= 8192; }, 60000));
     Levels levels;
     GetLevels(h, &levels);
     EXPECT_NEAR(levels.left, 0.5f, 1e-3f);

@@ -36,17 +36,22 @@ protected:
     static QByteArray receiveUntil(QLocalSocket& control, const QByteArray& expected)
     {
         QByteArray got;
-        for (int i = 0; i < 300 && !got.contains(expected); ++i) {
-            lvwin::pump(20);
+        lvwin::waitFor([&] {
             got += control.readAll();
-        }
+            return got.contains(expected);
+        });
         return got;
     }
-    static void send(QLocalSocket& control, const QByteArray& message)
+    // Sends through the stand-in and waits until `done` holds; a message that
+    // must change nothing gets a moment to (not) be acted on.
+    static void send(QLocalSocket& control, const QByteArray& message, const std::function<bool()>& done = {})
     {
         control.write(message);
         control.flush();
-        lvwin::pump(300);
+        if (done)
+            lvwin::waitFor(done);
+        else
+            lvwin::pump(300);
     }
     static QString songChords()
     {
@@ -98,11 +103,11 @@ TEST_F(CompanionLinkTest, TheCompanionTalksToTheProgramOverTheSocket)
     EXPECT_EQ(CompanionServerPath(), QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/lorvaneqt");
     EXPECT_TRUE(QFileInfo::exists(CompanionServerPath()));
     QLocalSocket control;
-    for (int i = 0; i < 300 && control.state() != QLocalSocket::ConnectedState; ++i) {
+    lvwin::waitFor([&control] {
         control.connectToServer(qEnvironmentVariable("LV_STANDIN_CONTROL"));
         control.waitForConnected(50);
-        lvwin::pump(20);
-    }
+        return control.state() == QLocalSocket::ConnectedState;
+    });
     ASSERT_EQ(control.state(), QLocalSocket::ConnectedState);
     EXPECT_TRUE(receiveUntil(control, "lv2kelvorin state:chordlist").contains("lv2kelvorin state:chordlist"));
     EXPECT_FALSE(squatter.hasPendingConnections()) << "the companion was sent to the program's own socket";
@@ -120,10 +125,10 @@ TEST_F(CompanionLinkTest, TheCompanionTalksToTheProgramOverTheSocket)
     EXPECT_EQ(receiveUntil(control, "chordlist"), "lv2kelvorin state:chordlist");  // after each chord change
     send(control, "kelvorin2lv command:undo\n");
     EXPECT_EQ(songChords(), "Am@0 N@12.5");
-    send(control, "kelvorin2lv command:undo");
+    send(control, "kelvorin2lv command:undo", [] { return songChords() == "Am@0 G@12.5"; });
     EXPECT_EQ(songChords(), "Am@0 G@12.5");
     EXPECT_EQ(receiveUntil(control, "\n"), ("lv2kelvorin " + sheet.join('|') + "\n").toUtf8());
-    send(control, "kelvorin2lv command:redo");
+    send(control, "kelvorin2lv command:redo", [] { return songChords() == "Am@0 N@12.5"; });
     EXPECT_EQ(songChords(), "Am@0 N@12.5");
     receiveUntil(control, "\n");
     send(control, "kelvorin2lv command:redo");
@@ -139,7 +144,7 @@ TEST_F(CompanionLinkTest, TheCompanionTalksToTheProgramOverTheSocket)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("kelvo_rin_text 1 2 3 4 X Arial 12 ff000000 0\nkelvo_rin_text 5 6 7 8 Y Arial 12 ff000000 0\n\n");
     }
-    send(control, "kelvorin2lv command:chordlist");
+    send(control, "kelvorin2lv command:chordlist", [] { return window().getCompanionLines().size() == 2; });
     EXPECT_EQ(window().getCompanionLines(), QStringList({"kelvo_rin_text 1 2 3 4 X Arial 12 ff000000 0",
                                                          "kelvo_rin_text 5 6 7 8 Y Arial 12 ff000000 0"}));
     EXPECT_FALSE(QFile::exists(MainWindow::getKelvoRinChordListPath()));
@@ -148,7 +153,7 @@ TEST_F(CompanionLinkTest, TheCompanionTalksToTheProgramOverTheSocket)
 
     // The companion ends: its sheet and the link are gone.
     send(control, "standin:exit");
-    for (int i = 0; i < 300 && window().getCompanionLines().size(); ++i) lvwin::pump(20);
+    lvwin::waitFor([] { return window().getCompanionLines().isEmpty(); });
     EXPECT_TRUE(window().getCompanionLines().isEmpty());
     EXPECT_EQ(window().getCompanionSocket(), nullptr);
 }

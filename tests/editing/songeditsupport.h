@@ -83,6 +83,7 @@ inline void openWithMarkersAndLoop(const QString& path, const std::vector<double
 {
     MainWindow& w = lvwin::window();
     ASSERT_TRUE(w.openSongFile(path, false));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     CWaveCtrl* chart = w.getChart();
     for (double m : markers) chart->AddMarker("m", m, false);
     LoopRecord loop;

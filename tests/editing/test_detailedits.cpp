@@ -68,6 +68,7 @@ protected:
     {
         MainWindow& w = window();
         ASSERT_TRUE(w.openSongFile(mono ? monoRamp() : ramp(), false));
+        ASSERT_TRUE(lvwin::waitForAnalyses());
         w.getChart()->AddMarker("m", 0.1, false);
         w.getChart()->AddMarker("m", 0.8, false);
         w.getChart()->SetSelectionWithChannel(kStart, kEnd, channel);
@@ -259,6 +260,7 @@ TEST_F(DetailEditsTest, CutMovesChordsLoopsAndMarkers)
     const QString song = lvwin::shared().dir + "/thirty.wav";
     ASSERT_TRUE(lvtest::MakeSox(song, {"synth", "30", "sine", "300", "sine", "500"}, 22050, 2));
     ASSERT_TRUE(w.openSongFile(song, false));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     const QString chordsBefore = "Am@0 G@8 Em@11 D@15";
     QList<ChordEntry> chords = {ChordEntry(0, "Am"), ChordEntry(8, "G"), ChordEntry(11, "Em"), ChordEntry(15, "D")};
     LoopRecord loop;
@@ -436,6 +438,48 @@ TEST_F(DetailEditsTest, AFailedHandBackOrClosingChangesNothing)
     EXPECT_EQ(workFile(), before);
     EXPECT_EQ(steps(), songSteps);
     EXPECT_EQ(readSamples(workFile()), original);
+}
+
+// Ten applies (two of them undone and replaced), then the window closes: of
+// the window's own work files nothing is left, and of the song's only those
+// its undo history switches between; closing the song leaves nothing.
+TEST_F(DetailEditsTest, AppliedEditsLeaveOnlyWhatTheUndoHistoryNeeds)
+{
+    MainWindow& w = window();
+    openRamp(3);
+    const QString before = workFile();
+    const QDir temp = QFileInfo(before).dir();
+    const QStringList filesBefore = temp.entryList(QDir::Files);
+    openDetail();
+    const Item items[] = {SilenceItem, FadeInItem, FadeOutItem};
+    for (int i = 0; i < 10; ++i) {
+        if (i == 5) {
+            undoInDetail();
+            undoInDetail();
+        }
+        detail->getActions()[items[i % 3]]->trigger();
+        apply();
+    }
+    EXPECT_EQ(detailStack()->count(), 8);
+    QTest::mouseClick(detail->form()->btnClose, Qt::LeftButton);
+    detail.reset();
+
+    EXPECT_TRUE(detailFiles(before).isEmpty()) << detailFiles(before).join(", ").toStdString();
+    const QSet<QString> named = w.undoHistory().namedAudioFiles();
+    QStringList added;
+    for (const QString& name : temp.entryList(QDir::Files))
+        if (!filesBefore.contains(name)) added << name;
+    for (const QString& name : added)
+        EXPECT_TRUE(named.contains(temp.filePath(name))) << name.toStdString() << " is named by no undo step";
+    EXPECT_EQ(added.size(), 8) << added.join(", ").toStdString();
+
+    w.markClean();  // closing asks nothing
+    w.onMenu_closeFile();
+    ASSERT_FALSE(w.getEngine()->IsOpen());
+    QStringList left;
+    for (const QString& name : temp.entryList(QDir::Files))
+        if (!filesBefore.contains(name) || name == QFileInfo(before).fileName()) left << name;
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
 }
 
 // The window's undo takes along only the song's step it was paired with: a

@@ -415,15 +415,11 @@ TEST_F(SongInsertsTest, CancelledClickRemovalLeavesTheSong)
     const QString path = lvwin::shared().dir + "/long.wav";
     ASSERT_TRUE(lvtest::MakeSox(path, {"synth", "240", "sine", "330", "vol", "0.1"}, 44100, 2));
     ASSERT_TRUE(w.openSongFile(path, false));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     const QString before = w.getWorkFiles().GetWorkFilePath();
     const int steps = w.recordedChanges().size();
-    // The song's files, without the key analysis's own passing copy.
-    auto songFiles = [&before] {
-        QStringList names = QFileInfo(before).dir().entryList(QDir::Files);
-        names.erase(std::remove_if(names.begin(), names.end(), [](const QString& n) { return n.endsWith("_Key.wav"); }),
-                    names.end());
-        return names;
-    };
+    // The song's files (the analyses of the song keep their passing copies out of the folder).
+    auto songFiles = [&before] { return QFileInfo(before).dir().entryList(QDir::Files); };
     const QStringList files = songFiles();
     whenDialog<CClickPopRemovalDlg>([](CClickPopRemovalDlg* d) { clickButton(d, "pushButton"); });
     bool progressShown = false;

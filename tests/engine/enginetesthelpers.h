@@ -6,6 +6,7 @@
 #include "playbackowner.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QObject>
 #include <QString>
 
@@ -35,6 +36,9 @@ public:
     explicit Device(int delayMs = -1) : DiskDelay(delayMs) {}
     std::vector<float> heard();  // closes the device, returns the stereo capture
 };
+
+// Frames of audio the device has consumed so far (the capture's length).
+inline long CapturedFrames(const Device& device) { return long(QFileInfo(device.file).size() / 8); }
 
 // The engine's owner: records play-position events, state reports and progress.
 class TestOwner : public QObject, public CPlaybackOwner {

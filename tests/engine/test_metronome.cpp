@@ -19,14 +19,11 @@ QString MakeClick()
     return path;
 }
 
-// Frames of audio the device has consumed so far (the capture's length).
-long CapturedFrames(const Device& device) { return long(QFileInfo(device.file).size() / 8); }
-
 }  // namespace
 
 TEST(Metronome, AMinuteAt120BpmClicksEvery500MsWithoutDrift)
 {
-    Device device(3);  // about eight times real time
+    Device device(6);  // about four times real time
     ASSERT_TRUE(device.opened);
     Metronome metronome(MakeClick());
     EXPECT_EQ(metronome.clickFrames(), 1437);
@@ -55,11 +52,11 @@ TEST(Metronome, TempoChangeRestartsWithAClickAndStopIsImmediate)
     metronome.setBpm(59.9);  // counts as 59
     metronome.startBeats();
     long start = CapturedFrames(device);
-    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) - start > 3 * 44100; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) - start > 3 * 44100; }, 60000));
     metronome.setBpm(240);
     EXPECT_TRUE(metronome.beatsRunning());
     start = CapturedFrames(device);
-    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) - start > 44100; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) - start > 44100; }, 60000));
     metronome.stopBeats();
     EXPECT_FALSE(metronome.beatsRunning());
     const std::vector<long> onsets = Onsets(device.heard(), 1e-3f, 2000);
@@ -92,7 +89,7 @@ TEST(Metronome, TempoRulesAndASilentClick)
     metronome.setVolume(100);
     metronome.startBeats();
     const long start = CapturedFrames(device);
-    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) - start > 44100; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) - start > 44100; }, 60000));
     metronome.stopBeats();
     EXPECT_EQ(SoundingFrames(device.heard()), 0) << "without a click the metronome runs silently";
 }

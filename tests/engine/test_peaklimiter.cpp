@@ -1,5 +1,5 @@
-// The output limiter: material within full scale passes bit for bit, peaks
-// above it are brought under it without steps of their own, and a run gives
+// The output limiter: material up to its ceiling passes bit for bit, peaks
+// at full scale and above are brought under it without steps of their own, and a run gives
 // back exactly the frames it was given, however it is cut into blocks.
 #include "peaklimiter.h"
 
@@ -82,7 +82,7 @@ float Peak(const std::vector<float>& x)
 
 }  // namespace
 
-// Within full scale nothing changes, bit for bit, in any block size.
+// Up to the ceiling nothing changes, bit for bit, in any block size.
 TEST(PeakLimiter, MaterialWithinFullScalePassesUnchanged)
 {
     struct Case {
@@ -91,7 +91,7 @@ TEST(PeakLimiter, MaterialWithinFullScalePassesUnchanged)
     };
     const Case cases[] = {{"-6 dBFS tone", Tone(2.0, 0.5012, 1000, 2)},
                           {"-6 dBFS mix", Mix(2.0, 0.5012, 2)},
-                          {"mix peaking at full scale", Mix(2.0, 1.0, 1)}};
+                          {"mix peaking at the ceiling", Mix(2.0, PeakLimiter::kCeiling, 1)}};
     for (const Case& c : cases)
         for (int block : {1, 37, 4096, 16384}) {
             const Planar out = Limit(c.signal, block);
@@ -115,7 +115,8 @@ TEST(PeakLimiter, OvershootStaysWithinFullScaleWithoutSteps)
     const Case cases[] = {{"+6 dB tone", Tone(2.0, 1.995, 1000, 2)},
                           {"+6 dB dense mix", Mix(2.0, 1.995, 2)},
                           {"one loud second", burst},
-                          {"+6 dB mono mix", Mix(1.0, 1.995, 1)}};
+                          {"+6 dB mono mix", Mix(1.0, 1.995, 1)},
+                          {"mix peaking at full scale", Mix(2.0, 1.0, 2)}};
     for (const Case& c : cases)
         for (int block : {100, 16384}) {
             const Planar out = Limit(c.signal, block);

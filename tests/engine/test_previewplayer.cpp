@@ -65,12 +65,15 @@ TEST(PreviewPlayer, StopRewindsSoPlayStartsAgain)
     SimpleStreamPlayer player;
     ASSERT_EQ(player.Open(dir + "/song.wav"), 0);
     ASSERT_EQ(player.Play(), 0);
-    Pump(150);
+    const long start = CapturedFrames(device);
+    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) >= start + 44100 / 4; }, 60000));
     player.Stop();
     EXPECT_FALSE(player.IsPlaying());
-    Pump(200);  // a pause of silence between the two plays
+    // A pause of silence between the two plays.
+    const long stopped = CapturedFrames(device);
+    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) >= stopped + 44100 / 4; }, 60000));
     ASSERT_EQ(player.Play(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !player.IsPlaying(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !player.IsPlaying(); }, 60000));
     player.Close();
     const std::vector<float> heard = device.heard();
     const std::vector<long> onsets = Onsets(heard, 1e-3f, 4000);
@@ -86,7 +89,9 @@ TEST(PreviewPlayer, PlaysWhileTheEnginePlays)
     const QString dir = lvtest::MakeTempDir("both");
     ASSERT_TRUE(WriteWav(dir + "/song.wav", OneSided(3.0, 440, 0), 2));
     ASSERT_TRUE(WriteWav(dir + "/preview.wav", OneSided(3.0, 1000, 1), 2));
-    Device device(5);
+    // Real time: faster, the stretch under a sanitizer on a busy machine
+    // falls behind the device and the song is heard with gaps.
+    Device device;
     ASSERT_TRUE(device.opened);
     TestOwner owner;
     {
@@ -96,8 +101,8 @@ TEST(PreviewPlayer, PlaysWhileTheEnginePlays)
         ASSERT_EQ(player.Open(dir + "/preview.wav"), 0);
         ASSERT_TRUE(engine.Play(0));
         ASSERT_EQ(player.Play(), 0);
-        ASSERT_TRUE(PumpUntil([&] { return !owner.states.empty() && owner.states.back() == 0; }, 20000));
-        ASSERT_TRUE(PumpUntil([&] { return !player.IsPlaying(); }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return !owner.states.empty() && owner.states.back() == 0; }, 60000));
+        ASSERT_TRUE(PumpUntil([&] { return !player.IsPlaying(); }, 60000));
     }
     const std::vector<float> heard = device.heard();
     // Where both sound, the left channel carries the song and the right the preview.

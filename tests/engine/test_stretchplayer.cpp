@@ -136,13 +136,15 @@ TEST_F(Engine, PlayFromAPositionAndRestartMidSong)
         ASSERT_EQ(engine.Open(Song("two.wav", samples), kQuality, kLambda), 0);
         const qint64 middle = engine.SecondsToBytes(3.0);
         ASSERT_TRUE(engine.Play(middle));
-        ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 3.5; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 3.5; }, 60000));
         EXPECT_FALSE(engine.Play(0)) << "Play(0) while playing is refused without a restart";
         EXPECT_GT(engine.GetPositionSeconds(), 3.5);
         engine.restartInProgress = true;
         ASSERT_TRUE(engine.Play(0));
         engine.restartInProgress = false;
-        EXPECT_LT(engine.GetPositionSeconds(), 0.1);
+        // The jump is crossfaded in after the few milliseconds still queued;
+        // the position says what is heard.
+        ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() < 0.2; }, 60000));
         ASSERT_TRUE(PlaysToEnd(owner));
         EXPECT_EQ(std::count(owner.states.begin(), owner.states.end(), 0), 1) << "a restart is no stop";
     }
@@ -166,15 +168,16 @@ TEST_F(Engine, PauseAndResumeLoseNothing)
         CStretchPlayer engine(&owner);
         ASSERT_EQ(engine.Open(Song("a440.wav", Sine(6.0, 440, 0.5f)), kQuality, kLambda), 0);
         ASSERT_TRUE(engine.Play(0));
-        ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 1.0; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 1.0; }, 60000));
         const qint64 pausing = engine.GetPositionBytes();
         ASSERT_TRUE(engine.Pause());
         EXPECT_TRUE(engine.IsPaused());
-        Pump(50);  // the pause's fade-out plays
+        // The pause's fade-out plays.
+        ASSERT_TRUE(PumpUntil([&device, to = CapturedFrames(device) + 8192] { return CapturedFrames(device) >= to; }, 60000));
         const qint64 paused = engine.GetPositionBytes();
         EXPECT_LE(paused - pausing, (44100 * 4 / 1000 + 4096) * 8) << "only the fade-out plays on";
         const int events = owner.positionEvents;
-        Pump(300);
+        ASSERT_TRUE(PumpUntil([&device, to = CapturedFrames(device) + 44100 / 2] { return CapturedFrames(device) >= to; }, 60000));
         EXPECT_EQ(engine.GetPositionBytes(), paused);
         EXPECT_EQ(owner.positionEvents, events) << "no position reports while paused";
         EXPECT_TRUE(engine.Pause()) << "pausing a paused engine changes nothing";
@@ -213,7 +216,9 @@ TEST_F(Engine, ReadAheadIsBoundedAndCloseEndsAProducerThatWaits)
     ASSERT_EQ(engine.Open(Song("long.wav", Sine(60.0, 440, 0.5f)), kQuality, kLambda), 0);
     ASSERT_TRUE(engine.SetTempo(10));  // ten minutes of output
     ASSERT_TRUE(engine.Play(0));
-    Pump(1500);
+    // The producer has had time to fill the queue: the device played a second and a half.
+    const long start = CapturedFrames(device);
+    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) >= start + 3 * 44100 / 2; }, 60000));
     const quint64 produced = engine.streamState->framesProduced;
     const std::int64_t played = lvaudio::Position(engine.GetPlaybackStream());
     EXPECT_LE(produced, quint64(played) + 2 * 44100 + 2 * kStretchChunkFrames)
@@ -247,14 +252,14 @@ TEST_F(Engine, StateReportsProgressAndPositionEvents)
     // Stop tells the owner before it returns; a Play from an earlier position
     // reports its first position although it went back.
     ASSERT_TRUE(engine.Play(engine.SecondsToBytes(1.0)));
-    ASSERT_TRUE(PumpUntil([&] { return engine.IsPlaying(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return engine.IsPlaying(); }, 60000));
     owner.states.clear();
     ASSERT_TRUE(engine.Stop());
     EXPECT_EQ(owner.states, std::vector<int>{0});
     EXPECT_EQ(engine.GetPositionBytes(), 0);
     const int events = owner.positionEvents;
     ASSERT_TRUE(engine.Play(0));
-    ASSERT_TRUE(PumpUntil([&] { return owner.positionEvents > events; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return owner.positionEvents > events; }, 60000));
 }
 
 TEST_F(Engine, ChannelMuteSilencesTheMutedSide)
@@ -285,15 +290,15 @@ TEST_F(Engine, DelayedRestartAndItsCancellation)
     CStretchPlayer engine(&owner);
     ASSERT_EQ(engine.Open(Song("a440.wav", Sine(8.0, 440, 0.5f)), kQuality, kLambda), 0);
     ASSERT_TRUE(engine.Play(0));
-    ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 2.0; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 2.0; }, 60000));
     engine.PauseAndRestartLater(200, engine.SecondsToBytes(0.5));
     EXPECT_TRUE(engine.IsPaused());
     EXPECT_TRUE(engine.HasPendingRestart());
-    ASSERT_TRUE(PumpUntil([&] { return engine.IsActive(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return engine.IsActive(); }, 60000));
     EXPECT_FALSE(engine.HasPendingRestart());
     EXPECT_LT(engine.GetPositionSeconds(), 1.5) << "restarted from 0.5 s";
 
-    ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 2.0; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 2.0; }, 60000));
     engine.PauseAndRestartLater(200, engine.SecondsToBytes(0.5));
     ASSERT_TRUE(engine.Resume());
     EXPECT_FALSE(engine.HasPendingRestart());
@@ -322,7 +327,7 @@ TEST_F(Engine, CloseAndReopenWhilePlayingWithRepeatInTheStopReport)
         ASSERT_EQ(engine->Open(round % 2 ? second : first, kQuality, kLambda), 0);
         ASSERT_TRUE(engine->Play(0));
         const int before = repeats;
-        ASSERT_TRUE(PumpUntil([&] { return repeats > before; }, 10000)) << "the song repeats";
+        ASSERT_TRUE(PumpUntil([&] { return repeats > before; }, 60000)) << "the song repeats";
         EXPECT_TRUE(engine->Close());
         EXPECT_FALSE(engine->IsOpen());
         EXPECT_FALSE(engine->Play(0));
@@ -393,7 +398,7 @@ TEST_F(Engine, NextSongOpensAndPlaysFromInsideTheStopReport)
     };
     ASSERT_EQ(engine.Open(songs[0], kQuality, kLambda), 0);
     ASSERT_TRUE(engine.Play(0));
-    ASSERT_TRUE(PumpUntil([&] { return next > 2 && engine.IsStopped(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return next > 2 && engine.IsStopped(); }, 60000));
     ASSERT_TRUE(engine.Close());
     const std::vector<float> heard = Sounding(device.heard());
     EXPECT_NEAR(heard.size() / 2 / 44100.0, 1.8, 0.05) << "all three songs, each once";

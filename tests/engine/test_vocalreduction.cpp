@@ -49,12 +49,12 @@ TEST(VocalReduction, HeardAtOnceWhilePlayingAndFollowsANewSong)
         ASSERT_EQ(engine.Open(song, kStretchQualityBetter, kStretchLambdaP), 0);
         controller.ApplyVRValue(engine.GetPlaybackStream(), 0);  // nothing to remove
         ASSERT_TRUE(engine.Play(0));
-        ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 1.0; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 1.0; }, 60000));
         appliedAt = engine.GetPositionSeconds();
         ASSERT_GT(lvaudio::QueuedFrames(engine.GetPlaybackStream()), 22050) << "the producer is ahead";
         controller.ApplyVRValue(engine.GetPlaybackStream(), 128);
         EXPECT_EQ(controller.GetPlaybackValue(), 128);
-        ASSERT_TRUE(PumpUntil([&] { return !owner.states.empty() && owner.states.back() == 0; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return !owner.states.empty() && owner.states.back() == 0; }, 60000));
 
         // A new song gets a new push stream; the same amount moves to it.
         ASSERT_TRUE(engine.Close());
@@ -62,7 +62,7 @@ TEST(VocalReduction, HeardAtOnceWhilePlayingAndFollowsANewSong)
         controller.ApplyVRValue(engine.GetPlaybackStream(), 128);
         owner.states.clear();
         ASSERT_TRUE(engine.Play(0));
-        ASSERT_TRUE(PumpUntil([&] { return !owner.states.empty() && owner.states.back() == 0; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return !owner.states.empty() && owner.states.back() == 0; }, 60000));
     }
     const std::vector<float> heard = device.heard();
     const auto range = audiotest::SoundingRange(heard, 1e-3f);

@@ -13,7 +13,6 @@
 
 #include <cmath>
 
-using lvwin::pump;
 using lvwin::window;
 
 namespace {
@@ -49,7 +48,7 @@ protected:
         w.getChart()->SetMasterEq(LV_PRESET_DATA());
         w.changePlayPosition(0.0);
         w.undoHistory().reset(w.getProjectData());
-        pump(100);
+        lvwin::settle();
     }
 
     static int addPresetLoop(double start, double end, const char* preset)
@@ -64,16 +63,18 @@ protected:
         return window().getChart()->AddLoopRecord(loop, true);
     }
 
-    // Plays from `from` for `ms` milliseconds; returns what was heard.
-    static std::vector<float> playFor(double from, int ms)
+    // Plays from `from` until the song position heard passes `to`; returns
+    // what was heard (a busy machine plays late, never less).
+    static std::vector<float> playFor(double from, double to)
     {
         MainWindow& w = window();
         const qint64 before = lvwin::heardSize();
         w.changePlayPosition(from);
         w.playSong();
-        pump(ms);
+        EXPECT_TRUE(lvwin::waitFor([&w, to] { return w.getEngine()->GetPositionSeconds() >= to; }));
         w.pauseSong();
-        pump(200);
+        EXPECT_TRUE(lvwin::waitFor([&w] { return w.getEngine()->IsPaused(); }));
+        lvwin::settle();
         return lvwin::heardSince(before);
     }
 
@@ -140,7 +141,7 @@ TEST_F(EqMasterTest, BalanceSetsAChannelsVolumeHeardOnThatChannel)
     EXPECT_EQ(steps(), before + 1) << "the same volume again changes nothing";
     EXPECT_TRUE(sliders().isEmpty());
 
-    const std::vector<float> heard = playFor(1.0, 1500);
+    const std::vector<float> heard = playFor(1.0, 2.5);
     const long frames = long(heard.size() / 2);
     long start = 0;
     while (start < frames && std::fabs(heard[std::size_t(2 * start + 1)]) < 0.01f) ++start;
@@ -187,7 +188,7 @@ TEST_F(EqMasterTest, ALoopsPresetIsHeardWhileTheLoopPlays)
     ASSERT_LT(renderedDrop, -4.5);
 
     // Heard: full level, the loop's lower level while it plays, full again after it.
-    const std::vector<double> levels = LeftLevels(playFor(1.0, 4500));
+    const std::vector<double> levels = LeftLevels(playFor(1.0, 5.5));
     ASSERT_GT(levels.size(), 40u) << "too little was heard";
     const double full = *std::max_element(levels.begin(), levels.end());
     enum { Before, Inside, After } phase = Before;
@@ -273,6 +274,7 @@ TEST_F(EqMasterTest, LoopPresetsComeBackFromTheSavedProject)
     for (const MessageRequest& m : boxes.requests())
         if (!opened) ADD_FAILURE() << m.title.toStdString() << ": " << m.text.toStdString();
     ASSERT_TRUE(opened);
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     ASSERT_EQ(w.getChart()->GetLoopCount(), 1);
     LV_PRESET_DATA rockBass;
     ASSERT_TRUE(w.copyEqPresetByName("Rock Bass +", &rockBass));
@@ -322,13 +324,14 @@ TEST_F(EqMasterTest, PlayingAgainAfterTheSongEndedInALoopTakesTheAreasPreset)
     ASSERT_EQ(addPresetLoop(10.5, 12.0, "All -10db"), 0);  // to the song's end
     w.changePlayPosition(11.0);
     w.playSong();
-    QElapsedTimer waited;
-    waited.start();
-    while (!w.getEngine()->IsStopped() && waited.elapsed() < 10000) pump(20);
-    ASSERT_TRUE(w.getEngine()->IsStopped()) << "the song played to its end";
+    ASSERT_TRUE(lvwin::waitFor([&w] { return w.getEngine()->IsStopped(); })) << "the song played to its end";
     ASSERT_EQ(w.eqDialog->playbackEffects().bandGainDb(EqEffectSet::Left, 10), -5.0f);
     w.playSong();  // from the start again
-    pump(100);
+    // Once playing, a tick of the start has shown its place and taken its preset.
+    lvwin::waitFor([&w] {
+        return w.getEngine()->IsActive() && sliderSecondsNow() < 10.0 &&
+               w.eqDialog->playbackEffects().bandGainDb(EqEffectSet::Left, 10) == 0.0f;
+    });
     EXPECT_LT(sliderSecondsNow(), 10.0);
     EXPECT_EQ(w.eqDialog->playbackEffects().bandGainDb(EqEffectSet::Left, 10), 0.0f) << "the song's own preset";
     EXPECT_EQ(w.getAreaEqPreset().name, "Flat");
@@ -350,4 +353,48 @@ TEST_F(EqMasterTest, ChangesInTheOpenDialogAreAskedAboutBeforeTheSongCloses)
     EXPECT_EQ(steps(), 1) << "recorded once";
     w.clickedInUndoButton();
     EXPECT_EQ(w.getChart()->GetMasterEqName()->values[16], 0.0);
+}
+
+// The limiter comes after the equaliser: a loud mastered song boosted by
+// +5 dB on every band, at full volume, slowed and transposed, is heard
+// without a single sample at full scale.
+TEST_F(EqMasterTest, AnEqualiserBoostOnALoudSongNeverReachesFullScale)
+{
+    MainWindow& w = window();
+    const QString loud = lvtest::MakeTempDir("eqmaster-loud") + "/loud.wav";
+    ASSERT_TRUE(lvtest::MakeSox(loud, {"synth", "8", "pinknoise", "synth", "8", "sine", "mix", "110", "gain", "-n",
+                                       "-0.1"}));
+    ASSERT_TRUE(w.openFileByType(loud));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    w.newValueInQML("tempo", "value", 75.0);
+    w.newValueInQML("pitch", "value", 2.0);
+    w.newValueInQML("volume", "value", 100);
+    w.showEqDialog();
+    w.eqDialog->newValueInQML("eq_preset", "All +5db", QVariant());
+    w.eqDialog->hide();
+    ASSERT_EQ(CurrentEqPreset.name, "All +5db");
+
+    const qint64 before = lvwin::heardSize();
+    w.changePlayPosition(0.5);
+    w.playSong();
+    ASSERT_TRUE(lvwin::waitFor([&w] { return w.getEngine()->GetPositionSeconds() >= 4.0; }));
+    w.pauseSong();
+    ASSERT_TRUE(lvwin::waitFor([&w] { return w.getEngine()->IsPaused(); }));
+    lvwin::settle();
+    const std::vector<float> heard = lvwin::heardSince(before);
+    long atFullScale = 0;
+    float peak = 0;
+    for (float v : heard) {
+        peak = std::max(peak, std::fabs(v));
+        if (std::fabs(v) >= 1.0f) ++atFullScale;
+    }
+    EXPECT_GT(heard.size(), std::size_t(2 * 3 * kRate)) << "3 s and more heard";
+    EXPECT_GT(peak, 0.95f) << "the boost drove the song to the limiter";
+    EXPECT_EQ(atFullScale, 0) << "peak " << peak;
+
+    w.newValueInQML("volume", "value", 50);
+    w.newValueInQML("pitch", "value", 0.0);
+    w.newValueInQML("tempo", "value", 100.0);
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
 }

@@ -53,15 +53,14 @@ TEST_F(EqWindowTest, SliderMoveWhilePlayingIsHeardAtOnce)
     const qint64 from = lvwin::heardSize();
     w.changePlayPosition(0.5);
     w.playSong();
-    QElapsedTimer waited;
-    waited.start();
-    while (lvaudio::Position(stream) < 44100 && waited.elapsed() < 5000) lvwin::pump(5);
-    ASSERT_GE(lvaudio::Position(stream), 44100);
+    ASSERT_TRUE(lvwin::waitFor([stream] { return lvaudio::Position(stream) >= 44100; }));
     const std::int64_t movedAt = lvaudio::Position(stream);
     w.eqDialog->newValueInQML("All", "L", -60);  // the left volume: -60 dB
-    lvwin::pump(800);
+    // 0.8 s of the stream played past the move.
+    ASSERT_TRUE(lvwin::waitFor([stream, movedAt] { return lvaudio::Position(stream) >= movedAt + 35280; }));
     w.pauseSong();
-    lvwin::pump(100);
+    ASSERT_TRUE(lvwin::waitFor([&w] { return w.getEngine()->IsPaused(); }));
+    lvwin::settle();
     w.eqDialog->newValueInQML("All", "L", 0);
 
     const std::vector<float> heard = lvwin::heardSince(from);

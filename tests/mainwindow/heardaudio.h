@@ -66,10 +66,15 @@ inline double ToneLevel(const std::vector<float>& x, size_t start, size_t n, dou
 // centred on it.
 inline std::vector<double> ToneTrack(const std::vector<float>& x, double hz)
 {
-    const size_t hop = size_t(kRate / 1000), n = size_t(kRate / 50);
+    // Millisecond i is centred on sample round(i x 44.1): a whole hop of 44
+    // samples would put the values 0.23 % early (23 ms after 10 s).
+    const size_t n = size_t(kRate / 50);
     std::vector<double> track;
-    for (size_t centre = 0; centre < x.size(); centre += hop)
+    for (size_t i = 0;; ++i) {
+        const size_t centre = size_t(std::lround(double(i) * kRate / 1000.0));
+        if (centre >= x.size()) break;
         track.push_back(centre < n / 2 ? 0.0 : ToneLevel(x, centre - n / 2, n, hz));
+    }
     return track;
 }
 

@@ -27,7 +27,6 @@
 #include "waveaxis.h"
 #include "wavectrl.h"
 
-using lvwin::pump;
 using lvwin::window;
 
 namespace {
@@ -42,7 +41,6 @@ public:
         // middle of one would add its own.
         lvwin::shared().chordDetection = false;
         lvwin::openWindow("ch\xc3\xa4rt", 30);
-        pump(300);
     }
     static void TearDownTestSuite() { lvwin::closeWindow(); }
 
@@ -59,7 +57,7 @@ protected:
         w.toggleFloatSwitch(false);  // page mode
         w.newValueInQML("zoom", "reset", QVariant());
         w.changePlayPosition(0.0);
-        pump(50);
+        lvwin::settle();
     }
 
     static CWaveCtrl* chart() { return window().getChart(); }
@@ -111,7 +109,7 @@ protected:
                         Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         send(QEvent::MouseButtonRelease, p, button, Qt::NoButton, mods);
-        pump(20);
+        lvwin::settle();
     }
 
     static int addLoop(double start, double end)
@@ -366,10 +364,7 @@ TEST_F(ChartInputTest, RightDragMovesTheViewOrThePositionAndNeverWhilePlaying)
 
     // While playing a view drag does nothing.
     w.playSong();
-    QElapsedTimer t;
-    t.start();
-    while (!w.getEngine()->IsActive() && t.elapsed() < 3000) pump(20);
-    ASSERT_TRUE(w.getEngine()->IsActive());
+    ASSERT_TRUE(lvwin::waitFor([&] { return w.getEngine()->IsActive(); }));
     min = viewMin();
     press(start, Qt::LeftButton, Qt::ControlModifier);
     moveTo(end, Qt::LeftButton, Qt::ControlModifier);
@@ -670,15 +665,13 @@ TEST_F(ChartInputTest, PlaybackTicksGoOnDuringADrag)
     chart()->AddMarker(QString(), 25.0, true);
     w.changePlayPosition(2.0);
     w.playSong();
-    pump(200);
+    ASSERT_TRUE(lvwin::waitFor([&] { return w.getEngine()->IsActive(); }));
     moveTo(at(25.0, MarkerBand));
     ASSERT_NE(w.getHoverItem(), nullptr);
     press(at(25.0, MarkerBand));
     ASSERT_NE(w.getMouseGrabber(), nullptr);
     const double before = sliderSeconds();
-    QElapsedTimer t;
-    t.start();
-    while (sliderSeconds() < before + 0.3 && t.elapsed() < 3000) pump(20);
+    lvwin::waitFor([&] { return sliderSeconds() > before + 0.3; });
     EXPECT_GT(sliderSeconds(), before + 0.3) << "the slider follows playback while the marker is held";
     release(at(25.0, MarkerBand));
     w.clickedInStopButton();
@@ -690,10 +683,7 @@ TEST_F(ChartInputTest, DetailEditingOpensOnTheHighlightAndPausesPlayback)
     MainWindow& w = window();
     chart()->SetSelectionWithChannel(10.0, 12.0, 3);
     w.playSong();
-    QElapsedTimer t;
-    t.start();
-    while (!w.getEngine()->IsActive() && t.elapsed() < 3000) pump(20);
-    ASSERT_TRUE(w.getEngine()->IsActive());
+    ASSERT_TRUE(lvwin::waitFor([&] { return w.getEngine()->IsActive(); }));
     double playStart = -1, editStart = -1, editEnd = -1;
     bool mainPaused = false;
     // The window runs modally: a timer looks at it once it is up (and closes
@@ -705,7 +695,7 @@ TEST_F(ChartInputTest, DetailEditingOpensOnTheHighlightAndPausesPlayback)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* editor = qobject_cast<EditingWindow*>(QApplication::activeModalWidget());
         if (!editor || editor->statusText() != "Ready") {
-            if (waited.elapsed() > 10000) {
+            if (waited.elapsed() > 60000) {
                 poll.stop();
                 if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
             }

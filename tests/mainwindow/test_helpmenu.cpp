@@ -10,6 +10,7 @@
 #include <QMenu>
 
 #include "configuration.h"
+#include "windowfixture.h"
 #include "generalfuncs.h"
 #include "logging.h"
 #include "mainwindow.h"
@@ -131,6 +132,7 @@ TEST(OpenMedia, AMediaFileBecomesAWorkingCopyAndARefusalKeepsTheSong)
     EXPECT_NEAR(w.getSongLength(), 6.0, 0.01);
     EXPECT_TRUE(w.windowTitle().startsWith(QString::fromUtf8("Lorvane 5: My \"s\xc3\xb6ng\".flac | ")))
         << w.windowTitle().toStdString();
+    ASSERT_TRUE(lvwin::waitForAnalyses(w));  // nothing of them reaches the boxes below
 
     lvtest::MessageRecorder messages;
     EXPECT_FALSE(w.openFileByType(dir + "/missing.mp3"));
@@ -164,6 +166,7 @@ TEST(FootPedalInWindow, ButtonsPlayPauseAndJumpBetweenLoops)
     const QString song = lvtest::MakeTempDir("pedal") + "/song.wav";
     ASSERT_TRUE(lvtest::MakeSox(song, {"synth", "30", "sine", "220"}));
     ASSERT_TRUE(w.openFileByType(song));
+    ASSERT_TRUE(lvwin::waitForAnalyses(w));
     for (double start : {5.0, 12.0, 20.0}) {
         LoopRecord loop;
         loop.start = start;
@@ -185,10 +188,7 @@ TEST(FootPedalInWindow, ButtonsPlayPauseAndJumpBetweenLoops)
 
     QThread::msleep(600);
     w.onPedal_buttonClicked(CInfinityFootController::MiddlePedal);
-    QElapsedTimer t;
-    t.start();
-    while (!w.getEngine()->IsPlaying() && t.elapsed() < 3000) QCoreApplication::processEvents();
-    EXPECT_TRUE(w.getEngine()->IsPlaying());
+    EXPECT_TRUE(lvwin::waitFor([&w] { return w.getEngine()->IsPlaying(); }));
     w.onPedal_buttonClicked(CInfinityFootController::MiddlePedal);
     EXPECT_FALSE(w.getEngine()->IsPlaying());
 }

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "configuration.h"
+#include "windowfixture.h"
 #include "generalfuncs.h"
 #include "mainwindow.h"
 #include "positionslider.h"
@@ -31,12 +32,7 @@ QByteArray g_arg0 = "lorvane5";
 QByteArray g_arg1;
 char* g_argv[3];
 
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using lvwin::waitFor;
 
 // RMS of the last `seconds` of what the device consumed (32-bit float stereo).
 double heardRms(double seconds)
@@ -66,6 +62,9 @@ public:
         qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(g_heard));
         ASSERT_TRUE(InitConfiguration());
         gsettings->setValue("Lorvane 5/autoplayonopen", 0);
+        // Recognised chords would be an unsaved change of their own, arriving
+        // whenever the recogniser ends.
+        gsettings->setValue("Lorvane 5/chordDetectionOn", 0);
         g_arg1 = g_song.toUtf8();
         g_argv[0] = g_arg0.data();
         g_argv[1] = g_arg1.data();
@@ -75,6 +74,8 @@ public:
         g_window = std::make_unique<MainWindow>();
         ASSERT_FALSE(g_window->constructionFailed());
         g_window->finishStartup();
+        // Nothing the song's analyses record or report happens during the tests.
+        ASSERT_TRUE(lvwin::waitForAnalyses(*g_window));
     }
     static void TearDownTestSuite()
     {
@@ -110,9 +111,7 @@ TEST_F(MainWindowTest, PlaysAndTheTempoChangeIsHeard)
 {
     MainWindow& w = *g_window;
     w.playSong();
-    QElapsedTimer waited;
-    waited.start();
-    while (w.getEngine()->GetPositionSeconds() < 1.0 && waited.elapsed() < 8000) pump(50);
+    waitFor([&] { return w.getEngine()->GetPositionSeconds() >= 1.0; });
     ASSERT_TRUE(w.getEngine()->IsActive());
     EXPECT_GE(w.getEngine()->GetPositionSeconds(), 1.0);
     EXPECT_GT(w.getPositionSlider()->value(), 0.0) << "the tick moves the slider";
@@ -124,12 +123,13 @@ TEST_F(MainWindowTest, PlaysAndTheTempoChangeIsHeard)
     EXPECT_EQ(w.getTempoPercent(), 75.0);
     EXPECT_EQ(w.recordedChanges().size(), undoSteps + 1);
     EXPECT_NEAR(w.getEngine()->GetTimeFactor(), 1 / 0.75, 1e-9);
-    pump(300);
+    // The slower sound is heard once the crossfade into it is reached.
+    ASSERT_TRUE(waitFor([&] { return !w.getEngine()->IsSeamAhead(); }));
     // Song time against what the device really consumed (not the wall clock,
     // which a loaded machine stretches).
     const double before = w.getEngine()->GetPositionSeconds();
     const qint64 heardBefore = QFileInfo(g_heard).size();
-    pump(2000);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(g_heard).size() - heardBefore >= qint64(1.5 * 44100 * 8); }));
     const double advanced = w.getEngine()->GetPositionSeconds() - before;
     const double listened = double(QFileInfo(g_heard).size() - heardBefore) / (44100.0 * 8);
     ASSERT_GT(listened, 0.5);
@@ -144,18 +144,16 @@ TEST_F(MainWindowTest, SeekWhileStoppedStartsThereOnPlay)
 {
     MainWindow& w = *g_window;
     w.clickedInQML("button_stop");
-    pump(200);
     EXPECT_TRUE(w.getEngine()->IsStopped());
     w.changePlayPosition(12.0);
     EXPECT_TRUE(w.isReapplyPending());
     EXPECT_TRUE(w.getEngine()->IsStopped()) << "seeking does not start playback";
     w.playSong();
-    pump(400);
+    ASSERT_TRUE(waitFor([&] { return w.getEngine()->IsPlaying(); }));
     EXPECT_GE(w.getEngine()->GetPositionSeconds(), 11.99) << "playback starts at the seek, not at 0";
     EXPECT_LT(w.getEngine()->GetPositionSeconds(), 13.5);
     w.pauseSong();
-    pump(100);
-    EXPECT_TRUE(w.getEngine()->IsPaused());
+    EXPECT_TRUE(waitFor([&] { return w.getEngine()->IsPaused(); }));
 }
 
 TEST_F(MainWindowTest, SoundParametersFromThePanel)

@@ -87,6 +87,8 @@ TEST_F(OpenMidi, ATwentyMinuteSongOpensWithProgressWhileTheWindowRepaints)
     // Only a missing helper program may speak up (the key finder is not beside the test).
     for (const MessageRequest& r : messages.requests())
         if (!r.text.startsWith("Couldn't find")) ADD_FAILURE() << r.title.toStdString() << ": " << r.text.toStdString();
+    // The song's analyses (and the BPM question they may ask) end within this test.
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     EXPECT_GT(watch.progress, 0) << "a progress dialog counted up";
     EXPECT_TRUE(watch.dialogEnabled) << "the dialog takes input while the window is disabled";
     EXPECT_GE(watch.ticks, 10) << "the GUI thread ran its timers during the render";
@@ -99,6 +101,7 @@ TEST_F(OpenMidi, ATwentyMinuteSongOpensWithProgressWhileTheWindowRepaints)
 TEST_F(OpenMidi, CancelKeepsTheOpenSongAndLeavesNoWorkingCopy)
 {
     ASSERT_TRUE(lvwin::window().openFileByType(lvwin::shared().song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     const QString before = lvwin::window().getSongOpener()->getWorkFilePath();
     const QStringList files = TempSongFiles();
     const QString song = lvtest::MakeTempDir("midi") + "/long.mid";

@@ -12,7 +12,7 @@
 #include "stretchplayer.h"
 #include "wavectrl.h"
 
-using lvwin::pump;
+using lvwin::waitFor;
 using lvwin::window;
 
 namespace {
@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         lvwin::resetPlayback();
-        pump(100);
+        lvwin::settle();  // what the last test left queued for the window arrives now
     }
 
     // A loop with its own tempo, pitch and vocal reduction.
@@ -68,24 +68,38 @@ protected:
         return w.getEngine()->BytesToSeconds(qint64(w.getPositionSlider()->value() * 100));
     }
 
-    // Plays from `from` for up to `ms`, noting when each loop action appeared
-    // (seconds since the start); stops early once `last` has appeared.
-    static QList<QPair<QString, double>> playAndWatch(double from, int ms, const QString& last)
+    using Seen = QList<QPair<QString, double>>;
+    // Plays from `from` until `done` holds (or a generous minute has passed),
+    // noting when each loop action appeared: seconds of what the device had
+    // played since the start, which a busy machine does not stretch.
+    static Seen playAndWatch(double from, const std::function<bool(const Seen&)>& done)
     {
         MainWindow& w = window();
         w.changePlayPosition(from);
+        const qint64 start = lvwin::heardSize();
         QElapsedTimer t;
         t.start();
         w.playSong();
-        QList<QPair<QString, double>> seen;
-        while (t.elapsed() < ms) {
+        Seen seen;
+        while (!done(seen) && t.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             const QStringList& log = w.loopActions();
-            while (seen.size() < log.size()) seen << qMakePair(log[seen.size()], t.elapsed() / 1000.0);
-            if (!seen.isEmpty() && seen.last().first == last) break;
+            while (seen.size() < log.size())
+                seen << qMakePair(log[seen.size()], double(lvwin::heardSize() - start) / 8.0 / lvheard::kRate);
         }
         return seen;
     }
+    // Until the action `last` has appeared.
+    static std::function<bool(const Seen&)> until(const QString& last)
+    {
+        return [last](const Seen& seen) { return !seen.isEmpty() && seen.last().first == last; };
+    }
+    // Until the slider has passed `seconds`.
+    static std::function<bool(const Seen&)> past(double seconds)
+    {
+        return [seconds](const Seen&) { return sliderSeconds() > seconds; };
+    }
+
 
     static QStringList names(const QList<QPair<QString, double>>& seen)
     {
@@ -103,8 +117,8 @@ TEST_F(PracticeLoopTest, RepeatsWithDelayThenRunsOnAndThePausesAreHeard)
     MainWindow& w = window();
     ASSERT_EQ(addLoop(2.0, 4.0, 2, 1), 0);
     const qint64 heardFrom = lvwin::heardSize();
-    const auto seen = playAndWatch(1.0, 14000, "run on 0");
-    pump(500);
+    const auto seen = playAndWatch(1.0, until("run on 0"));
+    ASSERT_TRUE(waitFor([] { return sliderSeconds() > 4.2; })) << "playback ran on past the loop";
     EXPECT_EQ(names(seen), QStringList({"delay 1000 2.000", "delay 1000 2.000", "run on 0"}));
     ASSERT_EQ(seen.size(), 3);
     // 3 s to the first end (plus the start of playback), then 1 s pause + 2 s
@@ -114,11 +128,10 @@ TEST_F(PracticeLoopTest, RepeatsWithDelayThenRunsOnAndThePausesAreHeard)
     EXPECT_LT(seen[0].second, 4.0);
     EXPECT_NEAR(seen[1].second - seen[0].second, 3.0, 0.4);
     EXPECT_NEAR(seen[2].second - seen[1].second, 3.0, 0.4);
-    EXPECT_GT(sliderSeconds(), 4.2) << "playback ran on past the loop";
     EXPECT_TRUE(w.getEngine()->IsActive());
     EXPECT_EQ(w.getChart()->GetLoop(0)->passes, 0) << "the counter is reset for the next visit";
     w.pauseSong();
-    pump(300);
+    ASSERT_TRUE(waitFor([&] { return w.getEngine()->IsPaused(); }));
 
     // What was heard: the song, a one-second gap at each of the two repeats, no other gap.
     const auto runs = lvheard::SilentRuns(lvwin::heardSince(heardFrom), 0.5);
@@ -139,7 +152,7 @@ TEST_F(PracticeLoopTest, SpeedTrainerStepsFromPassToPassAndWaitsAtTheStart)
 {
     MainWindow& w = window();
     ASSERT_EQ(addLoop(10.0, 11.0, -1, 0, false, 60, 100, 10, false), 0);
-    const auto seen = playAndWatch(9.6, 12000, "trainer done 0");
+    const auto seen = playAndWatch(9.6, until("trainer done 0"));
     EXPECT_EQ(names(seen), QStringList({"trainer 7000", "repeat 10.000", "trainer 8000", "repeat 10.000",
                                         "trainer 9000", "repeat 10.000", "trainer 10000", "repeat 10.000",
                                         "trainer done 0"}));
@@ -151,8 +164,7 @@ TEST_F(PracticeLoopTest, SpeedTrainerStepsFromPassToPassAndWaitsAtTheStart)
         if (seen[i].first == "trainer 8000" && firstPass >= 0) lastPass = seen[i].second;
     }
     EXPECT_NEAR(lastPass - firstPass, 1.0 / 0.7, 0.3) << "the second pass plays at 70 %";
-    pump(300);
-    EXPECT_TRUE(w.getEngine()->IsPaused());
+    EXPECT_TRUE(waitFor([&] { return w.getEngine()->IsPaused(); }));
     EXPECT_NEAR(sliderSeconds(), 10.001, 0.01) << "waits at the loop's start";
     EXPECT_EQ(w.getChart()->GetLoopTrainerTempo(0), 6000) << "the trainer is back at its start";
     EXPECT_EQ(w.getTempoPercent(), 100.0) << "the master tempo is untouched";
@@ -162,7 +174,7 @@ TEST_F(PracticeLoopTest, ABypassedLoopIsPassedThrough)
 {
     MainWindow& w = window();
     ASSERT_EQ(addLoop(14.0, 14.8, 0, 1, true), 0);
-    const auto seen = playAndWatch(13.6, 1800, QString());
+    const auto seen = playAndWatch(13.6, past(15.0));
     EXPECT_EQ(names(seen), QStringList()) << "no repeat, no pause";
     EXPECT_GT(sliderSeconds(), 15.0);
     w.pauseSong();
@@ -172,14 +184,13 @@ TEST_F(PracticeLoopTest, EnteringALoopAppliesItsPitchOnTheNextTick)
 {
     MainWindow& w = window();
     ASSERT_EQ(addValueLoop(20.0, 22.0, 10000, 200, 0), 0);
-    const auto seen = playAndWatch(19.7, 1500, QString());
+    const auto seen = playAndWatch(19.7, [](const Seen& s) { return !s.isEmpty(); });
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_TRUE(seen.first().first.startsWith("apply")) << seen.first().first.toStdString();
     EXPECT_NEAR(seen.first().first.mid(6).toDouble(), 20.0, 0.2);
     EXPECT_EQ(w.getPitchSemitones(), 2.0);
     EXPECT_NEAR(w.getEngine()->GetPitchFactor(), std::pow(2.0, 2.0 / 12), 1e-9);
     w.clickedInStopButton();
-    pump(200);
 }
 
 TEST_F(PracticeLoopTest, DeletingTheLoopBeingPlayedLetsPlaybackRunOn)
@@ -188,13 +199,12 @@ TEST_F(PracticeLoopTest, DeletingTheLoopBeingPlayedLetsPlaybackRunOn)
     ASSERT_EQ(addLoop(2.0, 3.0, -1, 0), 0);
     ASSERT_EQ(addLoop(8.0, 12.0, -1, 0), 1);
     ASSERT_EQ(addLoop(20.0, 22.0, -1, 0), 2);
-    playAndWatch(9.0, 400, QString());
+    playAndWatch(9.0, past(9.3));
     w.clearLoopActions();
     w.deleteLoop(1);  // the loop after it moves up to its index
-    pump(600);
+    ASSERT_TRUE(waitFor([] { return sliderSeconds() > 10.0; }));
     EXPECT_EQ(w.loopActions().filter(QRegularExpression("^(repeat|delay|run on|trainer)")), QStringList())
         << "no jump to another loop";
-    EXPECT_GT(sliderSeconds(), 9.5);
     EXPECT_LT(sliderSeconds(), 11.0);
     w.clickedInStopButton();
 }
@@ -203,7 +213,7 @@ TEST_F(PracticeLoopTest, InsideALoopWithItsOwnTempoThePanelsMasterTempoIsTaken)
 {
     MainWindow& w = window();
     ASSERT_EQ(addValueLoop(5.0, 9.0, 8000, 0, 40), 0);
-    playAndWatch(4.7, 900, QString());
+    playAndWatch(4.7, [&w](const Seen&) { return w.getEngine()->GetTimeFactor() == TimeFactorFromTempo(80.0); });
     ASSERT_EQ(w.getTempoPercent(), 100.0) << "the tick gives the loop's tempo to the engine only";
     ASSERT_EQ(w.getEngine()->GetTimeFactor(), TimeFactorFromTempo(80.0));
     const int steps = w.recordedChanges().size();
@@ -214,7 +224,6 @@ TEST_F(PracticeLoopTest, InsideALoopWithItsOwnTempoThePanelsMasterTempoIsTaken)
     EXPECT_EQ(w.getChart()->GetLoop(0)->vocalReduction, 0);
     EXPECT_EQ(w.recordedChanges().size(), steps + 2);
     w.clickedInStopButton();
-    pump(200);
 }
 
 TEST_F(PracticeLoopTest, ValueTable)
@@ -265,7 +274,7 @@ TEST_F(PracticeLoopTest, ValueTable)
     const int steps = w.recordedChanges().size();
     w.sendBackendSignalToQML("tempo", "value", 90.0, false);
     w.sendBackendSignalToQML("pitch", "value", 1.0, false);
-    pump(100);
+    lvwin::settle();  // an echo the panel queued arrives
     EXPECT_EQ(w.getTempoPercent(), 100.0);
     EXPECT_EQ(w.getPitchSemitones(), 0.0);
     w.newValueInQML("pitch", "value", w.getPitchSemitones());
@@ -316,13 +325,9 @@ TEST_F(PracticeLoopTest, KeyTable)
     EXPECT_EQ(channel, 3);
 
     w.keyPressedInQML(true, Qt::Key_Space, 0);
-    QElapsedTimer t;
-    t.start();
-    while (!w.getEngine()->IsActive() && t.elapsed() < 3000) pump(20);
-    EXPECT_TRUE(w.getEngine()->IsActive());
+    EXPECT_TRUE(waitFor([&] { return w.getEngine()->IsActive(); }));
     w.keyPressedInQML(true, Qt::Key_Space, 0);
-    pump(200);
-    EXPECT_FALSE(w.getEngine()->IsActive());
+    EXPECT_TRUE(waitFor([&] { return !w.getEngine()->IsActive(); }));
     EXPECT_EQ(lvwin::panelParam("play").toInt(), 1) << "the play button shows play again";
 
     w.newValueInQML("zoom", "value", 4.0);
@@ -392,7 +397,7 @@ TEST_F(PracticeLoopTest, PlayingToTheSongsEndLeavesTheStatusLineAlone)
     QElapsedTimer t;
     t.start();
     bool started = false;
-    while (t.elapsed() < 10000) {
+    while (t.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const QString info = lvwin::panelParam("info").toString();
         if (shown.isEmpty() || shown.last() != info) shown << info;
@@ -401,7 +406,7 @@ TEST_F(PracticeLoopTest, PlayingToTheSongsEndLeavesTheStatusLineAlone)
     }
     ASSERT_TRUE(started);
     EXPECT_FALSE(w.getEngine()->IsActive()) << "played to the end";
-    pump(300);  // reports queued at the end arrive
+    lvwin::settle();  // the reports queued at the end arrive
     shown << lvwin::panelParam("info").toString();
     EXPECT_EQ(shown.filter("Processing").size(), 0) << shown.join(" | ").toStdString();
     EXPECT_FALSE(lvwin::panelParam("info_progress").toBool());
@@ -429,6 +434,7 @@ TEST_F(PracticeLoopTest, TitleAndDisplaysWithAndWithoutASong)
 
     // Reopening the same song shows its length again.
     ASSERT_TRUE(w.openSongFile(lvwin::shared().song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     EXPECT_EQ(lvwin::panelParam("time2").toString(), "00:30.00");
     EXPECT_FALSE(lvwin::panelParam("disableQML").toBool());
     EXPECT_FALSE(w.windowTitle().contains('*'));

@@ -17,7 +17,6 @@
 #include "stretchplayer.h"
 #include "wavectrl.h"
 
-using lvwin::pump;
 using lvwin::window;
 
 namespace {
@@ -174,6 +173,7 @@ TEST_F(ProjectWindowTest, SaveReopenAndSaveAgainGiveTheSameProject)
     w.onMenu_closeFile();
     EXPECT_FALSE(w.getEngine()->IsOpen());
     ASSERT_TRUE(w.openFileByType(path));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     EXPECT_EQ(w.getTempoPercent(), 80.0);
     EXPECT_EQ(w.getEngine()->GetTimeFactor(), TimeFactorFromTempo(80.0));
     ASSERT_EQ(w.getChordList().size(), 3);
@@ -181,7 +181,9 @@ TEST_F(ProjectWindowTest, SaveReopenAndSaveAgainGiveTheSameProject)
     EXPECT_TRUE(w.isProjectClean());
     lvtest::MessageRecorder boxes;
     EXPECT_FALSE(w.processUndo(false)) << "opening a project empties the history";
-    pump(200);  // the chart lays out its view
+    // The chart lays out its view.
+    ASSERT_TRUE(lvwin::waitFor([&] { return w.getChart()->isVisible() && w.getChart()->width() > 300; }));
+    lvwin::settle();
     ASSERT_TRUE(w.saveProject(false));
     const QString again = QString::fromUtf8(fileBytes(path));
     EXPECT_EQ(ReadProjectText(again, ProjectReadMode::File).state.tags.title, QString::fromUtf8("\xc3\x9c" "ber"));
@@ -189,6 +191,32 @@ TEST_F(ProjectWindowTest, SaveReopenAndSaveAgainGiveTheSameProject)
     for (int i = 0; i < qMin(a.size(), b.size()); ++i)
         EXPECT_EQ(a[i].left(300).toStdString(), b[i].left(300).toStdString()) << "line " << i << ": write, reopen, write: the same text";
     EXPECT_EQ(a.size(), b.size());
+}
+
+// The title's figures are the song's own file's (a 24-bit FLAC), also when the
+// project is reopened on its 16-bit WAV copy of the audio.
+TEST_F(ProjectWindowTest, AReopenedProjectShowsTheSongsOwnFiguresInTheTitle)
+{
+    MainWindow& w = window();
+    const QString flac = lvtest::MakeTempDir("figures") + "/Song.flac";
+    ASSERT_TRUE(lvtest::MakeSox(flac, {"synth", "3", "pinknoise", "vol", "0.3"}, 48000, 1, 24));
+    ASSERT_TRUE(w.openFileByType(flac));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    auto figures = [&w] { return w.windowTitle().section(" | ", 1); };
+    const QString own = figures();
+    EXPECT_TRUE(own.contains(" | 24 Bit | Mono | ")) << own.toStdString();
+    EXPECT_TRUE(own.endsWith(QString::asprintf("%.2f MB", QFileInfo(flac).size() / 1048576.0))) << own.toStdString();
+
+    chosenPath() = project("Figures.lvp");
+    ASSERT_TRUE(w.saveProject(true));
+    EXPECT_EQ(figures().toStdString(), own.toStdString());
+    w.onMenu_closeFile();
+    ASSERT_TRUE(w.openFileByType(project("Figures.lvp")));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    EXPECT_TRUE(w.windowTitle().startsWith("Lorvane 5: Figures.lvp | ")) << w.windowTitle().toStdString();
+    EXPECT_EQ(figures().toStdString(), own.toStdString()) << "not the project copy's: " << figures().toStdString();
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
 }
 
 TEST_F(ProjectWindowTest, SaveAsToANewProjectGetsItsOwnAudioFile)
@@ -242,6 +270,7 @@ TEST_F(ProjectWindowTest, DiskFullChild)
     std::signal(SIGXFSZ, SIG_IGN);
     MainWindow& w = window();
     ASSERT_TRUE(w.openFileByType(QString::fromUtf8(projectFile)));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     w.newValueInQML("tempo", "value", 55.0);
     struct rlimit limit;
     getrlimit(RLIMIT_FSIZE, &limit);

@@ -5,12 +5,13 @@
 #include "heardaudio.h"
 
 #include <QDir>
+#include <QRegularExpression>
+
 
 #include "looprecord.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
 
-using lvwin::pump;
 using lvwin::window;
 
 namespace {
@@ -33,6 +34,18 @@ bool MakeBurstSong(const QString& path)
     return r.exitCode == 0 && QFileInfo::exists(path);
 }
 
+// What was heard (stereo) from its first sound to its last; `from` and `to`
+// get those frames.
+std::vector<float> Sounding(const std::vector<float>& stereo, size_t* from, size_t* to)
+{
+    const std::vector<float> left = lvheard::Left(stereo);
+    *from = 0;
+    *to = left.size();
+    while (*from < *to && std::fabs(left[*from]) < 0.05f) ++*from;
+    while (*to > *from && std::fabs(left[*to - 1]) < 0.05f) --*to;
+    return std::vector<float>(stereo.begin() + long(2 * *from), stereo.begin() + long(2 * *to));
+}
+
 class SeamTest : public ::testing::Test {
 public:
     static void SetUpTestSuite()
@@ -47,7 +60,7 @@ protected:
     {
         lvwin::resetPlayback();
         window().newValueInQML("tempo", "value", 100.0);
-        pump(100);
+        lvwin::settle();
     }
 
     // A loop that repeats for ever at `tempo` percent.
@@ -75,9 +88,8 @@ protected:
         while (w.loopActions().filter("repeat").size() < repeats && t.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         EXPECT_EQ(w.loopActions().filter("repeat").size(), repeats) << w.loopActions().join(", ").toStdString();
-        pump(afterMs);
-        w.pauseSong();
-        pump(200);
+        EXPECT_TRUE(lvwin::hear(afterMs));
+        EXPECT_TRUE(lvwin::pauseAndWait());
         return lvheard::Left(lvwin::heardSince(heardFrom));
     }
 };
@@ -140,31 +152,149 @@ TEST_F(SeamTest, TempoDraggedWhilePlayingLeavesNoGapAndRepeatsNothing)
     const QString noise = QDir(lvtest::MakeTempDir("noise")).filePath("noise.wav");
     ASSERT_TRUE(lvtest::MakeSox(noise, {"synth", "12", "whitenoise", "vol", "0.5"}));
     ASSERT_TRUE(w.openFileByType(noise));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
     w.newValueInQML("tempo", "value", 100.0);
     const qint64 heardFrom = lvwin::heardSize();
     w.changePlayPosition(1.0);
     w.playSong();
-    pump(600);
+    ASSERT_TRUE(lvwin::hear(600));
     for (int step = 1; step <= 10; ++step) {
         w.newValueInQML("tempo", "value", 100.0 - 4.0 * step);
-        pump(150);
+        ASSERT_TRUE(lvwin::hear(150));
     }
-    pump(300);
-    w.pauseSong();
-    pump(200);
+    ASSERT_TRUE(lvwin::hear(300));
+    ASSERT_TRUE(lvwin::pauseAndWait());
     const std::vector<float> stereo = lvwin::heardSince(heardFrom);
     const std::vector<float> heard = lvheard::Left(stereo);
-    size_t from = 0, to = heard.size();
-    while (from < to && std::fabs(heard[from]) < 0.05f) ++from;
-    while (to > from && std::fabs(heard[to - 1]) < 0.05f) --to;
+    size_t from = 0, to = 0;
+    const std::vector<float> playing = Sounding(stereo, &from, &to);
     ASSERT_GT(to - from, size_t(2 * lvheard::kRate)) << "played through the drag";
-    const std::vector<float> playing(stereo.begin() + long(2 * from), stereo.begin() + long(2 * to));
     EXPECT_TRUE(lvheard::SilentRuns(playing, 0.005).isEmpty()) << "a gap while the tempo changed";
     // A 10 ms stretch that was heard before within 150 ms correlates highly
     // with it; the noise otherwise never does.
     const size_t ms = size_t(lvheard::kRate / 1000);
     EXPECT_LT(lvheard::MostRepeated(heard, from, to, 10 * ms, 10 * ms, 150 * ms), 0.6) << "a stretch heard twice";
     ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+}
+
+// Waits (generously) until the position heard passes `seconds`.
+bool HeardPasses(double seconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (window().getEngine()->GetPositionSeconds() < seconds && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return window().getEngine()->GetPositionSeconds() >= seconds;
+}
+
+TEST_F(SeamTest, JumpsWhilePlayingAreCrossfadedWithoutAGap)
+{
+    MainWindow& w = window();
+    // A steady tone: a gap is a silent run, a cut without a crossfade a step
+    // steeper than the tone's own.
+    const QString tone = QDir(lvtest::MakeTempDir("jumps")).filePath("tone.wav");
+    ASSERT_TRUE(lvtest::MakeSox(tone, {"synth", "20", "sine", "440", "vol", "0.5"}));
+    ASSERT_TRUE(w.openFileByType(tone));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    w.newValueInQML("tempo", "value", 100.0);
+    w.getChart()->AddMarker("a", 1.2, false);
+    w.getChart()->AddMarker("b", 11.5, false);
+    const qint64 heardFrom = lvwin::heardSize();
+    w.changePlayPosition(1.0);
+    w.playSong();
+    ASSERT_TRUE(HeardPasses(2.0));
+    w.clickedInQML("mark_next");  // 10 s ahead
+    ASSERT_TRUE(HeardPasses(11.6));
+    EXPECT_LT(w.getEngine()->GetPositionSeconds(), 13.0) << "jumped to the marker";
+    ASSERT_TRUE(HeardPasses(12.5));
+    w.clickedInQML("mark_back");  // 10 s back
+    QElapsedTimer t;
+    t.start();
+    while (w.getEngine()->GetPositionSeconds() > 3.0 && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(HeardPasses(2.0));
+    ASSERT_TRUE(lvwin::pauseAndWait());
+    const std::vector<float> stereo = lvwin::heardSince(heardFrom);
+    const std::vector<float> heard = lvheard::Left(stereo);
+    size_t from = 0, to = 0;
+    const std::vector<float> playing = Sounding(stereo, &from, &to);
+    ASSERT_GT(to - from, size_t(2.5 * lvheard::kRate)) << "played through both jumps";
+    const auto gaps = lvheard::SilentRuns(playing, 0.005);
+    for (const auto& gap : gaps) ADD_FAILURE() << "a gap of " << gap.second * 1000 << " ms at " << gap.first << " s";
+    const float own = float(2.0 * M_PI * 440.0 / lvheard::kRate) * 0.5f;
+    EXPECT_LT(lvheard::MaxStep(heard, from, to), 1.3f * own) << "a jump heard as a click";
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+}
+
+// Milliseconds of the metronome's clicks in a capture of clicks alone.
+std::vector<double> Clicks(const std::vector<float>& left)
+{
+    std::vector<double> clicks;
+    for (size_t i = 0; i < left.size(); ++i) {
+        const double at = 1000.0 * double(i) / lvheard::kRate;
+        if (std::fabs(left[i]) > 0.05f && (clicks.empty() || at - clicks.back() > 150)) clicks.push_back(at);
+    }
+    return clicks;
+}
+
+// The metronome keeps time with what is heard: each repeat of a loop that
+// is no whole number of beats long starts the beats again with its sound, at
+// the loop's tempo, and the pause before a repeat is silent.
+TEST_F(SeamTest, TheMetronomeStartsAgainWithEachRepeat)
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    w.volumeValueChanged(0);  // the clicks alone
+    w.metronomeValueChanged(100);
+    struct Row {
+        double tempo;
+        int delay;
+    };
+    for (const Row& row : {Row{100.0, 0}, Row{75.0, 0}, Row{100.0, 1}}) {
+        SCOPED_TRACE(QString("%1 %, %2 s pause").arg(row.tempo).arg(row.delay).toStdString());
+        SetUp();
+        w.newValueInQML("tempo", "value", row.tempo);
+        LoopRecord r;
+        r.start = 2.0;
+        r.end = 3.5;
+        r.tempo = int(row.tempo * 100);
+        r.count = -1;
+        r.delay = row.delay;
+        ASSERT_EQ(w.getChart()->AddLoopRecord(r, true), 0);
+        const qint64 heardFrom = lvwin::heardSize();
+        w.changePlayPosition(1.9);
+        w.playSong();
+        QElapsedTimer t;
+        t.start();
+        auto repeats = [&w] { return w.loopActions().filter(QRegularExpression("^(repeat|delay)")).size(); };
+        while (repeats() < 5 && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_EQ(repeats(), 5) << w.loopActions().join(", ").toStdString();
+        ASSERT_TRUE(lvwin::pauseAndWait());
+        const std::vector<double> clicks = Clicks(lvheard::Left(lvwin::heardSince(heardFrom)));
+
+        // The metronome counts whole beats per minute.
+        const double beat = 60000.0 / int(w.getBaseBpm() * row.tempo / 100.0);
+        const double pass = 1500.0 * 100.0 / row.tempo;
+        const double period = pass + 1000.0 * row.delay;
+        // The first pass began before the loop, with beats of its own; an
+        // interval that is no beat is where a repeat started them again. The
+        // first repeat's click may follow an old beat too closely to be told
+        // apart: the second such interval starts the passes measured.
+        size_t first = 1;
+        for (int found = 0; first < clicks.size(); ++first) {
+            if (std::fabs(clicks[first] - clicks[first - 1] - beat) >= 3.0 && ++found == 2) break;
+        }
+        ASSERT_LT(first + 6, clicks.size()) << "the beats did not start again with the repeats";
+        std::vector<double> expected;
+        for (int k = 0; k < 3; ++k)
+            for (double at = 0; at < pass - 1.0; at += beat) expected.push_back(clicks[first] + k * period + at);
+        for (size_t i = 0; i < expected.size() && first + i < clicks.size(); ++i)
+            EXPECT_NEAR(clicks[first + i], expected[i], 5.0) << "click " << i << " after the second repeat";
+    }
+    w.metronomeValueChanged(0);
+    w.volumeValueChanged(50);
 }
 
 TEST_F(SeamTest, MetronomeClicksAtTheSongsTempo)
@@ -178,9 +308,8 @@ TEST_F(SeamTest, MetronomeClicksAtTheSongsTempo)
         const qint64 heardFrom = lvwin::heardSize();
         w.changePlayPosition(1.0);
         w.playSong();
-        pump(int(4 * 60000.0 / (1.16 * tempo)));
-        w.pauseSong();
-        pump(200);
+        ASSERT_TRUE(lvwin::hear(int(4 * 60000.0 / (1.16 * tempo))));
+        ASSERT_TRUE(lvwin::pauseAndWait());
         const std::vector<float> heard = lvheard::Left(lvwin::heardSince(heardFrom));
         std::vector<double> clicks;  // ms
         for (size_t i = 0; i < heard.size(); ++i) {
@@ -193,6 +322,126 @@ TEST_F(SeamTest, MetronomeClicksAtTheSongsTempo)
     }
     w.metronomeValueChanged(0);
     w.volumeValueChanged(50);
+}
+
+// The song position heard at each moment of a capture of the burst song:
+// burst k starts at song second k, and the time since the last onset, at the
+// tempo played, gives the position within that second.
+class HeardClock {
+public:
+    HeardClock(const std::vector<float>& left, double tempo) : tempo(tempo)
+    {
+        for (int k = 0; k < 10; ++k) {
+            const std::vector<double> track = lvheard::ToneTrack(left, BurstHz(k));
+            const double level = *std::max_element(track.begin(), track.end());
+            if (level < 0.05) continue;
+            for (double ms : lvheard::Onsets(track, level / 2)) onsets.push_back({ms / 1000.0, k});
+        }
+        std::sort(onsets.begin(), onsets.end());
+    }
+    // The song second heard at `seconds` into the capture; -1 before the first onset.
+    double at(double seconds) const
+    {
+        auto it = std::upper_bound(onsets.begin(), onsets.end(), std::make_pair(seconds, 99));
+        if (it == onsets.begin()) return -1.0;
+        --it;
+        return it->second + (seconds - it->first) * tempo / 100.0;
+    }
+    size_t onsetCount() const { return onsets.size(); }
+
+private:
+    double tempo;
+    std::vector<std::pair<double, int>> onsets;  // capture seconds, burst
+};
+
+// "01:05.23" as seconds.
+double DisplayedSeconds()
+{
+    const QStringList parts = lvwin::panelParam("time1").toString().split(':');
+    return parts.size() == 2 ? parts[0].toInt() * 60 + parts[1].toDouble() : -1.0;
+}
+
+TEST_F(SeamTest, TheDisplayAndMarkersFollowWhatIsHeardThroughRepeats)
+{
+    MainWindow& w = window();
+    constexpr int kTickMs = 60;
+    constexpr int kSampleMs = 200;
+    for (const double tempo : {100.0, 75.0}) {
+        SCOPED_TRACE(tempo);
+        SetUp();
+        w.newValueInQML("tempo", "value", tempo);
+        addLoop(2.0, 6.0, tempo);
+        const qint64 heardFrom = lvwin::heardSize();
+        // The moment of a sample: the capture's length then. The capture is
+        // written just after the device takes its block, so what the device
+        // had taken may be up to that block (23 ms) further.
+        constexpr double kBlock = 1024 / lvheard::kRate;
+        struct Sample {
+            double heard;  // capture seconds
+            double shown;
+        };
+        auto sample = [&](double shownValue) {
+            return Sample{double((lvwin::heardSize() - heardFrom) / 8) / lvheard::kRate, shownValue};
+        };
+        std::vector<Sample> shown, marked;
+        w.changePlayPosition(1.5);
+        w.playSong();
+        QElapsedTimer t;
+        t.start();
+        qint64 lastSample = 0, lastTurn = 0, lastStall = 0;
+        // Three passes and a little of the fourth. While this thread was held
+        // up (a busy machine), the window's tick was too: samples taken less
+        // than a tick after such a stall say nothing about the display.
+        while (w.loopActions().filter("repeat").size() < 3 && t.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const qint64 now = t.elapsed();
+            if (now - lastTurn > 15) lastStall = now;
+            lastTurn = now;
+            if (now - lastSample < kSampleMs) continue;
+            lastSample = now;
+            if (now - lastStall > kTickMs + 30) shown.push_back(sample(DisplayedSeconds()));
+            if (shown.size() % 3 == 0) {
+                Sample at = sample(0.0);
+                const int before = w.getChart()->GetMarkerCount();
+                w.keyPressedInQML(true, Qt::Key_M, 0);
+                if (w.getChart()->GetMarkerCount() > before) {
+                    at.shown = w.getChart()->GetMarkerPosition(before);
+                    marked.push_back(at);
+                }
+            }
+        }
+        ASSERT_TRUE(lvwin::hear(int(1500 * 100 / tempo)));
+        ASSERT_TRUE(lvwin::pauseAndWait());
+        EXPECT_EQ(w.loopActions().filter("repeat").size(), 3);
+        const HeardClock clock(lvheard::Left(lvwin::heardSince(heardFrom)), tempo);
+        ASSERT_GE(clock.onsetCount(), 14u) << "bursts 2 to 5 in each of the passes";
+
+        // The display holds the position of the last tick: what was heard
+        // at some moment of the last tick (shown to the hundredth).
+        int checked = 0;
+        for (const Sample& s : shown) {
+            if (clock.at(s.heard - kTickMs / 1000.0) < 0) continue;
+            ++checked;
+            double closest = 1e9;
+            for (double c = s.heard - (kTickMs + 25) / 1000.0; c <= s.heard + kBlock + 0.005; c += 0.001)
+                closest = std::min(closest, std::fabs(clock.at(c) - s.shown));
+            EXPECT_LT(closest, 0.015) << "shown " << s.shown << ", heard " << clock.at(s.heard) << " at " << s.heard
+                                      << " s";
+        }
+        EXPECT_GT(checked, 20);
+        // A marker set with M lands where the song was heard when the key was pressed.
+        int markers = 0;
+        for (const Sample& m : marked) {
+            if (clock.at(m.heard) < 0) continue;
+            ++markers;
+            double closest = 1e9;
+            for (double c = m.heard; c <= m.heard + kBlock; c += 0.001)
+                closest = std::min(closest, std::fabs(clock.at(c) - m.shown));
+            EXPECT_LT(closest, 0.02) << "marker " << m.shown << ", heard " << clock.at(m.heard) << " at " << m.heard
+                                     << " s";
+        }
+        EXPECT_GT(markers, 5);
+    }
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "peakspersecond.h"
 #include "waveaxis.h"
 
-using lvwin::pump;
 using lvwin::window;
 
 namespace {
@@ -49,12 +48,14 @@ TEST_F(SongSwitchTest, WithoutASongTheChartIsPlacedAndFillsItsFrameOnOpen)
 {
     MainWindow& w = window();
     ASSERT_FALSE(w.getEngine()->IsOpen());
-    pump(500);  // the panel reports where the chart goes
-    EXPECT_FALSE(w.getChart()->isVisible()) << "no song: an empty frame";
-    ASSERT_TRUE(w.openFileByType(song("first.wav", 20)));
-    pump(300);
     QQuickItem* area = w.getQmlHost()->rootObject->findChild<QQuickItem*>("chartArea");
     ASSERT_NE(area, nullptr);
+    // The panel reports where the chart goes once it has laid itself out.
+    ASSERT_TRUE(lvwin::waitFor([&] { return area->width() > 400; }));
+    lvwin::settle();
+    EXPECT_FALSE(w.getChart()->isVisible()) << "no song: an empty frame";
+    ASSERT_TRUE(w.openFileByType(song("first.wav", 20)));
+    lvwin::waitFor([&] { return w.getChart()->isVisible() && w.getChart()->width() == qRound(area->width()); });
     const QRect chart = w.getChart()->geometry();
     EXPECT_TRUE(w.getChart()->isVisible());
     EXPECT_EQ(chart.width(), qRound(area->width()));
@@ -75,7 +76,7 @@ TEST_F(SongSwitchTest, WithoutASongTheChartIsPlacedAndFillsItsFrameOnOpen)
     auto line = [](QColor c) { return c.red() > 0xF0 && c.green() > 0xF0 && c.blue() > 0xF0; };
     EXPECT_GT(count(wave, 0, slider->width()), slider->width() / 2) << "the overview's waveform";
     w.changePlayPosition(15.0);
-    pump(100);
+    lvwin::settle();
     const int x = slider->width() * 15 / 20;
     EXPECT_GT(count(line, x - 2, x + 3), slider->height() / 2) << "the play line at 15 of 20 s";
 }
@@ -96,7 +97,7 @@ TEST_F(SongSwitchTest, EachSongGetsItsOwnViewAndSettingsAndNothingPlays)
     const auto seen = QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
     ASSERT_TRUE(w.openFileByType(shortSong));
     QObject::disconnect(seen);
-    pump(200);
+    lvwin::settle();
     for (const QString& t : titles) {
         if (!t.contains("short.wav")) continue;
         EXPECT_TRUE(t.contains("48,000 Hz") && t.contains("Mono")) << t.toStdString();

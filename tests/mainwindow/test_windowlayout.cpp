@@ -6,11 +6,11 @@
 #include <QImage>
 #include <QQuickItem>
 
+#include "positionslider.h"
 #include "quickfind.h"
 #include "waveaxis.h"
 #include "wavectrl.h"
 
-using lvwin::pump;
 using lvwin::window;
 
 namespace {
@@ -44,7 +44,13 @@ TEST_F(WindowLayoutTest, AmplitudeLabelsStandOnTheGridAndTheWaveform)
     for (const QSize& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         w.resize(size);
-        pump(600);  // the panel reports the chart's place after its resize debounce
+        // The panel reports the chart's place after its resize debounce.
+        auto* area = w.getQmlHost()->rootObject->findChild<QQuickItem*>("chartArea");
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(lvwin::waitFor([&] {
+            return qRound(area->width()) == w.getChart()->width() && w.getChart()->height() > 0 &&
+                   std::abs(w.getChart()->height() + w.getPositionSlider()->height() + 4 - area->height()) <= 4.0;
+        }));
         CWaveCtrl* chart = w.getChart();
         ASSERT_TRUE(chart->isVisible());
         CWaveAxis* amplitude = chart->GetAxis(0);

@@ -20,6 +20,7 @@
 #include "interactionwithqml.h"
 #include "mainwindow.h"
 #include "testsupport.h"
+#include "wavectrl.h"
 
 namespace lvwin {
 
@@ -49,17 +50,25 @@ inline void pump(int ms)
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Lets events run until `done` holds or `ms` have passed; whether it holds.
-inline bool waitFor(const std::function<bool()>& done, int ms = 10000)
+// Processes events until `done` holds, for at most `ms` (generous: a busy
+// machine is slow, and a test that passes waits no longer than it must).
+inline bool waitFor(const std::function<bool()>& done, int ms = 60000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
 }
+
+// Delivers what is queued for the GUI thread now (posted events, queued
+// calls, due timers), without waiting for anything to come.
+inline void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+bool waitForAnalyses(MainWindow& w);
 
 // The window the active one with the keyboard focus, as the windowing
 // system keeps it while a person types into it (neither the offscreen
@@ -70,7 +79,7 @@ inline void activateWindow()
     if (!w) return;
     if (QGuiApplication::focusWindow() != w->windowHandle()) {
         w->activateWindow();
-        waitFor([w] { return QGuiApplication::focusWindow() == w->windowHandle(); }, 3000);
+        waitFor([w] { return QGuiApplication::focusWindow() == w->windowHandle(); });
     }
     if (QApplication::activeWindow() != w) QApplication::setActiveWindow(w);
     QCoreApplication::processEvents();
@@ -98,7 +107,11 @@ inline void openWindowOn(const char* folder, const std::function<bool(const QStr
     s.window = std::make_unique<MainWindow>();
     ASSERT_FALSE(s.window->constructionFailed());
     s.window->finishStartup();
-    pump(300);
+    // The panel places the chart once it has laid itself out; the song's
+    // analyses run to their end before any test looks.
+    if (make) ASSERT_TRUE(waitFor([&s] { return s.window->getChart()->isVisible() && s.window->getChart()->width() > 300; }));
+    ASSERT_TRUE(waitForAnalyses(*s.window));
+    settle();
 }
 
 // Opens the window on a sine song of the given length (seconds).
@@ -120,6 +133,13 @@ inline MainWindow& window() { return *shared().window; }
 
 // Before each test: a song is open, stopped, without loops, markers or loop actions.
 void resetPlayback();
+
+bool pauseAndWait();
+
+// Waits until the open song's background analyses (chords, BPM, key) have
+// ended, so that nothing they report or record happens during a test.
+bool waitForAnalyses(MainWindow& w);
+inline bool waitForAnalyses() { return waitForAnalyses(window()); }
 
 // The panel's parameter as the window last set it.
 inline QVariant panelParam(const char* name)
@@ -143,10 +163,40 @@ inline std::vector<float> heardSince(qint64 from)
 
 inline qint64 heardSize() { return QFile(shared().heard).size(); }
 
+// Lets the device play `ms` more (the capture grows by that much: 32-bit
+// float stereo at 44.1 kHz), however slowly a busy machine runs.
+inline bool hear(int ms)
+{
+    const qint64 to = heardSize() + qint64(ms) * 441 / 10 * 8;
+    return waitFor([to] { return heardSize() >= to; });
+}
+
 }  // namespace lvwin
 
 #include "stretchplayer.h"
-#include "wavectrl.h"
+
+inline bool lvwin::waitForAnalyses(MainWindow& w)
+{
+    QElapsedTimer t;
+    t.start();
+    while ((w.isSongAnalysisBusy() || w.isChordRecognitionRunning()) && t.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Their last reports are queued to the window: let them arrive.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return !w.isSongAnalysisBusy() && !w.isChordRecognitionRunning();
+}
+
+// Pauses playback and waits until it has paused and the last of the sound
+// reached the capture.
+inline bool lvwin::pauseAndWait()
+{
+    MainWindow& w = window();
+    w.pauseSong();
+    const bool paused = waitFor([&w] { return w.getEngine()->IsPaused() || w.getEngine()->IsStopped(); });
+    settle();
+    return paused;
+}
 
 inline void lvwin::resetPlayback()
 {

@@ -54,6 +54,9 @@ ProjectState RichSong()
     s.selectionStart = 1.25;
     s.selectionEnd = 3.5;
     s.selectionChannel = 2;
+    s.source.bitrateKbps = 320;
+    s.source.bits = 24;
+    s.source.bytes = 5000000000LL;  // past 32 bits
     s.markers << MarkerRecord{"Intro", 0.5} << MarkerRecord{QString::fromUtf8("Br\xc3\xbc" "cke"), 42.125};
     LoopRecord a;
     a.label = "Verse";

@@ -132,7 +132,7 @@ protected:
         QCoreApplication::sendEvent(&window(), &enter);
         QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window(), &event);
-        pump(50);
+        lvwin::settle();
     }
 };
 
@@ -142,7 +142,13 @@ TEST_F(OpenWindow, DispatcherSuccessAndFailure)
     const QString dir = lvtest::MakeTempDir("dispatch");
     const QString song = dir + "/Second Song.WAV";
     ASSERT_TRUE(lvtest::MakeSox(song, {"synth", "2", "sine", "330"}));
+    // Recognised chords would be an unsaved change of their own.
+    gsettings->setValue("Lorvane 5/chordDetectionOn", 0);
+    w.loadSettings(false);
     ASSERT_TRUE(w.openFileByType(song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    gsettings->setValue("Lorvane 5/chordDetectionOn", 1);
+    w.loadSettings(false);
     EXPECT_EQ(w.recentList().GetRecentFilePath(0), song);
     EXPECT_TRUE(w.isProjectClean());
 
@@ -180,6 +186,7 @@ TEST_F(OpenWindow, DropsOfNoneOneAndTwoFiles)
     gsettings->setValue("Lorvane 5/chordDetectionOn", 0);
     w.loadSettings(false);
     w.openFileByType(song);
+    ASSERT_TRUE(lvwin::waitForAnalyses());  // nothing of them among the boxes below
     lvtest::MessageRecorder messages;
     drop({});
     drop({QUrl::fromLocalFile(song), QUrl::fromLocalFile(song)});
@@ -211,7 +218,7 @@ TEST_F(OpenWindow, NewWindowGetsPositionAndTheEmptySong)
     QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     SetOwnProgramPath(standIn);
     window().onMenu_openNewWindow();
-    for (int i = 0; i < 100 && readAll(args).count('\n') < 4; ++i) pump(50);
+    lvwin::waitFor([&] { return readAll(args).count('\n') >= 4; });
     SetOwnProgramPath(QString());
     EXPECT_EQ(QString::fromUtf8(readAll(args)).split('\n', Qt::SkipEmptyParts),
               QStringList({"--position", QString("%1,%2").arg(window().x() + 50).arg(window().y() + 50), "--open",
@@ -309,9 +316,14 @@ TEST_F(OpenWindow, OpenDialogDrivenByTimerPreviewsTheFileUnderTheCursor)
     EXPECT_EQ(w.getWorkFiles().GetSourceFilePath(), song);
 
     // Closed: the preview is silent (the opened song does not play by itself).
-    pump(300);
+    // Once the device has played what was queued when it closed (a tenth of
+    // a second of silence heard), half a second more is silent too.
+    waitFor([&mark] {
+        const qint64 now = heardSize();
+        return now - mark >= 44100 * 8 / 10 && Loudest(heardSince(now - 44100 * 8 / 10)) < 0.001f;
+    });
     mark = heardSize();
-    for (int i = 0; i < 200 && heardSize() - mark < 44100 * 8 / 2; ++i) pump(25);
+    waitFor([&mark] { return heardSize() - mark >= 44100 * 8 / 2; });
     EXPECT_LT(Loudest(heardSince(mark)), 0.001f);
     w.on_toggleFileOpenAutoplay(false);
 

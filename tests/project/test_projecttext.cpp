@@ -68,6 +68,7 @@ TEST_F(ProjectTextTest, RichSongGolden)
         QString::fromUtf8("marker \"Br\xc3\xbc" "cke\" 42.125000\n\n") + loopA + loopB +
         "Volume 77\n\nGUIWidth 1200\n\nGUIHeight 700\n\nXPos 100\n\nYPos 80\n\n"
         "Zoom -1.000000\n\nProgress_Indicator 12345.500000\n\n"
+        "source_figures 320 24 5000000000\n\n"
         "chords_list 0:N 12.5:D|F# 65:Am7 1234.57:G\n" +
         QString::fromUtf8("meta_title \"S\xc3\xb6ng \xe2\x80\x93 \xc3\x9c" "ber\"\n"
                           "meta_artist \"\xc3\x85sa\"\n") +
@@ -95,6 +96,10 @@ TEST_F(ProjectTextTest, WriteReadWriteIsIdentical)
     EXPECT_EQ(rich.state.loops[0].preset.values[2], 6.0);
     EXPECT_EQ(rich.state.companionLines.size(), 2);
     EXPECT_EQ(rich.state.masterEq.values[63], 2.25);
+    EXPECT_EQ(rich.state.source.bytes, 5000000000LL);
+    EXPECT_EQ(rich.state.source.bits, 24);
+    // The song's file belongs to the project, not to an undo step.
+    EXPECT_FALSE(ReadProjectText(BuildProjectText(RichSong()), ProjectReadMode::Snapshot).state.source.known());
 }
 
 TEST_F(ProjectTextTest, QuotedValuesNeverBreakTheLine)

@@ -129,6 +129,9 @@ TEST_F(SongOpenerTest, SecondOpenReplacesTheSeriesAndStartsAnalyses)
     const QString stem = QFileInfo(first).fileName().left(19).replace('.', '_');  // yyyyMMdd_hhmmss_zzz
     EXPECT_EQ(QFileInfo(bpm).fileName(), stem + "_BPM.wav");
     EXPECT_EQ(QFileInfo(opener->keyCopyPath()).fileName(), stem + "_Key.wav");
+    // Their own hidden folder: no listing of the Temp folder's files meets them.
+    EXPECT_EQ(QFileInfo(bpm).dir().dirName(), ".analysis");
+    EXPECT_EQ(QFileInfo(bpm).dir().absolutePath(), QFileInfo(first).dir().absolutePath() + "/.analysis");
     // The copies are left to the analyses: nothing is made while the song opens.
     EXPECT_FALSE(QFileInfo::exists(bpm));
     EXPECT_FALSE(QFileInfo::exists(opener->keyCopyPath()));
@@ -307,7 +310,7 @@ TEST(ProjectAudioPath, NamesAFreeCopyAndNeverReusesASource)
     EXPECT_EQ(CSongOpener::ChooseProjectAudioPath(project + "/Track-Copy000001.wav", project),
               project + "/Track-Copy000001.wav");
     EXPECT_EQ(CSongOpener::AnalysisCopyPath("/t.mp/20240131_142501.007", "/t.mp", "BPM"),
-              "/t.mp/20240131_142501_007_BPM.wav");
+              "/t.mp/.analysis/20240131_142501_007_BPM.wav");
 }
 
 TEST_F(SongOpenerTest, ResetSongSettingsFollowsTheSettings)

@@ -236,12 +236,20 @@ TEST_F(PanelTest, PanelOrderMovesAndIsReportedAfterTheOverlayCloses)
 TEST_F(PanelTest, HeldButtonsRepeatEveryQuarterSecond)
 {
     start();
+    // Held, a step every quarter second (the third no sooner than three
+    // quarters of a second after the press: a busy machine only makes it
+    // later); the release steps once more.
+    QElapsedTimer held;
+    held.start();
     press("tempo_plus");
-    QTest::qWait(1000);
+    while (row("tempo").toDouble() - 100.0 < 3.0 && held.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 third = held.elapsed();
     release("tempo_plus");
-    const double steps = row("tempo").toDouble() - 100.0;
-    EXPECT_GE(steps, 4.0);
-    EXPECT_LE(steps, 5.0);
+    EXPECT_GE(third, 700) << "repeats come a quarter second apart";
+    EXPECT_EQ(row("tempo").toDouble() - 100.0, 4.0);
+    settle(300);
+    EXPECT_EQ(row("tempo").toDouble() - 100.0, 4.0) << "no step after the release";
 
     // At the range's end the value stays where it is.
     send("tempo", "value", 399.5);
@@ -473,7 +481,10 @@ TEST_F(PanelTest, ProgramValuesMoveTheControls)
     // Status line animation.
     send("params", "info", "Working");
     send("params", "info_progress", true);
-    QTest::qWait(700);
+    QElapsedTimer animated;
+    animated.start();
+    while (!item("statusText")->property("text").toString().startsWith("Working >>") && animated.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const QString shown = item("statusText")->property("text").toString();
     EXPECT_TRUE(shown.startsWith("Working >>")) << shown.toStdString();
     send("params", "info", "Done");

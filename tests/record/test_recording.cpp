@@ -115,7 +115,9 @@ TEST(Recorder, TakesHoldTheInputWithACorrectHeader)
         CAudioRecorder recorder(take);
         ASSERT_TRUE(recorder.start(f.channels, f.rate)) << recorder.errorText().toStdString();
         EXPECT_FALSE(recorder.start(f.channels, f.rate)) << "one take at a time";
-        lvwin::pump(400);
+        // Half a second of the input in the take (its writes are buffered by a few kB).
+        const qint64 half = 44 + qint64(f.rate) * f.channels * 2 / 2;
+        ASSERT_TRUE(lvwin::waitFor([&] { return QFileInfo(take).size() >= half; }));
         // Pause for a while: nothing of the pause ends up in the take.
         EXPECT_TRUE(recorder.pauseResume());
         lvwin::pump(300);
@@ -161,7 +163,7 @@ TEST(Recorder, LevelsFailuresAndTheSizeLimit)
     QString reason;
     QObject::connect(&recorder, &CAudioRecorder::recordingFailed, [&](const QString& r) { reason = r; });
     ASSERT_TRUE(recorder.start(2, 44100));
-    lvwin::pump(500);
+    lvwin::waitFor([&] { return !reason.isEmpty(); });
     EXPECT_TRUE(reason.contains("largest size")) << reason.toStdString();
     recorder.stop();
     const QByteArray wav = readAll(dir + "/limited.wav");
@@ -173,7 +175,7 @@ TEST(Recorder, LevelsFailuresAndTheSizeLimit)
     recorder.setMaxDataBytes(CAudioRecorder::kMaxDataBytes);
     reason.clear();
     if (recorder.start(2, 44100)) {
-        lvwin::pump(600);
+        lvwin::waitFor([&] { return !reason.isEmpty(); });
         EXPECT_TRUE(reason.contains("could not be written")) << reason.toStdString();
         recorder.stop();
     }
@@ -203,8 +205,10 @@ TEST(RecordDialog, MetersTimeAndStates)
     useInput(writeInput(dir, 2, 44100 * 4, 30000));
     dialog.pbStart->click();
     ASSERT_FALSE(dialog.pbStart->isEnabled());
-    lvwin::pump(400);
-    dialog.leftMeter->repaint();
+    lvwin::waitFor([&] {
+        dialog.leftMeter->repaint();
+        return dialog.leftMeter->labelText() == "Clip" && dialog.rightMeter->labelText() == "Clip";
+    });
     EXPECT_EQ(dialog.leftMeter->labelText(), QString("Clip"));
     EXPECT_EQ(dialog.rightMeter->labelText(), QString("Clip"));
     QDir().mkpath(lvtest::BinaryDir() + "/screenshots");
@@ -238,8 +242,10 @@ TEST(RecordDialog, MetersTimeAndStates)
     useInput(writeInput(dir, 2, 44100 * 4, 0));
     dialog.show();
     dialog.pbStart->click();
-    lvwin::pump(400);
-    dialog.leftMeter->repaint();
+    lvwin::waitFor([&] {
+        dialog.leftMeter->repaint();
+        return dialog.leftMeter->labelText().contains("-60.0");
+    });
     EXPECT_TRUE(dialog.leftMeter->labelText().contains("-60.0")) << dialog.leftMeter->labelText().toStdString();
     dialog.pbStop->click();
     const QString second = dialog.recorder().filePath();
@@ -301,7 +307,7 @@ TEST(RecordDialog, DiskFullChild)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     lvtest::MessageRecorder boxes;
     dialog.pbStart->click();
-    for (int i = 0; i < 100 && boxes.requests().empty(); ++i) lvwin::pump(50);
+    lvwin::waitFor([&] { return !boxes.requests().empty(); });
     printf("STOPPED %d\n", dialog.pbStop->isEnabled() ? 0 : 1);
     QObject::connect(&dialog, &CRecordDialog::onRecordSaved, [](CRecordInfo* info) { delete info; });
     dialog.pbKeep->click();
@@ -381,8 +387,8 @@ TEST(RecordWindow, KeptNewFileOpensInAnotherWindow)
     auto* info = new CRecordInfo;
     info->file = dir + "/record1.wav";
     lvwin::window().on_recordDialogFinished(info);
-    for (int i = 0; i < 100 && !QFile::exists(argsFile); ++i) lvwin::pump(50);
-    lvwin::pump(100);
+    // The stand-in writes its arguments one line each.
+    lvwin::waitFor([&] { return readAll(argsFile).count('\n') >= 4; });
     const QStringList args = QString::fromUtf8(readAll(argsFile)).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(args.size(), 4);
     EXPECT_EQ(args[0], QString("--position"));
@@ -432,6 +438,7 @@ TEST(RecordWindow, KeptTakeGoesIntoTheSong)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         ASSERT_TRUE(w.openSongFile(lvwin::shared().song, false));
+        ASSERT_TRUE(lvwin::waitForAnalyses());
         LoopRecord loop;
         loop.start = 13.0;
         loop.end = 14.0;
@@ -451,7 +458,9 @@ TEST(RecordWindow, KeptTakeGoesIntoTheSong)
         dialog->editPosition->setText("12.5");
         dialog->pbStart->click();
         ASSERT_FALSE(dialog->pbStart->isEnabled());
-        lvwin::pump(500);
+        // A fifth of a second of the input in the take (its writes are buffered by a few kB).
+        const QString recording = dialog->recorder().filePath();
+        ASSERT_TRUE(lvwin::waitFor([&] { return QFileInfo(recording).size() > 44 + 44100 * 4 / 5; }));
         dialog->pbStop->click();
         expectKeptTakes("the next take");
         const QString take = dialog->recorder().filePath();

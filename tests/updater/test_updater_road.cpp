@@ -57,7 +57,7 @@ TEST_F(UpdaterRoad, CheckGivesNewOrLast)
             // A silent run shows the verdict over a hidden window.
             EXPECT_EQ(run.windowVisible(), !silent);
             run.answer(row.verdict == "new" ? "no" : "close");
-            run.pump(50);
+            run.pumpUntil([&] { return silent ? run.endedCode == 0 : run.layer() == "user"; });
             // A silent run ends with its dialog; a window run goes back to its buttons.
             EXPECT_EQ(run.endedCode, silent ? 0 : -1);
             if (!silent) EXPECT_EQ(run.layer(), "user");
@@ -334,7 +334,7 @@ TEST_F(UpdaterRoad, HowARunEnds)
     window.answer("close");
     EXPECT_EQ(window.endedCode, -1);
     QMetaObject::invokeMethod(window.backend->window(), "close");
-    window.pump(50);
+    window.pumpUntil([&window] { return window.endedCode == 0; });
     EXPECT_EQ(window.endedCode, 0);
 }
 

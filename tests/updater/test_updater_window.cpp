@@ -126,7 +126,7 @@ TEST_F(UpdaterWindow, ButtonsSendTheirActions)
         ASSERT_TRUE(button);
         const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        pump(20);
+        if (actions.isEmpty()) actions.wait(60000);
         ASSERT_FALSE(actions.isEmpty());
         EXPECT_EQ(actions.takeLast().at(0).toString(), name);
     }

@@ -159,6 +159,16 @@ void UpdaterRun::pump(int ms)
     }
 }
 
+bool UpdaterRun::pumpUntil(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
 QString UpdaterRun::waitDialog(int ms)
 {
     QDeadlineTimer deadline(ms);

@@ -3,6 +3,8 @@
 // in-process through its window's item "param" and message dialog.
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
@@ -81,5 +83,7 @@ public:
     bool windowVisible() const;
     QString layer() const;
     void pump(int ms);
+    // Processes events until `done` holds (for at most a generous minute).
+    bool pumpUntil(const std::function<bool()>& done, int ms = 60000);
     QObject* dialog() const;
 };
