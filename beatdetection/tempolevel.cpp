@@ -14,6 +14,7 @@ constexpr double kGridStep = 1.005;                 // periodicity scan: 0.5 % s
 constexpr double kClearPulse = 3.0;                 // clarity below this: no beat
 constexpr double kActive = 2.0;                     // onset activity below this: a steady sound, no beat
 constexpr double kCloseScore = 0.08;                // a rival octave this near is asked about
+constexpr double kEvenDivision = 0.55;              // in-between pulses this strong (of the strongest) are beats
 
 // Weights of the level score.
 constexpr double kGroupsAbove = 0.5;  // the level above is made of two or three of these pulses
@@ -144,6 +145,14 @@ public:
 
     double period(double bpm) const { return 60.0 * rate / bpm; }
 
+    // How strongly the high band pulses evenly between a level's pulses, n
+    // to the period (2: the off-beat half, 3: the thirds), 0 .. 1.
+    double highDivision(double bpm, int n) const
+    {
+        const FoldShape s = Shape(high, period(bpm));
+        return n == 2 ? s.half : s.thirds;
+    }
+
     double score(double bpm) const
     {
         const double p = period(bpm);
@@ -250,8 +259,20 @@ TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
         if (!seen) levels.push_back({bpm, scorer.score(bpm)});
     }
     if (levels.empty()) return result;
-    const Level best = *std::max_element(levels.begin(), levels.end(),
-                                         [](const Level& a, const Level& b) { return a.score < b.score; });
+    Level best = *std::max_element(levels.begin(), levels.end(),
+                                   [](const Level& a, const Level& b) { return a.score < b.score; });
+    // The octave check: where the levels chose a slow pulse a half or a
+    // third of the curve's moderate figure, and the high band pulses on the
+    // figure's beats in between (the off-beat half, or the second and third
+    // beat of a bar of three) nearly as strongly as on the level's own, those
+    // are beats too: the curve's figure stands.
+    const double moderate = std::exp2(kPreferredSpan);
+    if (estimate >= kPreferred / moderate && estimate <= kPreferred * moderate && best.bpm < kPreferred / moderate)
+        for (int n : {2, 3})
+            if (Near(best.bpm * n, estimate) && scorer.highDivision(best.bpm, n) >= kEvenDivision) {
+                best = {estimate, scorer.score(estimate)};
+                break;
+            }
     result.beat = true;
     result.bpm = best.bpm;
     // The rival octave: the better scored of double and half.

@@ -6,7 +6,10 @@
 // clear pulse per period, two or three of which make up the level above
 // (in the high band too, where its own division counts against it), where
 // the bass drum and the snare alternate (the backbeat), with a preference
-// for tempi within half an octave of 120. A sound that hardly changes, or
+// for tempi within half an octave of 120. Where that lands on a slow pulse
+// under a moderate figure of the curve whose beats the high band plays in
+// between nearly as strongly, the curve's figure stands (an octave check,
+// also for a bar of three). A sound that hardly changes, or
 // whose onsets show no clear pulse, has no beat. Plain C++.
 #pragma once
 

@@ -1,6 +1,8 @@
 // What the window shows for a song's BPM, from the song file to the choice:
 // full arrangements at slow, medium and fast tempi with and without drums
-// come out at their tempo (octave included) without a question; songs too
+// come out at their tempo (octave included) without a question; songs
+// whose pulse is strongest every other beat or once a bar of three still
+// show their beat (a question may offer the slower pulse); songs too
 // short to measure, faint noise and a steady tone get no estimate and no
 // question; the lvbpm tool prints the same.
 #include <gtest/gtest.h>
@@ -38,27 +40,36 @@ struct TempoRow {
     bool minor;
     unsigned seed;
     int rate;
+    double seconds = 36;
+    bool slowerPulseAsked = false;  // a question may offer the slower pulse
 };
 
-class ArrangedSongs : public ::testing::TestWithParam<TempoRow> {};
-
-TEST_P(ArrangedSongs, ShownAtTheirTempoWithoutAQuestion)
+// The row's song rendered and put through the window's road.
+BpmChoice ChooseForRow(const TempoRow& row, QString* what)
 {
-    const TempoRow row = GetParam();
     lvtest::ArrangementSpec spec;
     spec.bpm = row.bpm;
     spec.drums = row.drums;
     spec.tonic = row.tonic;
     spec.minor = row.minor;
-    spec.seconds = 36;
+    spec.seconds = row.seconds;
     spec.seed = row.seed;
+    const QString wav = lvtest::MakeArrangedSong(lvtest::MakeTempDir("song"), "song", spec, row.rate, what);
+    EXPECT_FALSE(wav.isEmpty());
+    return wav.isEmpty() ? BpmChoice() : ChooseForFile(wav);
+}
+
+class ArrangedSongs : public ::testing::TestWithParam<TempoRow> {};
+
+TEST_P(ArrangedSongs, ShownAtTheirTempo)
+{
+    const TempoRow row = GetParam();
     QString what;
-    const QString wav = lvtest::MakeArrangedSong(lvtest::MakeTempDir("song"), "song", spec, row.rate, &what);
-    ASSERT_FALSE(wav.isEmpty());
-    const BpmChoice choice = ChooseForFile(wav);
+    const BpmChoice choice = ChooseForRow(row, &what);
     ASSERT_TRUE(choice.known) << what.toStdString();
     EXPECT_NEAR(choice.bpm, row.bpm, 0.04 * row.bpm) << what.toStdString();
-    EXPECT_FALSE(choice.ask) << what.toStdString() << ": asks " << choice.bpm << " or " << choice.alternative;
+    if (row.slowerPulseAsked && choice.ask) EXPECT_LT(choice.alternative, choice.bpm) << what.toStdString();
+    else EXPECT_FALSE(choice.ask) << what.toStdString() << ": asks " << choice.bpm << " or " << choice.alternative;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,6 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TempoRow{"low_rate_8k", 104, true, 4, true, 7, 8000},
                       TempoRow{"low_rate_22k", 88, false, 1, false, 18, 22050}),
     [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
+
+// Songs without drums whose onsets pulse most strongly once every other beat
+// (funk at 134) or once a bar (a waltz at 166), where the beats in between
+// sound in the treble: the beat is shown; a question may offer the slower
+// pulse, never in place of the beat.
+INSTANTIATE_TEST_SUITE_P(StrongerSlowPulse, ArrangedSongs,
+                         ::testing::Values(TempoRow{"funk_134", 134, false, 4, false, 1515, 44100, 90, true},
+                                           TempoRow{"waltz_166", 166, false, 1, true, 2519, 44100, 45, true}),
+                         [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
 // Inputs with nothing to count: no estimate, and so no question.
 TEST(NoBeat, TooShortFaintNoiseAndASteadyTone)
