@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -196,8 +197,8 @@ public:
 
     double period(double bpm) const { return 60.0 * rate / bpm; }
 
-    // The weighted sum of what speaks for this level being the beat.
-    double score(double bpm) const
+    // What speaks for this level being the beat.
+    std::array<double, FeatureCount> features(double bpm) const
     {
         const double p = period(bpm);
         std::array<double, FeatureCount> f{};
@@ -217,8 +218,15 @@ public:
         }
         f[LowDensity] = std::log2(lowPeakRate * 60.0 / bpm);
         f[LowDensitySquared] = f[LowDensity] * f[LowDensity];
+        return f;
+    }
+
+    // Their weighted sum.
+    double score(double bpm) const
+    {
+        const std::array<double, FeatureCount> f = features(bpm);
         double sum = 0.0;
-        for (int i = 0; i < FeatureCount; ++i) sum += kWeights[size_t(i)] * f[size_t(i)];
+        for (size_t i = 0; i < f.size(); ++i) sum += kWeights[i] * f[i];
         return sum;
     }
 
@@ -285,20 +293,15 @@ private:
 
 }  // namespace
 
-TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
-{
-    TempoLevel result;
-    if (!tracks.all || !tracks.low || !tracks.high || tracks.rate <= 0.0 || tracks.all->size() < 64 ||
-        tracks.low->size() != tracks.all->size() || tracks.high->size() != tracks.all->size())
-        return result;
-    // A steady sound (a held tone, silence) changes too little to pulse.
-    double activity = 0.0;
-    for (size_t i = 0; i < tracks.all->size(); ++i) activity += double((*tracks.low)[i]) + double((*tracks.high)[i]);
-    if (activity / double(tracks.all->size()) < kActive) return result;
-    const LevelScorer scorer(tracks, estimate);
-    const std::vector<double> strongest = scorer.periodicities(&result.clarity);
-    if (result.clarity < kClearPulse) return result;
+namespace {
 
+// The candidate levels of a song with a beat (none where it has none, with
+// the clarity of its pulse).
+std::vector<Level> Levels(double estimate, const LevelScorer& scorer, double* clarity)
+{
+    *clarity = 0.0;
+    const std::vector<double> strongest = scorer.periodicities(clarity);
+    if (*clarity < kClearPulse) return {};
     // The estimate and its simple ratios, then the strongest periodicities
     // and their octaves and thirds.
     std::vector<double> candidates;
@@ -309,7 +312,6 @@ TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
         const double refined = scorer.refine(bpm);
         for (double r : {1.0, 0.5, 2.0, 1.0 / 3.0, 3.0}) candidates.push_back(refined * r);
     }
-
     std::vector<Level> levels;
     for (double bpm : candidates) {
         if (bpm < kLowest || bpm > kHighest) continue;
@@ -317,6 +319,29 @@ TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
         for (const Level& l : levels) seen |= Near(bpm, l.bpm);
         if (!seen) levels.push_back({bpm, scorer.score(bpm)});
     }
+    return levels;
+}
+
+// Tracks that can be read, of a sound that changes enough to pulse (a held
+// tone or silence does not).
+bool Usable(const OnsetTracks& tracks)
+{
+    if (!tracks.all || !tracks.low || !tracks.high || tracks.rate <= 0.0 || tracks.all->size() < 64 ||
+        tracks.low->size() != tracks.all->size() || tracks.high->size() != tracks.all->size())
+        return false;
+    double activity = 0.0;
+    for (size_t i = 0; i < tracks.all->size(); ++i) activity += double((*tracks.low)[i]) + double((*tracks.high)[i]);
+    return activity / double(tracks.all->size()) >= kActive;
+}
+
+}  // namespace
+
+TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
+{
+    TempoLevel result;
+    if (!Usable(tracks)) return result;
+    const LevelScorer scorer(tracks, estimate);
+    const std::vector<Level> levels = Levels(estimate, scorer, &result.clarity);
     if (levels.empty()) return result;
     const Level best = *std::max_element(levels.begin(), levels.end(),
                                          [](const Level& a, const Level& b) { return a.score < b.score; });
@@ -334,4 +359,34 @@ TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
     }
     result.close = result.alternative > 0.0 && best.score - rivalScore < kCloseScore;
     return result;
+}
+
+std::vector<TempoCandidate> TempoCandidates(double estimate, const OnsetTracks& tracks)
+{
+    std::vector<TempoCandidate> out;
+    if (!Usable(tracks)) return out;
+    const LevelScorer scorer(tracks, estimate);
+    double clarity = 0.0;
+    for (const Level& l : Levels(estimate, scorer, &clarity)) {
+        const std::array<double, FeatureCount> f = scorer.features(l.bpm);
+        out.push_back({l.bpm, l.score, std::vector<double>(f.begin(), f.end())});
+    }
+    return out;
+}
+
+const std::vector<std::string>& TempoFeatureNames()
+{
+    static const char* const list[] = {
+        "Backbeat", "CurveFigure", "CurveHalf", "CurveDouble", "Accent2", "Accent3", "Accent4",
+        "HighAccent2", "HighAccent3", "HighAccent4", "LowDensity", "LowDensitySquared", "LowRepeats",
+        "HighRepeats", "RepeatsTwice", "RepeatsHalf", "RepeatsThrice", "RepeatsThird"};
+    static_assert(sizeof(list) / sizeof(list[0]) == FeatureCount, "a name for each feature");
+    static const std::vector<std::string> names(std::begin(list), std::end(list));
+    return names;
+}
+
+const std::vector<double>& TempoFeatureWeights()
+{
+    static const std::vector<double> weights(kWeights.begin(), kWeights.end());
+    return weights;
 }

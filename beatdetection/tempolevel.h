@@ -11,6 +11,7 @@
 // hardly changes, or whose onsets show no clear pulse, has no beat. Plain C++.
 #pragma once
 
+#include <string>
 #include <vector>
 
 struct TempoLevel {
@@ -32,3 +33,15 @@ struct OnsetTracks {
 // ratios are candidates beside the strongest periodicities of the onsets.
 // The result keeps the estimate's own figure where it names the chosen level.
 TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks);
+
+// For fitting the weights (bench/analysis): every candidate level of a song
+// with a beat, its score and what the score is made of, in the order of
+// TempoFeatureNames(); none where the song has no beat.
+struct TempoCandidate {
+    double bpm = 0.0;
+    double score = 0.0;
+    std::vector<double> features;
+};
+std::vector<TempoCandidate> TempoCandidates(double estimate, const OnsetTracks& tracks);
+const std::vector<std::string>& TempoFeatureNames();
+const std::vector<double>& TempoFeatureWeights();
