@@ -20,7 +20,7 @@ constexpr double kPeakRise = 1.5;                   // an onset peak rises this 
 // and shuffle, 50-200 BPM, with and without drums, clean and through
 // room, tape, radio and live chains) so that the true beat scores highest
 // (a softmax over each song's candidates, checked on songs left out of the
-// fit).
+// fit); bench/analysis's fit_tempo_levels fits them again.
 enum Feature {
     Backbeat,           // bass drum and snare alternate on these pulses
     CurveFigure,        // the level is the tempo curve's figure
