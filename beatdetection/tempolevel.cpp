@@ -4,25 +4,47 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
 constexpr double kLowest = 40.0, kHighest = 240.0;  // BPM range of a beat
-constexpr double kPreferred = 120.0;                // the tempo the preference centres on,
-constexpr double kPreferredSpan = 0.5;              // with no preference within half an octave of it
 constexpr double kGridStep = 1.005;                 // periodicity scan: 0.5 % steps
 constexpr double kClearPulse = 3.0;                 // clarity below this: no beat
 constexpr double kActive = 2.0;                     // onset activity below this: a steady sound, no beat
-constexpr double kCloseScore = 0.08;                // a rival octave this near is asked about
-constexpr double kEvenDivision = 0.55;              // in-between pulses this strong (of the strongest) are beats
+constexpr double kCloseScore = 0.25;                // a rival octave this near is asked about
+constexpr double kPeakRise = 1.5;                   // an onset peak rises this far above the average rise
 
-// Weights of the level score.
-constexpr double kGroupsAbove = 0.5;  // the level above is made of two or three of these pulses
-constexpr double kPeaked = 0.5;       // one clear pulse per period
-constexpr double kRepeats = 1.0;      // autocorrelation at the period
-constexpr double kPreference = 2.0;   // moderate tempi
-constexpr double kHighBand = 0.5;     // the same grouping, less the pulse's own division, in the high band
-constexpr double kBackbeat = 0.5;     // bass drum and snare alternate on these pulses
+// What a level's score is made of (see LevelScorer::score), and the
+// weights, fitted on rendered arrangements (pop, ballad, rock, waltz, funk
+// and shuffle, 50-200 BPM, with and without drums, clean and through
+// room, tape, radio and live chains) so that the true beat scores highest
+// (a softmax over each song's candidates, checked on songs left out of the
+// fit); bench/analysis's fit_tempo_levels fits them again.
+enum Feature {
+    Backbeat,           // bass drum and snare alternate on these pulses
+    CurveFigure,        // the level is the tempo curve's figure
+    CurveHalf,          // ... half of it
+    CurveDouble,        // ... double it
+    Accent2,            // pulses unequal in a bar of two of them
+    Accent3,            // ... of three
+    Accent4,            // ... of four
+    HighAccent2,        // the same above 750 Hz
+    HighAccent3,
+    HighAccent4,
+    LowDensity,         // log2 of onset peaks below 150 Hz per pulse
+    LowDensitySquared,
+    LowRepeats,         // autocorrelation of the rises below 150 Hz at the period
+    HighRepeats,        // ... above 750 Hz
+    RepeatsTwice,       // autocorrelation of all rises at twice the period
+    RepeatsHalf,        // ... at half of it
+    RepeatsThrice,      // ... at three times it
+    RepeatsThird,       // ... at a third of it
+    FeatureCount
+};
+constexpr std::array<double, FeatureCount> kWeights = {
+    2.7797, 2.1689, 1.6067, -1.7231, -1.9356, 0.8368, -1.2466, -1.6976, -4.3028,
+    0.9522, -1.6589, -0.7293, -8.6692, 7.3218, 5.5449, 1.2502, 7.4162, -3.4835};
 
 // The onsets of one track, averaged by phase within a period of p values,
 // smoothed around the circle.
@@ -47,31 +69,45 @@ std::vector<double> Fold(const std::vector<double>& y, double p)
     return smooth;
 }
 
-struct FoldShape {
-    double half = 0.0;    // the pulse half-way between the strongest ones, 0 (none) .. 1 (as strong)
-    double thirds = 0.0;  // the pulses a third and two thirds of the way
-    double peaked = 0.0;  // the strongest phase against the average one
-    double excess = 0.0;  // the strongest phase over the average, in onset values
-};
-
-FoldShape Shape(const std::vector<double>& y, double p)
+// How far the strongest phase of a fold rises over the average one, in
+// onset values.
+double Excess(const std::vector<double>& y, double p)
 {
-    FoldShape s;
     const std::vector<double> m = Fold(y, p);
-    const size_t n = m.size();
-    const auto top = std::max_element(m.begin(), m.end());
-    const double hi = *top, lo = *std::min_element(m.begin(), m.end());
     double mean = 0.0;
-    for (double v : m) mean += v / double(n);
-    if (!(hi > lo)) return s;
-    const size_t i = size_t(top - m.begin());
-    const double half = n % 2 == 0 ? m[(i + n / 2) % n] : 0.5 * (m[(i + n / 2) % n] + m[(i + n / 2 + 1) % n]);
-    const double thirds = 0.5 * (m[(i + size_t(std::lround(n / 3.0))) % n] + m[(i + size_t(std::lround(2.0 * n / 3.0))) % n]);
-    s.half = (half - lo) / (hi - lo);
-    s.thirds = (thirds - lo) / (hi - lo);
-    s.peaked = (hi - mean) / (hi - lo);
-    s.excess = hi - mean;
-    return s;
+    for (double v : m) mean += v / double(m.size());
+    return *std::max_element(m.begin(), m.end()) - mean;
+}
+
+// How unequal the pulses of a bar of m periods are, 0 (alike) .. 1: the
+// fold at m periods, set where its m pulses add up strongest, and the
+// spread of their heights over the fold's range. A bar of the song's own
+// metre shows its accents; a bar of another count blurs them.
+double Accent(const std::vector<double>& y, double p, int m)
+{
+    const std::vector<double> f = Fold(y, m * p);
+    const size_t n = f.size();
+    const double hi = *std::max_element(f.begin(), f.end()), lo = *std::min_element(f.begin(), f.end());
+    if (!(hi > lo)) return 0.0;
+    auto pulse = [&](size_t phase, int k) { return (phase + size_t(std::lround(k * double(n) / m))) % n; };
+    double best = -1.0;
+    size_t phase = 0;
+    for (size_t at = 0; at < size_t(std::round(p)) && at < n; ++at) {
+        double sum = 0.0;
+        for (int k = 0; k < m; ++k) sum += f[pulse(at, k)];
+        if (sum > best) {
+            best = sum;
+            phase = at;
+        }
+    }
+    double top = -1e300, bottom = 1e300;
+    for (int k = 0; k < m; ++k) {
+        const size_t c = pulse(phase, k);
+        const double v = std::max({f[c], f[(c + 1) % n], f[(c + n - 1) % n]});
+        top = std::max(top, v);
+        bottom = std::min(bottom, v);
+    }
+    return (top - bottom) / (hi - lo);
 }
 
 // log(1 + x / median): the largest onsets no longer drown the rest.
@@ -98,6 +134,18 @@ std::vector<double> LocalRise(const std::vector<double>& y)
         out[i] = std::max(0.0, y[i] - (sums[b] - sums[a]) / double(b - a));
     }
     return out;
+}
+
+// Onset peaks per second: rises that top their neighbours and stand kPeakRise
+// times above the average rise.
+double PeakRate(const std::vector<double>& rise, double rate)
+{
+    double mean = 0.0;
+    for (double v : rise) mean += v / double(rise.size());
+    size_t peaks = 0;
+    for (size_t i = 1; i + 1 < rise.size(); ++i)
+        if (rise[i] > rise[i - 1] && rise[i] >= rise[i + 1] && rise[i] > kPeakRise * mean) ++peaks;
+    return std::max(0.01, double(peaks) / (double(rise.size()) / rate));
 }
 
 // Normalised autocorrelation of the mean-free values at a fractional lag.
@@ -131,6 +179,8 @@ private:
     double energy = 0.0;
 };
 
+bool Near(double a, double b) { return std::fabs(a - b) <= 0.04 * b; }
+
 struct Level {
     double bpm;
     double score;
@@ -138,32 +188,46 @@ struct Level {
 
 class LevelScorer {
 public:
-    LevelScorer(const OnsetTracks& t)
-        : rate(t.rate), all(Compressed(*t.all)), low(Plain(*t.low)), high(Plain(*t.high)), repeats(LocalRise(all))
+    LevelScorer(const OnsetTracks& t, double estimate)
+        : rate(t.rate), estimate(estimate), all(Compressed(*t.all)), low(Plain(*t.low)), high(Plain(*t.high)),
+          lowRise(LocalRise(low)), repeats(LocalRise(all)), lowRepeats(lowRise), highRepeats(LocalRise(high)),
+          lowPeakRate(PeakRate(lowRise, rate))
     {
     }
 
     double period(double bpm) const { return 60.0 * rate / bpm; }
 
-    // How strongly the high band pulses evenly between a level's pulses, n
-    // to the period (2: the off-beat half, 3: the thirds), 0 .. 1.
-    double highDivision(double bpm, int n) const
-    {
-        const FoldShape s = Shape(high, period(bpm));
-        return n == 2 ? s.half : s.thirds;
-    }
-
-    double score(double bpm) const
+    // What speaks for this level being the beat.
+    std::array<double, FeatureCount> features(double bpm) const
     {
         const double p = period(bpm);
-        const FoldShape self = Shape(all, p), twice = Shape(all, 2.0 * p), thrice = Shape(all, 3.0 * p);
-        const FoldShape highSelf = Shape(high, p), highTwice = Shape(high, 2.0 * p), highThrice = Shape(high, 3.0 * p);
-        const double above = std::max(twice.half, thrice.thirds);
-        const double highAbove = std::max(highTwice.half, highThrice.thirds);
-        const double highBelow = std::max(highSelf.half, highSelf.thirds);
-        const double octaves = std::max(0.0, std::fabs(std::log2(bpm / kPreferred)) - kPreferredSpan);
-        return kGroupsAbove * above + kPeaked * self.peaked + kRepeats * repeats.at(p) -
-               kPreference * 0.5 * octaves * octaves + kHighBand * (highAbove - highBelow) + kBackbeat * backbeat(p);
+        std::array<double, FeatureCount> f{};
+        f[LowRepeats] = lowRepeats.at(p);
+        f[HighRepeats] = highRepeats.at(p);
+        f[RepeatsTwice] = repeats.at(2.0 * p);
+        f[RepeatsHalf] = repeats.at(p / 2.0);
+        f[RepeatsThrice] = repeats.at(3.0 * p);
+        f[RepeatsThird] = repeats.at(p / 3.0);
+        f[Backbeat] = backbeat(p);
+        f[CurveFigure] = Near(bpm, estimate) ? 1.0 : 0.0;
+        f[CurveHalf] = Near(bpm, estimate / 2.0) ? 1.0 : 0.0;
+        f[CurveDouble] = Near(bpm, estimate * 2.0) ? 1.0 : 0.0;
+        for (int m : {2, 3, 4}) {
+            f[Accent2 + m - 2] = Accent(all, p, m);
+            f[HighAccent2 + m - 2] = Accent(high, p, m);
+        }
+        f[LowDensity] = std::log2(lowPeakRate * 60.0 / bpm);
+        f[LowDensitySquared] = f[LowDensity] * f[LowDensity];
+        return f;
+    }
+
+    // Their weighted sum.
+    double score(double bpm) const
+    {
+        const std::array<double, FeatureCount> f = features(bpm);
+        double sum = 0.0;
+        for (size_t i = 0; i < f.size(); ++i) sum += kWeights[i] * f[i];
+        return sum;
     }
 
     // How strongly the high band answers the low band half a bar of two
@@ -190,7 +254,7 @@ public:
         for (double bpm = kLowest; bpm <= kHighest; bpm *= kGridStep) {
             const double p = period(bpm);
             const double noise = sd * std::sqrt(std::max(4.0, std::round(p)) / double(all.size()));
-            scan.push_back({bpm, noise > 0.0 ? Shape(all, p).excess / noise : 0.0});
+            scan.push_back({bpm, noise > 0.0 ? Excess(all, p) / noise : 0.0});
         }
         std::vector<std::pair<double, double>> peaks;
         *clarity = 0.0;
@@ -211,7 +275,7 @@ public:
     {
         double best = bpm, bestExcess = -1.0;
         for (double f = 0.98; f <= 1.0201; f += 0.001) {
-            const double excess = Shape(all, period(bpm * f)).excess;
+            const double excess = Excess(all, period(bpm * f));
             if (excess > bestExcess) {
                 bestExcess = excess;
                 best = bpm * f;
@@ -221,36 +285,33 @@ public:
     }
 
 private:
-    double rate;
-    std::vector<double> all, low, high;
-    Autocorrelation repeats;
+    double rate, estimate;
+    std::vector<double> all, low, high, lowRise;
+    Autocorrelation repeats, lowRepeats, highRepeats;
+    double lowPeakRate;
 };
-
-bool Near(double a, double b) { return std::fabs(a - b) <= 0.04 * b; }
 
 }  // namespace
 
-TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
-{
-    TempoLevel result;
-    if (!tracks.all || !tracks.low || !tracks.high || tracks.rate <= 0.0 || tracks.all->size() < 64 ||
-        tracks.low->size() != tracks.all->size() || tracks.high->size() != tracks.all->size())
-        return result;
-    // A steady sound (a held tone, silence) changes too little to pulse.
-    double activity = 0.0;
-    for (size_t i = 0; i < tracks.all->size(); ++i) activity += double((*tracks.low)[i]) + double((*tracks.high)[i]);
-    if (activity / double(tracks.all->size()) < kActive) return result;
-    const LevelScorer scorer(tracks);
-    const std::vector<double> strongest = scorer.periodicities(&result.clarity);
-    if (result.clarity < kClearPulse) return result;
+namespace {
 
-    // The estimate and its simple ratios, then the strongest periodicities.
+// The candidate levels of a song with a beat (none where it has none, with
+// the clarity of its pulse).
+std::vector<Level> Levels(double estimate, const LevelScorer& scorer, double* clarity)
+{
+    *clarity = 0.0;
+    const std::vector<double> strongest = scorer.periodicities(clarity);
+    if (*clarity < kClearPulse) return {};
+    // The estimate and its simple ratios, then the strongest periodicities
+    // and their octaves and thirds.
     std::vector<double> candidates;
     static const double ratios[] = {1.0, 0.5, 2.0, 1.0 / 3.0, 2.0 / 3.0, 0.75, 4.0 / 3.0, 1.5, 3.0};
     if (estimate > 0.0)
         for (double r : ratios) candidates.push_back(estimate * r);
-    for (double bpm : strongest) candidates.push_back(scorer.refine(bpm));
-
+    for (double bpm : strongest) {
+        const double refined = scorer.refine(bpm);
+        for (double r : {1.0, 0.5, 2.0, 1.0 / 3.0, 3.0}) candidates.push_back(refined * r);
+    }
     std::vector<Level> levels;
     for (double bpm : candidates) {
         if (bpm < kLowest || bpm > kHighest) continue;
@@ -258,21 +319,32 @@ TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
         for (const Level& l : levels) seen |= Near(bpm, l.bpm);
         if (!seen) levels.push_back({bpm, scorer.score(bpm)});
     }
+    return levels;
+}
+
+// Tracks that can be read, of a sound that changes enough to pulse (a held
+// tone or silence does not).
+bool Usable(const OnsetTracks& tracks)
+{
+    if (!tracks.all || !tracks.low || !tracks.high || tracks.rate <= 0.0 || tracks.all->size() < 64 ||
+        tracks.low->size() != tracks.all->size() || tracks.high->size() != tracks.all->size())
+        return false;
+    double activity = 0.0;
+    for (size_t i = 0; i < tracks.all->size(); ++i) activity += double((*tracks.low)[i]) + double((*tracks.high)[i]);
+    return activity / double(tracks.all->size()) >= kActive;
+}
+
+}  // namespace
+
+TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
+{
+    TempoLevel result;
+    if (!Usable(tracks)) return result;
+    const LevelScorer scorer(tracks, estimate);
+    const std::vector<Level> levels = Levels(estimate, scorer, &result.clarity);
     if (levels.empty()) return result;
-    Level best = *std::max_element(levels.begin(), levels.end(),
-                                   [](const Level& a, const Level& b) { return a.score < b.score; });
-    // The octave check: where the levels chose a slow pulse a half or a
-    // third of the curve's moderate figure, and the high band pulses on the
-    // figure's beats in between (the off-beat half, or the second and third
-    // beat of a bar of three) nearly as strongly as on the level's own, those
-    // are beats too: the curve's figure stands.
-    const double moderate = std::exp2(kPreferredSpan);
-    if (estimate >= kPreferred / moderate && estimate <= kPreferred * moderate && best.bpm < kPreferred / moderate)
-        for (int n : {2, 3})
-            if (Near(best.bpm * n, estimate) && scorer.highDivision(best.bpm, n) >= kEvenDivision) {
-                best = {estimate, scorer.score(estimate)};
-                break;
-            }
+    const Level best = *std::max_element(levels.begin(), levels.end(),
+                                         [](const Level& a, const Level& b) { return a.score < b.score; });
     result.beat = true;
     result.bpm = best.bpm;
     // The rival octave: the better scored of double and half.
@@ -287,4 +359,34 @@ TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
     }
     result.close = result.alternative > 0.0 && best.score - rivalScore < kCloseScore;
     return result;
+}
+
+std::vector<TempoCandidate> TempoCandidates(double estimate, const OnsetTracks& tracks)
+{
+    std::vector<TempoCandidate> out;
+    if (!Usable(tracks)) return out;
+    const LevelScorer scorer(tracks, estimate);
+    double clarity = 0.0;
+    for (const Level& l : Levels(estimate, scorer, &clarity)) {
+        const std::array<double, FeatureCount> f = scorer.features(l.bpm);
+        out.push_back({l.bpm, l.score, std::vector<double>(f.begin(), f.end())});
+    }
+    return out;
+}
+
+const std::vector<std::string>& TempoFeatureNames()
+{
+    static const char* const list[] = {
+        "Backbeat", "CurveFigure", "CurveHalf", "CurveDouble", "Accent2", "Accent3", "Accent4",
+        "HighAccent2", "HighAccent3", "HighAccent4", "LowDensity", "LowDensitySquared", "LowRepeats",
+        "HighRepeats", "RepeatsTwice", "RepeatsHalf", "RepeatsThrice", "RepeatsThird"};
+    static_assert(sizeof(list) / sizeof(list[0]) == FeatureCount, "a name for each feature");
+    static const std::vector<std::string> names(std::begin(list), std::end(list));
+    return names;
+}
+
+const std::vector<double>& TempoFeatureWeights()
+{
+    static const std::vector<double> weights(kWeights.begin(), kWeights.end());
+    return weights;
 }

@@ -1,18 +1,17 @@
 // Which level of the song's pulse is its beat. The tempo curve finds strong
 // periodicities, but a song pulses at several levels at once (eighths,
 // beats, half bars, bars), and the curve's peak may lie on any of them. This
-// stage looks at the whole song's onsets folded at each candidate period:
-// the beat is the level whose pulses repeat strongly and stand out as one
-// clear pulse per period, two or three of which make up the level above
-// (in the high band too, where its own division counts against it), where
-// the bass drum and the snare alternate (the backbeat), with a preference
-// for tempi within half an octave of 120. Where that lands on a slow pulse
-// under a moderate figure of the curve whose beats the high band plays in
-// between nearly as strongly, the curve's figure stands (an octave check,
-// also for a bar of three). A sound that hardly changes, or
-// whose onsets show no clear pulse, has no beat. Plain C++.
+// stage scores each candidate level from the whole song's onsets: how the
+// onsets repeat at the level's period and at twice, three times, half and a
+// third of it (in all bands, below 150 Hz and above 750 Hz), how unequal the
+// pulses of a bar of two, three or four of them are (a bar of the song's own
+// metre shows its accents), whether the bass drum and the snare alternate on
+// them (the backbeat), how many bass onsets fall on each pulse, and whether
+// the level is the curve's own figure, its half or its double. A sound that
+// hardly changes, or whose onsets show no clear pulse, has no beat. Plain C++.
 #pragma once
 
+#include <string>
 #include <vector>
 
 struct TempoLevel {
@@ -34,3 +33,15 @@ struct OnsetTracks {
 // ratios are candidates beside the strongest periodicities of the onsets.
 // The result keeps the estimate's own figure where it names the chosen level.
 TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks);
+
+// For fitting the weights (bench/analysis): every candidate level of a song
+// with a beat, its score and what the score is made of, in the order of
+// TempoFeatureNames(); none where the song has no beat.
+struct TempoCandidate {
+    double bpm = 0.0;
+    double score = 0.0;
+    std::vector<double> features;
+};
+std::vector<TempoCandidate> TempoCandidates(double estimate, const OnsetTracks& tracks);
+const std::vector<std::string>& TempoFeatureNames();
+const std::vector<double>& TempoFeatureWeights();
