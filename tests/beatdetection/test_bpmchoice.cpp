@@ -93,13 +93,13 @@ INSTANTIATE_TEST_SUITE_P(StrongerSlowPulse, ArrangedSongs,
                          [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
 // Songs without drums whose strongest pulse is not the beat: a waltz at 200
-// whose tempo curve names two thirds of it, a slow waltz and a slow ballad
-// whose eighths pulse most, a slow song in four counted by its eighths.
+// whose tempo curve names two thirds of it, slow waltzes at 64 and 72 and a
+// slow pop song at 55 whose eighths pulse most.
 INSTANTIATE_TEST_SUITE_P(MetreAndOctave, ArrangedSongs,
                          ::testing::Values(TempoRow{"waltz_200", 200, false, 9, false, 2523, 44100, 40},
                                            TempoRow{"slow_waltz_64", 64, false, 6, false, 3503, 44100, 90},
-                                           TempoRow{"ballad_55", 55, false, 4, true, 11501, 44100, 45},
-                                           TempoRow{"slow_72", 72, false, 8, false, 7505, 44100, 40}),
+                                           TempoRow{"pop_55", 55, false, 4, true, 11501, 44100, 45},
+                                           TempoRow{"slow_waltz_72", 72, false, 8, false, 7505, 44100, 40}),
                          [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
 // Inputs with nothing to count: no estimate, and so no question.
