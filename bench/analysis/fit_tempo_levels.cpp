@@ -194,7 +194,7 @@ int main(int argc, char** argv)
         out.tempi += a.tempi, out.tempiCount += a.tempiCount, out.all += a.all, out.allCount += a.allCount;
         inUse.tempi += b.tempi, inUse.tempiCount += b.tempiCount, inUse.all += b.all, inUse.allCount += b.allCount;
     }
-    std::printf("total  %13d/%-3d%4d/%-3d     %13d/%-3d%4d/%-3d\n", out.tempi, out.tempiCount, out.all, out.allCount,
+    std::printf("total  %13d/%-3d %4d/%-4d     %13d/%-3d %4d/%-4d\n", out.tempi, out.tempiCount, out.all, out.allCount,
                 inUse.tempi, inUse.tempiCount, inUse.all, inUse.allCount);
     const Weights w = Fit(cases, 0, lambda);
     std::printf("\nfitted on all seeds (kWeights):\n");
