@@ -181,8 +181,18 @@ private:
 
 bool Near(double a, double b) { return std::fabs(a - b) <= 0.04 * b; }
 
+using Features = std::array<double, FeatureCount>;
+
+double Weighed(const Features& f)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < f.size(); ++i) sum += kWeights[i] * f[i];
+    return sum;
+}
+
 struct Level {
     double bpm;
+    Features features;
     double score;
 };
 
@@ -198,10 +208,10 @@ public:
     double period(double bpm) const { return 60.0 * rate / bpm; }
 
     // What speaks for this level being the beat.
-    std::array<double, FeatureCount> features(double bpm) const
+    Features features(double bpm) const
     {
         const double p = period(bpm);
-        std::array<double, FeatureCount> f{};
+        Features f{};
         f[LowRepeats] = lowRepeats.at(p);
         f[HighRepeats] = highRepeats.at(p);
         f[RepeatsTwice] = repeats.at(2.0 * p);
@@ -222,13 +232,7 @@ public:
     }
 
     // Their weighted sum.
-    double score(double bpm) const
-    {
-        const std::array<double, FeatureCount> f = features(bpm);
-        double sum = 0.0;
-        for (size_t i = 0; i < f.size(); ++i) sum += kWeights[i] * f[i];
-        return sum;
-    }
+    double score(double bpm) const { return Weighed(features(bpm)); }
 
     // How strongly the high band answers the low band half a bar of two
     // pulses later (the snare after the bass drum), -1 .. 1.
@@ -317,7 +321,9 @@ std::vector<Level> Levels(double estimate, const LevelScorer& scorer, double* cl
         if (bpm < kLowest || bpm > kHighest) continue;
         bool seen = false;
         for (const Level& l : levels) seen |= Near(bpm, l.bpm);
-        if (!seen) levels.push_back({bpm, scorer.score(bpm)});
+        if (seen) continue;
+        const Features f = scorer.features(bpm);
+        levels.push_back({bpm, f, Weighed(f)});
     }
     return levels;
 }
@@ -367,10 +373,8 @@ std::vector<TempoCandidate> TempoCandidates(double estimate, const OnsetTracks& 
     if (!Usable(tracks)) return out;
     const LevelScorer scorer(tracks, estimate);
     double clarity = 0.0;
-    for (const Level& l : Levels(estimate, scorer, &clarity)) {
-        const std::array<double, FeatureCount> f = scorer.features(l.bpm);
-        out.push_back({l.bpm, l.score, std::vector<double>(f.begin(), f.end())});
-    }
+    for (const Level& l : Levels(estimate, scorer, &clarity))
+        out.push_back({l.bpm, l.score, std::vector<double>(l.features.begin(), l.features.end())});
     return out;
 }
 
