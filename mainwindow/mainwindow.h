@@ -563,6 +563,7 @@ public:
     int getQualityCode() const { return qualityCode; }
     bool isReapplyPending() const { return reapplyPending; }
     bool isRepeatAtEnd() const { return repeatAtEnd; }
+    bool isScrubbing() const { return scrubTimer.isActive(); }
     double getSongLength() const { return songLength; }
     double getBaseBpm() const { return baseBpm; }
     // Ends as the close button does, asking nothing (SIGINT, SIGTERM): the
@@ -724,6 +725,9 @@ private:
     // playback (a loop repeat, a pause before it, a jump or another tempo)
     // its beats start again with the sound after it.
     void followMetronome();
+    // A metronome locked to the song clicks only while the song plays: every
+    // pause, stop and end of playback silences it.
+    void stopLockedMetronome();
     // The song position being heard while playing (the slider shows the one
     // of the last tick); the slider's position otherwise.
     double heardSeconds() const;

@@ -117,6 +117,7 @@ void MainWindow::on_periodicEvent()
                 if (reached) {
                     chart->SetLoopTrainerTempo(old, stStart * 100);
                     engine->Pause();
+                    stopLockedMetronome();
                     logLoopAction(QStringLiteral("trainer done %1").arg(old));
                     changePlayPosition(chart->GetLoopStart(old) + kTrainerWaitOffset);
                     sendBackendSignalToQML("params", "play", 1, false);

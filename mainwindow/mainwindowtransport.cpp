@@ -78,6 +78,11 @@ void MainWindow::followMetronome()
     });
 }
 
+void MainWindow::stopLockedMetronome()
+{
+    if (metronomeFollowsPlayback) metronome->stopBeats();
+}
+
 void MainWindow::playSong()
 {
     stopRequested = false;
@@ -104,7 +109,7 @@ void MainWindow::pauseSong()
     } else if (!engine->IsStopped()) {
         engine->Pause();
     }
-    if (metronomeFollowsPlayback) metronome->stopBeats();
+    stopLockedMetronome();
 }
 
 void MainWindow::togglePlaySwitch(bool play)
@@ -126,7 +131,7 @@ void MainWindow::clickedInStopButton()
     } else {
         stopSong(true, 0.0);
     }
-    if (metronomeFollowsPlayback) metronome->stopBeats();
+    stopLockedMetronome();
 }
 
 void MainWindow::stopSong(bool moveTo, double seconds)
@@ -152,6 +157,7 @@ void MainWindow::pauseIfPlaying()
     if (engine->IsOpen() && engine->IsActive()) {
         engine->Pause();
         sendBackendSignalToQML("params", "play", 1, false);
+        stopLockedMetronome();
     }
 }
 
@@ -166,6 +172,7 @@ void MainWindow::playbackEnded(int playState)
     if (repeatAtEnd && !stopRequested) {
         playSong();
     } else {
+        stopLockedMetronome();
         sendBackendSignalToQML("params", "play", 1, false);
         refreshPositionDisplay(true, 0);
     }
