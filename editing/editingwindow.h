@@ -66,6 +66,7 @@ public:
     // Graph listener: the area commands report here.
     void notifyEditAreaChanged() override;
     void invalidatePreview() override { previewValid = false; }
+    void notifyViewMoved() override { syncScrollBar(); }
 
     // The preview engine's reports.
     void playbackStateChanged(int state) override { onPlaybackStateChanged(state); }

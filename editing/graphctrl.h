@@ -18,7 +18,7 @@
 class QUndoStack;
 class QUndoCommand;
 
-// What the graph's area commands tell the window.
+// What the graph's area commands and its own view moves tell the window.
 class GraphAreaListener {
 public:
     virtual ~GraphAreaListener() = default;
@@ -26,6 +26,8 @@ public:
     virtual void notifyEditAreaChanged() = 0;
     // The preview no longer renders what the areas say.
     virtual void invalidatePreview() = 0;
+    // The graph moved its view by itself (an Alt-drag): the scroll bar follows.
+    virtual void notifyViewMoved() = 0;
 };
 
 class GraphCtrl : public QWidget, public CWaveChartOwner {

@@ -128,6 +128,7 @@ void GraphCtrl::mouseMoveEvent(QMouseEvent* e)
             enableRefresh(true);
             redraw();
             lastDragPoint = e->pos();
+            if (listener_) listener_->notifyViewMoved();
         }
         return;
     }

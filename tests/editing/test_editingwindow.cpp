@@ -5,9 +5,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QUndoStack>
 
 #include "editingmanager.h"
+#include "graphaxis.h"
 #include "mousegrabbers.h"
 #include "stretchplayer.h"
 #include "testsupport.h"
@@ -169,6 +173,155 @@ TEST_F(WindowFixture, ClickSeeksAndDragMovesThePlayLine)
     Drag(QPoint(X(Sec(graph()->playPosition())), y), QPoint(graph()->width() + 50, y), 40);
     EXPECT_NEAR(Sec(graph()->playPosition()), 10.0, 0.002) << "held at the song's end";
     EXPECT_EQ(window->getUndoStack()->index(), entries) << "moving the play line is not undoable";
+}
+
+// ---- moving the view ---------------------------------------------------------
+
+// The view zoomed to 2.5 s around the edit area, as the zoom button leaves it.
+void ZoomIn(Ui_EditingWindow* ui)
+{
+    QTest::mouseClick(ui->btnZoomIn, Qt::LeftButton);
+    QTest::mouseClick(ui->btnZoomIn, Qt::LeftButton);
+}
+
+// The scroll bar shows where the view stands in the song.
+void ExpectScrollBarFollows(EditingWindow* window, const char* what)
+{
+    int extent = 0, position = 0;
+    window->getGraph()->timeAxis()->GetScrollMetrics(&extent, &position);
+    EXPECT_EQ(window->form()->scrollBar->maximum(), extent - 1) << what;
+    // The same place counted in whole pixels either way.
+    EXPECT_NEAR(window->form()->scrollBar->value(), position, 1) << what;
+}
+
+struct PanRow {
+    const char* what;
+    Qt::MouseButton button;
+    Qt::KeyboardModifiers modifiers;
+    int direction;  // 1: a drag to the right shows later times; -1: the song follows the mouse
+    bool modifiersUpFirst = false;
+};
+
+class Pans : public WindowFixture, public ::testing::WithParamInterface<PanRow> {};
+
+// A drag in the waveform moves the view by the time distance the mouse
+// covered, shows it at once, leaves the play position and the undo stack
+// alone and ends with the button.
+TEST_P(Pans, MoveTheViewByTheDistanceCovered)
+{
+    const PanRow& r = GetParam();
+    Open(10.0, 2, 3);
+    ZoomIn(ui());
+    const GraphAxis* t = graph()->timeAxis();
+    const double span = t->GetMax() - t->GetMin();
+    const QRect plot = graph()->plotRectangle();
+    const QPoint middle = plot.center();
+    const double playPosition = graph()->playPosition();
+    const int entries = window->getUndoStack()->count();
+    for (const int dx : {120, -200, 35}) {
+        SCOPED_TRACE(dx);
+        const double before = t->GetMin();
+        const double covered = t->ScreenSpanToValue(std::abs(dx)) * (dx < 0 ? -1 : 1);
+        const QImage shown = graph()->renderedImage().copy(plot);
+        Drag(middle, middle + QPoint(dx, 0), 10, r.button, r.modifiers, r.modifiersUpFirst);
+        EXPECT_NEAR(t->GetMin() - before, r.direction * covered, t->ScreenSpanToValue(1)) << r.what;
+        EXPECT_NEAR(t->GetMax() - t->GetMin(), span, 1e-6) << r.what << ": the span stays";
+        EXPECT_NE(graph()->renderedImage().copy(plot), shown) << r.what << ": the new view shows at once";
+        EXPECT_FALSE(window->activeGrabber() && window->activeGrabber()->isActive()) << r.what << ": the drag ended";
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << r.what;
+        ExpectScrollBarFollows(window.get(), r.what);
+    }
+    EXPECT_EQ(graph()->playPosition(), playPosition) << r.what << ": no seek";
+    EXPECT_EQ(window->getUndoStack()->count(), entries) << r.what << ": no undo entry";
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, Pans, ::testing::Values(
+    PanRow{"right drag", Qt::RightButton, Qt::NoModifier, 1},
+    PanRow{"Ctrl with the left button", Qt::LeftButton, Qt::ControlModifier, 1},
+    PanRow{"Alt with the left button", Qt::LeftButton, Qt::AltModifier, -1},
+    PanRow{"Alt let go of before the button: no seek", Qt::LeftButton, Qt::AltModifier, -1, true}));
+
+// While the preview plays, a right or Ctrl drag starts no move of the view.
+TEST_F(WindowFixture, NoViewDragWhileThePreviewPlays)
+{
+    Open(10.0, 2, 3);
+    ZoomIn(ui());
+    QTest::mouseClick(ui()->btnPlay, Qt::LeftButton);
+    ASSERT_TRUE(enginetest::PumpUntil([&] { return window->isPlaying(); }, 5000));
+    const QPoint middle = graph()->plotRectangle().center();
+    for (const auto& [button, modifiers] : {std::make_pair(Qt::RightButton, Qt::KeyboardModifiers(Qt::NoModifier)),
+                                            std::make_pair(Qt::LeftButton, Qt::KeyboardModifiers(Qt::ControlModifier))}) {
+        QTest::mousePress(graph(), button, modifiers, middle);
+        EXPECT_FALSE(window->activeGrabber() && window->activeGrabber()->isActive());
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        QTest::mouseRelease(graph(), button, modifiers, middle);
+    }
+    QTest::mouseClick(ui()->btnPlay, Qt::LeftButton);
+}
+
+// The scroll bar's arrow, its page area and its handle move the view by as
+// many pixels of the window as the bar's value moved.
+TEST_F(WindowFixture, ScrollBarMovesTheView)
+{
+    Open(10.0, 2, 3);
+    ZoomIn(ui());
+    QScrollBar* bar = ui()->scrollBar;
+    ExpectScrollBarFollows(window.get(), "zoomed");
+    const GraphAxis* t = graph()->timeAxis();
+    const double span = t->GetMax() - t->GetMin();
+    const double pixel = span / graph()->width();  // a pixel of the window: the bar's unit
+    auto part = [bar](QStyle::SubControl control) {
+        QStyleOptionSlider o;
+        o.initFrom(bar);
+        o.subControls = QStyle::SC_All;
+        o.orientation = bar->orientation();
+        o.minimum = bar->minimum();
+        o.maximum = bar->maximum();
+        o.sliderPosition = bar->sliderPosition();
+        o.sliderValue = bar->value();
+        o.singleStep = bar->singleStep();
+        o.pageStep = bar->pageStep();
+        o.upsideDown = bar->invertedAppearance();
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, control, bar);
+    };
+    const int entries = window->getUndoStack()->count();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a click on the arrow", [&] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, part(QStyle::SC_ScrollBarAddLine).center()); }},
+        {"a click in the page area", [&] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, part(QStyle::SC_ScrollBarAddPage).center()); }},
+        {"the handle dragged",
+         [&] {
+             const QPoint from = part(QStyle::SC_ScrollBarSlider).center();
+             QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, from);
+             for (int dx = 10; dx <= 60; dx += 10) {
+                 QMouseEvent move(QEvent::MouseMove, from + QPoint(dx, 0), bar->mapToGlobal(from + QPoint(dx, 0)),
+                                  Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(bar, &move);
+             }
+             QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, from + QPoint(60, 0));
+         }},
+        {"the handle dragged back", [&] {
+             const QPoint from = part(QStyle::SC_ScrollBarSlider).center();
+             QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, from);
+             QMouseEvent move(QEvent::MouseMove, from - QPoint(30, 0), bar->mapToGlobal(from - QPoint(30, 0)),
+                              Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(bar, &move);
+             QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, from - QPoint(30, 0));
+         }},
+    };
+    for (const Step& step : steps) {
+        const int value = bar->value();
+        const double before = t->GetMin();
+        step.act();
+        EXPECT_NE(bar->value(), value) << step.what;
+        EXPECT_NEAR(t->GetMin() - before, (bar->value() - value) * pixel, 1e-6) << step.what;
+        EXPECT_NEAR(t->GetMax() - t->GetMin(), span, 1e-6) << step.what;
+        ExpectScrollBarFollows(window.get(), step.what);
+    }
+    EXPECT_EQ(window->getUndoStack()->count(), entries);
 }
 
 // ---- scrub buttons -----------------------------------------------------------

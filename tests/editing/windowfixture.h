@@ -56,22 +56,29 @@ struct WindowFixture : ::testing::Test {
             parts << ui()->timeLabel(QStringLiteral("lbl%1%2%3").arg(area, row, suffix))->text();
         return parts.join(':');
     }
-    // A left-button drag on the graph in `steps` moves, as the window sees it.
-    void Drag(QPoint from, QPoint to, int steps)
+    // A drag on the graph in `steps` moves, with `button` held (and
+    // `modifiers`, let go of before the button when `modifiersUpFirst`), its
+    // events going where the windowing system sends them: to the widget that
+    // holds the mouse grab, else to the graph pressed.
+    void Drag(QPoint from, QPoint to, int steps, Qt::MouseButton button = Qt::LeftButton,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool modifiersUpFirst = false)
     {
         GraphCtrl* g = graph();
+        auto receiver = [g] { return QWidget::mouseGrabber() ? QWidget::mouseGrabber() : static_cast<QWidget*>(g); };
         QCursor::setPos(g->mapToGlobal(from));
-        QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mousePress(g, button, modifiers, from);
         for (int i = 1; i <= steps; ++i) {
-            const QPoint p = from + (to - from) * i / steps;
-            QCursor::setPos(g->mapToGlobal(p));
-            const QPoint local = window->mapFromGlobal(g->mapToGlobal(p));
-            QMouseEvent move(QEvent::MouseMove, local, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(window.get(), &move);
+            const QPoint global = g->mapToGlobal(from + (to - from) * i / steps);
+            QCursor::setPos(global);
+            QWidget* r = receiver();
+            QMouseEvent move(QEvent::MouseMove, r->mapFromGlobal(global), global, Qt::NoButton, button, modifiers);
+            QApplication::sendEvent(r, &move);
         }
-        const QPoint local = window->mapFromGlobal(g->mapToGlobal(to));
-        QMouseEvent release(QEvent::MouseButtonRelease, local, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &release);
+        const QPoint global = g->mapToGlobal(to);
+        QWidget* r = receiver();
+        QMouseEvent release(QEvent::MouseButtonRelease, r->mapFromGlobal(global), global, button, Qt::NoButton,
+                            modifiersUpFirst ? Qt::NoModifier : modifiers);
+        QApplication::sendEvent(r, &release);
     }
     // Presses and releases a scrub button (choosing its mode, stopping its
     // timer), then runs `steps` scrub steps.
