@@ -1,6 +1,7 @@
 // Export through the real main window: every format ffprobe can read back
 // with its codec, bitrate, length and title; all loops one file each through
-// the name and bitrate dialogs; a failing converter leaves nothing behind.
+// the name and bitrate dialogs; the duplicate count of the name dialog; a
+// failing converter leaves nothing behind.
 #include "../mainwindow/windowfixture.h"
 
 #include <QApplication>
@@ -10,7 +11,12 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
+#include <QtEndian>
 
+#include <QSpinBox>
+#include <QTest>
+
+#include "../mainwindow/commanddriver.h"
 #include "generalfuncs.h"
 #include "lorvanebitratedlg.h"
 #include "looprecord.h"
@@ -213,4 +219,94 @@ TEST_F(ExportWindow, TypedSuffixIsNotDoubled)
         EXPECT_EQ(window().chooseWavExportTarget("Export Song As...", row.strip).toStdString(),
                   (dir + row.expected).toStdString());
     }
+}
+
+// The 16-bit samples of a WAV file's "data" chunk (the song's tags follow
+// it in chunks of their own).
+std::vector<qint16> wavSamples(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    for (int at = 12; at + 8 <= bytes.size();) {
+        const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        if (bytes.mid(at, 4) == "data") {
+            const QByteArray data = bytes.mid(at + 8, int(size));
+            std::vector<qint16> out(size_t(data.size() / 2));
+            memcpy(out.data(), data.constData(), out.size() * 2);
+            return out;
+        }
+        at += 8 + int(size) + int(size & 1);
+    }
+    return {};
+}
+
+// The Export menu chosen on the panel, the count typed into the name
+// dialog's "Export Duplicate Count" box: the file holds the section that
+// many times, one pass after the other; the next dialog starts at 1 again.
+TEST_F(ExportWindow, DuplicateCountTypedInTheNameDialogRepeatsTheSection)
+{
+    MainWindow& w = window();
+    const QString dir = lvtest::MakeTempDir("duplicates");
+    struct Row {
+        const char* entry;   // in the Export menu
+        double position;     // where the play position stands
+        const char* file;
+        const char* filter;
+        const char* typed;   // into the count box; empty: left alone
+        double passSeconds;  // one pass of the section
+        int passes;
+    };
+    const Row rows[] = {
+        {"Current Loop", 4.7, "loopc.wav", "WAV (*.wav)", "3", 0.5, 3},
+        {"All Loops", 0.0, "all.wav", "WAV (*.wav)", "2", 2.75, 2},
+        {"Entire Song", 0.0, "song.mp3", "MP3 (*.mp3)", "2", 6.25, 2},
+        {"Current Loop", 4.7, "again.wav", "WAV (*.wav)", "", 0.5, 1},
+    };
+    lvwin::CommandDriver driver(dir);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.entry) + " to " + row.file);
+        QString boxText;
+        driver.onDialog = [&](QDialog* dialog) {
+            if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+                auto* box = files->findChild<QSpinBox*>("exportDuplicateCount");
+                if (!box) return false;  // rejected: the test fails below
+                boxText = box->text();
+                if (*row.typed) {
+                    box->setFocus();
+                    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(box, row.typed);
+                }
+                lvwin::CommandDriver::chooseFile(files, dir + "/" + row.file, row.filter);
+                return true;
+            }
+            if (auto* rates = qobject_cast<LorvaneBitrateDlg*>(dialog)) {
+                rates->cbBitrate->setCurrentIndex(2);
+                QMetaObject::invokeMethod(rates, "on_pushButton_clicked", Qt::QueuedConnection);
+                return true;
+            }
+            return false;
+        };
+        w.changePlayPosition(row.position);
+        driver.choose = row.entry;
+        QMetaObject::invokeMethod(w.getQmlHost()->rootObject, "emitElementClicked", Q_ARG(QVariant, QString("menu_export")));
+        const QString target = dir + "/" + row.file;
+        ASSERT_TRUE(QFile::exists(target)) << driver.dialogs.join(", ").toStdString();
+        EXPECT_EQ(boxText, "1") << "the box starts at 1";
+        EXPECT_EQ(lvwin::panelParam("info").toString(), "Export Completed");
+        const double seconds = QString(row.file).endsWith(".wav") ? wavSamples(target).size() / 2 / 44100.0
+                                                                  : probe(target).duration;
+        EXPECT_NEAR(seconds, row.passSeconds * row.passes, 0.06);
+        if (QString(row.file).endsWith(".wav") && row.passes > 1) {
+            // Pass after pass the same sound: the sections, not a longer stretch of the song.
+            const std::vector<qint16> samples = wavSamples(target);
+            const size_t pass = samples.size() / size_t(row.passes);
+            int most = 0;
+            for (size_t i = 0; i < pass; ++i)
+                for (int k = 1; k < row.passes; ++k) most = std::max(most, std::abs(samples[i] - samples[i + k * pass]));
+            EXPECT_LE(most, 1) << "each pass repeats the first";
+        }
+        EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join('\n').toStdString();
+    }
+    EXPECT_EQ(w.exportDuplicateCount, 1);
 }
