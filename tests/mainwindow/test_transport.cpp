@@ -69,20 +69,21 @@ QPoint panelButton(const char* name)
     return shown ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint();
 }
 
-void pressButton(const char* name)
+void pressAt(QPoint at)
 {
-    QTest::mousePress(window().getQmlHost()->surface(), Qt::LeftButton, Qt::NoModifier, panelButton(name));
+    QTest::mousePress(window().getQmlHost()->surface(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
-void releaseButton(const char* name)
+void releaseAt(QPoint at)
 {
-    QTest::mouseRelease(window().getQmlHost()->surface(), Qt::LeftButton, Qt::NoModifier, panelButton(name));
+    QTest::mouseRelease(window().getQmlHost()->surface(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 void clickButton(const char* name)
 {
-    pressButton(name);
-    releaseButton(name);
+    const QPoint at = panelButton(name);
+    pressAt(at);
+    releaseAt(at);
 }
 
 double sliderSeconds()
@@ -269,15 +270,20 @@ TEST_F(TransportTest, HeldFastForwardAndRewindStepUntilReleased)
     MainWindow& w = window();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.button);
+        const QPoint button = panelButton(row.button);
         w.changePlayPosition(row.from);
         std::vector<double> seen{sliderSeconds()};
-        pressButton(row.button);
-        ASSERT_TRUE(waitFor([&] {
+        auto note = [&] {
             if (std::fabs(sliderSeconds() - seen.back()) > 1e-9) seen.push_back(sliderSeconds());
+        };
+        pressAt(button);
+        ASSERT_TRUE(waitFor([&] {
+            note();
             return row.wrapped(seen.back());
         })) << "held, the position goes round the end: " << seen.back();
         EXPECT_TRUE(w.isScrubbing());
-        releaseButton(row.button);
+        note();
+        releaseAt(button);
         EXPECT_FALSE(w.isScrubbing()) << "the release ends the steps";
         EXPECT_EQ(sliderSeconds(), seen.back()) << "no extra step on a release after ticks";
         for (size_t i = 1; i < seen.size(); ++i) {
