@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -480,7 +481,11 @@ public:
     void setGUIStates();
     void updateWindowTitle();
     void adjustQMLHeights();
+    // The panel's place for the chart and the position slider; kept, so a
+    // chart made after the panel said it (a box shown while the window is
+    // built lets the panel lay itself out first) still stands there.
     void placeChartWidgets(const QString& json);
+    void applyChartPlace();
     void showChartWidgets();
     // The song's sheet-music file (made by the notation program).
     void setMuseScoreFilePath(const QString& filePath);
@@ -810,6 +815,7 @@ private:
     CWaveLineSeries* leftSeries = nullptr;
     CWaveLineSeries* rightSeries = nullptr;
     PositionSlider* positionSlider = nullptr;
+    QRect chartPlace;  // the chart's area as the panel laid it out last (x, y, width, height); null until then
     VocalReductionController* vocalReduction = nullptr;
     bool closing = false;
     QUndoStack* undoStack = nullptr;
