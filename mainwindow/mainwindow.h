@@ -254,14 +254,6 @@ public:
     const QStringList& loopActions() const { return loopActionLog; }
     void clearLoopActions() { loopActionLog.clear(); }
 
-    // ---- parts of the program that are not built yet: these do nothing
-    void showFileMenu();
-    void clickedInOpenButton();
-    void clickedInRecentFilesButton();
-    void createExportMenu();
-    void showRecordDialog();
-    void clickedInRipButton();
-
     // ---- equaliser (equalizer/dialog/mainwindoweq.cpp)
     void initEqualiser();
     void resetEQPreset(bool keep);
@@ -318,6 +310,10 @@ public:
     bool applyReverbToHighlight(const lvaudio::ReverbParameters& parameters);
 
     // ---- open commands and recent files (project/mainwindowopencommands.cpp)
+    // The panel's File, Open and (right click) recent-files entries.
+    void showFileMenu();
+    void clickedInOpenButton();
+    void clickedInRecentFilesButton();
     void selectSourceFile(bool nativeDialog);
     bool openFileAfterSavePrompt(const QString& path);
     void updateRecentFilesMenu();
@@ -377,6 +373,7 @@ public:
     QLocalSocket* getCompanionSocket() const { return companionSocket; }
 
     // ---- recording (record/mainwindowrecord.cpp)
+    void showRecordDialog();
     CRecordDialog* getRecordDialog();
     double playSongFromRecord();
     void pauseSongFromRecord();
@@ -386,6 +383,7 @@ public:
     void startInstanceOn(const QString& path);
 
     // ---- export (record/mainwindowexport.cpp)
+    void createExportMenu();
     static QString exportFileFilter();
     QString chooseWavExportTarget(const QString& title, bool stripSuffix);
     QString chooseExportDuplicateCount(const QString& title, const QString& initialPath, const QString& filter,
@@ -399,6 +397,9 @@ public:
     void applyEqPresetForExport(lvaudio::Handle stream, const LV_PRESET_DATA& preset);
     int exportBitrate = -1;        // kbps (bits per second for WMA) of the running export command
     int exportDuplicateCount = 1;  // passes of the export
+
+    // ---- CD ripping (record/mainwindowrip.cpp)
+    void clickedInRipButton();
 
     // ---- chord and marker CSV export (record/mainwindowcsvexport.cpp)
     void exportChordsToCsv(const QString& path);
