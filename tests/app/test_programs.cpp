@@ -1,7 +1,7 @@
 // The programs built beside the main program (LV_PROGRAMS in
-// cmake/LvHelpers.cmake): each lies in lorvane5's own folder, where the main
-// program starts them from, and runs there; the target that tools/run.sh
-// builds (lv_programs) makes every one of them. The first start's road
+// cmake/LvHelpers.cmake, those that are part of this build): each lies in
+// lorvane5's own folder, where the main program starts them from; the target
+// that tools/run.sh builds (lv_programs) makes every one of them. The first start's road
 // without the window: the demo maker writes the demo song, and the key finder
 // beside the main program finds its key, C.
 #include <gtest/gtest.h>
@@ -65,6 +65,8 @@ TEST(Programs, TheTargetThatRunShBuildsMakesThemAll)
 
 TEST(Programs, TheDemoSongAndItsKeyFromTheProgramFolder)
 {
+    if (!Programs().contains("lvmakedemo") || !Programs().contains("keyfinder"))
+        GTEST_SKIP() << "the demo maker or the key finder is not part of this build";
     const QString dir = lvtest::MakeTempDir("programs");
     const QString demo = dir + "/Lorvane demo song.wav";
     const lvtest::ProcessResult made = lvtest::Run(ProgramFolder() + "/lvmakedemo", {demo}, 120000);
