@@ -32,3 +32,15 @@ endfunction()
 # program, the updater and the key finder lie there together, so that the
 # updater can replace the main program beside itself.
 set(LV_PROGRAM_FOLDER "lib/lorvane5")
+
+# The programs built beside the main program lorvane5, in the build's bin/:
+#   keyfinder   the key finder, started for each opened song
+#   lvupdater   LVUpdater, started from the Help menu
+#   lvmakedemo  writes the demo song that tools/run.sh opens
+# The ones the main program starts (LV_STARTED_PROGRAMS) are installed into
+# the program folder beside it. The target lv_programs builds lorvane5 and
+# all of them (tools/run.sh builds it); test_programs checks that each lies
+# beside lorvane5. A program of the list whose folder is not part of the
+# build (LV_COMPONENTS) is left out.
+set(LV_STARTED_PROGRAMS keyfinder lvupdater)
+set(LV_PROGRAMS ${LV_STARTED_PROGRAMS} lvmakedemo)

@@ -224,6 +224,7 @@ void MainWindow::initChart()
     positionSlider->hide();
     chart->SetSelection(-1, -1);
     adjustQMLHeights();
+    applyChartPlace();
 }
 
 void MainWindow::initVocalReduction() { vocalReduction = new VocalReductionController(this); }

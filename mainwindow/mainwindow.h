@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -253,14 +254,6 @@ public:
     const QStringList& loopActions() const { return loopActionLog; }
     void clearLoopActions() { loopActionLog.clear(); }
 
-    // ---- parts of the program that are not built yet: these do nothing
-    void showFileMenu();
-    void clickedInOpenButton();
-    void clickedInRecentFilesButton();
-    void createExportMenu();
-    void showRecordDialog();
-    void clickedInRipButton();
-
     // ---- equaliser (equalizer/dialog/mainwindoweq.cpp)
     void initEqualiser();
     void resetEQPreset(bool keep);
@@ -317,6 +310,10 @@ public:
     bool applyReverbToHighlight(const lvaudio::ReverbParameters& parameters);
 
     // ---- open commands and recent files (project/mainwindowopencommands.cpp)
+    // The panel's File, Open and (right click) recent-files entries.
+    void showFileMenu();
+    void clickedInOpenButton();
+    void clickedInRecentFilesButton();
     void selectSourceFile(bool nativeDialog);
     bool openFileAfterSavePrompt(const QString& path);
     void updateRecentFilesMenu();
@@ -376,6 +373,7 @@ public:
     QLocalSocket* getCompanionSocket() const { return companionSocket; }
 
     // ---- recording (record/mainwindowrecord.cpp)
+    void showRecordDialog();
     CRecordDialog* getRecordDialog();
     double playSongFromRecord();
     void pauseSongFromRecord();
@@ -385,6 +383,7 @@ public:
     void startInstanceOn(const QString& path);
 
     // ---- export (record/mainwindowexport.cpp)
+    void createExportMenu();
     static QString exportFileFilter();
     QString chooseWavExportTarget(const QString& title, bool stripSuffix);
     QString chooseExportDuplicateCount(const QString& title, const QString& initialPath, const QString& filter,
@@ -398,6 +397,9 @@ public:
     void applyEqPresetForExport(lvaudio::Handle stream, const LV_PRESET_DATA& preset);
     int exportBitrate = -1;        // kbps (bits per second for WMA) of the running export command
     int exportDuplicateCount = 1;  // passes of the export
+
+    // ---- CD ripping (record/mainwindowrip.cpp)
+    void clickedInRipButton();
 
     // ---- chord and marker CSV export (record/mainwindowcsvexport.cpp)
     void exportChordsToCsv(const QString& path);
@@ -480,7 +482,11 @@ public:
     void setGUIStates();
     void updateWindowTitle();
     void adjustQMLHeights();
+    // The panel's place for the chart and the position slider; kept, so a
+    // chart made after the panel said it (a box shown while the window is
+    // built lets the panel lay itself out first) still stands there.
     void placeChartWidgets(const QString& json);
+    void applyChartPlace();
     void showChartWidgets();
     // The song's sheet-music file (made by the notation program).
     void setMuseScoreFilePath(const QString& filePath);
@@ -814,6 +820,7 @@ private:
     CWaveLineSeries* leftSeries = nullptr;
     CWaveLineSeries* rightSeries = nullptr;
     PositionSlider* positionSlider = nullptr;
+    QRect chartPlace;  // the chart's area as the panel laid it out last (x, y, width, height); null until then
     VocalReductionController* vocalReduction = nullptr;
     bool closing = false;
     QUndoStack* undoStack = nullptr;

@@ -153,12 +153,16 @@ void MainWindow::adjustQMLHeights()
 
 void MainWindow::placeChartWidgets(const QString& json)
 {
-    if (!chart || !positionSlider) return;
     const QVariantMap map = JsonParse(json).toMap();
-    const int x = map.value("x").toInt();
-    const int y = map.value("y").toInt();
-    const int w = qMax(0, map.value("w").toInt());
-    const int h = qMax(0, map.value("h").toInt());
+    chartPlace = QRect(map.value("x").toInt(), map.value("y").toInt(), qMax(0, map.value("w").toInt()),
+                       qMax(0, map.value("h").toInt()));
+    applyChartPlace();
+}
+
+void MainWindow::applyChartPlace()
+{
+    if (!chart || !positionSlider || chartPlace.isNull()) return;
+    const int x = chartPlace.x(), y = chartPlace.y(), w = chartPlace.width(), h = chartPlace.height();
     chart->setGeometry(QRect(QPoint(x, y), QPoint(x + w - 1, y + h - 30)));
     const QRect c = chart->geometry();
     positionSlider->setGeometry(QRect(QPoint(c.left(), c.bottom() + 2), QPoint(c.right(), c.bottom() + 28)));

@@ -286,7 +286,6 @@ void MainWindow::initMenus()
         const char* shortcut;
         void (MainWindow::*slot)();
     };
-    // Entries whose work lands with a later part of the program are shown disabled.
     const Entry entries[] = {
         {"Open &New Window", "Ctrl+N", &MainWindow::onMenu_openNewWindow},
         {"&Open New Audio/Project File", "Ctrl+O", &MainWindow::onMenu_openFile},
@@ -303,8 +302,7 @@ void MainWindow::initMenus()
             action->setShortcut(QKeySequence(e.shortcut));
             addAction(action);
         }
-        if (e.slot) connect(action, &QAction::triggered, this, e.slot);
-        else action->setEnabled(false);
+        connect(action, &QAction::triggered, this, e.slot);
         fileActions << action;
     }
     actionSave = fileActions[5];

@@ -27,6 +27,28 @@
 
 namespace {
 const char* const kLplFilter = "LV Playlist Files (*.lpl)";
+// A long list of missing entries is named in part; the count says the rest.
+constexpr int kProblemsNamed = 20;
+
+// A path as a message box can show it: characters that cannot stand in a
+// name (controls, U+FFFE, U+FFFF, a lone surrogate) as "<U+XXXX>".
+QString ShownPath(const QString& path)
+{
+    QString shown;
+    for (int i = 0; i < path.size(); ++i) {
+        const QChar c = path[i];
+        const bool pair = c.isHighSurrogate() && i + 1 < path.size() && path[i + 1].isLowSurrogate();
+        if (pair) {
+            shown += c;
+            shown += path[++i];
+        } else if (c.unicode() < 0x20 || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF || c.isSurrogate()) {
+            shown += "<U+" + QString::number(c.unicode(), 16).toUpper().rightJustified(4, '0') + ">";
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
 }  // namespace
 
 LorvanePlaylistHandler::LorvanePlaylistHandler(QObject* parent, CPlaylistHost* host) : QObject(parent), host(host) {}
@@ -51,9 +73,18 @@ void LorvanePlaylistHandler::loadTempPlaylist()
 
 void LorvanePlaylistHandler::append(const QString& path)
 {
-    if (known.contains(path) || !IsStorablePlaylistEntry(path)) return;
+    if (known.contains(path)) return;
+    if (!IsStorablePlaylistEntry(path)) {
+        noteProblem(path, "a playlist file cannot hold this name");
+        return;
+    }
     paths << path;
     known.insert(path);
+}
+
+void LorvanePlaylistHandler::noteProblem(const QString& path, const QString& why)
+{
+    problems << QString("%1 (%2)").arg(ShownPath(path), why);
 }
 
 void LorvanePlaylistHandler::addFiles(const QStringList& files, bool quiet)
@@ -74,13 +105,14 @@ void LorvanePlaylistHandler::addFiles(const QStringList& files, bool quiet)
         } else if (suffix == "m3u" || suffix == "m3u8") {
             importPathList(path);
         } else if (QFileInfo(path).isFile()) {
-            problems << QString("%1 (%2)").arg(path, "a playlist cannot take this kind of file");
+            noteProblem(path, "a playlist cannot take this kind of file");
         }
     }
     if (!quiet && !problems.isEmpty()) {
+        QStringList named = problems.mid(0, kProblemsNamed);
+        if (problems.size() > kProblemsNamed) named << QString("... and %1 more").arg(problems.size() - kProblemsNamed);
         ShowMessageBox(host ? host->playlistWindow() : nullptr, kProgramTitle,
-                       "These files could not be imported completely; the entries found before "
-                       "the fault were added:\n\n\t" + problems.join("\n\t"));
+                       "These could not be imported; everything else was added:\n\n\t" + named.join("\n\t"));
     }
     problems.clear();
     if (!quiet && paths.size() != before) {
@@ -91,8 +123,8 @@ void LorvanePlaylistHandler::addFiles(const QStringList& files, bool quiet)
 
 void LorvanePlaylistHandler::noteReadStatus(const QString& path, const PlaylistReadStatus& status)
 {
-    if (!status.opened && QFileInfo::exists(path)) problems << QString("%1 (%2)").arg(path, "it cannot be opened");
-    else if (!status.error.isEmpty()) problems << QString("%1 (%2)").arg(path, status.error);
+    if (!status.opened && QFileInfo::exists(path)) noteProblem(path, "it cannot be opened");
+    else if (!status.error.isEmpty()) noteProblem(path, status.error + "; the entries before the fault were added");
 }
 
 void LorvanePlaylistHandler::takeEntry(QString entry, const QString& listFile, bool dropDriveSlash)
@@ -116,6 +148,10 @@ void LorvanePlaylistHandler::takeEntry(QString entry, const QString& listFile, b
             return;
         }
     }
+    const bool folder =
+        QFileInfo(entry).isDir() || (QDir::isRelativePath(entry) && QFileInfo(listFolder.filePath(entry)).isDir());
+    noteProblem(entry, QString("in \"%1\": %2").arg(QFileInfo(listFile).fileName(),
+                                                     folder ? "a folder, not a file" : "not found"));
 }
 
 void LorvanePlaylistHandler::importITunesPlaylist(const QString& path)

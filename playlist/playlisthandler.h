@@ -23,8 +23,10 @@ public:
     // Empties the list and takes the autosave's entries (an unsaved list without a file).
     void loadTempPlaylist();
     // Adds each path by its type. Unless quiet, a change of the count makes
-    // the list unsaved and rewrites the autosave, and playlist files that
-    // could not be read completely are named in one message.
+    // the list unsaved and rewrites the autosave, and what could not be
+    // taken is named in one message: playlist files that could not be read
+    // completely, their entries whose files are not there, and names that a
+    // playlist file cannot hold.
     void addFiles(const QStringList& paths, bool quiet);
     void importITunesPlaylist(const QString& path);  // an iTunes library (".xml") or a plain list (".itl")
     void importWplPlaylist(const QString& path);
@@ -78,18 +80,23 @@ private:
     // The ".lpl" file becomes the list and its file.
     void takePlaylistFile(const QString& path);
     // Takes one entry of a playlist file: as written, else beside the list file.
+    // An entry that names no file is noted as a problem.
     void takeEntry(QString entry, const QString& listFile, bool dropDriveSlash);
+    // A name that no playlist file can hold is noted as a problem.
     void append(const QString& path);
     // readItlFile on a worker thread while a progress box offers Cancel.
     QStringList readPathListOnWorker(const QString& path, PlaylistReadStatus* status);
     // A playlist file that exists but could not be opened, or was not read
     // whole, goes on the list of problems.
     void noteReadStatus(const QString& path, const PlaylistReadStatus& status);
+    // One line of the message: the path (characters no box can show as
+    // "<U+FFFF>") and why it was not taken.
+    void noteProblem(const QString& path, const QString& why);
 
     CPlaylistHost* host;
     QStringList paths;
     QSet<QString> known;  // the entries, for the duplicate test of long lists
     QString playlistFile;
     bool saved = true;
-    QStringList problems;  // playlist files of the running addition that were not read whole
+    QStringList problems;  // what the running addition could not take
 };

@@ -76,7 +76,7 @@ Rectangle {
 
     function tabClicked(key) {
         var row = ribbonsModel.get(key)
-        if (!row.clickable || !row.ready || !usable(key))
+        if (!row.clickable || !usable(key))
             return
         var open = !row.visible
         setPanelVisible(key, open)
@@ -151,12 +151,11 @@ Rectangle {
                 objectName: "tab_" + (model.name !== "" ? model.name : "none")
                 width: Math.round(model.w * root.defScale)
                 height: ribbon.heightMinimized
-                color: (model.clickable && model.ready && (tabMouse.containsMouse || model.visible)) ? "black"
-                                                                                                  : "transparent"
+                color: (model.clickable && (tabMouse.containsMouse || model.visible)) ? "black" : "transparent"
                 ItemText {
                     anchors.centerIn: parent
                     text: model.title + model.suffix
-                    color: model.ready ? "#a2a2a2" : "#5a5a5a"
+                    color: "#a2a2a2"
                     font.bold: true
                     size: 1.1
                 }
@@ -170,7 +169,7 @@ Rectangle {
                 MouseArea {
                     id: tabMouse
                     anchors.fill: parent
-                    hoverEnabled: model.clickable && model.ready
+                    hoverEnabled: model.clickable
                     onClicked: ribbon.tabClicked(index)
                 }
             }

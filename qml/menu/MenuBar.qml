@@ -38,7 +38,7 @@ Rectangle {
         param.isAltPressed = false
         for (var i = 0; i < menuModel.count; ++i) {
             var entry = menuModel.get(i)
-            if (!entry.show || !entry.ready)
+            if (!entry.show)
                 continue
             var wanted = alt ? entry.key.charCodeAt(0) : Qt.Key_F10
             if (key === wanted && (alt || i === 0)) {
@@ -65,19 +65,18 @@ Rectangle {
                 height: menuBar.height - mainLayer.defS6
                 color: "transparent"
                 radius: 2
-                border.color: !model.ready ? "#171718" : mouse.pressed ? "white" : (mouse.containsMouse ? "#555" : "#171718")
+                border.color: mouse.pressed ? "white" : (mouse.containsMouse ? "#555" : "#171718")
                 ItemText {
                     id: title
                     anchors.centerIn: parent
                     textFormat: Text.StyledText
                     text: param.isAltPressed ? menuBar.markedTitle(model.title, model.key) : model.title
                     size: 1.1
-                    color: model.ready ? "#b0b0b0" : "#5a5a5a"
+                    color: "#b0b0b0"
                 }
                 MouseArea {
                     id: mouse
                     anchors.fill: parent
-                    enabled: model.ready
                     hoverEnabled: true
                     acceptedButtons: Qt.LeftButton | Qt.RightButton
                     onClicked: {

@@ -512,7 +512,7 @@ TEST(CommandRoads, AnM3uListIsImportedAndAFileThatCannotBeIsNamed)
         ASSERT_TRUE(lvtest::MakeSox(songs.last(), {"synth", "0.2", "sine", "440"}));
     }
     // An extended list: comments, a file address, a path beside the list, a
-    // stream (left out) and a file that is gone (left out).
+    // stream (left out) and a file that is gone (left out, and named).
     const QString list = dir + "/music/set.m3u8";
     {
         QFile f(list);
@@ -542,7 +542,11 @@ TEST(CommandRoads, AnM3uListIsImportedAndAFileThatCannotBeIsNamed)
     EXPECT_EQ(w.getPlaylist()->entries(), songs);
     EXPECT_TRUE(filters.first().contains("*.m3u")) << filters.join(";;").toStdString();
     EXPECT_TRUE(filters.join(";;").contains("*.itl"));
-    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join('\n').toStdString();
+    ASSERT_EQ(driver.messages.size(), 1) << driver.messages.join('\n').toStdString();
+    EXPECT_TRUE(driver.messages[0].contains(dir + "/gone.wav (in \"set.m3u8\": not found)"))
+        << driver.messages[0].toStdString();
+    EXPECT_FALSE(driver.messages[0].contains("radio.example")) << "a stream is no file";
+    driver.messages.clear();
 
     // With no song open the list shows, and a double click on a song opens it.
     ASSERT_FALSE(w.getEngine()->IsOpen());

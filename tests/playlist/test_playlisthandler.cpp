@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QUrl>
 
 #include "configuration.h"
 #include "json.h"
@@ -129,6 +130,81 @@ TEST_F(PlaylistHandlerTest, UnreadablePlaylistFilesAreNamedAndEarlierEntriesKept
     messages.clear();
     handler->addFiles({broken}, true);
     EXPECT_TRUE(messages.requests().empty()) << "quiet additions show nothing";
+}
+
+// Every kind of list that names a file that is not there between two that
+// are: the two are added, and the one message names the missing entry and
+// its list. A name that no playlist file can hold is named the same way,
+// from a list and from the add dialog alike, with the character it cannot
+// hold spelled out.
+TEST_F(PlaylistHandlerTest, EntriesNotTakenAreNamedInOneMessage)
+{
+    const QString a = song("a.mp3"), b = song("sub/b.mp3");
+    const QString gone = dir + "/gone.mp3";
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8(), ugone = gone.toUtf8();
+    auto track = [](const QByteArray& id, const QString& path) {
+        return "<key>" + id + "</key><dict><key>Track ID</key><integer>" + id +
+               "</integer><key>Location</key><string>" + QUrl::fromLocalFile(path).toEncoded() + "</string></dict>";
+    };
+    const QByteArray library =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Tracks</key><dict>" +
+        track("1", a) + track("2", gone) + track("3", b) +
+        "</dict><key>Playlists</key><array><dict><key>Name</key><string>Practice</string>"
+        "<key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict>"
+        "<dict><key>Track ID</key><integer>2</integer></dict><dict><key>Track ID</key><integer>3</integer></dict>"
+        "</array></dict></array></dict></plist>";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString missingAs;  // how the message names the missing entry
+    } rows[] = {
+        {"list.m3u", "#EXTM3U\n#EXTINF:1,A\n" + ua + "\n" + ugone + "\nsub/b.mp3\n", gone},
+        {"list.m3u8", "file://" + QUrl::toPercentEncoding(a, "/") + "\r\ngone.mp3\r\n" + ub + "\r\n", "gone.mp3"},
+        {"list.wpl", "<smil><body><seq><media src=\"a.mp3\"/><media src=\"gone.mp3\"/><media src=\"" + ub +
+                         "\"/></seq></body></smil>", "gone.mp3"},
+        {"list.itl", ua + "\r\n" + ugone + "\r\n" + ub, gone},
+        {"Library.xml", library, gone},
+        {"list.lpl", LVPlaylistBytes({a, "gone.mp3", "sub"}) , "gone.mp3"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        handler = std::make_unique<LorvanePlaylistHandler>(nullptr, &host);
+        const QString list = Write(dir + "/" + row.name, row.bytes);
+        lvtest::MessageRecorder messages;
+        handler->addFiles({list}, false);
+        const bool lpl = QString(row.name).endsWith(".lpl");
+        EXPECT_EQ(handler->entries(), lpl ? QStringList{a} : (QStringList{a, b}));
+        ASSERT_EQ(messages.requests().size(), 1u);
+        const QString text = messages.requests()[0].text;
+        EXPECT_TRUE(text.contains(row.missingAs + " (in \"" + row.name + "\": not found)")) << text.toStdString();
+        if (lpl) EXPECT_TRUE(text.contains("sub (in \"list.lpl\": a folder, not a file)")) << text.toStdString();
+        EXPECT_FALSE(text.contains(a + " (")) << "what was taken is not named";
+    }
+
+    // U+FFFF (and U+FFFE) in a name: refused from a list and from the dialog, and named.
+    const QString odd = song(QString("odd") + QChar(0xFFFF) + ".mp3");
+    const QString odder = song(QString("odder") + QChar(0xFFFE) + ".mp3");
+    ASSERT_TRUE(QFileInfo(odd).isFile() && QFileInfo(odder).isFile()) << "the file system takes these names";
+    handler = std::make_unique<LorvanePlaylistHandler>(nullptr, &host);
+    const QString m3u = Write(dir + "/odd.m3u", ua + "\n" + odd.toUtf8() + "\n" + ub + "\n");
+    lvtest::MessageRecorder messages;
+    handler->addFiles({m3u, odder}, false);
+    EXPECT_EQ(handler->entries(), (QStringList{a, b}));
+    ASSERT_EQ(messages.requests().size(), 1u);
+    const QString text = messages.requests()[0].text;
+    EXPECT_TRUE(text.contains(dir + "/odd<U+FFFF>.mp3 (a playlist file cannot hold this name)")) << text.toStdString();
+    EXPECT_TRUE(text.contains(dir + "/odder<U+FFFE>.mp3 (a playlist file cannot hold this name)"));
+    EXPECT_FALSE(text.contains(QChar(0xFFFF)) || text.contains(QChar(0xFFFE)));
+
+    // A list of hundreds of missing files: the first twenty named, and the count of the rest.
+    QByteArray many;
+    for (int i = 0; i < 300; ++i) many += dir.toUtf8() + QString("/none%1.mp3\n").arg(i).toUtf8();
+    messages.clear();
+    handler->addFiles({Write(dir + "/many.m3u", many)}, false);
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_TRUE(messages.requests()[0].text.contains("none19.mp3"));
+    EXPECT_FALSE(messages.requests()[0].text.contains("none20.mp3"));
+    EXPECT_TRUE(messages.requests()[0].text.endsWith("... and 280 more")) << messages.requests()[0].text.toStdString();
 }
 
 TEST_F(PlaylistHandlerTest, SavingIsCheckedAndAutosaveComesBack)

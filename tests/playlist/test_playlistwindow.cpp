@@ -246,11 +246,13 @@ TEST_F(PlaylistWindow, AddDeleteOpenSaveDropAndComeBack)
     EXPECT_EQ(PanelTitle(), " PLAYLIST: Evening set");
     EXPECT_FALSE(QFile::exists(temp));
 
-    // Import Playlist: a Windows Media playlist whose entries lie beside it.
+    // Import Playlist: a Windows Media playlist whose entries lie beside it;
+    // the one that is not there is named.
     const QString wpl = pltest::Write(songs + "/Imported.wpl",
                                       "<?wpl version=\"1.0\"?><smil><body><seq><media src=\"song 2.wav\"/>"
                                       "<media src=\"song 9.wav\"/></seq></body></smil>");
     {
+        lvtest::MessageRecorder messages;
         DialogDriver driver;
         driver.steps.push_back([](QFileDialog* d) {
             EXPECT_EQ(d->findChild<QWidget*>("autoplay"), nullptr);
@@ -258,6 +260,9 @@ TEST_F(PlaylistWindow, AddDeleteOpenSaveDropAndComeBack)
         });
         driver.steps.push_back(Choose(songs, {"Imported.wpl"}));
         window().onMenu_importPlaylist();
+        ASSERT_EQ(messages.requests().size(), 1u);
+        EXPECT_TRUE(messages.requests()[0].text.contains("song 9.wav (in \"Imported.wpl\": not found)"))
+            << messages.requests()[0].text.toStdString();
     }
     EXPECT_EQ(Playlist().entries(), (QStringList{three[1], three[2]}));
     EXPECT_EQ(PanelTitle(), " PLAYLIST: Evening set *");

@@ -47,12 +47,16 @@ protected:
 
 TEST_F(UpdaterInstall, ProgramFolderAndTheProgramOnPath)
 {
-    QStringList programs = {"lorvane5", "lvupdater"};
-    if (qEnvironmentVariable("LV_KEYFINDER_BUILT") == "1") programs << "keyfinder";
-    for (const QString& name : programs) {
+    const QStringList started = qEnvironmentVariable("LV_STARTED_PROGRAMS").split(',', Qt::SkipEmptyParts);
+    EXPECT_TRUE(started.contains("lvupdater"));
+    for (const QString& name : QStringList{"lorvane5"} + started) {
         const QFileInfo info(programFolder() + "/" + name);
         EXPECT_TRUE(info.isFile() && info.isExecutable()) << name.toStdString();
     }
+    // bin/ holds the link to the main program only: the programs it starts
+    // lie in the program folder alone.
+    EXPECT_EQ(QDir(prefix + "/bin").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).join(' '),
+              "lorvane5");
     // bin/lorvane5: a relative link into the program folder, found on PATH.
     const QFileInfo link(prefix + "/bin/lorvane5");
     ASSERT_TRUE(link.isSymLink());
