@@ -104,7 +104,7 @@ void MainWindow::applyProjectReading(const ProjectReading& reading, bool fromFil
         chart->SetSelectionWithChannel(s.selectionStart, s.selectionEnd, s.selectionChannel);
     if (fromFile && reading.has("zoom_level"))
         chart->SetZoom(s.viewSpan, true, s.viewCentre * PeaksPerSecond, false);  // the chart takes peak points
-    for (const MarkerRecord& m : s.markers) chart->AddMarker(m.label, m.position, false);
+    chart->AddMarkers(s.markers, false);
     for (LoopRecord loop : s.loops) {
         if (qAbs(songLength - loop.end) < 0.0001) loop.end = songLength;
         chart->AddLoopRecord(loop, false);

@@ -10,6 +10,7 @@
 #include "eqdlg.h"
 #include "eqeffects.h"
 #include "eqstore.h"
+#include "positionslider.h"
 #include "projectformat.h"
 #include "projectsavedialog.h"
 #include "projecttext.h"
@@ -179,4 +180,63 @@ TEST_F(HostileProjects, TextBlockLinesAreNeverReadAsSettingsOnUndo)
     // Saved again, the block is as it was.
     ASSERT_TRUE(w.saveProject(false));
     EXPECT_TRUE(fileText(saved).endsWith(block + "\n"));
+}
+
+// Every number of a project as a damaged or hostile file holds it (the
+// largest doubles, the int bounds, no number at all), all in one project per
+// value: the window opens it, shows the song within its own bounds, plays,
+// draws and saves it again without a word. (Run with UndefinedBehaviorSanitizer
+// on the window's sources, no overflow is reported either.)
+TEST_F(HostileProjects, HostileNumbersInEveryFieldOpenPlayAndSave)
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    const QString saved = projects + "/Numbers.lvp";
+    ASSERT_TRUE(saveAs(saved));
+    const QString plain = fileText(saved);
+    QString eq;
+    for (int i = 0; i < 64; ++i) eq += " %1";
+    const QStringList lines{"master_pitch %1", "master_tempo %1", "master_vr %1", "performance_transcribe %1",
+                            "highlight_positions %1 %1 %1", "zoom_level %1 %1", "marker \"M\" %1",
+                            "loop \"L\" %1 %1 %1 %1 %1 \"E\"" + eq + " %1 %1 %1 %1 %1 %1 %1 1",
+                            "Volume %1", "GUIWidth %1", "GUIHeight %1", "XPos %1", "YPos %1", "Zoom %1",
+                            "Progress_Indicator %1", "source_figures %1 %1 %1", "chords_list 0:N %1:C",
+                            "meta_year %1", "version %1"};
+    for (const QString& value : {QString("1e308"), QString("-1e308"), QString("-2147483648"),
+                                 QString("2147483647"), QString("nan")}) {
+        SCOPED_TRACE(value.toStdString());
+        QString text = plain;
+        for (const QString& line : lines) {
+            const QString key = line.section(' ', 0, 0);
+            const QString hostile = QString(line).replace("%1", value);
+            text = text.contains("\n" + key + " ") ? withLine(text, key, hostile) : text + hostile + "\n";
+        }
+        writeText(saved, text);
+        w.onMenu_closeFile();
+        lvtest::MessageRecorder boxes;
+        ASSERT_TRUE(w.openFileByType(saved));
+        const double length = w.getSongLength();
+        ASSERT_GT(length, 1.0);
+        EXPECT_TRUE(w.getZoomSpan() == -1 || (w.getZoomSpan() >= 0 && w.getZoomSpan() <= length)) << w.getZoomSpan();
+        const double view = w.getChart()->GetZoomSeconds();
+        EXPECT_TRUE(view == -1 || (view >= 0 && view <= length)) << view;
+        double a = 0, b = 0;
+        int channel = 0;
+        if (w.getChart()->GetSelection(&a, &b, &channel)) EXPECT_LE(b, length);
+        EXPECT_LE(w.getPositionSlider()->value(), w.getPositionSlider()->maximum());
+        w.getChart()->grab();
+        w.grab();
+        w.keyPressedInQML(true, Qt::Key_Space, 0);
+        EXPECT_TRUE(lvwin::hear(200));
+        w.clickedInStopButton();
+        ASSERT_TRUE(w.saveProject(false));
+        const ProjectState again = ReadProjectText(fileText(saved), ProjectReadMode::File).state;
+        EXPECT_LE(again.zoom, length);
+        EXPECT_TRUE(std::isfinite(again.viewSpan) && std::isfinite(again.viewCentre));
+        for (const MessageRequest& r : boxes.requests())
+            EXPECT_TRUE(r.text.startsWith("Couldn't find KeyFinder")) << r.text.toStdString();
+        ASSERT_TRUE(lvwin::waitForAnalyses());
+    }
+    w.onMenu_closeFile();
 }
