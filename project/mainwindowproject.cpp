@@ -113,7 +113,7 @@ void MainWindow::applyProjectReading(const ProjectReading& reading, bool fromFil
     if (fromFile && reading.has("musescore_path")) museScorePath = s.museScorePath;
     if (reading.has("Volume")) volumeValueChanged(s.volume);
     if (fromFile && reading.has("Zoom")) {
-        const double span = s.zoom < 0 ? songLength : s.zoom;
+        const double span = s.zoom < 0 ? songLength : qMin(s.zoom, songLength);
         sendBackendSignalToQML("zoom", "value", span, false);
         zoomValueChanged(span);
     }

@@ -1,11 +1,15 @@
 // Hostile projects on the real window: songs whose names hold a double quote,
 // a tab or a line break saved and reopened (also through a portable file),
 // channel volumes of +120 dB in a project, a portable file and a stored
-// preset, and a companion text block whose lines look like settings, undone.
+// preset, a companion text block whose lines look like settings, undone,
+// numbers far out of range in every field, and 100,000 markers.
 #include "windowfixture.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
 
 #include "eqdlg.h"
 #include "eqeffects.h"
@@ -238,5 +242,76 @@ TEST_F(HostileProjects, HostileNumbersInEveryFieldOpenPlayAndSave)
             EXPECT_TRUE(r.text.startsWith("Couldn't find KeyFinder")) << r.text.toStdString();
         ASSERT_TRUE(lvwin::waitForAnalyses());
     }
+    w.onMenu_closeFile();
+}
+
+namespace {
+
+// The longest time the GUI thread went without running its timers while it
+// was being watched: a 10 ms timer's largest gap between two ticks.
+struct StallWatch {
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    StallWatch()
+    {
+        clock.start();
+        QObject::connect(&timer, &QTimer::timeout, [this] { note(); });
+        timer.start(10);
+    }
+    void note()
+    {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    }
+};
+
+}  // namespace
+
+TEST_F(HostileProjects, AHundredThousandMarkersOpenWithoutFreezingTheWindow)
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    const QString saved = projects + "/Crowded.lvp";
+    ASSERT_TRUE(saveAs(saved));
+    const double length = w.getChart()->GetMarkerList()->GetSongLength();
+    ASSERT_GT(length, 1.0);
+    constexpr int kMarkers = 100000;
+    QString markers;
+    for (int i = 0; i < kMarkers; ++i)
+        markers += QString("marker \"%1\" %2\n").arg(i % 7 ? QString("M%1").arg(i) : QString()).arg(ProjectFormat::Real(length * i / kMarkers));
+    writeText(saved, fileText(saved) + markers);
+    w.onMenu_closeFile();
+
+    lvtest::MessageRecorder boxes;
+    StallWatch watch;
+    ASSERT_TRUE(w.openFileByType(saved));
+    watch.note();
+    const qint64 duringOpen = watch.longest;
+    // Afterwards: the analyses end (the chord lane is drawn again), the song
+    // plays a moment, a tempo change takes its undo snapshot.
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    w.keyPressedInQML(true, Qt::Key_Space, 0);
+    EXPECT_TRUE(lvwin::hear(300));
+    w.clickedInStopButton();
+    w.newValueInQML("tempo", "value", 90.0);
+    pump(50);
+    watch.note();
+    std::printf("longest stall: %lld ms while opening, %lld ms in all\n", static_cast<long long>(duringOpen),
+                static_cast<long long>(watch.longest));
+    // Several seconds at full load before; a generous bound for a busy machine.
+    EXPECT_LT(watch.longest, 1500) << "the window froze";
+    CWaveCtrl* chart = w.getChart();
+    ASSERT_EQ(chart->GetMarkerCount(), kMarkers);
+    EXPECT_EQ(chart->GetMarker(1)->label, "M1");
+    EXPECT_EQ(chart->GetMarker(7)->label, "M7") << "an automatic name counts every marker before it";
+    for (const MessageRequest& r : boxes.requests())
+        EXPECT_TRUE(r.text.startsWith("Couldn't find KeyFinder")) << r.text.toStdString();
+    // Saved again, every marker is in the file.
+    ASSERT_TRUE(w.saveProject(false));
+    EXPECT_EQ(fileText(saved).count("\nmarker "), kMarkers);
     w.onMenu_closeFile();
 }

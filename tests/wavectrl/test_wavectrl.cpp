@@ -400,6 +400,31 @@ TEST(WaveCtrl, CloseMarkersAndLoopsStayReadable) {
     }
 }
 
+// A crowd of markers (20,000 in a 60 s song): the band shows the first ones
+// spread out from the left, as for a few, and lays out no more than fit in
+// it, so that a drawing costs a bandful of flags.
+TEST(WaveCtrl, ACrowdOfMarkersLaysOutABandful) {
+    ChartScene s(QSize(1155, 400));
+    CWaveCtrl& c = s.ShowSynthetic(60);
+    QList<MarkerRecord> crowd;
+    for (int i = 0; i < 20000; ++i) crowd << MarkerRecord{i % 3 ? QString("Take %1").arg(i) : QString(), i * 0.003};
+    ASSERT_EQ(c.AddMarkers(crowd, false), 20000);
+    c.SetZoom(-1, false, 0, false);
+    c.RefreshCtrl(true);
+    const ChartOverlayLayout& layout = c.GetOverlayLayout();
+    ASSERT_FALSE(layout.markerItems.isEmpty());
+    EXPECT_LT(layout.markerItems.size(), 200);
+    EXPECT_EQ(layout.markerItems.first().index, 0);
+    EXPECT_EQ(layout.markerItems.first().numberText, "1");
+    int right = std::numeric_limits<int>::min();
+    for (const MarkerLayoutItem& m : layout.markerItems) {
+        EXPECT_GT(m.flag.left(), right) << "flags keep their order, none over another";
+        right = m.flag.right();
+        EXPECT_LT(m.flag.left(), c.width()) << "a flag laid out lies in the band";
+    }
+    EXPECT_GT(right, c.width() - 200) << "the band is filled to its end";
+}
+
 TEST(WaveCtrl, RedrawGate) {
     ChartScene s;
     CWaveCtrl& c = s.ShowSynthetic(10);
