@@ -4,7 +4,7 @@
 // Targets: a cursor tick under 2 ms, a full redraw and the first redraw after
 // a zoom step under 20 ms. Prints the median of each and its ratio to the
 // target. Then the same song with 100,000 markers (a crowded project): a
-// full redraw of the whole song against the same 20 ms.
+// full redraw of the whole song and a cursor tick against the same targets.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -66,5 +66,7 @@ int main(int argc, char** argv) {
     std::printf("100,000 markers added in %.1f ms\n", adding.nsecsElapsed() / 1e6);
     c.SetZoom(-1, false, 0, false);
     Report("full redraw, whole song, 100,000 markers", MedianMs(10, [&](int) { c.RefreshCtrl(false); }), 20);
+    Report("play-cursor tick, whole song, 100,000 markers",
+           MedianMs(100, [&](int i) { c.SetPlayPosition(300 + i * 0.06, 0); }), 2);
     return 0;
 }

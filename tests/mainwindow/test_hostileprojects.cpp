@@ -283,8 +283,17 @@ TEST_F(HostileProjects, AHundredThousandMarkersOpenWithoutFreezingTheWindow)
     QString markers;
     for (int i = 0; i < kMarkers; ++i)
         markers += QString("marker \"%1\" %2\n").arg(i % 7 ? QString("M%1").arg(i) : QString()).arg(ProjectFormat::Real(length * i / kMarkers));
-    writeText(saved, fileText(saved) + markers);
+    const QString plain = fileText(saved);
     w.onMenu_closeFile();
+    qint64 plainStall = 0;
+    {
+        StallWatch watch;
+        ASSERT_TRUE(w.openFileByType(saved));
+        watch.note();
+        plainStall = watch.longest;
+        w.onMenu_closeFile();
+    }
+    writeText(saved, plain + markers);
 
     lvtest::MessageRecorder boxes;
     StallWatch watch;
@@ -300,10 +309,14 @@ TEST_F(HostileProjects, AHundredThousandMarkersOpenWithoutFreezingTheWindow)
     w.newValueInQML("tempo", "value", 90.0);
     pump(50);
     watch.note();
-    std::printf("longest stall: %lld ms while opening, %lld ms in all\n", static_cast<long long>(duringOpen),
-                static_cast<long long>(watch.longest));
-    // Several seconds at full load before; a generous bound for a busy machine.
-    EXPECT_LT(watch.longest, 1500) << "the window froze";
+    std::printf("longest stall: %lld ms while opening, %lld ms in all; %lld ms opening it without markers\n",
+                static_cast<long long>(duringOpen), static_cast<long long>(watch.longest),
+                static_cast<long long>(plainStall));
+    // It froze for over 8 s on an idle machine (each marker checked against
+    // all before it, every flag painted on every redraw); now the longest
+    // pause is a fraction of a second there, and the bound leaves room for a
+    // machine busy with other tests. The speed itself is in the benchmarks.
+    EXPECT_LT(watch.longest, 4000) << "the window froze";
     CWaveCtrl* chart = w.getChart();
     ASSERT_EQ(chart->GetMarkerCount(), kMarkers);
     EXPECT_EQ(chart->GetMarker(1)->label, "M1");
