@@ -286,8 +286,11 @@ quint64 CStretchPlayer::GetLengthFrames() const { return IsOpen() ? totalFrames 
 qint64 CStretchPlayer::SecondsToBytes(double seconds) const
 {
     if (!IsOpen() || !std::isfinite(seconds)) return 0;
-    const qint64 frames = qint64(seconds * streamState->channelInfo.freq);
-    return frames * streamState->channelInfo.chans * 4;
+    // A time far outside any song (a number from a damaged file) stops at a
+    // bound whose byte offset still fits: 2^50 frames last over 800 years.
+    constexpr double kFarthestFrame = double(qint64(1) << 50);
+    const double frames = std::clamp(seconds * streamState->channelInfo.freq, -kFarthestFrame, kFarthestFrame);
+    return qint64(frames) * streamState->channelInfo.chans * 4;
 }
 
 double CStretchPlayer::BytesToSeconds(qint64 bytes) const

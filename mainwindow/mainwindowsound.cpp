@@ -261,6 +261,8 @@ void MainWindow::volumeValueChanged(int value)
 
 void MainWindow::zoomValueChanged(double seconds)
 {
+    // A span past the song's end (or no number) is the whole song.
+    if (std::isnan(seconds) || seconds > songLength) seconds = songLength;
     if (seconds == zoomSpan || (zoomSpan == -1 && seconds == songLength)) return;
     const double centre = chart->GetPlayPositionUnits();
     if (qint64(seconds) == qint64(songLength) || seconds == -1) {

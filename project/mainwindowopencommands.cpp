@@ -90,7 +90,9 @@ bool MainWindow::openFileByType(const QString& path)
     // history as they were.
     if (!opened) return false;
     if (!(road == OpenRoad::Media && path == emptySongPath)) recentList().AddRecentFilePath(path);
-    history->reset(getProjectData());
+    // A project's history was started from its state by openProject already
+    // (for a project of 100,000 markers its text is no small thing to build).
+    if (road == OpenRoad::Media) history->reset(getProjectData());
     clean = true;
     updateWindowTitle();
     setGUIStates();

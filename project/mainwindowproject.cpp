@@ -3,6 +3,7 @@
 // engine and the control panel.
 #include "mainwindow.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
@@ -19,6 +20,31 @@
 #include "stretchplayer.h"
 #include "wavectrl.h"
 #include "wavestandardaxis.h"
+
+#include <memory>
+
+namespace {
+
+// Reads and parses a project file on a worker thread while the GUI thread
+// goes on with its timers and repaints (a project of 100,000 markers takes a
+// while); what the user does meanwhile waits until the file is read.
+bool ReadProjectFileAside(const QString& path, ProjectReading* reading)
+{
+    bool loaded = false;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        QString text;
+        loaded = LoadProjectFile(path, &text);
+        if (loaded) *reading = ReadProjectText(text, ProjectReadMode::File);
+    }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    return loaded;
+}
+
+}  // namespace
 
 ProjectState MainWindow::getProjectState()
 {
@@ -104,7 +130,7 @@ void MainWindow::applyProjectReading(const ProjectReading& reading, bool fromFil
         chart->SetSelectionWithChannel(s.selectionStart, s.selectionEnd, s.selectionChannel);
     if (fromFile && reading.has("zoom_level"))
         chart->SetZoom(s.viewSpan, true, s.viewCentre * PeaksPerSecond, false);  // the chart takes peak points
-    for (const MarkerRecord& m : s.markers) chart->AddMarker(m.label, m.position, false);
+    chart->AddMarkers(s.markers, false);
     for (LoopRecord loop : s.loops) {
         if (qAbs(songLength - loop.end) < 0.0001) loop.end = songLength;
         chart->AddLoopRecord(loop, false);
@@ -113,7 +139,7 @@ void MainWindow::applyProjectReading(const ProjectReading& reading, bool fromFil
     if (fromFile && reading.has("musescore_path")) museScorePath = s.museScorePath;
     if (reading.has("Volume")) volumeValueChanged(s.volume);
     if (fromFile && reading.has("Zoom")) {
-        const double span = s.zoom < 0 ? songLength : s.zoom;
+        const double span = s.zoom < 0 ? songLength : qMin(s.zoom, songLength);
         sendBackendSignalToQML("zoom", "value", span, false);
         zoomValueChanged(span);
     }
@@ -135,14 +161,13 @@ void MainWindow::applyProjectReading(const ProjectReading& reading, bool fromFil
 bool MainWindow::openProject(const QString& projectFullPath)
 {
     LV_DEBUGV("MainWindow::openProject projectFullPath", projectFullPath);
-    QString text;
-    if (!LoadProjectFile(projectFullPath, &text)) {
+    ProjectReading reading;
+    if (!ReadProjectFileAside(projectFullPath, &reading)) {
         ShowMessageBox(this, "Can't Open Project File", "Could not open the Project File:\n\n\t" + projectFullPath);
         return false;
     }
     companionLines.clear();
     currentLoop = -1;
-    const ProjectReading reading = ReadProjectText(text, ProjectReadMode::File);
     projectPath = projectFullPath;
     history->setSuppressed(true);
     songTags.Reset();

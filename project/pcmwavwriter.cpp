@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -19,7 +20,16 @@ bool PatchLengths(QFile& out, int channels, int rate)
 
 }  // namespace
 
-std::int64_t PcmWavBytes(std::int64_t frames, int channels) { return 44 + frames * channels * 2; }
+std::int64_t PcmWavBytes(std::int64_t frames, int channels)
+{
+    const std::int64_t perFrame = std::int64_t(std::max(channels, 0)) * 2;
+    if (frames <= 0 || perFrame == 0) return 44;
+    // A length no file can have (an unknown one read as the largest number)
+    // counts as too large rather than overflowing.
+    if (frames > (std::numeric_limits<std::int64_t>::max() - 44) / perFrame)
+        return std::numeric_limits<std::int64_t>::max();
+    return 44 + frames * perFrame;
+}
 
 PcmWavResult WriteStreamAsPcmWav(lvaudio::Handle stream, const QString& path,
                                  const std::function<bool(std::int64_t frames)>& progress)
@@ -39,7 +49,10 @@ PcmWavResult WriteStreamAsPcmWav(lvaudio::Handle stream, const QString& path,
     for (;;) {
         const std::int64_t frames = lvaudio::ReadInt16(stream, block.data(), info.rate);
         if (frames < 0) return PcmWavResult::DecodeFailed;
-        if (frames == 0) break;
+        if (frames == 0) {
+            if (written == 0) return PcmWavResult::DecodeFailed;  // nothing of the file decodes
+            break;
+        }
         // A stream longer than it said: the data length field holds 32 bits.
         if (PcmWavBytes(written + frames, info.channels) > kMaxWavBytes) return PcmWavResult::TooLarge;
         const qint64 bytes = frames * info.channels * 2;

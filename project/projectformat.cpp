@@ -59,19 +59,38 @@ QString ChordTime(double seconds)
     return QString::number(seconds, 'g', 6);
 }
 
+namespace {
+// How a character of a text value is stored: the line format has no escapes.
+QChar Stored(QChar c)
+{
+    if (c == QLatin1Char('"')) return QLatin1Char('\'');
+    if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) return QLatin1Char(' ');
+    return c;
+}
+}  // namespace
+
 QString CleanText(const QString& text)
 {
     QString out = text;
-    for (QChar& c : out) {
-        if (c == QLatin1Char('"')) c = QLatin1Char('\'');
-        else if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) c = QLatin1Char(' ');
-    }
+    for (QChar& c : out) c = Stored(c);
     return out;
 }
 
 bool HasForbiddenCharacters(const QString& text) { return CleanText(text) != text; }
 
 QString Quoted(const QString& text) { return QLatin1Char('"') + CleanText(text) + QLatin1Char('"'); }
+
+void AppendQuoted(QString& line, const QString& text)
+{
+    line += QLatin1Char('"');
+    const int from = line.size();
+    line += text;
+    for (int i = from; i < line.size(); ++i) {
+        const QChar stored = Stored(line.at(i));
+        if (stored != line.at(i)) line[i] = stored;
+    }
+    line += QLatin1Char('"');
+}
 
 namespace {
 int skipBlanks(QStringView s, int i)

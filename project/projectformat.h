@@ -30,6 +30,9 @@ QString ChordTime(double seconds);
 // A text value between double quotes. The line format has no escapes, so a
 // double quote becomes "'" and line breaks and tabs become blanks.
 QString Quoted(const QString& text);
+// The same appended to `line` in place (no copy: a project of thousands of
+// markers writes one per line).
+void AppendQuoted(QString& line, const QString& text);
 // The text as Quoted stores it, without the quotes.
 QString CleanText(const QString& text);
 // True when the text would be changed by CleanText (editors refuse it).

@@ -45,6 +45,10 @@ void setTag(CSongTags& tags, const QString& key, const QString& value)
     tags.noTags = false;
 }
 
+// A span or an edge in seconds: negative is "none" (-1, the whole song for a
+// span), anything else lies within the longest song.
+double span(double seconds) { return seconds < 0 ? -1.0 : qMin(seconds, kLongestSongSeconds); }
+
 const QHash<QString, KeyRule>& rules()
 {
     static const QHash<QString, KeyRule> table = [] {
@@ -74,14 +78,14 @@ const QHash<QString, KeyRule>& rules()
         }};
         t["highlight_positions"] = {4, false, [](Reader& r, const ProjectLine& l) {
             if (l.count() != 4) return;
-            r.out.state.selectionStart = l.real(1);
-            r.out.state.selectionEnd = l.real(2);
+            r.out.state.selectionStart = span(l.real(1));
+            r.out.state.selectionEnd = span(l.real(2));
             r.out.state.selectionChannel = l.integer(3);
             r.take("highlight_positions");
         }};
         t["zoom_level"] = {3, true, [](Reader& r, const ProjectLine& l) {
-            r.out.state.viewSpan = l.real(1);
-            r.out.state.viewCentre = l.real(2);
+            r.out.state.viewSpan = span(l.real(1));
+            r.out.state.viewCentre = qBound(0.0, l.real(2), kLongestSongSeconds);
         }};
         t["marker"] = {3, false, [](Reader& r, const ProjectLine& l) {
             MarkerRecord m;
@@ -104,15 +108,15 @@ const QHash<QString, KeyRule>& rules()
         for (int i = 0; i < 4; ++i) {
             t[geometryKeys[i]] = {2, true, [i](Reader& r, const ProjectLine& l) { r.geometry[i] = l.real(1); }};
         }
-        t["Zoom"] = {2, true, [](Reader& r, const ProjectLine& l) { r.out.state.zoom = l.real(1); }};
+        t["Zoom"] = {2, true, [](Reader& r, const ProjectLine& l) { r.out.state.zoom = span(l.real(1)); }};
         t["Progress_Indicator"] = {2, false, [](Reader& r, const ProjectLine& l) {
-            r.out.state.progress = qMax(0.0, l.real(1));
+            r.out.state.progress = qBound(0.0, l.real(1), 1e15);  // decode bytes / 100
         }};
         t["source_figures"] = {4, true, [](Reader& r, const ProjectLine& l) {
             SongSourceFigures& f = r.out.state.source;
             f.bitrateKbps = qMax(0, l.integer(1));
             f.bits = qMax(0, l.integer(2));
-            f.bytes = qint64(qMax(0.0, l.real(3)));
+            f.bytes = qint64(qBound(0.0, l.real(3), 1e18));  // no file is larger
         }};
         t["chords_list"] = {2, false, [](Reader& r, const ProjectLine& l) {
             const QList<ChordEntry> chords = ReadChordsProjectLine(l);

@@ -27,6 +27,11 @@ struct SongSourceFigures {
     bool known() const { return bytes >= 0; }
 };
 
+// Longer than any song: a working copy holds at most 4 GiB of 16-bit audio,
+// about 75 hours at the lowest rate the engine plays. Times read from a file
+// (spans, positions) are kept within it, so no later use overflows.
+constexpr double kLongestSongSeconds = 1e6;
+
 struct ProjectState {
     QString audioPath;             // the project's audio file
     int masterPitch = 0;           // semitones x 100, outside loops

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "audiofuncs.h"
@@ -107,7 +108,8 @@ bool CSongOpener::readStats(const QString& statsPath, const QString& shownPath, 
                                            "96,000 Hz.");
         }
         // The working copy is a 16-bit WAV, whose lengths hold 32 bits.
-        if (PcmWavBytes(std::int64_t(seconds * info->freq), info->chans) > kMaxWavBytes)
+        const double frames = std::clamp(seconds * info->freq, 0.0, double(kMaxWavBytes));
+        if (PcmWavBytes(std::int64_t(frames), info->chans) > kMaxWavBytes)
             return fail(kProgramTitle, "Can't open the file:\n\n\t" + shownPath +
                                            "\n\nMore Details:\n\nThe working copy of this song would be larger "
                                            "than 4 GB, the largest size of a WAV file." +

@@ -4,16 +4,16 @@
 #include <QPainter>
 #include <limits>
 
-QVector<int> SpreadBandFlags(const QVector<int>& positions, const QVector<int>& textWidths, int flagHalf,
-                             int textOffset, int leftmost) {
+QVector<int> SpreadBandFlags(const QVector<int>& positions, const std::function<int(int)>& textWidth, int flagHalf,
+                             int textOffset, int leftmost, int rightmost) {
     const int gap = 3;
     QVector<int> drawn;
-    drawn.reserve(positions.size());
     int previousRight = std::numeric_limits<int>::min() / 2;
     for (int i = 0; i < positions.size(); ++i) {
         const int x = qMax(qMax(positions[i], leftmost), previousRight + gap + flagHalf);
+        if (x - flagHalf > rightmost) break;
         drawn.append(x);
-        const int width = i < textWidths.size() ? textWidths[i] : 0;
+        const int width = textWidth ? textWidth(i) : 0;
         previousRight = width > 0 ? x + textOffset + width : x + flagHalf;
     }
     return drawn;

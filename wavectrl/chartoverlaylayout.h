@@ -12,6 +12,9 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+#include <limits>
+
 class QPainter;
 
 struct ChordBox {
@@ -86,13 +89,15 @@ struct ChartOverlayLayout {
 // Flags with a number and a text beside them, placed left to right so that
 // each stays readable: a flag that would cover the flag, number or text of
 // the one before it moves right, past them. `positions` are the flags'
-// pixels in ascending order and `textWidths` the widths of their texts,
-// which begin `textOffset` pixels right of a flag's pixel; a flag reaches
+// pixels in ascending order and `textWidth(i)` the width of flag i's text,
+// which begins `textOffset` pixels right of a flag's pixel; a flag reaches
 // `flagHalf` pixels either side, and none is drawn left of `leftmost` (so a
 // flag at the band's left end shows whole). Returns the pixel each flag is
-// drawn at.
-QVector<int> SpreadBandFlags(const QVector<int>& positions, const QVector<int>& textWidths, int flagHalf,
-                             int textOffset, int leftmost);
+// drawn at, for the flags up to the first one pushed past `rightmost`: the
+// ones after it lie beyond the band and are not placed (so a crowd of
+// thousands costs no more than a bandful).
+QVector<int> SpreadBandFlags(const QVector<int>& positions, const std::function<int(int)>& textWidth, int flagHalf,
+                             int textOffset, int leftmost, int rightmost = std::numeric_limits<int>::max());
 
 // The flag of a loop edge or a marker: a square whose lower half narrows to a
 // point at the bottom centre, filled with a vertical gradient and outlined.

@@ -10,7 +10,9 @@ using ProjectFormat::AppendReal;
 void AppendMarkerProjectLines(QString& text, const QList<MarkerRecord>& markers)
 {
     for (const MarkerRecord& m : markers) {
-        text += QStringLiteral("marker ") + ProjectFormat::Quoted(m.label) + QLatin1Char(' ');
+        text += QLatin1String("marker ");
+        ProjectFormat::AppendQuoted(text, m.label);
+        text += QLatin1Char(' ');
         AppendReal(text, m.position);
         text += QLatin1Char('\n');
     }

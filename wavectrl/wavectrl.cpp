@@ -283,6 +283,12 @@ bool CWaveCtrl::AddMarker(const QString& label, double seconds, bool refresh) {
     return added;
 }
 
+int CWaveCtrl::AddMarkers(const QList<MarkerRecord>& markers, bool refresh) {
+    const int added = m_markers.AddMarkers(markers);
+    RefreshIf(added > 0 && refresh);
+    return added;
+}
+
 void CWaveCtrl::ClearMarkers(bool refresh) {
     m_markers.Clear();
     ForgetHoveredOverlay();

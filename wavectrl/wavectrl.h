@@ -129,6 +129,7 @@ public:
 
     // Markers.
     bool AddMarker(const QString& label, double seconds, bool refresh);
+    int AddMarkers(const QList<MarkerRecord>& markers, bool refresh);  // a project's markers
     void ClearMarkers(bool refresh);
     void RemoveMarker(int index);
     bool SetMarkerPosition(int index, double seconds);

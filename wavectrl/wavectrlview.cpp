@@ -58,6 +58,18 @@ void CWaveCtrl::SetSongLength(double seconds, bool refresh) {
 }
 
 void CWaveCtrl::SetZoom(double seconds, bool centerOverride, double centre, bool refresh) {
+    // A span that is no number or reaches past the song (a damaged project
+    // asks for 1e308 s) shows the whole song; a centre that is no number
+    // gives way to the play position.
+    if (std::isnan(seconds) || !std::isfinite(seconds * PeaksPerSecond) || (m_songLength > 0 && seconds > m_songLength))
+        seconds = -1;
+    if (!std::isfinite(centre)) centre = m_playPosition;
+    // A centre outside the song moves the view to its nearer end either way;
+    // kept within it, the view's edges stay exact (1e308 - 25000 is 1e308).
+    const auto inSong = [this](double c) {
+        return m_songLength > 0 && std::isfinite(c) ? qBound(0.0, c, m_songLength * PeaksPerSecond) : c;
+    };
+    centre = inSong(centre);
     m_zoomSpan = seconds;
     if (seconds < 0) seconds = m_songLength;
     const double span = seconds * PeaksPerSecond;
@@ -68,7 +80,7 @@ void CWaveCtrl::SetZoom(double seconds, bool centerOverride, double centre, bool
             max = centre + span / 2;
         }
     } else {
-        const double c = centerOverride ? centre : m_playPosition;
+        const double c = centerOverride ? centre : inSong(m_playPosition);
         min = c - span / 2;
         max = c + span / 2;
     }
@@ -130,6 +142,14 @@ void CWaveCtrl::ScrollViewBy(double units) {
 }
 
 void CWaveCtrl::SetSelection(double a, double b) {
+    // Edges from a file stay within the song; an edge that is negative or no
+    // number leaves no selection.
+    const auto edge = [this](double s) {
+        if (std::isnan(s) || s < 0) return -1.0;
+        return m_songLength > 0 && s > m_songLength ? m_songLength : s;
+    };
+    a = edge(a);
+    b = edge(b);
     m_selectionStart = a < b ? a : b;
     m_selectionEnd = a < b ? b : a;
 }
@@ -167,8 +187,9 @@ bool CWaveCtrl::GetSelectionPixels(int* startX, int* endX) const {
 }
 
 QString CWaveCtrl::SelectionLabel() const {
-    const long long a = static_cast<long long>(m_selectionStart * 1000);
-    const long long b = static_cast<long long>(m_selectionEnd * 1000);
+    const auto ms = [](double s) { return static_cast<long long>(qBound(0.0, s * 1000, 1e15)); };
+    const long long a = ms(m_selectionStart);
+    const long long b = ms(m_selectionEnd);
     auto part = [](long long m) { return QString::asprintf("%lld:%02lld.%03lld", m / 60000, m / 1000 - (m / 60000) * 60, m % 1000); };
     return QStringLiteral("%1 - %2 (%3)").arg(part(a), part(b), part(b - a));
 }

@@ -84,12 +84,15 @@ void CWaveLoopList::Layout(const QRect& r, ChartOverlayLayout* layout, bool* lay
     for (int k = 0; k < layout->loopItems.size(); ++k)
         if (labelled(k) && labelX(k) >= r.left()) order.append(k);
     std::stable_sort(order.begin(), order.end(), [&labelX](int a, int b) { return labelX(a) < labelX(b); });
-    QVector<int> pixels, widths;
-    for (int k : order) {
-        pixels.append(labelX(k));
-        widths.append(layout->loopItems[k].label.isEmpty() ? 0 : fm.horizontalAdvance(layout->loopItems[k].label));
-    }
-    const QVector<int> spread = SpreadBandFlags(pixels, widths, 11, 15, r.left() + 11);
+    QVector<int> pixels;
+    for (int k : order) pixels.append(labelX(k));
+    const QVector<int> spread = SpreadBandFlags(
+        pixels,
+        [&](int n) {
+            const QString& label = layout->loopItems[order[n]].label;
+            return label.isEmpty() ? 0 : fm.horizontalAdvance(label);
+        },
+        11, 15, r.left() + 11);
     QVector<int> drawn(layout->loopItems.size());
     for (int k = 0; k < layout->loopItems.size(); ++k) drawn[k] = labelled(k) ? labelX(k) : 0;
     for (int n = 0; n < order.size(); ++n) drawn[order[n]] = spread[n];

@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 #include <cmath>
+#include <unordered_set>
 
 #include "overlayedits.h"
 
@@ -16,19 +17,46 @@ void CWaveMarkerList::SetFontPixelSize(int pixels) {
     if (pixels > 0) m_labelFont.setPixelSize(pixels);
 }
 
-bool CWaveMarkerList::AddMarker(const QString& label, double seconds) {
+bool CWaveMarkerList::PlaceFor(double seconds, double* position) const {
     // A position that is no number is refused like a missing song.
     if (m_songLength == 0 || std::isnan(seconds)) return false;
-    if (seconds < 0) seconds = 0;
-    if (seconds > m_songLength) seconds = m_songLength;
+    // Within the song; + 0.0 makes -0 the 0 it equals (one key in a hash).
+    *position = qBound(0.0, seconds, m_songLength) + 0.0;
+    return true;
+}
+
+void CWaveMarkerList::Append(const QString& label, double position) {
+    const QString name = label.isEmpty() ? QStringLiteral("M%1").arg(m_nameCounter) : label;
+    m_records.append(MarkerRecord{name, position});
+    ++m_nameCounter;
+}
+
+bool CWaveMarkerList::AddMarker(const QString& label, double seconds) {
+    double position = 0;
+    if (!PlaceFor(seconds, &position)) return false;
     QMutexLocker locker(&m_lock);
     for (const MarkerRecord& m : qAsConst(m_records)) {
-        if (m.position == seconds) return false;
+        if (m.position == position) return false;
     }
-    const QString name = label.isEmpty() ? QStringLiteral("M%1").arg(m_nameCounter) : label;
-    m_records.append(MarkerRecord{name, seconds});
-    ++m_nameCounter;
+    Append(label, position);
     return true;
+}
+
+int CWaveMarkerList::AddMarkers(const QList<MarkerRecord>& markers) {
+    QMutexLocker locker(&m_lock);
+    // The positions taken, so that each new one is checked in constant time.
+    std::unordered_set<double> taken;
+    taken.reserve(std::size_t(m_records.size() + markers.size()));
+    for (const MarkerRecord& m : qAsConst(m_records)) taken.insert(m.position + 0.0);
+    m_records.reserve(m_records.size() + markers.size());
+    int added = 0;
+    for (const MarkerRecord& m : markers) {
+        double position = 0;
+        if (!PlaceFor(m.position, &position) || !taken.insert(position).second) continue;
+        Append(m.label, position);
+        ++added;
+    }
+    return added;
 }
 
 void CWaveMarkerList::RemoveMarker(int index) {

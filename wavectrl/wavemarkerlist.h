@@ -5,6 +5,7 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QList>
 #include <QMutex>
 #include <QPen>
 #include <QVector>
@@ -20,6 +21,9 @@ public:
     CWaveMarkerList();
 
     bool AddMarker(const QString& label, double seconds);
+    // AddMarker for each marker in turn (a project's markers); returns how
+    // many were added. Its cost grows with the count, not with its square.
+    int AddMarkers(const QList<MarkerRecord>& markers);
     void RemoveMarker(int index);
     void Clear();
     bool SetMarkerPosition(int index, double seconds);
@@ -47,6 +51,9 @@ public:
 
 private:
     bool ValidIndex(int index) const { return index >= 0 && index < m_records.size(); }
+    // The position a new marker takes (within the song); false when none can be added.
+    bool PlaceFor(double seconds, double* position) const;
+    void Append(const QString& label, double position);
     int TimeToPixel(double seconds) const;
 
     CWaveAxis* m_axis = nullptr;

@@ -29,13 +29,19 @@ void CWaveMarkerList::Layout(const QRect& r, ChartOverlayLayout* layout, bool* l
         }
         std::stable_sort(shown.begin(), shown.end(),
                          [](const QPair<int, int>& a, const QPair<int, int>& b) { return a.first < b.first; });
-        QVector<int> pixels, widths;
-        for (const auto& m : shown) {
-            pixels.append(m.first);
-            widths.append(m_records[m.second].label.isEmpty() ? 0 : fm.horizontalAdvance(m_records[m.second].label));
-        }
-        const QVector<int> drawn = SpreadBandFlags(pixels, widths, 11, 13, r.left() + 11);
-        for (int k = 0; k < shown.size(); ++k) {
+        QVector<int> pixels;
+        for (const auto& m : shown) pixels.append(m.first);
+        // Flags pushed past the band's right end are not laid out: a song
+        // with thousands of markers costs a bandful of them per drawing.
+        const int bandRight = r.left() + r.right();
+        const QVector<int> drawn = SpreadBandFlags(
+            pixels,
+            [&](int k) {
+                const QString& label = m_records[shown[k].second].label;
+                return label.isEmpty() ? 0 : fm.horizontalAdvance(label);
+            },
+            11, 13, r.left() + 11, bandRight);
+        for (int k = 0; k < drawn.size(); ++k) {
             const int i = shown[k].second, at = shown[k].first, x = drawn[k];
             MarkerLayoutItem item;
             item.index = i;

@@ -3,7 +3,9 @@
 // 1,000 undo steps of it hold; and the cost of one slider-driven undo step
 // (before-text, change, after-text, shared snapshot) and of applying one
 // step's text again. Printed with their ratios to the targets and to the
-// unshared texts, all in one run.
+// unshared texts, all in one run. Then a project of 100,000 markers: its text
+// built and read, and its markers put into a chart, against the target of a
+// tenth of a second for each, the time a window may pause while it opens.
 //
 //   bench_project_text [folder]   (default: a temporary folder)
 #include <QCoreApplication>
@@ -17,6 +19,7 @@
 #include <functional>
 
 #include "projecthistory.h"
+#include "wavemarkerlist.h"
 #include "projecttext.h"
 #include "undoscope.h"
 #include "undotarget.h"
@@ -138,5 +141,24 @@ int main(int argc, char** argv)
         history.redo();
     }) / 2;
     std::printf("applying one step's text (undo or redo) %.2f ms (target 2 ms: %.2fx)\n", undo, undo / 2.0);
+
+    ProjectState crowded;
+    crowded.audioPath = state.audioPath;
+    const int kMarkers = 100000;
+    for (int i = 0; i < kMarkers; ++i) crowded.markers << MarkerRecord{i % 7 ? QString("M%1").arg(i) : QString(), i * 0.0024};
+    QString crowdedText;
+    const double crowdedBuild = bestOf(3, [&] { crowdedText = BuildProjectText(crowded); });
+    ProjectReading crowdedReading;
+    const double crowdedRead = bestOf(3, [&] { crowdedReading = ReadProjectText(crowdedText, ProjectReadMode::File); });
+    int added = 0;
+    const double crowdedAdd = bestOf(3, [&] {
+        CWaveMarkerList list;
+        list.SetSongLength(kMarkers * 0.0024);
+        added = list.AddMarkers(crowdedReading.state.markers);
+    });
+    std::printf("%d markers: build %.1f ms (%.2fx), read %.1f ms (%.2fx), into the chart's store %.1f ms (%.2fx) "
+                "of the 100 ms target; %d added\n",
+                kMarkers, crowdedBuild, crowdedBuild / 100, crowdedRead, crowdedRead / 100, crowdedAdd,
+                crowdedAdd / 100, added);
     return 0;
 }

@@ -3,7 +3,8 @@
 // a zoom (columns recomputed), and one play-cursor update on the 60 ms tick.
 // Targets: a cursor tick under 2 ms, a full redraw and the first redraw after
 // a zoom step under 20 ms. Prints the median of each and its ratio to the
-// target.
+// target. Then the same song with 100,000 markers (a crowded project): a
+// full redraw of the whole song and a cursor tick against the same targets.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -56,5 +57,16 @@ int main(int argc, char** argv) {
            20);
     Report("full redraw, 10 s view", MedianMs(30, [&](int) { c.RefreshCtrl(false); }), 20);
     Report("play-cursor tick, 10 s view", MedianMs(100, [&](int i) { c.SetPlayPosition(296 + i * 0.06, 0); }), 2);
+
+    QList<MarkerRecord> crowd;
+    for (int i = 0; i < 100000; ++i) crowd << MarkerRecord{i % 7 ? QString("M%1").arg(i) : QString(), i * 0.0119};
+    QElapsedTimer adding;
+    adding.start();
+    c.AddMarkers(crowd, false);
+    std::printf("100,000 markers added in %.1f ms\n", adding.nsecsElapsed() / 1e6);
+    c.SetZoom(-1, false, 0, false);
+    Report("full redraw, whole song, 100,000 markers", MedianMs(10, [&](int) { c.RefreshCtrl(false); }), 20);
+    Report("play-cursor tick, whole song, 100,000 markers",
+           MedianMs(100, [&](int i) { c.SetPlayPosition(300 + i * 0.06, 0); }), 2);
     return 0;
 }

@@ -10,7 +10,8 @@
 
 namespace lvaudio {
 
-std::unique_ptr<Decoder> OpenAnyDecoder(const QString& path, const OpenOptions& options, int* error)
+std::unique_ptr<Decoder> OpenAnyDecoder(const QString& path, const OpenOptions& options, bool forPlayer,
+                                        int* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -23,7 +24,8 @@ std::unique_ptr<Decoder> OpenAnyDecoder(const QString& path, const OpenOptions& 
         const QString font = options.soundFont.isEmpty() ? DefaultSoundFont() : options.soundFont;
         return OpenMidiDecoder(path, options.midiRate, font, error);
     }
-    if (auto decoder = OpenSndfileDecoder(path, error)) return decoder;
+    if (auto decoder = OpenSndfileDecoder(path, error))
+        return forPlayer ? std::move(decoder) : WithDamageRecovery(std::move(decoder));
     return OpenMediaDecoder(path, error);
 }
 

@@ -31,8 +31,15 @@ std::unique_ptr<Decoder> OpenMidiDecoder(const QString& path, int rate, const QS
 std::unique_ptr<Decoder> OpenCdTrackDecoder(const QString& source, int track, int* error);
 bool ReadCdDiscInfo(const QString& source, CdDiscInfo* disc, int* error);
 bool LookUpCdDiscInDatabase(const CdDiscInfo& disc, const CdDatabaseServer& server, QString* record, int* error);
-// Tries MIDI (by content), libsndfile, then FFmpeg.
-std::unique_ptr<Decoder> OpenAnyDecoder(const QString& path, const OpenOptions& options, int* error);
+// A libsndfile decoder that reads on through FFmpeg where libsndfile stops
+// before the file's end (damaged frames, a cut-off file); where nothing more
+// decodes, the stream ends there and its length becomes what was read.
+std::unique_ptr<Decoder> WithDamageRecovery(std::unique_ptr<Decoder> primary);
+// Tries MIDI (by content), libsndfile, then FFmpeg.  Decoders for reading
+// (not for a player, whose reads happen on the audio thread) read on past
+// damage.
+std::unique_ptr<Decoder> OpenAnyDecoder(const QString& path, const OpenOptions& options, bool forPlayer,
+                                        int* error);
 
 // Mixes `inChannels` interleaved channels into `outChannels` (1 or 2): mono is
 // copied to both sides, more than two channels are averaged per side

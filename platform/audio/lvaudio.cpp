@@ -130,7 +130,7 @@ Handle OpenStream(bool playable, Open open)
 
 Handle OpenFile(const QString& path, const OpenOptions& options, bool playable)
 {
-    return OpenStream(playable, [&](int* error) { return OpenAnyDecoder(path, options, error); });
+    return OpenStream(playable, [&](int* error) { return OpenAnyDecoder(path, options, playable, error); });
 }
 
 Handle OpenTrack(const QString& source, int track, bool playable)

@@ -109,6 +109,19 @@ int BitsOf(int format, bool* isFloat)
     }
 }
 
+// Frames that decode from the file's start, for a file whose length libsndfile
+// cannot tell (an OGG cut off before its last page says SF_COUNT_MAX).
+sf_count_t CountFrames(SNDFILE* file, int channels)
+{
+    std::vector<float> scratch(std::size_t(4096) * channels);
+    sf_count_t frames = 0;
+    for (;;) {
+        const sf_count_t got = sf_readf_float(file, scratch.data(), 4096);
+        if (got <= 0) return frames;
+        frames += got;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Decoder> OpenSndfileDecoder(const QString& path, int* error)
@@ -118,6 +131,21 @@ std::unique_ptr<Decoder> OpenSndfileDecoder(const QString& path, int* error)
     if (!file) {
         *error = QFileInfo(path).isReadable() ? ErrFileFormat : ErrFileOpen;
         return nullptr;
+    }
+    if (sfinfo.frames == SF_COUNT_MAX && sfinfo.channels > 0) {
+        const sf_count_t frames = CountFrames(file, sfinfo.channels);
+        sf_close(file);
+        file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &sfinfo);
+        if (!file) {
+            *error = ErrFileOpen;
+            return nullptr;
+        }
+        sfinfo.frames = frames;
+        if (frames == 0) {  // nothing decodes: not a file libsndfile reads
+            sf_close(file);
+            *error = ErrFileFormat;
+            return nullptr;
+        }
     }
     if (sfinfo.channels <= 0 || sfinfo.samplerate <= 0 || sfinfo.frames < 0) {
         sf_close(file);

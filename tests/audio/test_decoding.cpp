@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstring>
@@ -189,6 +190,81 @@ TEST_F(Decoding, ATruncatedFileEndsItsStream)
         }
         EXPECT_EQ(GetState(h), Stopped) << "a loop that reads while the stream plays ends";
         EXPECT_GT(Position(h), 0);
+        Free(h);
+    }
+}
+
+// Garbage in the middle of a song or a cut-off end: the stream goes on past
+// damaged frames to the end of what decodes, as the converter program does,
+// and its length ends up as what was read.
+TEST_F(Decoding, DamagedFilesDecodeAsFarAsTheConverterDecodesThem)
+{
+    const QString dir = lvtest::MakeTempDir("damaged") + "/";
+    // 20 s of a chord with a slow tremolo, so that every second differs.
+    const QStringList tone{"-f", "lavfi", "-i", "aevalsrc=0.3*sin(2*PI*440*t)*(1+0.5*sin(2*PI*0.7*t))|"
+                                                "0.3*sin(2*PI*660*t):s=44100:d=20"};
+    ASSERT_TRUE(Ffmpeg(tone + QStringList{"-c:a", "libmp3lame", "-b:a", "128k", dir + "song.mp3"}));
+    ASSERT_TRUE(Ffmpeg(tone + QStringList{"-c:a", "libvorbis", dir + "song.ogg"}));
+    struct Case {
+        const char* name;
+        const char* source;
+        int garbageBytes;  // written over the middle; 0: the file is cut in half instead
+        // The samples are the converter's: false where libsndfile itself reads
+        // on past the damage, having skipped it otherwise than FFmpeg does.
+        bool converterSamples;
+    } cases[] = {
+        {"garbage1536.mp3", "song.mp3", 1536, true},
+        {"garbage3072.mp3", "song.mp3", 3072, true},
+        {"cut.mp3", "song.mp3", 0, true},
+        {"garbage3072.ogg", "song.ogg", 3072, false},
+        {"cut.ogg", "song.ogg", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir + c.source, path = dir + c.name;
+        const qint64 half = QFileInfo(source).size() / 2;
+        if (c.garbageBytes > 0) {
+            ASSERT_TRUE(QFile::copy(source, path));
+            ASSERT_TRUE(lvtest::DamageFile(path, half, c.garbageBytes));
+        } else {
+            ASSERT_TRUE(lvtest::CutFile(source, path, half));
+        }
+        const std::vector<float> reference = FfmpegDecode(path);
+        const std::int64_t referenceFrames = std::int64_t(reference.size() / 2);
+        ASSERT_GT(referenceFrames, 5 * 44100);
+
+        Handle h = OpenDecoder(path);
+        ASSERT_NE(h, 0u) << ErrorText(LastError());
+        const std::int64_t said = Length(h);
+        EXPECT_GT(said, 0);
+        EXPECT_LT(said, std::int64_t(21 * 44100)) << "a length that no decode reaches";
+        const std::vector<float> ours = DecodeAll(h, 2);
+        const std::int64_t frames = std::int64_t(ours.size() / 2);
+        EXPECT_NEAR(double(frames), double(referenceFrames), 0.05 * 44100) << "the rest of the song is kept";
+        EXPECT_EQ(Length(h), frames) << "the length is what decoded";
+        EXPECT_EQ(Position(h), frames);
+        EXPECT_EQ(GetState(h), Stopped);
+        // The last second sounds as in the converter's decode (sample for
+        // sample where both decoders skipped the same).
+        ASSERT_GE(frames, 44100);
+        double energy = 0, ourEnergy = 0, difference = 0;
+        const std::size_t from = std::size_t(std::min(frames, referenceFrames) - 44100) * 2;
+        for (std::size_t i = from; i < from + 2 * 44100; ++i) {
+            energy += double(reference[i]) * reference[i];
+            ourEnergy += double(ours[i]) * ours[i];
+            difference += double(ours[i] - reference[i]) * (ours[i] - reference[i]);
+        }
+        EXPECT_GT(energy, 100.0) << "the reference sounds to its end";
+        EXPECT_NEAR(ourEnergy / energy, 1.0, 0.2) << "ours too";
+        if (c.converterSamples) EXPECT_LT(difference, 1e-4 * energy) << "our last second is the converter's";
+        // Seeking back before the damage and forward past it reads the same samples.
+        for (std::int64_t k : {frames - 30000, std::int64_t(44100), frames - 50000}) {
+            ASSERT_TRUE(Seek(h, k)) << k;
+            std::vector<float> slice(2000);
+            ASSERT_EQ(Read(h, slice.data(), 1000), 1000) << k;
+            for (std::size_t i = 0; i < slice.size(); ++i)
+                ASSERT_NEAR(slice[i], ours[std::size_t(k) * 2 + i], 1e-6) << "frame " << k << " sample " << i;
+        }
         Free(h);
     }
 }

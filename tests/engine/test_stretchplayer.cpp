@@ -79,6 +79,14 @@ TEST_F(Engine, OpenResultsAndQueriesOfAClosedEngine)
     // Positions beyond 2^31 bytes (songs longer than an hour) stay exact.
     EXPECT_EQ(engine.SecondsToBytes(7000.0), qint64(7000) * 44100 * 8);
     EXPECT_DOUBLE_EQ(engine.BytesToSeconds(qint64(7000) * 44100 * 8), 7000.0);
+    // Times from a damaged project: a whole frame's offset at a far bound,
+    // never an overflow.
+    struct Far {
+        double seconds;
+        qint64 bytes;
+    } far[] = {{1e308, (qint64(1) << 50) * 8}, {-1e308, -(qint64(1) << 50) * 8}, {HUGE_VAL, 0},
+               {std::nan(""), 0}, {1e300 / 44100, (qint64(1) << 50) * 8}};
+    for (const Far& f : far) EXPECT_EQ(engine.SecondsToBytes(f.seconds), f.bytes) << f.seconds;
 }
 
 TEST_F(Engine, PitchAndTempoRanges)

@@ -1,15 +1,20 @@
 // Hostile projects on the real window: songs whose names hold a double quote,
 // a tab or a line break saved and reopened (also through a portable file),
 // channel volumes of +120 dB in a project, a portable file and a stored
-// preset, and a companion text block whose lines look like settings, undone.
+// preset, a companion text block whose lines look like settings, undone,
+// numbers far out of range in every field, and 100,000 markers.
 #include "windowfixture.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
 
 #include "eqdlg.h"
 #include "eqeffects.h"
 #include "eqstore.h"
+#include "positionslider.h"
 #include "projectformat.h"
 #include "projectsavedialog.h"
 #include "projecttext.h"
@@ -179,4 +184,147 @@ TEST_F(HostileProjects, TextBlockLinesAreNeverReadAsSettingsOnUndo)
     // Saved again, the block is as it was.
     ASSERT_TRUE(w.saveProject(false));
     EXPECT_TRUE(fileText(saved).endsWith(block + "\n"));
+}
+
+// Every number of a project as a damaged or hostile file holds it (the
+// largest doubles, the int bounds, no number at all), all in one project per
+// value: the window opens it, shows the song within its own bounds, plays,
+// draws and saves it again without a word. (Run with UndefinedBehaviorSanitizer
+// on the window's sources, no overflow is reported either.)
+TEST_F(HostileProjects, HostileNumbersInEveryFieldOpenPlayAndSave)
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    const QString saved = projects + "/Numbers.lvp";
+    ASSERT_TRUE(saveAs(saved));
+    const QString plain = fileText(saved);
+    QString eq;
+    for (int i = 0; i < 64; ++i) eq += " %1";
+    const QStringList lines{"master_pitch %1", "master_tempo %1", "master_vr %1", "performance_transcribe %1",
+                            "highlight_positions %1 %1 %1", "zoom_level %1 %1", "marker \"M\" %1",
+                            "loop \"L\" %1 %1 %1 %1 %1 \"E\"" + eq + " %1 %1 %1 %1 %1 %1 %1 1",
+                            "Volume %1", "GUIWidth %1", "GUIHeight %1", "XPos %1", "YPos %1", "Zoom %1",
+                            "Progress_Indicator %1", "source_figures %1 %1 %1", "chords_list 0:N %1:C",
+                            "meta_year %1", "version %1"};
+    for (const QString& value : {QString("1e308"), QString("-1e308"), QString("-2147483648"),
+                                 QString("2147483647"), QString("nan")}) {
+        SCOPED_TRACE(value.toStdString());
+        QString text = plain;
+        for (const QString& line : lines) {
+            const QString key = line.section(' ', 0, 0);
+            const QString hostile = QString(line).replace("%1", value);
+            text = text.contains("\n" + key + " ") ? withLine(text, key, hostile) : text + hostile + "\n";
+        }
+        writeText(saved, text);
+        w.onMenu_closeFile();
+        lvtest::MessageRecorder boxes;
+        ASSERT_TRUE(w.openFileByType(saved));
+        const double length = w.getSongLength();
+        ASSERT_GT(length, 1.0);
+        EXPECT_TRUE(w.getZoomSpan() == -1 || (w.getZoomSpan() >= 0 && w.getZoomSpan() <= length)) << w.getZoomSpan();
+        const double view = w.getChart()->GetZoomSeconds();
+        EXPECT_TRUE(view == -1 || (view >= 0 && view <= length)) << view;
+        double a = 0, b = 0;
+        int channel = 0;
+        if (w.getChart()->GetSelection(&a, &b, &channel)) EXPECT_LE(b, length);
+        EXPECT_LE(w.getPositionSlider()->value(), w.getPositionSlider()->maximum());
+        w.getChart()->grab();
+        w.grab();
+        w.keyPressedInQML(true, Qt::Key_Space, 0);
+        EXPECT_TRUE(lvwin::hear(200));
+        w.clickedInStopButton();
+        ASSERT_TRUE(w.saveProject(false));
+        const ProjectState again = ReadProjectText(fileText(saved), ProjectReadMode::File).state;
+        EXPECT_LE(again.zoom, length);
+        EXPECT_TRUE(std::isfinite(again.viewSpan) && std::isfinite(again.viewCentre));
+        for (const MessageRequest& r : boxes.requests())
+            EXPECT_TRUE(r.text.startsWith("Couldn't find KeyFinder")) << r.text.toStdString();
+        ASSERT_TRUE(lvwin::waitForAnalyses());
+    }
+    w.onMenu_closeFile();
+}
+
+namespace {
+
+// The longest time the GUI thread went without running its timers while it
+// was being watched: a 10 ms timer's largest gap between two ticks.
+struct StallWatch {
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    StallWatch()
+    {
+        clock.start();
+        QObject::connect(&timer, &QTimer::timeout, [this] { note(); });
+        timer.start(10);
+    }
+    void note()
+    {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    }
+};
+
+}  // namespace
+
+TEST_F(HostileProjects, AHundredThousandMarkersOpenWithoutFreezingTheWindow)
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    const QString saved = projects + "/Crowded.lvp";
+    ASSERT_TRUE(saveAs(saved));
+    const double length = w.getChart()->GetMarkerList()->GetSongLength();
+    ASSERT_GT(length, 1.0);
+    constexpr int kMarkers = 100000;
+    QString markers;
+    for (int i = 0; i < kMarkers; ++i)
+        markers += QString("marker \"%1\" %2\n").arg(i % 7 ? QString("M%1").arg(i) : QString()).arg(ProjectFormat::Real(length * i / kMarkers));
+    const QString plain = fileText(saved);
+    w.onMenu_closeFile();
+    qint64 plainStall = 0;
+    {
+        StallWatch watch;
+        ASSERT_TRUE(w.openFileByType(saved));
+        watch.note();
+        plainStall = watch.longest;
+        w.onMenu_closeFile();
+    }
+    writeText(saved, plain + markers);
+
+    lvtest::MessageRecorder boxes;
+    StallWatch watch;
+    ASSERT_TRUE(w.openFileByType(saved));
+    watch.note();
+    const qint64 duringOpen = watch.longest;
+    // Afterwards: the analyses end (the chord lane is drawn again), the song
+    // plays a moment, a tempo change takes its undo snapshot.
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    w.keyPressedInQML(true, Qt::Key_Space, 0);
+    EXPECT_TRUE(lvwin::hear(300));
+    w.clickedInStopButton();
+    w.newValueInQML("tempo", "value", 90.0);
+    pump(50);
+    watch.note();
+    std::printf("longest stall: %lld ms while opening, %lld ms in all; %lld ms opening it without markers\n",
+                static_cast<long long>(duringOpen), static_cast<long long>(watch.longest),
+                static_cast<long long>(plainStall));
+    // It froze for over 8 s on an idle machine (each marker checked against
+    // all before it, every flag painted on every redraw); now the longest
+    // pause is a fraction of a second there, and the bound leaves room for a
+    // machine busy with other tests. The speed itself is in the benchmarks.
+    EXPECT_LT(watch.longest, 4000) << "the window froze";
+    CWaveCtrl* chart = w.getChart();
+    ASSERT_EQ(chart->GetMarkerCount(), kMarkers);
+    EXPECT_EQ(chart->GetMarker(1)->label, "M1");
+    EXPECT_EQ(chart->GetMarker(7)->label, "M7") << "an automatic name counts every marker before it";
+    for (const MessageRequest& r : boxes.requests())
+        EXPECT_TRUE(r.text.startsWith("Couldn't find KeyFinder")) << r.text.toStdString();
+    // Saved again, every marker is in the file.
+    ASSERT_TRUE(w.saveProject(false));
+    EXPECT_EQ(fileText(saved).count("\nmarker "), kMarkers);
+    w.onMenu_closeFile();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <cmath>
 #include <QRandomGenerator>
 
 #include "projectformat.h"
@@ -223,6 +224,84 @@ TEST(ProjectReader, HostileValuesAreKeptInRange)
     EXPECT_EQ(read.state.chords[1].time(), 1.5);
     // Written and read again, the chord keeps its name.
     EXPECT_EQ(ReadProjectText(BuildProjectText(read.state), ProjectReadMode::File).state.chords[1].name(), "C:maj7");
+}
+
+// Every number of the project text as a damaged or hostile file holds it:
+// no number, infinities, the largest doubles and the int bounds. What the
+// reader hands on is finite and within the field's range, so that nothing
+// that uses it (the chart's zoom, the engine's byte offsets) overflows; the
+// sanitizer stage runs this too.
+TEST(ProjectReader, HostileNumbersOfEveryFieldAreKeptInRange)
+{
+    const QStringList values{"nan", "NaN", "inf", "-inf", "1e308", "-1e308", "1.7976931348623157e308", "1e309",
+                             "-2147483648", "2147483648", "-9223372036854775809", "1e-320", "-0"};
+    struct Field {
+        QString line;  // %1 stands for the value
+        const char* key;
+    } fields[] = {
+        {"version %1", "version"},
+        {"master_pitch %1", "master_pitch"},
+        {"master_tempo %1", "master_tempo"},
+        {"master_vr %1", "master_vr"},
+        {"performance_transcribe %1", "performance_transcribe"},
+        {"highlight_positions %1 2.000000 3", "highlight_positions"},
+        {"highlight_positions 1.000000 %1 3", "highlight_positions"},
+        {"highlight_positions 1.000000 2.000000 %1", "highlight_positions"},
+        {"zoom_level %1 10.000000", "zoom_level"},
+        {"zoom_level 10.000000 %1", "zoom_level"},
+        {"marker \"M\" %1", "marker"},
+        {"Volume %1", "Volume"},
+        {"GUIWidth %1", "GUIWidth"},
+        {"XPos %1", "XPos"},
+        {"Zoom %1", "Zoom"},
+        {"Progress_Indicator %1", "Progress_Indicator"},
+        {"source_figures %1 16 1000", "source_figures"},
+        {"source_figures 128 %1 1000", "source_figures"},
+        {"source_figures 128 16 %1", "source_figures"},
+        {"chords_list 0:N %1:C", "chords_list"},
+        {"meta_year %1", "meta_year"},
+    };
+    const auto finite = [](const ProjectState& s) {
+        QList<double> reals{s.selectionStart, s.selectionEnd, s.viewSpan, s.viewCentre, s.zoom, s.progress};
+        for (const MarkerRecord& m : s.markers) reals << m.position;
+        for (const ChordEntry& c : s.chords) reals << c.time();
+        for (double v : reals)
+            if (!std::isfinite(v)) return false;
+        return true;
+    };
+    for (const Field& f : fields) {
+        for (const QString& value : values) {
+            const QString line = f.line.arg(value);
+            SCOPED_TRACE(line.toStdString());
+            const ProjectReading r =
+                ReadProjectText("version 5.1\naudio_file_path \"/p/a.wav\"\n\n" + line + "\n", ProjectReadMode::File);
+            const ProjectState& s = r.state;
+            EXPECT_TRUE(std::isfinite(r.version));
+            EXPECT_TRUE(finite(s));
+            // Spans and edges: -1 for none, otherwise within the longest song.
+            for (double span : {s.selectionStart, s.selectionEnd, s.viewSpan, s.zoom}) {
+                EXPECT_TRUE(span == -1 || (span >= 0 && span <= kLongestSongSeconds)) << span;
+            }
+            EXPECT_GE(s.viewCentre, 0);
+            EXPECT_LE(s.viewCentre, kLongestSongSeconds);
+            EXPECT_GE(s.progress, 0);
+            EXPECT_LE(s.progress, 1e15);
+            EXPECT_GE(s.volume, 0);
+            EXPECT_LE(s.volume, 100);
+            EXPECT_GE(s.source.bitrateKbps, 0);
+            EXPECT_GE(s.source.bits, 0);
+            EXPECT_LE(s.source.bytes, qint64(1e18));
+            // Written and read again, the state stays as it was read.
+            const ProjectState again = ReadProjectText(BuildProjectText(s), ProjectReadMode::File).state;
+            EXPECT_TRUE(finite(again));
+            EXPECT_NEAR(again.zoom, s.zoom, 1e-6);
+            EXPECT_NEAR(again.viewSpan, s.viewSpan, 1e-6);
+            EXPECT_EQ(again.masterPitch, s.masterPitch);
+            EXPECT_EQ(again.masterTempo, s.masterTempo);
+            EXPECT_EQ(again.selectionChannel, s.selectionChannel);
+            EXPECT_EQ(again.source.bytes, s.source.bytes);
+        }
+    }
 }
 
 TEST(ProjectReader, SnapshotLeavesFileViewAndWindowLinesOut)

@@ -120,6 +120,52 @@ INSTANTIATE_TEST_SUITE_P(
                     "Can't open the file:\n\n\t%1\n\nMore Details:\n\nThe MIDI song lasts longer than 3 hours, the "
                     "longest MIDI song Lorvane 5 renders.\n\nSorry, can't continue."}));
 
+// A 20 s song with garbage written over its middle, or cut off: it opens
+// without a word, as long as the converter program decodes it (the damaged
+// frames skipped, the rest of the song kept), and the working copy plays
+// sound to its end.
+TEST_F(SongOpenerTest, DamagedSongsOpenAsLongAsTheConverterDecodesThem)
+{
+    const QString dir = lvtest::MakeTempDir("damaged") + "/";
+    const QStringList tone{"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                           "aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*550*t):s=44100:d=20"};
+    ASSERT_EQ(lvtest::Run("ffmpeg", tone + QStringList{"-c:a", "libmp3lame", "-b:a", "128k", dir + "song.mp3"}).exitCode, 0);
+    ASSERT_EQ(lvtest::Run("ffmpeg", tone + QStringList{"-c:a", "libvorbis", dir + "song.ogg"}).exitCode, 0);
+    struct Row {
+        const char* name;
+        const char* source;
+        int garbageBytes;  // over the middle; 0: cut in half
+    } rows[] = {{"garbage 1536.mp3", "song.mp3", 1536}, {"garbage 3072.mp3", "song.mp3", 3072},
+                {"cut.mp3", "song.mp3", 0}, {"cut.ogg", "song.ogg", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString source = dir + row.source, path = dir + row.name;
+        const qint64 half = QFileInfo(source).size() / 2;
+        if (row.garbageBytes) {
+            ASSERT_TRUE(QFile::copy(source, path));
+            ASSERT_TRUE(lvtest::DamageFile(path, half, row.garbageBytes));
+        } else {
+            ASSERT_TRUE(lvtest::CutFile(source, path, half));
+        }
+        const lvtest::ProcessResult converter =
+            lvtest::Run("ffmpeg", {"-nostdin", "-loglevel", "quiet", "-i", path, "-f", "f32le", "-ac", "2", "-"});
+        const double converterSeconds = converter.out.size() / 8.0 / 44100;
+        ASSERT_GT(converterSeconds, 9.0);
+
+        lvtest::MessageRecorder messages;
+        ASSERT_TRUE(opener->openAudioFileUser(path, true));
+        EXPECT_TRUE(messages.requests().empty());
+        EXPECT_NEAR(opener->stats().lengthSeconds, converterSeconds, 0.05);
+        EXPECT_NEAR(host.player->GetLengthSeconds(), converterSeconds, 0.05);
+        // The working copy's last second sounds.
+        const lvtest::ProcessResult tail = lvtest::Run(
+            "sox", {host.files.GetWorkFilePath(), "-n", "trim", QString::number(converterSeconds - 1.2), "1", "stat"});
+        const QString stat = QString::fromUtf8(tail.err);
+        const double rms = stat.section("RMS     amplitude:", 1).trimmed().section('\n', 0, 0).toDouble();
+        EXPECT_GT(rms, 0.1) << stat.toStdString();
+    }
+}
+
 TEST_F(SongOpenerTest, SecondOpenReplacesTheSeriesAndStartsAnalyses)
 {
     host.chordsOn = true;

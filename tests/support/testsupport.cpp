@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QUuid>
@@ -80,6 +81,31 @@ bool MakeSox(const QString& path, const QStringList& synthArgs, int rate, int ch
     args += synthArgs;
     ProcessResult r = Run("sox", args);
     return r.exitCode == 0 && !r.crashed && QFile::exists(path);
+}
+
+bool DamageFile(const QString& path, qint64 offset, int bytes)
+{
+    const QString garbage = MakeTempDir("garbage") + "/garbage.bin";
+    QFile file(garbage);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QByteArray pattern(bytes, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (char& c : pattern) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = char(x & 0xFF);
+    }
+    if (file.write(pattern) != pattern.size()) return false;
+    file.close();
+    const ProcessResult r = Run("dd", {"if=" + garbage, "of=" + path, "bs=1", "seek=" + QString::number(offset),
+                                       "conv=notrunc", "status=none"});
+    return r.exitCode == 0 && !r.crashed;
+}
+
+bool CutFile(const QString& source, const QString& target, qint64 bytes)
+{
+    const ProcessResult r = Run("dd", {"if=" + source, "of=" + target, "bs=" + QString::number(bytes), "count=1",
+                                       "status=none"});
+    return r.exitCode == 0 && !r.crashed && QFileInfo(target).size() == bytes;
 }
 
 }  // namespace lvtest

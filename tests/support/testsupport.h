@@ -55,4 +55,10 @@ ProcessResult Run(const QString& program, const QStringList& args, int timeoutMs
 bool MakeSox(const QString& path, const QStringList& synthArgs, int rate = 44100, int channels = 2,
              int bits = 16);
 
+// Damaged files, made with dd: DamageFile writes `bytes` bytes of garbage (a
+// fixed pseudo-random pattern, the same on every run) over the file from
+// `offset` on; CutFile copies the first `bytes` bytes of `source` to `target`.
+bool DamageFile(const QString& path, qint64 offset, int bytes);
+bool CutFile(const QString& source, const QString& target, qint64 bytes);
+
 }  // namespace lvtest

@@ -40,6 +40,39 @@ TEST(MarkerStore, AddingAndNames) {
     EXPECT_EQ(m.Count(), 0);
 }
 
+// A project's markers go in at once: the same store as adding each in turn
+// (names, refusals, clamps), whatever the list holds.
+TEST(MarkerStore, AddingAListIsAddingEachInTurn) {
+    const QList<MarkerRecord> list{
+        {"", 3},  {"Verse", 5},  {"", 7},   {"", 7},     {"Again", 3}, {"", std::nextafter(7.0, 8.0)},
+        {"", std::nan("")},      {"", -3},  {"", -0.0},  {"", 0},      {"", 300},
+        {"End", 100},            {"", 1e308}, {"", -1e308}, {"", 42},
+    };
+    for (const bool withOne : {false, true}) {
+        SCOPED_TRACE(withOne ? "after a marker added by hand" : "into an empty store");
+        CWaveMarkerList eachInTurn, atOnce;
+        for (CWaveMarkerList* m : {&eachInTurn, &atOnce}) {
+            m->SetSongLength(100);
+            if (withOne) m->AddMarker("Hand", 42);
+        }
+        int added = 0;
+        for (const MarkerRecord& r : list) added += eachInTurn.AddMarker(r.label, r.position) ? 1 : 0;
+        EXPECT_EQ(atOnce.AddMarkers(list), added);
+        ASSERT_EQ(atOnce.Count(), eachInTurn.Count());
+        for (int i = 0; i < atOnce.Count(); ++i) {
+            EXPECT_EQ(atOnce.GetMarker(i)->label, eachInTurn.GetMarker(i)->label) << i;
+            EXPECT_EQ(atOnce.GetMarkerPosition(i), eachInTurn.GetMarkerPosition(i)) << i;
+        }
+        // The name counter went on the same way.
+        EXPECT_TRUE(eachInTurn.AddMarker("", 50));
+        EXPECT_TRUE(atOnce.AddMarker("", 50));
+        EXPECT_EQ(atOnce.GetMarker(atOnce.Count() - 1)->label, eachInTurn.GetMarker(eachInTurn.Count() - 1)->label);
+    }
+    CWaveMarkerList noSong;
+    EXPECT_EQ(noSong.AddMarkers(list), 0);
+    EXPECT_EQ(noSong.Count(), 0);
+}
+
 TEST(MarkerStore, NavigationTable) {
     CWaveMarkerList m;
     m.SetSongLength(100);

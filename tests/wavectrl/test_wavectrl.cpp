@@ -8,6 +8,9 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QVector>
+#include <climits>
+#include <limits>
+#include <cmath>
 
 #include "chartscene.h"
 #include "testsupport.h"
@@ -162,6 +165,14 @@ TEST(WaveCtrl, ZoomAndPageFlipTables) {
         {1, 10, true, 200000, 7, 175000, 225000, 10},
         {0, 4, false, 0, 0, 0, 20000, 4},              // centred on 0 s, the view still starts at 0
         {0, 4, false, 0, 99, 480000, 500000, 4},       // and ends at the song's end
+        // Spans and centres from a damaged project: the whole song, or the play position.
+        {1, 1e308, false, 100000, 0, 0, 500000, -1},
+        {1, std::nan(""), true, 100000, 0, 0, 500000, -1},
+        {1, 200, false, 100000, 0, 0, 500000, -1},     // past the song's end
+        {1, 10, true, HUGE_VAL, 7, 10000, 60000, 10},
+        {0, 10, true, std::nan(""), 7, 10000, 60000, 10},
+        {1, 10, true, -1e308, 7, 0, 50000, 10},
+        {1, 10, true, 1e308, 7, 450000, 500000, 10},
     };
     for (const Zoom& z : zooms) {
         SCOPED_TRACE(testing::Message() << z.mode << " " << z.seconds << " " << z.centre);
@@ -203,6 +214,33 @@ TEST(WaveCtrl, ZoomAndPageFlipTables) {
     c.resize(900, 400);
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(t->GetMin(), t->GetDefaultMin());
+
+    // Edges from a damaged project stay within the 100 s song (or leave none),
+    // and the selection's label stays a time.
+    struct Edges {
+        double a, b;
+        bool selected;
+        double start, end;
+    } edges[] = {
+        {1e308, 5, true, 5, 100},
+        {5, HUGE_VAL, true, 5, 100},
+        {std::nan(""), 5, false, -1, 5},
+        {-1e308, 1e308, false, -1, 100},
+        {1e308, 1e308, true, 100, 100},
+    };
+    for (const Edges& e : edges) {
+        SCOPED_TRACE(testing::Message() << e.a << " " << e.b);
+        c.SetSelectionWithChannel(e.a, e.b, INT_MIN);
+        double a = 0, b = 0;
+        int channel = 0;
+        EXPECT_EQ(c.GetSelection(&a, &b, &channel), e.selected);
+        EXPECT_EQ(a, e.start);
+        EXPECT_EQ(b, e.end);
+        c.RefreshCtrl(true);
+        const QString label = c.GetOverlayLayout().selection.label;
+        if (e.selected) EXPECT_TRUE(label.endsWith(")") && label.size() < 32) << label.toStdString();
+    }
+    c.SetSelection(-1, -1);
 }
 
 TEST(WaveCtrl, HitTestingAtBandBoundaries) {
@@ -362,6 +400,31 @@ TEST(WaveCtrl, CloseMarkersAndLoopsStayReadable) {
     }
 }
 
+// A crowd of markers (20,000 in a 60 s song): the band shows the first ones
+// spread out from the left, as for a few, and lays out no more than fit in
+// it, so that a drawing costs a bandful of flags.
+TEST(WaveCtrl, ACrowdOfMarkersLaysOutABandful) {
+    ChartScene s(QSize(1155, 400));
+    CWaveCtrl& c = s.ShowSynthetic(60);
+    QList<MarkerRecord> crowd;
+    for (int i = 0; i < 20000; ++i) crowd << MarkerRecord{i % 3 ? QString("Take %1").arg(i) : QString(), i * 0.003};
+    ASSERT_EQ(c.AddMarkers(crowd, false), 20000);
+    c.SetZoom(-1, false, 0, false);
+    c.RefreshCtrl(true);
+    const ChartOverlayLayout& layout = c.GetOverlayLayout();
+    ASSERT_FALSE(layout.markerItems.isEmpty());
+    EXPECT_LT(layout.markerItems.size(), 200);
+    EXPECT_EQ(layout.markerItems.first().index, 0);
+    EXPECT_EQ(layout.markerItems.first().numberText, "1");
+    int right = std::numeric_limits<int>::min();
+    for (const MarkerLayoutItem& m : layout.markerItems) {
+        EXPECT_GT(m.flag.left(), right) << "flags keep their order, none over another";
+        right = m.flag.right();
+        EXPECT_LT(m.flag.left(), c.width()) << "a flag laid out lies in the band";
+    }
+    EXPECT_GT(right, c.width() - 200) << "the band is filled to its end";
+}
+
 TEST(WaveCtrl, RedrawGate) {
     ChartScene s;
     CWaveCtrl& c = s.ShowSynthetic(10);
@@ -492,6 +555,10 @@ TEST(WaveCtrl, MasterValuesAndLoopForwarders) {
         {&CWaveCtrl::SetMasterVR, &CWaveCtrl::GetMasterVR, -1, false},
         {&CWaveCtrl::SetMasterVR, &CWaveCtrl::GetMasterVR, 255, true},
         {&CWaveCtrl::SetMasterVR, &CWaveCtrl::GetMasterVR, 256, false},
+        {&CWaveCtrl::SetMasterTempo, &CWaveCtrl::GetMasterTempo, INT_MIN, false},
+        {&CWaveCtrl::SetMasterPitch, &CWaveCtrl::GetMasterPitch, INT_MIN, false},
+        {&CWaveCtrl::SetMasterPitch, &CWaveCtrl::GetMasterPitch, INT_MAX, false},
+        {&CWaveCtrl::SetMasterVR, &CWaveCtrl::GetMasterVR, INT_MIN, false},
     };
     for (const Setter& st : setters) {
         const int before = (c.*st.get)();
