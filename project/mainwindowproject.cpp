@@ -3,7 +3,6 @@
 // engine and the control panel.
 #include "mainwindow.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
@@ -20,31 +19,6 @@
 #include "stretchplayer.h"
 #include "wavectrl.h"
 #include "wavestandardaxis.h"
-
-#include <memory>
-
-namespace {
-
-// Reads and parses a project file on a worker thread while the GUI thread
-// goes on with its timers and repaints (a project of 100,000 markers takes a
-// while); what the user does meanwhile waits until the file is read.
-bool ReadProjectFileAside(const QString& path, ProjectReading* reading)
-{
-    bool loaded = false;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        QString text;
-        loaded = LoadProjectFile(path, &text);
-        if (loaded) *reading = ReadProjectText(text, ProjectReadMode::File);
-    }));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
-    return loaded;
-}
-
-}  // namespace
 
 ProjectState MainWindow::getProjectState()
 {
@@ -161,13 +135,14 @@ void MainWindow::applyProjectReading(const ProjectReading& reading, bool fromFil
 bool MainWindow::openProject(const QString& projectFullPath)
 {
     LV_DEBUGV("MainWindow::openProject projectFullPath", projectFullPath);
-    ProjectReading reading;
-    if (!ReadProjectFileAside(projectFullPath, &reading)) {
+    QString text;
+    if (!LoadProjectFile(projectFullPath, &text)) {
         ShowMessageBox(this, "Can't Open Project File", "Could not open the Project File:\n\n\t" + projectFullPath);
         return false;
     }
     companionLines.clear();
     currentLoop = -1;
+    const ProjectReading reading = ReadProjectText(text, ProjectReadMode::File);
     projectPath = projectFullPath;
     history->setSuppressed(true);
     songTags.Reset();

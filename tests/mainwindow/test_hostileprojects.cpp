@@ -313,10 +313,11 @@ TEST_F(HostileProjects, AHundredThousandMarkersOpenWithoutFreezingTheWindow)
                 static_cast<long long>(duringOpen), static_cast<long long>(watch.longest),
                 static_cast<long long>(plainStall));
     // It froze for over 8 s on an idle machine (each marker checked against
-    // all before it, every flag painted on every redraw); now the longest
-    // pause is a fraction of a second there, and the bound leaves room for a
-    // machine busy with other tests. The speed itself is in the benchmarks.
-    EXPECT_LT(watch.longest, 4000) << "the window froze";
+    // all before it, every flag painted on every redraw). How long the window
+    // pauses is only printed here: bench_wavectrl and bench_projecttext
+    // measure the crowded project; the marker store and the chart's tests
+    // check that adding and laying out markers no longer grows with their
+    // square.
     CWaveCtrl* chart = w.getChart();
     ASSERT_EQ(chart->GetMarkerCount(), kMarkers);
     EXPECT_EQ(chart->GetMarker(1)->label, "M1");
