@@ -183,14 +183,26 @@ TEST_F(ExportWindow, FailingConverterLeavesNoFile)
     QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString before = FFmpegProgram();
     SetFFmpegProgram(fake);
-    lvtest::MessageRecorder messages;
-    window().exportBitrate = 128;
-    EXPECT_FALSE(window().exportAudioFile(dir + "/out.mp3", -1));
+    // A new file, and one exported before: that one stays as it was.
+    for (const QByteArray& earlier : {QByteArray(), QByteArray("the export of yesterday")}) {
+        const QString target = dir + (earlier.isEmpty() ? "/out.mp3" : "/earlier.mp3");
+        if (!earlier.isEmpty()) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+        }
+        lvtest::MessageRecorder messages;
+        window().exportBitrate = 128;
+        EXPECT_FALSE(window().exportAudioFile(target, -1));
+        EXPECT_EQ(lvtest::ReadFileBytes(target), earlier);
+        EXPECT_EQ(QFile::exists(target), !earlier.isEmpty());
+        ASSERT_FALSE(messages.requests().empty());
+        EXPECT_EQ(messages.requests().back().title, QString("Export Failed"));
+        EXPECT_TRUE(messages.requests().back().text.contains(target));
+        EXPECT_TRUE(QDir(GetFolderSetting("Temp")).entryList({"export-*"}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(dir).entryList({".lvpart-*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
     SetFFmpegProgram(before);
-    EXPECT_FALSE(QFile::exists(dir + "/out.mp3"));
-    ASSERT_FALSE(messages.requests().empty());
-    EXPECT_EQ(messages.requests().back().title, QString("Export Failed"));
-    EXPECT_TRUE(QDir(GetFolderSetting("Temp")).entryList({"export-*"}, QDir::Files).isEmpty());
 }
 
 TEST_F(ExportWindow, TypedSuffixIsNotDoubled)
