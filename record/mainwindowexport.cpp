@@ -354,8 +354,9 @@ bool MainWindow::exportWavFileToAny(const QString& input, const QString& target,
         LV_DEBUG("Failed");
         changeStatusText("Export Failed");
         ShowMessageBox(this, "Export Failed",
-                       "The converter could not write the file:\n\n   " + target +
-                           (failure.failed() ? "\n\n" + WriteFailureReason(failure) : QString()));
+                       (dialog.ConverterSucceeded() ? "Could not save the exported file:\n\n   "
+                                                    : "The converter could not write the file:\n\n   ") +
+                           target + (failure.failed() ? "\n\n" + WriteFailureReason(failure) : QString()));
         return false;
     }
     songTags.WriteTags(target);
@@ -404,10 +405,20 @@ bool MainWindow::saveAudioDataWAVAll(const QString& source, const QString& targe
         LV_ERROR(QString("Can't create FX for: \"%1\"").arg(source));
         ShowMessageBox(this, "Lorvane 5", QString("Can't create FX for: \"%1\"").arg(source));
         return false;
-    case ExportRenderResult::TargetFailed:
+    case ExportRenderResult::TargetFailed: {
         LV_ERROR("Can't create the output file: " + target);
-        ShowMessageBox(this, "Lorvane 5", "Can't create the output file:\n\n   " + target);
+        // A name the file system cannot hold is the one cause named here.
+        FileWriteFailure failure;
+        if (QFileInfo(target).fileName().toUtf8().size() > MaxFileNameBytes(QFileInfo(target).absolutePath())) {
+            failure.step = FileWriteStep::Rename;
+            failure.error = ENAMETOOLONG;
+            failure.path = target;
+        }
+        ShowMessageBox(this, "Lorvane 5",
+                       "Can't create the output file:\n\n   " + target +
+                           (failure.failed() ? "\n\n" + WriteFailureReason(failure) : QString()));
         return false;
+    }
     case ExportRenderResult::WriteFailed:
         ShowMessageBox(this, "Error",
                        QString("Disk Full - was not able to write to the Destination file:\n\n\t%1\n\nSorry, can't "

@@ -205,6 +205,26 @@ TEST_F(ExportWindow, FailingConverterLeavesNoFile)
     SetFFmpegProgram(before);
 }
 
+// A name longer than the file system takes is named as the cause, and
+// nothing is left behind.
+TEST_F(ExportWindow, ANameTooLongIsNamedAsTheCause)
+{
+    const QString dir = lvtest::MakeTempDir("long names");
+    window().exportBitrate = 128;
+    for (const char* ext : {"wav", "mp3"}) {
+        SCOPED_TRACE(ext);
+        const QString target = dir + "/" + QString(252, 'n') + "." + ext;  // 256 bytes
+        lvtest::MessageRecorder messages;
+        EXPECT_FALSE(window().exportAudioFile(target, -1));
+        ASSERT_FALSE(messages.requests().empty());
+        const QString told = messages.requests().back().text;
+        EXPECT_TRUE(told.contains("The file name is too long")) << told.toStdString();
+        EXPECT_TRUE(told.contains("this one has 256")) << told.toStdString();
+        EXPECT_TRUE(QDir(dir).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << QDir(dir).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+    }
+}
+
 TEST_F(ExportWindow, TypedSuffixIsNotDoubled)
 {
     const QString dir = lvtest::MakeTempDir("names");
