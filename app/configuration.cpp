@@ -39,6 +39,15 @@ void CSettings::remove(const QString& key)
     sync();
 }
 
+bool CSettings::keysOnDisk(const QStringList& keys) const
+{
+    QSettings disk(fileName(), QSettings::IniFormat);
+    disk.setIniCodec("UTF-8");
+    for (const QString& key : keys)
+        if (disk.value(key).toString() != value(key).toString()) return false;
+    return disk.status() == QSettings::NoError;
+}
+
 namespace {
 struct FolderKind {
     const char* kind;

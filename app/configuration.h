@@ -13,6 +13,10 @@ public:
     explicit CSettings(const QString& path);
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
+    // The file holds these keys with the values this object has: read back
+    // by a reader of its own, since a settings object goes on reporting its
+    // first failed write (a full disk) after later ones succeeded.
+    bool keysOnDisk(const QStringList& keys) const;
 };
 
 extern CSettings* gsettings;  // null until InitConfiguration succeeded

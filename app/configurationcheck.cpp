@@ -2,9 +2,9 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextCodec>
 
+#include "atomicfile.h"
 #include "configuration.h"
 #include "logging.h"
 
@@ -68,7 +68,7 @@ QString DropLines(const QString& path, const QByteArray& bytes, const QList<int>
     }
     const QString copy = BrokenCopyName(path);
     if (!QFile::copy(path, copy)) return QString();
-    QSaveFile out(path);
+    AtomicFile out(path);
     const QByteArray repaired = lines.join('\n');
     if (!out.open(QIODevice::WriteOnly) || out.write(repaired) != repaired.size() || !out.commit()) {
         LV_ERRORV("Could not write the repaired configuration", path);

@@ -24,15 +24,39 @@ EqPresetList ReadGroup(QSettings& settings)
     return presets;
 }
 
-bool WriteGroup(QSettings& settings, const EqPresetList& presets)
+void PutGroup(QSettings& settings, const EqPresetList& presets)
 {
     settings.QSettings::remove(QLatin1String(kGroup));
     settings.beginGroup(QLatin1String(kGroup));
     for (std::size_t i = 0; i < presets.size(); ++i)
         settings.QSettings::setValue(QStringLiteral("Preset%1").arg(i), FormatEqPresetLine(presets[i]));
     settings.endGroup();
+}
+
+// The file holds these presets: read back by a reader of its own, since a
+// settings object keeps reporting the first failed write for ever after.
+bool GroupOnDisk(const QSettings& settings, const EqPresetList& presets)
+{
+    QSettings disk(settings.fileName(), settings.format());
+    disk.setIniCodec(settings.iniCodec());
+    if (disk.status() != QSettings::NoError) return false;
+    disk.beginGroup(QLatin1String(kGroup));
+    if (disk.childKeys().size() != int(presets.size())) return false;
+    for (std::size_t i = 0; i < presets.size(); ++i)
+        if (disk.value(QStringLiteral("Preset%1").arg(i)).toString() != FormatEqPresetLine(presets[i])) return false;
+    return true;
+}
+
+// The presets written over `before`. A file that could not be written (a
+// full disk) keeps its old content, and so does the settings object: the
+// change is not kept in memory to be written by some later sync.
+bool WriteGroup(QSettings& settings, const EqPresetList& presets, const EqPresetList& before)
+{
+    PutGroup(settings, presets);
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    if (settings.status() == QSettings::NoError || GroupOnDisk(settings, presets)) return true;
+    PutGroup(settings, before);
+    return false;
 }
 }  // namespace
 
@@ -57,9 +81,10 @@ bool ChangeStoredEqPresets(QSettings& settings, const std::function<bool(EqPrese
     QLockFile lock(LockPath(settings));
     if (!lock.tryLock(5000)) return false;
     settings.sync();
-    EqPresetList presets = ReadGroup(settings);
+    const EqPresetList before = ReadGroup(settings);
+    EqPresetList presets = before;
     if (!change(presets)) return true;
-    return WriteGroup(settings, presets);
+    return WriteGroup(settings, presets, before);
 }
 
 QString StoredEqCategories(QSettings& settings)

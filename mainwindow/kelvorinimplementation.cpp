@@ -13,9 +13,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include "atomicfile.h"
 #include "companionserver.h"
 #include "generalfuncs.h"
 #include "logging.h"
@@ -174,7 +174,7 @@ void MainWindow::sendChordListToKelvoRin(bool send)
     if (!send || !companionProcess) return;
     if (companionLines.isEmpty()) companionLines = chordsToKelvoRinText(*chart->GetChordList());
     if (companionLines.isEmpty()) return;
-    QSaveFile file(getKelvoRinChordListPath());
+    AtomicFile file(getKelvoRinChordListPath());
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write((companionLines.join('|') + "\n").toUtf8());
     if (!file.commit()) return;

@@ -29,6 +29,7 @@
 #include "infinityfootcontroller.h"
 #include "playlisthost.h"
 #include "previewplayer.h"
+#include "projectfileguard.h"
 #include "recentfiles.h"
 #include "songhost.h"
 #include "songtags.h"
@@ -744,8 +745,13 @@ private:
     // The tick's position on the slider, the time display and the cursor
     // (unless the user is moving the slider or a change waits for Play).
     void showHeardPosition(qint64 bytes);
-    // Applies what a project text holds to the chart, the engine and the panel.
-    void applyProjectReading(const ProjectReading& reading, bool fromFile);
+    // Applies what a project text holds to the chart, the engine and the
+    // panel; the loops the store refused are counted.
+    LoopsLeftOut applyProjectReading(const ProjectReading& reading, bool fromFile);
+    // Before a save replaces the project file: asks when the file changed on
+    // disk since this window read or wrote it, or holds loops this window
+    // left out that the save would drop.
+    ReplaceAnswer confirmReplacingProject();
     // Asks for the project file's name until one is chosen; empty when cancelled.
     QString askProjectSavePath();
     // Tells that the Project folder setting cannot be used for the song's
@@ -831,6 +837,7 @@ private:
     double baseBpm = 116.0;
     bool bpmKnown = false;  // baseBpm is the song's detected (or confirmed) BPM, not the default
     QString projectPath;
+    ProjectFileGuard projectGuard;  // the project file as this window last read or wrote it
     QString museScorePath;
     bool startupDone = false;
     QString unusableFolderKind;  // a folder setting start-up could not use ("Temp"), empty when all were fine

@@ -2,9 +2,11 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include "atomicfile.h"
+#include "writefailure.h"
 
 QByteArray LVPlaylistBytes(const QStringList& paths)
 {
@@ -34,10 +36,9 @@ QByteArray LVPlaylistBytes(const QStringList& paths)
 
 bool WriteLVPlaylistBytes(const QStringList& paths, const QString& filePath, QString* error)
 {
-    QSaveFile file(filePath);
-    const QByteArray bytes = LVPlaylistBytes(paths);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok && error) *error = file.errorString();
+    FileWriteFailure failure;
+    const bool ok = WriteFileAtomically(filePath, LVPlaylistBytes(paths), &failure);
+    if (!ok && error) *error = WriteFailureReason(failure);
     return ok;
 }
 

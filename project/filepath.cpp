@@ -63,3 +63,19 @@ bool CFilePath::IsPlaylistFile() const { return GetSuffix() == "lpl"; }
 bool CFilePath::IsWplFile() const { return GetSuffix() == "wpl"; }
 bool CFilePath::IsItlFile() const { return GetSuffix() == "itl"; }
 bool CFilePath::IsXmlFile() const { return GetSuffix() == "xml"; }
+
+QString FitFileNameStem(const QString& stem, const QString& tail, int maxBytes)
+{
+    int room = maxBytes - tail.toUtf8().size();
+    QString out;
+    for (int i = 0; i < stem.size();) {
+        // One character: a surrogate pair stays whole.
+        const int units = stem.at(i).isHighSurrogate() && i + 1 < stem.size() && stem.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QString c = stem.mid(i, units);
+        room -= c.toUtf8().size();
+        if (room < 0) break;
+        out += c;
+        i += units;
+    }
+    return out;
+}

@@ -36,3 +36,7 @@ private:
     QString path;
     int length = 0;
 };
+
+// `stem` cut at its end, never inside a character, so that stem + tail
+// holds at most maxBytes bytes of UTF-8; the whole stem when it fits.
+QString FitFileNameStem(const QString& stem, const QString& tail, int maxBytes);

@@ -78,6 +78,7 @@ void MainWindow::closeSong()
     songLength = 0;
     fileInfo = LvChannelInfo();
     projectPath.clear();
+    projectGuard.forget();
     setGUIStates();
     updateWindowTitle();
 }

@@ -84,6 +84,7 @@ bool MainWindow::openFileByType(const QString& path)
         if (opened) {
             songOpener->resetSongSettings();
             projectPath.clear();
+            projectGuard.forget();
         }
     }
     // A file that could not be opened leaves the song, its project and its

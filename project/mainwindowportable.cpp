@@ -10,6 +10,7 @@
 #include "logging.h"
 #include "messageservice.h"
 #include "portableproject.h"
+#include "writefailure.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -39,13 +40,29 @@ bool askOverwrite(QWidget* parent, const QString& projectTarget, const QString& 
     return ShowMessageBox(parent, kTitle, text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
 }
 
+// The cause of a failed write, to follow a message's first lines.
+QString reasonOf(const FileWriteFailure& failure)
+{
+    return failure.failed() ? "\n\n" + WriteFailureReason(failure) : QString();
+}
+
+// A write that failed half-way: "Out of disk space" when that is the
+// cause, else the cause itself; nothing of it is left on the disk.
+QString writeFailedText(const QString& file, const FileWriteFailure& failure)
+{
+    const QString first = IsDiskFull(failure) || !failure.failed() ? "Out of disk space, when saving:\n\n   "
+                                                                    : "Could not write, when saving:\n\n   ";
+    return first + file + reasonOf(failure) + "\n\nNothing was replaced.";
+}
+
 }  // namespace
 
 bool MainWindow::savePortableProject(const QString& projectFile, const QString& portableFile, bool quiet)
 {
     QString audio;
     QString text;
-    switch (portable::Write(projectFile, portableFile, &audio)) {
+    FileWriteFailure failure;
+    switch (portable::Write(projectFile, portableFile, &audio, &failure)) {
     case portable::Error::None:
         break;
     case portable::Error::NoAudioPath:
@@ -61,13 +78,13 @@ bool MainWindow::savePortableProject(const QString& projectFile, const QString& 
         text = "The Audio file is not a regular file, and was not read:\n\n   " + audio;
         break;
     case portable::Error::WriteFailed:
-        text = "Out of disk space, when saving:\n\n   " + portableFile;
+        text = writeFailedText(portableFile, failure);
         break;
     case portable::Error::CannotReadProject:
         text = "Could not open the Project File:\n\n   " + projectFile;
         break;
     default:
-        text = "Can't create the Portable Lorvane Project file:\n\n   " + portableFile;
+        text = "Can't create the Portable Lorvane Project file:\n\n   " + portableFile + reasonOf(failure);
         break;
     }
     if (!text.isEmpty()) {
@@ -114,20 +131,21 @@ bool MainWindow::openPortableProject(const QString& projectFilePath)
         contents.audioName, QFileInfo(projectTarget).fileName(), QFileInfo(projectFilePath).fileName()));
     if (!askOverwrite(this, projectTarget, audioTarget)) return false;
     LV_DEBUGV("Unpacked audio", audioTarget);
-    switch (portable::Unpack(projectFilePath, contents, projectTarget, audioTarget)) {
+    FileWriteFailure failure;
+    switch (portable::Unpack(projectFilePath, contents, projectTarget, audioTarget, &failure)) {
     case portable::Error::None:
         return openProject(projectTarget);
     case portable::Error::CannotCreateProject:
-        text = "Can't create the Lorvane Project file:\n\n   " + projectTarget;
+        text = "Can't create the Lorvane Project file:\n\n   " + projectTarget + reasonOf(failure);
         break;
     case portable::Error::CannotCreateAudio:
-        text = "Can't create the Audio file:\n\n   " + audioTarget;
+        text = "Can't create the Audio file:\n\n   " + audioTarget + reasonOf(failure);
         break;
     case portable::Error::Damaged:
         text = "This is not a Portable Lorvane Project File, or it is damaged:\n\n   " + projectFilePath;
         break;
     default:
-        text = "Out of disk space, when saving:\n\n   " + audioTarget;
+        text = writeFailedText(failure.failed() ? failure.path : audioTarget, failure);
         break;
     }
     ShowMessageBox(this, kTitle, text);

@@ -5,10 +5,10 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 #include <QThread>
 
+#include "atomicfile.h"
 #include "generalfuncs.h"
 #include "logging.h"
 #include "peakspersecond.h"
@@ -69,19 +69,14 @@ bool MainWindow::writeProjectDataToFile(const QString& path)
     LV_DEBUGV("MainWindow::writeProjectDataToFile", path);
     // Written beside the file and renamed into place: a failed write leaves
     // the previous project file as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = getProjectData().toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteFileAtomically(path, getProjectData().toUtf8());
 }
 
-void MainWindow::applyProjectReading(const ProjectReading& reading, bool fromFile)
+LoopsLeftOut MainWindow::applyProjectReading(const ProjectReading& reading, bool fromFile)
 {
     const ProjectState& s = reading.state;
+    LoopsLeftOut left;
+    left.inFile = s.loops.size();
     if (reading.has("master_pitch")) chart->SetMasterPitch(s.masterPitch);
     if (reading.has("master_tempo")) chart->SetMasterTempo(s.masterTempo);
     if (reading.has("master_vr")) {
@@ -107,7 +102,7 @@ void MainWindow::applyProjectReading(const ProjectReading& reading, bool fromFil
     chart->AddMarkers(s.markers, false);
     for (LoopRecord loop : s.loops) {
         if (qAbs(songLength - loop.end) < 0.0001) loop.end = songLength;
-        chart->AddLoopRecord(loop, false);
+        if (chart->AddLoopRecord(loop, false) < 0) left.refused(loop, chart->GetLoopCount());
     }
     if (!s.tags.noTags) songTags = s.tags;
     if (fromFile && reading.has("musescore_path")) museScorePath = s.museScorePath;
@@ -130,6 +125,7 @@ void MainWindow::applyProjectReading(const ProjectReading& reading, bool fromFil
     // Tempo, pitch and vocal reduction of the area at the position, heard at once.
     resetLoopTracking();
     updateAreaValuesAtPosition(sliderSeconds());
+    return left;
 }
 
 bool MainWindow::openProject(const QString& projectFullPath)
@@ -149,6 +145,7 @@ bool MainWindow::openProject(const QString& projectFullPath)
     if (reading.state.audioPath.isEmpty() || !openSongFile(reading.state.audioPath, false)) {
         // The project without its audio is no project: nothing is kept of it.
         projectPath.clear();
+        projectGuard.forget();
         history->setSuppressed(false);
         updateWindowTitle();
         return false;
@@ -157,7 +154,7 @@ bool MainWindow::openProject(const QString& projectFullPath)
     // project's copy of it.
     if (reading.has("source_figures")) songOpener->adoptSourceFigures(reading.state.source);
     chart->EnableRefresh(false);
-    applyProjectReading(reading, true);
+    const LoopsLeftOut left = applyProjectReading(reading, true);
     chart->EnableRefresh(true);
     chart->RefreshCtrl(true);
     pitchValueChanged(pitchSemitones, true, true);
@@ -177,6 +174,11 @@ bool MainWindow::openProject(const QString& projectFullPath)
     history->reset(getProjectData());
     clean = true;
     updateWindowTitle();
+    projectGuard.rememberFile(projectFullPath);
+    projectGuard.setLoopsLeftOut(left);
+    // Loops the file holds that the window could not take are named, and
+    // kept in the file until a save the user agrees to.
+    if (left.count() > 0) ShowMessageBox(this, "Loops Left Out", LoopsLeftOutText(left, projectFullPath));
     return true;
 }
 

@@ -5,13 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
-#include <cstdio>
+#include <unistd.h>
 
+#include "atomicfile.h"
 #include "configuration.h"
 #include "folderfallback.h"
 #include "generalfuncs.h"
 #include "logging.h"
+#include "messageservice.h"
 #include "metronome.h"
 #include "positionslider.h"
 #include "projecthistory.h"
@@ -20,33 +23,81 @@
 #include "stretchplayer.h"
 #include "wavectrl.h"
 #include "wavelineseries.h"
+#include "writefailure.h"
 
 namespace {
 
-// Copies the working WAV to the project's audio path through a temporary
-// file in the same folder renamed into place: a failed copy leaves the last
-// saved audio as it was.
-bool copyAudioIntoPlace(const QString& workFile, const QString& audioPath)
+// How the save of the project's two files ended.
+struct ProjectWrite {
+    bool ok = false;
+    bool audioFailed = false;  // else the project text failed
+    FileWriteFailure failure;
+};
+
+ProjectWrite failedWrite(const AtomicFile& file, bool audio)
 {
-    if (QFileInfo(workFile).canonicalFilePath() == QFileInfo(audioPath).canonicalFilePath() &&
-        QFileInfo::exists(audioPath))
-        return true;
-    QDir().mkpath(QFileInfo(audioPath).absolutePath());
-    const QString temporary = audioPath + ".saving";
-    QFile::remove(temporary);
-    QFile source(workFile);
-    QFile target(temporary);
-    bool ok = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly);
-    while (ok && !source.atEnd()) {
-        const QByteArray block = source.read(1 << 20);
-        ok = !block.isEmpty() && target.write(block) == block.size();
+    ProjectWrite r;
+    r.audioFailed = audio;
+    r.failure = file.failure();
+    return r;
+}
+
+// Writes the copy of the working WAV and the project text completely, each
+// beside the file it replaces, and only then puts both in place: a failure
+// at any step leaves the last saved project and its audio as they were.
+ProjectWrite writeProjectFiles(const QString& workFile, const QString& audioPath, const QString& projectPath,
+                               const QByteArray& text)
+{
+    const bool copyAudio = !(QFileInfo(workFile).canonicalFilePath() == QFileInfo(audioPath).canonicalFilePath() &&
+                             QFileInfo::exists(audioPath));
+    AtomicFile audio(audioPath), project(projectPath);
+    if (copyAudio) {
+        QDir().mkpath(QFileInfo(audioPath).absolutePath());
+        if (!audio.open(QIODevice::WriteOnly) || !CopyFileInto(workFile, audio) || !audio.finish())
+            return failedWrite(audio, true);
     }
-    ok = ok && target.flush();
-    target.close();
-    ok = ok && target.error() == QFileDevice::NoError && target.size() == source.size();
-    ok = ok && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(audioPath).constData()) == 0;
-    if (!ok) QFile::remove(temporary);
-    return ok;
+    if (!project.open(QIODevice::WriteOnly) || project.write(text) != text.size() || !project.finish())
+        return failedWrite(project, false);
+    // Should the project text not take its place after the audio did, the
+    // audio it names goes back: a second name keeps the old one meanwhile.
+    const QByteArray audioName = QFile::encodeName(audioPath);
+    const QByteArray kept = QFile::encodeName(PartialFileBeside(audioPath));
+    const bool existed = QFileInfo::exists(audioPath);
+    const bool keeping = copyAudio && existed && ::link(audioName.constData(), kept.constData()) == 0;
+    const auto dropKept = qScopeGuard([&] {
+        if (keeping) ::unlink(kept.constData());
+    });
+    if (copyAudio && !audio.commit()) return failedWrite(audio, true);
+    if (!project.commit()) {
+        if (keeping) ::rename(kept.constData(), audioName.constData());
+        else if (copyAudio && !existed) ::unlink(audioName.constData());  // named by no project
+        return failedWrite(project, false);
+    }
+    ProjectWrite r;
+    r.ok = true;
+    return r;
+}
+
+// The three answers of the questions before a project file is replaced.
+MessageRequest replaceQuestion(const QString& title, const QString& text)
+{
+    MessageRequest q;
+    q.title = title;
+    q.text = text;
+    q.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    q.buttonTexts = {{QMessageBox::Yes, "Overwrite"}, {QMessageBox::No, "Save As..."}};
+    q.defaultButton = QMessageBox::Cancel;
+    q.escapeButton = QMessageBox::Cancel;
+    return q;
+}
+
+ReplaceAnswer replaceAnswer(QWidget* parent, const MessageRequest& question)
+{
+    switch (MessageService::ask(parent, question).button) {
+    case QMessageBox::Yes: return ReplaceAnswer::Go;
+    case QMessageBox::No: return ReplaceAnswer::OtherName;
+    default: return ReplaceAnswer::Cancel;
+    }
 }
 
 }  // namespace
@@ -95,6 +146,37 @@ bool MainWindow::saveProjectAs()
     return true;
 }
 
+ReplaceAnswer MainWindow::confirmReplacingProject()
+{
+    const QString path = projectPath;
+    if (projectGuard.changedOnDisk(path)) {
+        const ReplaceAnswer a = replaceAnswer(
+            this, replaceQuestion("Project Changed on Disk",
+                                  "The Project File was changed on disk since this window opened or saved it "
+                                  "(by another window, or another program):\n\n\t" + path +
+                                      "\n\nOverwrite it with this window's project (the other changes are lost), "
+                                      "save this project under another name, or cancel?"));
+        if (a != ReplaceAnswer::Go) return a;
+    }
+    int loopsNow = 0;
+    for (int i = 0; i < chart->GetLoopCount(); ++i)
+        if (const LoopRecord* r = chart->GetLoop(i)) loopsNow += r->IsComplete() ? 1 : 0;
+    if (!projectGuard.wouldDropLoops(path, loopsNow)) return ReplaceAnswer::Go;
+    const LoopsLeftOut& left = projectGuard.loopsLeftOut();
+    return replaceAnswer(this, replaceQuestion("Save Project?",
+                                               QStringLiteral("The Project File holds %1 loops; this save writes "
+                                                              "%2:\n\n\t%3\n\n%4 of its loops were left out when "
+                                                              "it was opened (over the limit of %5 loops, or "
+                                                              "overlapping). Overwrite the file (they are lost), save "
+                                                              "this project under another name (the file keeps "
+                                                              "them), or cancel?")
+                                                   .arg(left.inFile)
+                                                   .arg(loopsNow)
+                                                   .arg(path)
+                                                   .arg(left.count())
+                                                   .arg(MaxLoopCount)));
+}
+
 bool MainWindow::saveProject(bool forcePrompt)
 {
     LV_DEBUGV("Force Prompt", forcePrompt);
@@ -105,14 +187,26 @@ bool MainWindow::saveProject(bool forcePrompt)
     const QString oldProject = projectPath;
     const QString oldAudio = workFiles.GetAudioFilePath();
     if ((forcePrompt || projectPath.isEmpty()) && !saveProjectAs()) return false;
-    const QString audioBase = "/" + workFiles.GetSourceBaseName() + ".wav";
-    // A project saved under a new name gets an audio file of its own.
-    if (!oldProject.isEmpty() && projectPath != oldProject)
-        workFiles.SetAudioFilePath(CSongOpener::ChooseProjectAudioPath(audioBase, GetFolderSetting("Project")));
     auto undoNewName = [&] {
         projectPath = oldProject;
         workFiles.SetAudioFilePath(oldAudio);
     };
+    // Another window's work, or loops this window could not take, are not
+    // written over without a question.
+    switch (confirmReplacingProject()) {
+    case ReplaceAnswer::Go:
+        break;
+    case ReplaceAnswer::OtherName:
+        undoNewName();
+        return saveProject(true);
+    case ReplaceAnswer::Cancel:
+        undoNewName();
+        return false;
+    }
+    const QString audioBase = "/" + workFiles.GetSourceBaseName() + ".wav";
+    // A project saved under a new name gets an audio file of its own.
+    if (!oldProject.isEmpty() && projectPath != oldProject)
+        workFiles.SetAudioFilePath(CSongOpener::ChooseProjectAudioPath(audioBase, GetFolderSetting("Project")));
     // The audio belongs in the Project folder (or where the project's audio
     // was saved before). When that folder cannot be used (a detached drive,
     // no right to write), the copy goes beside the project file the user chose.
@@ -126,24 +220,27 @@ bool MainWindow::saveProject(bool forcePrompt)
             workFiles.SetAudioFilePath(audioPath);
         }
     }
-    // The audio first, the project text after it: the last good save stays whole.
-    if (!copyAudioIntoPlace(workFiles.GetWorkFilePath(), audioPath)) {
+    const QByteArray text = getProjectData().toUtf8();
+    const ProjectWrite written = writeProjectFiles(workFiles.GetWorkFilePath(), audioPath, projectPath, text);
+    if (!written.ok) {
+        const QString failedProject = projectPath;
         undoNewName();
-        if (inProjectFolder && !FolderUsable(audioFolder)) {
+        if (written.audioFailed && inProjectFolder && !FolderUsable(audioFolder)) {
             askForProjectFolder(audioFolder);
-            return false;
+        } else if (written.audioFailed) {
+            ShowMessageBox(this, "Could Not Create Audio File",
+                           "Error writing to the Audio File:\n\n\t" + audioPath + "\n\n" +
+                               WriteFailureReason(written.failure) +
+                               "\n\nThe project was not saved; its files are as they were.");
+        } else {
+            ShowMessageBox(this, "Could Not Save Project",
+                           "Could not write the Project File:\n\n\t" + failedProject + "\n\n" +
+                               WriteFailureReason(written.failure) +
+                               "\n\nThe project was not saved; its files are as they were.");
         }
-        ShowMessageBox(this, "Could Not Create Audio File",
-                       "Error writing to the Audio File:\n\n\t" + audioPath +
-                           "\n\nIs the file write protected, or is the disk full?");
         return false;
     }
-    if (!writeProjectDataToFile(projectPath)) {
-        const QString failed = projectPath;
-        undoNewName();
-        ShowMessageBox(this, kProgramTitle, "Could not write the Project File: " + failed);
-        return false;
-    }
+    projectGuard.remember(projectPath, text);
     clean = true;
     updateWindowTitle();
     recentList().PutRecentFilePathOnTop(projectPath);
@@ -186,6 +283,7 @@ void MainWindow::onMenu_closeFile()
     chart->ClearChords();
     history->reset(QString());
     projectPath.clear();
+    projectGuard.forget();
     changeStatusText("Idle", false, false);
     clean = true;
     updateWindowTitle();

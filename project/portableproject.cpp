@@ -1,5 +1,6 @@
 #include "portableproject.h"
 
+#include "atomicfile.h"
 #include "filepath.h"
 #include "projectformat.h"
 #include "projecttext.h"
@@ -7,8 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
+
+#include <cerrno>
 
 namespace portable {
 namespace {
@@ -39,7 +41,7 @@ bool IsPlainFileName(const QString& name)
            !name.contains(QChar(0)) && utf8.size() <= kMaxNameBytes;
 }
 
-Error Write(const QString& projectPath, const QString& portablePath, QString* audioPath)
+Error Write(const QString& projectPath, const QString& portablePath, QString* audioPath, FileWriteFailure* failure)
 {
     // Only regular files are read: a device or a FIFO named as the project or
     // its audio would never end, or never begin.
@@ -60,19 +62,22 @@ Error Write(const QString& projectPath, const QString& portablePath, QString* au
     if (!in.open(QIODevice::ReadOnly)) return Error::CannotOpenAudio;
     const qint64 audioBytes = in.size();  // no more than the file held when it was opened
 
-    QSaveFile out(portablePath);
-    if (!out.open(QIODevice::WriteOnly)) return Error::CannotCreate;
+    AtomicFile out(portablePath);
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (failure) *failure = out.failure();
+        return Error::CannotCreate;
+    }
     const QByteArray utf8 = name.toUtf8();
     const qint32 size = qToLittleEndian<qint32>(qint32(text.size()));
     const QByteArray header = utf8 + QByteArray(kNameField - utf8.size(), '\0') +
                               QByteArray(reinterpret_cast<const char*>(&size), sizeof size);
-    const bool ok = out.write(header) == header.size() && out.write(text) == text.size() &&
-                    (audioBytes == 0 || copyStream(in, out, audioBytes));
-    if (!ok) {
-        out.cancelWriting();
-        return Error::WriteFailed;
-    }
-    return out.commit() ? Error::None : Error::WriteFailed;
+    const bool copied = out.write(header) == header.size() && out.write(text) == text.size() &&
+                        (audioBytes == 0 || copyStream(in, out, audioBytes));
+    if (copied && out.commit()) return Error::None;
+    // A failed read of the audio is no failure of the disk.
+    if (!out.failure().failed()) out.fail(FileWriteStep::Read, EIO, audio);
+    if (failure) *failure = out.failure();
+    return Error::WriteFailed;
 }
 
 Error ReadContents(const QString& portablePath, Contents* contents)
@@ -145,36 +150,29 @@ QString UnpackedAudioName(const QString& storedName, const QString& projectFileN
 }
 
 Error Unpack(const QString& portablePath, const Contents& contents, const QString& projectTarget,
-             const QString& audioTarget)
+             const QString& audioTarget, FileWriteFailure* failure)
 {
     const QString text = PointAtAudio(QString::fromUtf8(contents.projectText), audioTarget);
     if (text.isEmpty()) return Error::Damaged;
     QFile in(portablePath);
     if (!in.open(QIODevice::ReadOnly) || !in.seek(contents.audioOffset)) return Error::CannotOpen;
 
-    QSaveFile audio(audioTarget);
-    if (!audio.open(QIODevice::WriteOnly)) return Error::CannotCreateAudio;
-    if (!copyStream(in, audio)) {
-        audio.cancelWriting();
-        return Error::WriteFailed;
+    AtomicFile audio(audioTarget), project(projectTarget);
+    const auto failed = [failure](const AtomicFile& file, Error error) {
+        if (failure) *failure = file.failure();
+        return error;
+    };
+    if (!audio.open(QIODevice::WriteOnly)) return failed(audio, Error::CannotCreateAudio);
+    if (!copyStream(in, audio) || !audio.finish()) {
+        if (!audio.failure().failed()) audio.fail(FileWriteStep::Read, EIO, portablePath);
+        return failed(audio, Error::WriteFailed);
     }
-    QSaveFile project(projectTarget);
-    if (!project.open(QIODevice::WriteOnly)) {
-        audio.cancelWriting();
-        return Error::CannotCreateProject;
-    }
+    if (!project.open(QIODevice::WriteOnly)) return failed(project, Error::CannotCreateProject);
     const QByteArray bytes = text.toUtf8();
-    if (project.write(bytes) != bytes.size()) {
-        audio.cancelWriting();
-        project.cancelWriting();
-        return Error::WriteFailed;
-    }
+    if (project.write(bytes) != bytes.size() || !project.finish()) return failed(project, Error::WriteFailed);
     // The audio first: a project never points at an audio file that is not complete.
-    if (!audio.commit()) {
-        project.cancelWriting();
-        return Error::WriteFailed;
-    }
-    return project.commit() ? Error::None : Error::WriteFailed;
+    if (!audio.commit()) return failed(audio, Error::WriteFailed);
+    return project.commit() ? Error::None : failed(project, Error::WriteFailed);
 }
 
 }  // namespace portable

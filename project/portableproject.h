@@ -13,6 +13,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "atomicfile.h"
+
 namespace portable {
 
 constexpr int kNameField = 260;
@@ -39,8 +41,10 @@ enum class Error {
 };
 
 // Writes the portable file from a project file on disk and the audio it
-// names. *audioPath receives the audio path read from the project.
-Error Write(const QString& projectPath, const QString& portablePath, QString* audioPath);
+// names. *audioPath receives the audio path read from the project; a failed
+// write (CannotCreate, WriteFailed) says its cause in *failure.
+Error Write(const QString& projectPath, const QString& portablePath, QString* audioPath,
+            FileWriteFailure* failure = nullptr);
 
 // What a portable file holds, read and checked.
 struct Contents {
@@ -67,8 +71,9 @@ QString PointAtAudio(const QString& projectText, const QString& audioPath);
 QString UnpackedAudioName(const QString& storedName, const QString& projectFileName, const QString& portableFileName);
 
 // Unpacks into the two targets: each is written under a temporary name
-// beside it and renamed into place only when complete.
+// beside it and renamed into place only when complete. A failed write says
+// its cause in *failure.
 Error Unpack(const QString& portablePath, const Contents& contents, const QString& projectTarget,
-             const QString& audioTarget);
+             const QString& audioTarget, FileWriteFailure* failure = nullptr);
 
 }  // namespace portable

@@ -1,5 +1,6 @@
 #include "recentfiles.h"
 
+#include "atomicfile.h"
 #include "configuration.h"
 #include "logging.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
@@ -45,8 +45,6 @@ void CRecentFiles::readUnlocked()
 
 bool CRecentFiles::writeUnlocked()
 {
-    QSaveFile file(listFile);
-    if (!file.open(QIODevice::WriteOnly)) return false;
     QByteArray text;
     int written = 0;
     for (const QString& path : paths) {
@@ -54,7 +52,7 @@ bool CRecentFiles::writeUnlocked()
         text += path.toUtf8() + '\n';
         ++written;
     }
-    return file.write(text) == text.size() && file.commit();
+    return WriteFileAtomically(listFile, text);
 }
 
 namespace {

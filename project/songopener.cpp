@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "atomicfile.h"
 #include "audiofuncs.h"
 #include "configuration.h"
 #include "converter.h"
@@ -137,9 +138,13 @@ QString CSongOpener::ChooseProjectAudioPath(const QString& source, const QString
     // The copy's name is the program's own: it keeps only what a quoted
     // value of the project text can hold, so the project names it exactly
     // (a double quote, tab or line break would come back changed).
+    // A name the file system cannot hold is shortened: the start of the
+    // song's name and the number stay.
     const QString base = ProjectFormat::CleanText(file.GetBaseName());
+    const int maxBytes = MaxFileNameBytes(projectFolder);
     for (int n = 1;; ++n) {
-        const QString candidate = projectFolder + "/" + base + QString::asprintf("-Copy%06d.wav", n);
+        const QString tail = QString::asprintf("-Copy%06d.wav", n);
+        const QString candidate = projectFolder + "/" + FitFileNameStem(base, tail, maxBytes) + tail;
         if (!QFileInfo::exists(candidate)) return CFilePath(candidate).GetPath();
     }
 }

@@ -6,6 +6,7 @@
 #include "configuration.h"
 #include "generalfuncs.h"
 #include "wavectrl.h"
+#include "writefailure.h"
 #include "writer.h"
 
 #include <QDir>
@@ -30,7 +31,14 @@ QString askCsvPath(QWidget* parent, const QString& songBaseName)
 void MainWindow::writeCsvTable(const QString& path, const CsvIo::StringData& table)
 {
     if (table.isEmpty()) return;
-    if (!CsvIo::Writer::write(path, table)) ShowMessageBox(this, "File Error", "Could not write the file: " + path);
+    FileWriteFailure failure;
+    if (CsvIo::Writer::write(path, table, ",", "\"", CsvIo::WriteMode::Rewrite, {}, {}, nullptr, &failure)) return;
+    // The cause when the file system gave one (a full disk, a name too long);
+    // a path the writer refused before writing is named as such.
+    ShowMessageBox(this, "File Error",
+                   "Could not write the file: " + path +
+                       (failure.failed() ? "\n\n" + WriteFailureReason(failure) + "\n\nA file that was there is as it was."
+                                         : QString("\n\nThe path does not name a file that can be written.")));
 }
 
 void MainWindow::exportChordsToCsv(const QString& path)

@@ -4,6 +4,7 @@
 // loop) to WAV, or through the converter to MP3, AAC, MP4, M4A, AIF or WMA.
 #include "mainwindow.h"
 
+#include "atomicfile.h"
 #include "configuration.h"
 #include "converterarguments.h"
 #include "exportplan.h"
@@ -16,6 +17,7 @@
 #include "stretchplayer.h"
 #include "vocalreductioncontroller.h"
 #include "wavectrl.h"
+#include "writefailure.h"
 
 #include <QBoxLayout>
 #include <QCursor>
@@ -28,6 +30,9 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -311,13 +316,18 @@ bool MainWindow::exportAudioFile(const QString& target, int selector)
 bool MainWindow::exportWavFileToAny(const QString& input, const QString& target, bool aac, const QString& options)
 {
     LV_DEBUG("Exporting...");
-    LorvaneImportProgressDlg dialog("Export", "Exporting:", QString("Saving to \"%1\"").arg(target), input, target,
+    // The converter writes a file of its own beside the target, which takes
+    // the target's place only when complete: a failed or cancelled run never
+    // costs the file that was there.
+    const QString partial = PartialFileBeside(target);
+    const auto removePartial = qScopeGuard([&] { QFile::remove(partial); });
+    LorvaneImportProgressDlg dialog("Export", "Exporting:", QString("Saving to \"%1\"").arg(target), input, partial,
                                     gsettings ? gsettings->value("Lorvane 5/FFMpegAud", "-ab 192k").toString()
                                               : QString(),
                                     this);
     QStringList args{"-i", input};
     if (!aac) args << "-y";
-    args << options.split(' ') << target;
+    args << options.split(' ') << partial;
     dialog.init(args);
     const int result = dialog.exec();
     if (result == QDialog::Rejected) {
@@ -330,10 +340,23 @@ bool MainWindow::exportWavFileToAny(const QString& input, const QString& target,
         changeStatusText("Export Failed");
         return false;
     }
+    FileWriteFailure failure;
     if (!dialog.ConverterSucceeded()) {
+        // The converter says no more than that it failed: a disk without
+        // room is the likely cause when there is none left.
+        failure = FolderFullFailure(target);
+    } else if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        failure.step = FileWriteStep::Rename;
+        failure.error = errno;
+        failure.path = target;
+    }
+    if (!dialog.ConverterSucceeded() || failure.failed()) {
         LV_DEBUG("Failed");
         changeStatusText("Export Failed");
-        ShowMessageBox(this, "Export Failed", "The converter could not write the file:\n\n   " + target);
+        ShowMessageBox(this, "Export Failed",
+                       (dialog.ConverterSucceeded() ? "Could not save the exported file:\n\n   "
+                                                    : "The converter could not write the file:\n\n   ") +
+                           target + (failure.failed() ? "\n\n" + WriteFailureReason(failure) : QString()));
         return false;
     }
     songTags.WriteTags(target);
@@ -382,10 +405,20 @@ bool MainWindow::saveAudioDataWAVAll(const QString& source, const QString& targe
         LV_ERROR(QString("Can't create FX for: \"%1\"").arg(source));
         ShowMessageBox(this, "Lorvane 5", QString("Can't create FX for: \"%1\"").arg(source));
         return false;
-    case ExportRenderResult::TargetFailed:
+    case ExportRenderResult::TargetFailed: {
         LV_ERROR("Can't create the output file: " + target);
-        ShowMessageBox(this, "Lorvane 5", "Can't create the output file:\n\n   " + target);
+        // A name the file system cannot hold is the one cause named here.
+        FileWriteFailure failure;
+        if (QFileInfo(target).fileName().toUtf8().size() > MaxFileNameBytes(QFileInfo(target).absolutePath())) {
+            failure.step = FileWriteStep::Rename;
+            failure.error = ENAMETOOLONG;
+            failure.path = target;
+        }
+        ShowMessageBox(this, "Lorvane 5",
+                       "Can't create the output file:\n\n   " + target +
+                           (failure.failed() ? "\n\n" + WriteFailureReason(failure) : QString()));
         return false;
+    }
     case ExportRenderResult::WriteFailed:
         ShowMessageBox(this, "Error",
                        QString("Disk Full - was not able to write to the Destination file:\n\n\t%1\n\nSorry, can't "

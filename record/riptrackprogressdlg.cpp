@@ -1,10 +1,12 @@
 #include "riptrackprogressdlg.h"
 
+#include "atomicfile.h"
 #include "configuration.h"
 #include "converterarguments.h"
 #include "generalfuncs.h"
 #include "logging.h"
 #include "wavheader.h"
+#include "writefailure.h"
 #include "lorvanebitratedlg.h"
 #include "lorvaneimportprogressdlg.h"
 #include "lvaudio.h"
@@ -18,7 +20,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <QtEndian>
@@ -30,6 +31,12 @@ namespace {
 constexpr QEvent::Type kRipStepEvent = QEvent::Type(1401);
 constexpr int kBlockFrames = 5000;  // 20000 bytes of 16-bit stereo
 constexpr int kCdRate = 44100;       // CD audio: every track is read at this rate
+
+// The cause of a failed write of the ripped file, for a message to end with.
+QString reasonOf(const AtomicFile& file)
+{
+    return file.failure().failed() ? "\n\n" + WriteFailureReason(file.failure()) : QString();
+}
 
 
 }  // namespace
@@ -137,10 +144,10 @@ bool CLorvaneRipTrackProgressDlg::readTrack(const QString& path)
         return false;
     }
     const std::int64_t length = lvaudio::Length(stream);
-    QSaveFile file(path);
+    AtomicFile file(path);
     bool ok = file.open(QIODevice::WriteOnly) && file.write(PcmWavHeader(2, kCdRate, 0)) == 44;
     if (!ok) {
-        ShowMessageBox(this, "Lorvane 5", "Can't create the file:\n\n   " + path);
+        ShowMessageBox(this, "Lorvane 5", "Can't create the file:\n\n   " + path + reasonOf(file));
         lvaudio::Free(stream);
         return false;
     }
@@ -154,7 +161,7 @@ bool CLorvaneRipTrackProgressDlg::readTrack(const QString& path)
         if (file.write(reinterpret_cast<const char*>(block.data()), bytes) != bytes) {
             ShowMessageBox(this, "Lorvane 5",
                            QString("There was an error when saving the audio:\n\n   %1\n\nSorry, can't continue.")
-                               .arg(file.errorString()));
+                               .arg(file.failure().failed() ? WriteFailureReason(file.failure()) : file.errorString()));
             ok = false;
             break;
         }
@@ -181,7 +188,7 @@ bool CLorvaneRipTrackProgressDlg::readTrack(const QString& path)
     }
     const quint32 dataBytes = quint32(std::min<std::int64_t>(done * 4, 0xFFFFFFFFLL - 36));
     ok = file.seek(0) && file.write(PcmWavHeader(2, kCdRate, dataBytes)) == 44 && file.commit();
-    if (!ok) ShowMessageBox(this, "Lorvane 5", "Can't create the file:\n\n   " + path);
+    if (!ok) ShowMessageBox(this, "Lorvane 5", "Can't create the file:\n\n   " + path + reasonOf(file));
     lbl_persent->setText("Done!");
     return ok;
 }

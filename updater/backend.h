@@ -85,7 +85,9 @@ private:
     void versionProcess(const QByteArray& body);
     void versionCompare();
     void settingsLoad();
-    void settingsSave(const QString& current, const QString& prev);
+    // Records the installed and the previous version; false when the file
+    // could not be written (it keeps what it held).
+    bool settingsSave(const QString& current, const QString& prev);
     bool isInternet() const;
     // The main program's own version when it tells it, else the recorded one.
     UpdateVersion installedVersion(const UpdateVersion& recorded) const;

@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSettings>
 
+#include "atomicfile.h"
 #include "programswap.h"
 #include "programversion.h"
 #include "signature.h"
@@ -119,7 +119,7 @@ void Backend::fileProcess()
         fail(check.error + ".");
         return;
     }
-    QSaveFile sig(downloadPath() + ".sig");
+    AtomicFile sig(downloadPath() + ".sig");
     const bool kept = removeIfThere(downloadPath()) && part_.rename(downloadPath()) &&
                       sig.open(QIODevice::WriteOnly) && sig.write(signature_) == signature_.size() &&
                       sig.commit();
@@ -166,10 +166,9 @@ void Backend::fileReplace()
     }
     if (result.unchanged) {
         settingsSave(versionNew.text, settings->value("prev").toString());
-    } else {
-        settingsSave(versionNew.text, installed.text);
+    } else if (settingsSave(versionNew.text, installed.text)) {
         swap.finish();
-    }
+    }  // else the journal stays: the next run records the versions (a full disk, say)
     versionCur = versionNew;
     qmlInit();
     showLayer("user");
@@ -195,8 +194,7 @@ void Backend::fileUndo()
         stepFailed("error3", "The rollback could not restore " + swap.backup() + ": " + result.detail, result.code);
         return;
     }
-    settingsSave(previous.text, versionCur.text);
-    swap.finish();
+    if (settingsSave(previous.text, versionCur.text)) swap.finish();
     versionCur = previous;
     if (!silent) {
         qmlInit();
@@ -213,7 +211,7 @@ void Backend::recoverInterrupted()
     if (!recovery.pending) return;
     if (recovery.completed) {
         if (!settings) settings = new QSettings(settingsPath(), QSettings::IniFormat, this);
-        settingsSave(recovery.journal.to, recovery.journal.from);
+        if (!settingsSave(recovery.journal.to, recovery.journal.from)) return;  // kept for the next run
     }
     swap.finish();
 }

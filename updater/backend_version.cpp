@@ -45,14 +45,18 @@ UpdateVersion Backend::installedVersion(const UpdateVersion& recorded) const
     return own;
 }
 
-void Backend::settingsSave(const QString& current, const QString& prev)
+bool Backend::settingsSave(const QString& current, const QString& prev)
 {
     LV_TRACE("ok");
     settings->setValue("current", current);
     settings->setValue("prev", prev);
     settings->sync();
-    if (settings->status() != QSettings::NoError)
-        LV_ERROR("Could not write the settings file " + settingsPath());
+    // Read back by a reader of its own: a settings object goes on reporting
+    // its first failed write (a full disk) after later ones succeeded.
+    const QSettings disk(settingsPath(), QSettings::IniFormat);
+    if (disk.value("current").toString() == current && disk.value("prev").toString() == prev) return true;
+    LV_ERROR("Could not write the settings file " + settingsPath() + " (is the disk full?)");
+    return false;
 }
 
 bool Backend::isInternet() const

@@ -10,9 +10,9 @@
 // signature fits only the version folder it is published in.
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <cstdio>
 
+#include "atomicfile.h"
 #include "signing.h"
 #include "version.h"
 
@@ -20,8 +20,7 @@ namespace {
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return WriteFileAtomically(path, bytes);
 }
 
 QByteArray readSecret(const QString& path)

@@ -5,13 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "atomicfile.h"
 #include "signature.h"
 #include "trace.h"
 
@@ -112,7 +112,7 @@ ProgramSwap::ProgramSwap(const QString& program, const QString& journalPath) : e
 
 bool ProgramSwap::writeJournal(const SwapJournal& journal, QString* error)
 {
-    QSaveFile file(journal_);
+    AtomicFile file(journal_);
     const QByteArray text = "op " + journal.op.toUtf8() + "\nfrom " + journal.from.toUtf8() + "\nto " +
                             journal.to.toUtf8() + "\nsha " + journal.toSha.toUtf8() + "\n";
     if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) return true;

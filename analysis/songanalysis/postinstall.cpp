@@ -3,9 +3,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
+#include "atomicfile.h"
 #include "configuration.h"
 #include "generalfuncs.h"
 #include "helperprograms.h"
@@ -47,7 +47,7 @@ void PostInstall::setFlag(Flag which, bool value)
     case NotationInstalled: notationInstalled = value; break;
     case KeyFinderInstalled: keyFinderInstalled = value; break;
     }
-    QSaveFile file(stateFilePath());
+    AtomicFile file(stateFilePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return;
     file.write(QString("%1~%2~%3").arg(int(firstRunDone)).arg(int(keyFinderInstalled)).arg(int(notationInstalled)).toUtf8());
     file.commit();

@@ -7,9 +7,16 @@
 
 #include "configuration.h"
 #include "generalfuncs.h"
+#include "writefailure.h"
 #include "defaultfilelocationsdlgform.h"
 
 namespace {
+// The keys the dialog's program settings are written under.
+const QStringList kProgramSettingKeys{"Lorvane 5/autoplayonopen",      "Lorvane 5/waveformscroll",
+                                      "Lorvane 5/chordDetectionOn",    "Lorvane 5/performance_transcribe",
+                                      "Lorvane 5/formantOnStatus",     "Lorvane 5/tempo_default_unit",
+                                      "Lorvane 5/custom_tempo_values", "Lorvane 5/custom_zoom_values"};
+
 // Folders are shown as the system writes them ("/" here).
 QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
 QString withSlashes(QString path) { return path.replace('\\', '/'); }
@@ -190,10 +197,25 @@ void CDefaultFileLocationsDlg::on_pbOk_clicked()
             return;
         }
     }
+    QStringList keys;
     if (gsettings) {
-        for (const Folder& f : folders) gsettings->setValue(QString("Lorvane 5/") + f.key, f.path);
+        for (const Folder& f : folders) {
+            gsettings->setValue(QString("Lorvane 5/") + f.key, f.path);
+            keys << QString("Lorvane 5/") + f.key;
+        }
     }
     saveProgramSettings();
+    // A configuration file that could not be written (a full disk) keeps
+    // what it held: the choices hold for this run, and the user knows.
+    if (gsettings && !gsettings->keysOnDisk(keys + kProgramSettingKeys)) {
+        const FileWriteFailure full = FolderFullFailure(gsettings->fileName());
+        ShowMessageBox(this, kProgramTitle,
+                       "The options could not be saved in the configuration file:\n\n\t" + gsettings->fileName() +
+                           "\n\n" +
+                           (full.failed() ? WriteFailureReason(full)
+                                          : QStringLiteral("Is the disk full, or the file write protected?")) +
+                           "\n\nThey apply until the program ends.");
+    }
     accept();
 }
 

@@ -6,6 +6,7 @@
 #include "eqparse.h"
 #include "generalfuncs.h"
 #include "messageservice.h"
+#include "writefailure.h"
 
 #include <QInputDialog>
 #include <QJsonDocument>
@@ -20,6 +21,16 @@ bool askYesNo(QWidget* parent, const QString& title, const QString& text)
     question.buttons = QMessageBox::Yes | QMessageBox::No;
     question.icon = QMessageBox::Question;
     return MessageService::ask(parent, question).button == QMessageBox::Yes;
+}
+
+// The configuration file kept its last good content: what the user is told
+// when the presets in it could not be changed.
+QString notStoredText(const QString& what, QSettings& settings)
+{
+    const FileWriteFailure full = FolderFullFailure(settings.fileName());
+    return QStringLiteral("%1 could not be saved in the configuration file:\n\n\t%2\n\n%3")
+        .arg(what, settings.fileName(),
+             full.failed() ? WriteFailureReason(full) : QStringLiteral("Is the disk full, or the file write protected?"));
 }
 }  // namespace
 
@@ -95,7 +106,7 @@ void EQDlg::createPreset()
         return true;
     });
     if (!stored) {
-        showEqMessage("error", QStringLiteral("The preset could not be saved in the configuration file."));
+        showEqMessage("error", notStoredText(QStringLiteral("The preset \"%1\"").arg(name), settings()));
         return;
     }
     addPreset(presets, preset);
@@ -122,12 +133,16 @@ void EQDlg::deletePreset(const QString& panelText)
                                  "to delete this Preset?")
                       .arg(name)))
         return;
-    ChangeStoredEqPresets(settings(), [&](EqPresetList& list) {
+    const bool deleted = ChangeStoredEqPresets(settings(), [&](EqPresetList& list) {
         const int i = indexOfPreset(list, name);
         if (i < 0) return false;
         list.erase(list.begin() + i);
         return true;
     });
+    if (!deleted) {
+        showEqMessage("error", notStoredText(QStringLiteral("The deletion of the preset \"%1\"").arg(name), settings()));
+        return;
+    }
     const int mine = indexOfPreset(presets, name);
     if (mine >= 0) presets.erase(presets.begin() + mine);
     sendValueToQml("equalizer", "params", EqJsonDeletePreset(panelText), false);
@@ -168,7 +183,11 @@ void EQDlg::updatePreset(const QString& panelText)
         entry.shown = true;
         return true;
     });
-    if (!stored || !found) {
+    if (!stored) {
+        showEqMessage("error", notStoredText(QStringLiteral("The preset \"%1\"").arg(name), settings()));
+        return;
+    }
+    if (!found) {
         showEqMessage("warning", QStringLiteral("Sorry, but the preset \"%1\" could not be saved: it is not in the "
                                                 "stored list any more.").arg(name));
         return;

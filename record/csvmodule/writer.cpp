@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -43,30 +42,22 @@ bool appendToFile(const QString& path, ContentIterator& content, QTextCodec* cod
 
 // The new text goes to a temporary file beside the target, which replaces
 // the target only once it is complete: a failure leaves the old file as it was.
-bool overwriteFile(const QString& path, ContentIterator& content, QTextCodec* codec)
+bool overwriteFile(const QString& path, ContentIterator& content, QTextCodec* codec, FileWriteFailure* failure)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        LV_ERRORV("Can't open file", path);
-        return false;
+    AtomicFile file(path);
+    const bool ok = file.open(QIODevice::WriteOnly) && writeChunks(file, content, codec) && file.commit();
+    if (!ok) {
+        LV_ERRORV("Failed to write file", path + ": " + file.errorString());
+        if (failure) *failure = file.failure();
     }
-    if (!writeChunks(file, content, codec)) {
-        file.cancelWriting();
-        LV_ERRORV("Failed to write file", path);
-        return false;
-    }
-    if (!file.commit()) {
-        LV_ERRORV("Failed to replace file", path);
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 }  // namespace
 
 bool Writer::write(const QString& path, const AbstractData& data, const QString& separator,
                    const QString& textDelimiter, WriteMode mode, const QStringList& header,
-                   const QStringList& footer, QTextCodec* codec)
+                   const QStringList& footer, QTextCodec* codec, FileWriteFailure* failure)
 {
     if (path.isEmpty()) {
         LV_ERROR("Empty path to file");
@@ -83,7 +74,7 @@ bool Writer::write(const QString& path, const AbstractData& data, const QString&
     if (!codec) codec = QTextCodec::codecForName("UTF-8");
     ContentIterator content(data, separator, textDelimiter, header, footer);
     return mode == WriteMode::Append ? appendToFile(path, content, codec)
-                                     : overwriteFile(path, content, codec);
+                                     : overwriteFile(path, content, codec, failure);
 }
 
 }  // namespace CsvIo

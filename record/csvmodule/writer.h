@@ -1,8 +1,10 @@
 // Writes a table as a CSV file: appended to a file, or replacing it
 // atomically (the new file is complete before it takes the old one's place).
-// Failures are error lines in the log and a false result.
+// Failures are error lines in the log and a false result; a failed
+// replacement also says its cause in *failure when given.
 #pragma once
 
+#include "atomicfile.h"
 #include "csvdata.h"
 
 #include <QString>
@@ -23,7 +25,8 @@ public:
     static bool write(const QString& path, const AbstractData& data, const QString& separator = ",",
                       const QString& textDelimiter = "\"", WriteMode mode = WriteMode::Rewrite,
                       const QStringList& header = {}, const QStringList& footer = {},
-                      QTextCodec* codec = nullptr);  // null: UTF-8
+                      QTextCodec* codec = nullptr,  // null: UTF-8
+                      FileWriteFailure* failure = nullptr);
 };
 
 }  // namespace CsvIo

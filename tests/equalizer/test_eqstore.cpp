@@ -1,13 +1,16 @@
 // Preset storage: the stored line, parsing, renumbering, limits, names
-// outside ASCII, and two settings objects on one file.
+// outside ASCII, two settings objects on one file, and a full disk.
 #include "eqparse.h"
 #include "eqstore.h"
+#include "smalldisk.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QSettings>
+
+#include <functional>
 
 namespace {
 
@@ -160,4 +163,58 @@ TEST(EqStore, CategorySelectionShorterThanEighteenIsPaddedHidden)
         else ini.settings.setValue("EQProCategories/CategoriesPicked", r.stored);
         EXPECT_EQ(StoredEqCategories(ini.settings), r.read) << r.stored.toString().toStdString();
     }
+}
+
+// A configuration file on a disk that is full: every change of the presets
+// is refused, the file keeps what it held, and so does the settings object
+// (no change waits in memory for a later write); with room again the next
+// change is stored. Run in a namespace of its own with a small tmpfs, by
+// AFullDiskKeepsTheStoredPresets.
+TEST(EqStore, FullDiskChild)
+{
+    const QString disk = QString::fromLocal8Bit(qgetenv("LV_SMALL_DISK"));
+    if (disk.isEmpty()) GTEST_SKIP() << "run by AFullDiskKeepsTheStoredPresets";
+    const QString path = disk + "/Lorvane5.ini";
+    QSettings settings(path, QSettings::IniFormat);
+    EqPresetList stored;
+    for (const char* name : {"Mine", "Also mine"}) {
+        LV_PRESET_DATA p;
+        ParseEqPresetLine(Line(name, 1.5), &p);
+        stored.push_back(p);
+    }
+    ASSERT_TRUE(SaveStoredEqPresets(settings, stored));
+    const QByteArray before = lvtest::ReadFileBytes(path);
+    {
+        QFile fill(disk + "/fill");
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        while (fill.write(QByteArray(4096, 'x')) == 4096 && fill.flush()) {
+        }
+    }
+    const struct {
+        const char* name;
+        std::function<bool(EqPresetList&)> change;
+    } rows[] = {{"create", [](EqPresetList& l) { l.push_back(l.front()); l.back().name = "New"; return true; }},
+                {"delete", [](EqPresetList& l) { l.pop_back(); return true; }},
+                {"update", [](EqPresetList& l) { l.front().values[5] = 7; return true; }}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(ChangeStoredEqPresets(settings, row.change));
+        EXPECT_EQ(lvtest::ReadFileBytes(path), before);
+        const EqPresetList now = LoadStoredEqPresets(settings);
+        ASSERT_EQ(now.size(), 2u);
+        EXPECT_EQ(now[0].name, "Mine");
+        EXPECT_EQ(now[1].name, "Also mine");
+        EXPECT_EQ(now[0].values[5], stored[0].values[5]);
+    }
+    QFile::remove(disk + "/fill");
+    EXPECT_TRUE(ChangeStoredEqPresets(settings, rows[0].change));
+    QSettings reader(path, QSettings::IniFormat);
+    EXPECT_EQ(LoadStoredEqPresets(reader).size(), 3u);
+}
+
+TEST(EqStore, AFullDiskKeepsTheStoredPresets)
+{
+    if (!lvtest::SmallDisksPossible()) GTEST_SKIP() << "this machine lets no test mount a small disk";
+    const lvtest::SmallDiskRun run = lvtest::RunTestOnSmallDisk(64 * 1024, "EqStore.FullDiskChild");
+    EXPECT_TRUE(run.passed) << run.output();
 }

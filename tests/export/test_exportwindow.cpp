@@ -189,14 +189,46 @@ TEST_F(ExportWindow, FailingConverterLeavesNoFile)
     QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString before = FFmpegProgram();
     SetFFmpegProgram(fake);
-    lvtest::MessageRecorder messages;
-    window().exportBitrate = 128;
-    EXPECT_FALSE(window().exportAudioFile(dir + "/out.mp3", -1));
+    // A new file, and one exported before: that one stays as it was.
+    for (const QByteArray& earlier : {QByteArray(), QByteArray("the export of yesterday")}) {
+        const QString target = dir + (earlier.isEmpty() ? "/out.mp3" : "/earlier.mp3");
+        if (!earlier.isEmpty()) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+        }
+        lvtest::MessageRecorder messages;
+        window().exportBitrate = 128;
+        EXPECT_FALSE(window().exportAudioFile(target, -1));
+        EXPECT_EQ(lvtest::ReadFileBytes(target), earlier);
+        EXPECT_EQ(QFile::exists(target), !earlier.isEmpty());
+        ASSERT_FALSE(messages.requests().empty());
+        EXPECT_EQ(messages.requests().back().title, QString("Export Failed"));
+        EXPECT_TRUE(messages.requests().back().text.contains(target));
+        EXPECT_TRUE(QDir(GetFolderSetting("Temp")).entryList({"export-*"}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(dir).entryList({".lvpart-*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
     SetFFmpegProgram(before);
-    EXPECT_FALSE(QFile::exists(dir + "/out.mp3"));
-    ASSERT_FALSE(messages.requests().empty());
-    EXPECT_EQ(messages.requests().back().title, QString("Export Failed"));
-    EXPECT_TRUE(QDir(GetFolderSetting("Temp")).entryList({"export-*"}, QDir::Files).isEmpty());
+}
+
+// A name longer than the file system takes is named as the cause, and
+// nothing is left behind.
+TEST_F(ExportWindow, ANameTooLongIsNamedAsTheCause)
+{
+    const QString dir = lvtest::MakeTempDir("long names");
+    window().exportBitrate = 128;
+    for (const char* ext : {"wav", "mp3"}) {
+        SCOPED_TRACE(ext);
+        const QString target = dir + "/" + QString(252, 'n') + "." + ext;  // 256 bytes
+        lvtest::MessageRecorder messages;
+        EXPECT_FALSE(window().exportAudioFile(target, -1));
+        ASSERT_FALSE(messages.requests().empty());
+        const QString told = messages.requests().back().text;
+        EXPECT_TRUE(told.contains("The file name is too long")) << told.toStdString();
+        EXPECT_TRUE(told.contains("this one has 256")) << told.toStdString();
+        EXPECT_TRUE(QDir(dir).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << QDir(dir).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+    }
 }
 
 TEST_F(ExportWindow, TypedSuffixIsNotDoubled)

@@ -359,6 +359,33 @@ TEST(ProjectAudioPath, NamesAFreeCopyAndNeverReusesASource)
               "/t.mp/.analysis/20240131_142501_007_BPM.wav");
 }
 
+// A song name that fills a file name: the copy's name is shortened to fit,
+// at a character's end, and keeps the start of the name and the number.
+TEST(ProjectAudioPath, LongNamesAreShortenedToFit)
+{
+    projecttest::InitProgramOnce();
+    const QString project = lvtest::MakeTempDir("proj");
+    const QString pair = QString::fromUtf8("\xf0\x9f\x8e\xb5");  // four bytes, two UTF-16 units
+    const struct {
+        QString base;       // the song's name without ".wav"
+        int keptUnits;      // UTF-16 units of it that the copy's name keeps
+    } rows[] = {{QString(125, QChar(0x00f6)) + "x", 120},  // 251 bytes: 240 bytes are left
+                {QString(240, 'a'), 240},                 // fits exactly
+                {QString(241, 'c'), 240},
+                {QString(230, 'b') + pair + pair + pair + pair + "c", 230 + 2 * 2},  // never half a pair
+                {"Short", 5}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.base.toStdString());
+        const QString copy = CSongOpener::ChooseProjectAudioPath("/music/" + row.base + ".wav", project);
+        const QString name = QFileInfo(copy).fileName();
+        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_EQ(name, row.base.left(row.keptUnits) + "-Copy000001.wav");
+        EXPECT_TRUE(QFile(copy).open(QIODevice::WriteOnly)) << "the file system takes the name";
+        EXPECT_EQ(QFileInfo(CSongOpener::ChooseProjectAudioPath("/music/" + row.base + ".wav", project)).fileName(),
+                  row.base.left(row.keptUnits) + "-Copy000002.wav");
+    }
+}
+
 TEST_F(SongOpenerTest, ResetSongSettingsFollowsTheSettings)
 {
     gsettings->setValue("Lorvane 5/formantOnStatus", 1);

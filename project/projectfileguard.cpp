@@ -1,0 +1,83 @@
+#include "projectfileguard.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <cmath>
+
+namespace {
+
+QByteArray hashOf(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+
+// The content of the file, or a null array when it cannot be read.
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    QByteArray bytes = file.readAll();
+    if (bytes.isNull()) bytes = QByteArray("");  // an empty file is still a file
+    return bytes;
+}
+
+}  // namespace
+
+void LoopsLeftOut::refused(const LoopRecord& loop, int storeCount)
+{
+    if (storeCount >= MaxLoopCount)
+        ++overLimit;
+    else if (std::isfinite(loop.start) && std::isfinite(loop.end) && loop.start >= 0 && loop.end > loop.start &&
+             loop.tempo > 0)
+        ++overlapping;
+    else
+        ++invalid;
+}
+
+QString LoopsLeftOutText(const LoopsLeftOut& left, const QString& projectPath)
+{
+    QString reasons;
+    if (left.overLimit > 0)
+        reasons += QStringLiteral("\n\t%1 over the limit of %2 loops").arg(left.overLimit).arg(MaxLoopCount);
+    if (left.overlapping > 0)
+        reasons += QStringLiteral("\n\t%1 overlapping (or too close to) another loop").arg(left.overlapping);
+    if (left.invalid > 0)
+        reasons += QStringLiteral("\n\t%1 with positions that are not valid").arg(left.invalid);
+    return QStringLiteral("%1 of the %2 loops in this Project File were left out:\n\n\t%3\n%4\n\n"
+                          "The file still holds them. Before a save would remove them from it, "
+                          "you will be asked.")
+        .arg(left.count())
+        .arg(left.inFile)
+        .arg(projectPath, reasons);
+}
+
+void ProjectFileGuard::remember(const QString& path, const QByteArray& bytes)
+{
+    path_ = path;
+    hash_ = hashOf(bytes);
+    loops_ = LoopsLeftOut();
+}
+
+void ProjectFileGuard::rememberFile(const QString& path)
+{
+    const QByteArray bytes = fileBytes(path);
+    remember(path, bytes);
+    if (bytes.isNull()) hash_.clear();
+}
+
+void ProjectFileGuard::forget()
+{
+    path_.clear();
+    hash_.clear();
+    loops_ = LoopsLeftOut();
+}
+
+bool ProjectFileGuard::changedOnDisk(const QString& path) const
+{
+    if (path.isEmpty() || path != path_ || hash_.isEmpty()) return false;
+    const QByteArray now = fileBytes(path);
+    return !now.isNull() && hashOf(now) != hash_;
+}
+
+bool ProjectFileGuard::wouldDropLoops(const QString& path, int loopsNow) const
+{
+    return !path.isEmpty() && path == path_ && loops_.count() > 0 && loopsNow < loops_.inFile;
+}

@@ -1,0 +1,54 @@
+// What a window knows of its project file on disk: the content it read or
+// wrote there last, so that a save can tell whether another window or
+// program changed the file since, and how many loops the file held that the
+// window could not take (over the loop limit, overlapping), so that a save
+// does not drop them without a question.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "looprecord.h"
+
+// Why loops of a project file were left out when it was opened.
+struct LoopsLeftOut {
+    int inFile = 0;       // the loops the file held
+    int overLimit = 0;    // the store was full (MaxLoopCount)
+    int overlapping = 0;  // inside, over or too close to another loop
+    int invalid = 0;      // positions or values no loop can have
+    int count() const { return overLimit + overlapping + invalid; }
+    // Counts one loop the store refused; `storeCount` is the number of
+    // loops the store held when it refused.
+    void refused(const LoopRecord& loop, int storeCount);
+};
+
+// The answer to a question before a save replaces the project file: write
+// it, save under another name instead, or save nothing.
+enum class ReplaceAnswer { Go, OtherName, Cancel };
+
+// The message shown when a project opened with loops left out.
+QString LoopsLeftOutText(const LoopsLeftOut& left, const QString& projectPath);
+
+class ProjectFileGuard {
+public:
+    // The window read or wrote these bytes as the file at path.
+    void remember(const QString& path, const QByteArray& bytes);
+    // Reads the file at path as it is now and remembers it.
+    void rememberFile(const QString& path);
+    void forget();
+    // The file at path is the remembered one and its content differs from
+    // what the window read or wrote (a file that is gone counts as changed
+    // only when it is back with other content).
+    bool changedOnDisk(const QString& path) const;
+
+    void setLoopsLeftOut(const LoopsLeftOut& left) { loops_ = left; }
+    const LoopsLeftOut& loopsLeftOut() const { return loops_; }
+    // A save of `loopsNow` loops to path would write fewer loops than the
+    // remembered file holds, some of which the window left out.
+    bool wouldDropLoops(const QString& path, int loopsNow) const;
+
+private:
+    QString path_;
+    QByteArray hash_;
+    LoopsLeftOut loops_;
+};

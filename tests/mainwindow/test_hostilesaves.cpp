@@ -1,0 +1,541 @@
+// Saves that meet hostile conditions, on the real window: a write that fails
+// at each step of the save (injected, and a real disk that fills up), a song
+// name of 255 bytes, a project that a second window saved meanwhile, and
+// projects holding more loops than a window takes, or overlapping ones.
+// Each case checks that nothing on disk is lost and that the user is told.
+#include "windowfixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
+
+#include <cerrno>
+#include <sys/statvfs.h>
+
+#include "atomicfile.h"
+#include "chordentry.h"
+#include "playlisthandler.h"
+#include "projectsavedialog.h"
+#include "projecttext.h"
+#include "smalldisk.h"
+#include "stretchplayer.h"
+#include "wavectrl.h"
+
+using lvwin::typeKey;
+using lvwin::window;
+
+namespace {
+
+QByteArray bytesOf(const QString& path) { return lvtest::ReadFileBytes(path); }
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Temporary files the saves may have left in a folder.
+QStringList leftovers(const QString& folder)
+{
+    return QDir(folder).entryList({".lvsave-*", "*.saving"}, QDir::Files | QDir::Hidden);
+}
+
+// What the window told, but for the note that the key finder is not
+// installed (it is not, beside the tests).
+std::vector<MessageRequest> shown(const lvtest::MessageRecorder& boxes)
+{
+    std::vector<MessageRequest> out;
+    for (const MessageRequest& r : boxes.requests())
+        if (!r.text.startsWith("Couldn't find KeyFinder")) out.push_back(r);
+    return out;
+}
+
+std::string texts(const std::vector<MessageRequest>& requests)
+{
+    std::string out;
+    for (const MessageRequest& r : requests) out += (r.title + ": " + r.text + "\n").toStdString();
+    return out;
+}
+
+QString audioOf(const QString& project)
+{
+    QString audio;
+    ReadProjectAudioPath(project, &audio);
+    return audio;
+}
+
+class HostileSaves : public ::testing::Test {
+public:
+    static void SetUpTestSuite() { lvwin::openWindow("h\xc3\xb6stile saves", 20); }
+    static void TearDownTestSuite()
+    {
+        AtomicFile::setFaultInjector({});
+        SetProjectSaveDialogAnswer({});
+        lvwin::closeWindow();
+    }
+
+protected:
+    void SetUp() override
+    {
+        projects = lvtest::MakeTempDir("projects");
+        gsettings->setValue("Lorvane 5/ProjectFilePath", projects);
+        lvwin::activateWindow();
+    }
+    void TearDown() override
+    {
+        AtomicFile::setFaultInjector({});
+        SetProjectSaveDialogAnswer({});
+    }
+    // The song opened afresh and saved as a project at path.
+    static void saveSongAs(const QString& path)
+    {
+        MainWindow& w = window();
+        lvtest::MessageRecorder boxes;
+        ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+        ASSERT_TRUE(lvwin::waitForAnalyses());
+        SetProjectSaveDialogAnswer([path](const QString&) { return path; });
+        typeKey(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        SetProjectSaveDialogAnswer({});
+        ASSERT_TRUE(w.isProjectClean());
+        ASSERT_EQ(w.getProjectPath(), path);
+    }
+    // A change the person makes on the panel: the project is unsaved.
+    static void change(double tempo)
+    {
+        window().newValueInQML("tempo", "value", tempo);
+        ASSERT_FALSE(window().isProjectClean());
+    }
+    static void expectUnsaved()
+    {
+        EXPECT_FALSE(window().isProjectClean());
+        EXPECT_TRUE(window().windowTitle().contains('*')) << window().windowTitle().toStdString();
+    }
+    QString projects;
+};
+
+// ------------------------------------------------------- a failing write
+
+struct StepRow {
+    const char* file;  // "text" (the project file) or "audio" (its copy of the song)
+    FileWriteStep step;
+    int error;
+    const char* told;  // words the message holds
+};
+
+TEST_F(HostileSaves, AFailureAtEachStepKeepsTheSavedProject)
+{
+    MainWindow& w = window();
+    const QString project = projects + "/Steps.lvp";
+    saveSongAs(project);
+    const QString audio = audioOf(project);
+    ASSERT_TRUE(QFileInfo(audio).isFile());
+    const QByteArray textBefore = bytesOf(project), audioBefore = bytesOf(audio);
+    const StepRow rows[] = {
+        {"text", FileWriteStep::Create, ENOSPC, "The disk is full"},
+        {"text", FileWriteStep::Write, ENOSPC, "The disk is full"},
+        {"text", FileWriteStep::Flush, ENOSPC, "The disk is full"},
+        {"text", FileWriteStep::Flush, EDQUOT, "quota"},
+        {"text", FileWriteStep::Close, EIO, "reported an error"},
+        {"text", FileWriteStep::Rename, EACCES, "no permission"},
+        {"text", FileWriteStep::Write, EFBIG, "larger than"},
+        {"audio", FileWriteStep::Create, EROFS, "read-only"},
+        {"audio", FileWriteStep::Write, ENOSPC, "The disk is full"},
+        {"audio", FileWriteStep::Flush, ENOSPC, "The disk is full"},
+        {"audio", FileWriteStep::Close, EIO, "reported an error"},
+        {"audio", FileWriteStep::Rename, EXDEV, "link"},
+    };
+    double tempo = 70;
+    for (const StepRow& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + " step " + std::to_string(int(row.step)) + " errno " +
+                     std::to_string(row.error));
+        change(tempo += 1);
+        const QString target = QString(row.file) == "text" ? project : audio;
+        AtomicFile::setFaultInjector([&](FileWriteStep step, const QString& path) {
+            return step == row.step && path == target ? row.error : 0;
+        });
+        lvtest::MessageRecorder boxes;
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        AtomicFile::setFaultInjector({});
+        ASSERT_EQ(shown(boxes).size(), 1u) << texts(shown(boxes));
+        const MessageRequest told = shown(boxes)[0];
+        EXPECT_EQ(told.title, QString(row.file) == "text" ? "Could Not Save Project" : "Could Not Create Audio File");
+        EXPECT_TRUE(told.text.contains(target)) << told.text.toStdString();
+        EXPECT_TRUE(told.text.contains(row.told)) << told.text.toStdString();
+        EXPECT_TRUE(told.text.contains(projects)) << "the folder is named: " << told.text.toStdString();
+        EXPECT_FALSE(told.text.contains("write protected, or is the disk full")) << told.text.toStdString();
+        EXPECT_EQ(bytesOf(project), textBefore) << "the saved project is as it was";
+        EXPECT_EQ(bytesOf(audio), audioBefore) << "its audio is as it was";
+        EXPECT_EQ(leftovers(projects), QStringList());
+        expectUnsaved();
+        EXPECT_EQ(w.getProjectPath(), project);
+    }
+    // Without the fault the same save goes through.
+    lvtest::MessageRecorder boxes;
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
+    EXPECT_TRUE(w.isProjectClean());
+    EXPECT_TRUE(bytesOf(project).contains(QByteArray("master_tempo ") + QByteArray::number(int(tempo * 100))));
+    EXPECT_EQ(leftovers(projects), QStringList());
+}
+
+// The other files the program replaces: a failed write keeps the file that
+// was there and names the cause.
+TEST_F(HostileSaves, OtherFilesKeepTheirContentWhenTheDiskIsFull)
+{
+    MainWindow& w = window();
+    const QString project = projects + "/Other.lvp";
+    saveSongAs(project);
+    w.getChart()->SetChordList({ChordEntry(0, "C"), ChordEntry(2.5, "G7")}, false);
+    const QString dir = lvtest::MakeTempDir("other files");
+    const QString portableFile = dir + "/Other.plj";
+    ASSERT_TRUE(w.savePortableProject(project, portableFile, true));
+    const struct {
+        const char* name;
+        QString target;             // the file that is to be replaced
+        std::function<void()> act;  // what the person does
+        const char* told;           // the message's first words
+    } rows[] = {
+        {"playlist", dir + "/Set.lpl",
+         [&] { w.getPlaylist()->writeLVPlaylistFile({lvwin::shared().song}, dir + "/Set.lpl", false); },
+         "Couldn't save the playlist file."},
+        {"chords", dir + "/Chords.csv", [&] { w.exportChordsToCsv(dir + "/Chords.csv"); },
+         "Could not write the file: "},
+        {"chords and markers", dir + "/Markers.csv", [&] { w.exportChordsAndMarkersToCsv(dir + "/Markers.csv"); },
+         "Could not write the file: "},
+        {"portable project", portableFile, [&] { w.savePortableProject(project, portableFile, true); },
+         "Out of disk space, when saving:"},
+        {"unpacked portable project", projects + "/Other.lvp", [&] { w.openPortableProject(portableFile); },
+         "Out of disk space, when saving:"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray before = QByteArray("what was there before: ") + row.name;
+        if (!QFileInfo(row.target).isFile()) put(row.target, before);
+        const QByteArray kept = bytesOf(row.target);
+        const QString folder = QFileInfo(row.target).absolutePath();
+        for (const FileWriteStep step : {FileWriteStep::Write, FileWriteStep::Flush}) {
+            int failed = 0;
+            AtomicFile::setFaultInjector([&](FileWriteStep s, const QString& path) {
+                return s == step && QFileInfo(path).absolutePath() == folder ? (++failed, ENOSPC) : 0;
+            });
+            lvtest::MessageRecorder boxes([](const MessageRequest& r) {
+                return MessageAnswer{r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok, false};
+            });
+            row.act();
+            AtomicFile::setFaultInjector({});
+            EXPECT_GT(failed, 0);
+            std::vector<MessageRequest> messages = shown(boxes);
+            messages.erase(std::remove_if(messages.begin(), messages.end(),
+                                          [](const MessageRequest& r) { return r.buttons & QMessageBox::Yes; }),
+                           messages.end());  // the question before an unpacked project replaces its files
+            ASSERT_EQ(messages.size(), 1u) << texts(messages);
+            EXPECT_TRUE(messages[0].text.startsWith(row.told)) << messages[0].text.toStdString();
+            EXPECT_TRUE(messages[0].text.contains("The disk is full: there is no room left in the folder\n\n\t" +
+                                                  folder))
+                << messages[0].text.toStdString();
+            EXPECT_EQ(bytesOf(row.target), kept);
+            EXPECT_EQ(leftovers(folder), QStringList());
+        }
+    }
+}
+
+// What the disk does when it is really full: run in a namespace of its own
+// with a small tmpfs as the Project folder, by ARealFullDiskKeepsTheProject.
+TEST_F(HostileSaves, FullDiskChild)
+{
+    const QString disk = QString::fromLocal8Bit(qgetenv("LV_SMALL_DISK"));
+    if (disk.isEmpty()) GTEST_SKIP() << "run by ARealFullDiskKeepsTheProject";
+    const qint64 leave = qgetenv("LV_LEAVE").toLongLong();
+    gsettings->setValue("Lorvane 5/ProjectFilePath", disk);
+    const QString project = disk + "/Full.lvp";
+    saveSongAs(project);
+    const QString audio = audioOf(project);
+    const QByteArray textBefore = bytesOf(project), audioBefore = bytesOf(audio);
+    // All the room the disk has but `leave` bytes goes to another file.
+    struct statvfs fs;
+    ASSERT_EQ(statvfs(QFile::encodeName(disk).constData(), &fs), 0);
+    const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    ASSERT_GT(free, leave);
+    put(disk + "/other", QByteArray(int(free - leave), 'x'));
+    change(64);
+    lvtest::MessageRecorder boxes;
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(shown(boxes).size(), 1u) << texts(shown(boxes));
+    const MessageRequest told = shown(boxes)[0];
+    printf("TOLD %s|%s\n", qPrintable(told.title), qPrintable(QString(told.text).replace('\n', ' ')));
+    EXPECT_TRUE(told.text.contains("The disk is full: there is no room left in the folder\n\n\t" + disk))
+        << told.text.toStdString();
+    EXPECT_EQ(bytesOf(project), textBefore);
+    EXPECT_EQ(bytesOf(audio), audioBefore);
+    EXPECT_EQ(leftovers(disk), QStringList());
+    expectUnsaved();
+    // Room again: the save goes through.
+    QFile::remove(disk + "/other");
+    boxes.clear();
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
+    EXPECT_TRUE(window().isProjectClean());
+}
+
+TEST_F(HostileSaves, ARealFullDiskKeepsTheProject)
+{
+    if (!lvtest::SmallDisksPossible()) GTEST_SKIP() << "this machine lets no test mount a small disk";
+    // The song's copy is about 3.5 MB: with room for a whole new copy the
+    // project text is what no longer fits; with half of it, the audio.
+    const qint64 audioBytes = QFileInfo(lvwin::shared().song).size();
+    const qint64 audioPages = (audioBytes + 4095) / 4096 * 4096;
+    const struct {
+        qint64 leave;
+        const char* title;
+    } rows[] = {{audioPages, "Could Not Save Project"}, {audioPages / 2, "Could Not Create Audio File"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.leave);
+        const lvtest::SmallDiskRun run = lvtest::RunTestOnSmallDisk(16 * 1024 * 1024, "*.FullDiskChild",
+                                                                    {QString("LV_LEAVE=%1").arg(row.leave)});
+        EXPECT_TRUE(run.passed) << run.output();
+        EXPECT_TRUE(run.result.out.contains(QByteArray("TOLD ") + row.title)) << run.output();
+    }
+}
+
+// ----------------------------------------------------- a 255-byte name
+
+TEST_F(HostileSaves, ASongNameOf255BytesSaves)
+{
+    MainWindow& w = window();
+    // 251 bytes of name (two-byte letters and a last ASCII one), ".wav": 255.
+    const QString base = QString(125, QChar(0x00f6)) + "x";
+    const QString song = lvtest::MakeTempDir("long") + "/" + base + ".wav";
+    ASSERT_EQ(QFileInfo(song).fileName().toUtf8().size(), 255);
+    ASSERT_TRUE(lvtest::MakeSox(song, {"synth", "3", "sine", "330", "vol", "0.5"}));
+    lvtest::MessageRecorder boxes;
+    ASSERT_TRUE(w.openFileByType(song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    // The name the save dialog suggests, as the person takes it.
+    QString suggested;
+    SetProjectSaveDialogAnswer([&](const QString& file) { return suggested = file; });
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(suggested, projects + "/" + base + ".lvp");
+    ASSERT_TRUE(w.isProjectClean()) << texts(shown(boxes));
+    const QString audio = audioOf(suggested);
+    const QString name = QFileInfo(audio).fileName();
+    EXPECT_LE(name.toUtf8().size(), 255);
+    EXPECT_TRUE(name.endsWith("-Copy000001.wav")) << name.toStdString();
+    EXPECT_TRUE(base.startsWith(name.left(name.size() - 15))) << "the start of the song's name stays";
+    EXPECT_GE(name.size() - 15, 115);
+    EXPECT_EQ(bytesOf(audio).size(), QFileInfo(w.getWorkFiles().GetWorkFilePath()).size());
+    // Saved again, and reopened.
+    change(85);
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(w.isProjectClean());
+    w.onMenu_closeFile();
+    ASSERT_TRUE(w.openFileByType(suggested));
+    EXPECT_EQ(w.getTempoPercent(), 85.0);
+    EXPECT_EQ(w.getWorkFiles().GetAudioFilePath(), audio);
+
+    // A name the file system cannot hold is named as the cause.
+    const QString tooLong = projects + "/" + base + "yyy.lvp";  // 258 bytes
+    SetProjectSaveDialogAnswer([&](const QString&) { return tooLong; });
+    boxes.clear();
+    typeKey(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(shown(boxes).size(), 1u) << texts(shown(boxes));
+    const QString told = shown(boxes)[0].text;
+    EXPECT_TRUE(told.contains("The file name is too long")) << told.toStdString();
+    EXPECT_TRUE(told.contains("at most 255 bytes, and this one has 258")) << told.toStdString();
+    EXPECT_FALSE(told.contains("disk is full")) << told.toStdString();
+    EXPECT_EQ(w.getProjectPath(), suggested) << "the project keeps its name";
+    EXPECT_EQ(leftovers(projects), QStringList());
+    const QStringList copies = QDir(projects).entryList({"*-Copy*.wav"});
+    EXPECT_EQ(copies.size(), 1) << copies.join(", ").toStdString();
+    w.onMenu_closeFile();
+}
+
+// --------------------------------------------- two windows on one project
+
+// A second window (a program of its own): opens the project, adds a marker
+// and saves it; by ASecondWindowsSaveIsNotOverwrittenSilently.
+TEST_F(HostileSaves, SecondWindowChild)
+{
+    const QString project = QString::fromLocal8Bit(qgetenv("LV_SECOND_WINDOW_PROJECT"));
+    if (project.isEmpty()) GTEST_SKIP() << "run by ASecondWindowsSaveIsNotOverwrittenSilently";
+    MainWindow& w = window();
+    // The same user's settings: the same Project folder.
+    gsettings->setValue("Lorvane 5/ProjectFilePath", QFileInfo(project).absolutePath());
+    lvtest::MessageRecorder boxes;
+    ASSERT_TRUE(w.openFileByType(project));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    w.getChart()->AddMarker("From the second window", 7.5, true);
+    change(120);
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(w.isProjectClean());
+    EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
+}
+
+TEST_F(HostileSaves, ASecondWindowsSaveIsNotOverwrittenSilently)
+{
+    MainWindow& w = window();
+    const QString project = projects + "/Shared.lvp";
+    saveSongAs(project);
+    // The other window saves the same project.
+    const lvtest::ProcessResult second =
+        lvtest::Run(QCoreApplication::applicationFilePath(), {"--gtest_filter=*.SecondWindowChild"}, 240000,
+                    {"LV_SECOND_WINDOW_PROJECT=" + project});
+    ASSERT_EQ(second.exitCode, 0) << second.out.toStdString() << second.err.toStdString();
+    const QByteArray theirs = bytesOf(project);
+    ASSERT_TRUE(theirs.contains("From the second window")) << theirs.toStdString();
+
+    const struct {
+        QMessageBox::StandardButton answer;
+        bool theirsKept;
+    } rows[] = {{QMessageBox::Cancel, true}, {QMessageBox::No, true}, {QMessageBox::Yes, false}};
+    int saves = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(int(row.answer));
+        // The other window saved again since this one last read the file.
+        const QByteArray theirsNow = theirs + QByteArray(++saves, '\n');
+        put(project, theirsNow);
+        change(77);
+        const QString other = projects + QString("/Other%1.lvp").arg(int(row.answer));
+        SetProjectSaveDialogAnswer([&](const QString&) { return other; });
+        lvtest::MessageRecorder boxes([&](const MessageRequest&) { return MessageAnswer{row.answer, false}; });
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(shown(boxes).size(), 1u) << texts(shown(boxes));
+        const MessageRequest q = shown(boxes)[0];
+        EXPECT_EQ(q.title, "Project Changed on Disk");
+        EXPECT_TRUE(q.text.contains(project)) << q.text.toStdString();
+        EXPECT_EQ(q.buttonTexts.value(QMessageBox::Yes), "Overwrite");
+        EXPECT_EQ(q.buttonTexts.value(QMessageBox::No), "Save As...");
+        EXPECT_EQ(q.defaultButton, QMessageBox::Cancel) << "a run where no one answers loses nothing";
+        EXPECT_EQ(bytesOf(project) == theirsNow, row.theirsKept);
+        if (row.answer == QMessageBox::Cancel) {
+            expectUnsaved();
+            EXPECT_EQ(w.getProjectPath(), project);
+        } else if (row.answer == QMessageBox::No) {
+            EXPECT_TRUE(w.isProjectClean());
+            EXPECT_EQ(w.getProjectPath(), other);
+            EXPECT_TRUE(bytesOf(other).contains("master_tempo 7700"));
+            EXPECT_NE(audioOf(other), audioOf(project)) << "a project of its own, with its own audio";
+            // Back to the shared project for the next row.
+            lvtest::MessageRecorder quiet;
+            ASSERT_TRUE(w.openFileByType(project)) << texts(shown(quiet)) << bytesOf(project).toStdString();
+        } else {
+            EXPECT_TRUE(w.isProjectClean());
+            EXPECT_TRUE(bytesOf(project).contains("master_tempo 7700"));
+        }
+    }
+    // Saved by this window, unchanged since: no question.
+    change(78);
+    lvtest::MessageRecorder boxes;
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
+    EXPECT_TRUE(w.isProjectClean());
+    // A project file deleted meanwhile is simply written again.
+    QFile::remove(project);
+    change(79);
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
+    EXPECT_TRUE(bytesOf(project).contains("master_tempo 7900"));
+}
+
+// ------------------------------------------ loops beyond what a window takes
+
+// A project file holding these loops besides what the window saved.
+QString projectWithLoops(const QString& savedProject, const QList<LoopRecord>& loops)
+{
+    ProjectReading reading = ReadProjectText(QString::fromUtf8(bytesOf(savedProject)), ProjectReadMode::File);
+    reading.state.loops = loops;
+    return BuildProjectText(reading.state);
+}
+
+LoopRecord loopAt(double start, double end)
+{
+    LoopRecord r;
+    r.start = start;
+    r.end = end;
+    r.tempo = 10000;
+    r.count = -1;
+    return r;
+}
+
+TEST_F(HostileSaves, LoopsLeftOutAreNamedAndNotDroppedWithoutAQuestion)
+{
+    MainWindow& w = window();
+    const QString saved = projects + "/Loops.lvp";
+    saveSongAs(saved);
+    QList<LoopRecord> many, overlapping;
+    for (int i = 0; i < 301; ++i) many << loopAt(i * 0.06, i * 0.06 + 0.03);
+    overlapping << loopAt(1, 2) << loopAt(1.5, 3) << loopAt(4, 5) << loopAt(3.99, 4.5) << loopAt(6, 7);
+    const struct {
+        const char* name;
+        QList<LoopRecord> loops;
+        int kept;
+        const char* told;
+    } rows[] = {{"301 loops", many, 300, "1 over the limit of 300 loops"},
+                {"overlapping", overlapping, 3, "2 overlapping (or too close to) another loop"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString project = projects + "/" + row.name + ".lvp";
+        const QByteArray text = projectWithLoops(saved, row.loops).toUtf8();
+        put(project, text);
+        {
+            lvtest::MessageRecorder boxes;
+            ASSERT_TRUE(w.openFileByType(project));
+            ASSERT_TRUE(lvwin::waitForAnalyses());
+            EXPECT_EQ(w.getChart()->GetLoopCount(), row.kept);
+            ASSERT_EQ(shown(boxes).size(), 1u) << texts(shown(boxes));
+            EXPECT_EQ(shown(boxes)[0].title, "Loops Left Out");
+            const QString told = shown(boxes)[0].text;
+            EXPECT_TRUE(told.contains(QString("%1 of the %2 loops").arg(row.loops.size() - row.kept).arg(row.loops.size())))
+                << told.toStdString();
+            EXPECT_TRUE(told.contains(row.told)) << told.toStdString();
+            EXPECT_TRUE(told.contains(project)) << told.toStdString();
+        }
+        // Cancel, and Save As, keep the file whole; Overwrite writes what the window has.
+        for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Yes}) {
+            SCOPED_TRACE(int(answer));
+            if (answer == QMessageBox::Yes) {  // the Save As before made the copy this window's project
+                lvtest::MessageRecorder quiet;
+                ASSERT_TRUE(w.openFileByType(project));
+            }
+            change(90 + int(answer) % 7);
+            const QString other = projects + QString("/%1 copy %2.lvp").arg(row.name).arg(int(answer));
+            SetProjectSaveDialogAnswer([&](const QString&) { return other; });
+            lvtest::MessageRecorder boxes([&](const MessageRequest&) { return MessageAnswer{answer, false}; });
+            typeKey(Qt::Key_S, Qt::ControlModifier);
+            ASSERT_EQ(shown(boxes).size(), 1u) << texts(shown(boxes));
+            const MessageRequest q = shown(boxes)[0];
+            EXPECT_TRUE(q.text.contains(QString("holds %1 loops; this save writes %2").arg(row.loops.size()).arg(row.kept)))
+                << q.text.toStdString();
+            EXPECT_EQ(q.defaultButton, QMessageBox::Cancel);
+            const int loopsInFile = bytesOf(project).count("\nloop ");
+            if (answer == QMessageBox::Yes) {
+                EXPECT_EQ(loopsInFile, row.kept);
+                EXPECT_TRUE(w.isProjectClean());
+            } else {
+                EXPECT_EQ(loopsInFile, row.loops.size()) << "the file keeps every loop";
+                if (answer == QMessageBox::No) EXPECT_EQ(bytesOf(other).count("\nloop "), row.kept);
+                else expectUnsaved();
+            }
+        }
+        // Saved with the user's consent, the file holds what the window has: no more questions.
+        change(99);
+        lvtest::MessageRecorder boxes;
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
+    }
+    // A project whose loops all fit opens and saves without a word.
+    const QString fitting = projects + "/fitting.lvp";
+    put(fitting, projectWithLoops(saved, many.mid(0, 300)).toUtf8());
+    lvtest::MessageRecorder boxes;
+    ASSERT_TRUE(w.openFileByType(fitting));
+    EXPECT_EQ(w.getChart()->GetLoopCount(), 300);
+    change(91);
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
+    EXPECT_EQ(bytesOf(fitting).count("\nloop "), 300);
+}
+
+}  // namespace
