@@ -200,7 +200,10 @@ public:
     // the song's end) stays off the status line.
     void playbackStateChanged(int state) override { playbackEnded(state); }
     void playbackProgress(int) override {}
-    void restartPlayback(qint64 bytePosition);
+    // Plays from a position: a change queued while playing, or a new
+    // production. A metronome that follows playback goes with it; one that
+    // does not run yet starts with it when `withMetronome`.
+    void restartPlayback(qint64 bytePosition, bool withMetronome = false);
     void queueAfterLoopEnd(qint64 target, int delayMs);  // mainwindowloop.cpp
     void changePlayPosition(double seconds, int cursorMode = 0, int unused = 0);
     void sliderPositionChanged(double ignored, bool updateDisplays);
@@ -720,10 +723,25 @@ private:
     void recordPracticeValue(double seconds, int* pitch, int* tempo, int* vr);
     double sliderSeconds() const;
     qint64 sliderBytes() const;
-    // The metronome keeps time with what is heard: at the next seam of
-    // playback (a loop repeat, a pause before it, a jump or another tempo)
-    // its beats start again with the sound after it.
+    // The metronome with the song (mainwindowmetronome.cpp). While it
+    // follows playback its clicks go with the song's output stream; at the
+    // seam of a change queued while playing (a loop repeat, a pause before
+    // it, a jump) its beats start again with the sound after it, at another
+    // tempo the beat in progress carries on at the new one, and without a
+    // seam a new BPM of the song is taken from the next moment.
     void followMetronome();
+    // After a Play that started a production afresh: the beats start with
+    // its first sound (when they run, or `start`).
+    void metronomeWithFreshStart(bool start);
+    // The metronome runs: with the song when it follows playback (joining
+    // where the song is heard next, unless it already goes with it), on its
+    // own otherwise.
+    void startMetronome();
+    // A metronome stopped for a while (a question, the open dialog) runs
+    // again as it should now: on its own, or with the song while it plays.
+    void resumeMetronome();
+    // The metronome's tempo for the song heard at a time factor.
+    double metronomeBpmFor(double timeFactor) const;
     // The song position being heard while playing (the slider shows the one
     // of the last tick); the slider's position otherwise.
     double heardSeconds() const;

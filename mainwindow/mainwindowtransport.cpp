@@ -2,8 +2,6 @@
 // a changed parameter audible.
 #include "mainwindow.h"
 
-#include <cmath>
-
 #include "logging.h"
 #include "metronome.h"
 #include "positionslider.h"
@@ -52,30 +50,17 @@ void MainWindow::loadAreaAt(double seconds)
     areaTrainerBypass = stBypass;
 }
 
-void MainWindow::restartPlayback(qint64 bytePosition)
+void MainWindow::restartPlayback(qint64 bytePosition, bool withMetronome)
 {
+    // Playing, the change is queued after a short stretch of what plays;
+    // otherwise a new production starts.
+    const bool fresh = !engine->IsActive();
     engine->restartInProgress = true;
     loadAreaAt(engine->BytesToSeconds(bytePosition));
     engine->Play(bytePosition);
     engine->restartInProgress = false;
-    followMetronome();
-}
-
-void MainWindow::followMetronome()
-{
-    if (!metronomeFollowsPlayback || !metronome->beatsRunning()) return;
-    CStretchPlayer::Seam seam;
-    if (!engine->NextSeam(&seam) || seam.timeFactor <= 0.0) return;
-    // The tempo heard after the seam (the metronome counts whole beats per minute).
-    const double bpm = std::round(baseBpm / seam.timeFactor * 100.0) / 100.0;
-    if (!seam.jump && int(bpm) == int(metronome->getBpm())) return;
-    metronome->followFrom(bpm, [this](double* silenceIn, double* clickIn) {
-        CStretchPlayer::Seam now;
-        if (!engine->NextSeam(&now)) return false;
-        *silenceIn = now.endsIn;
-        *clickIn = now.soundIn;
-        return true;
-    });
+    if (fresh) metronomeWithFreshStart(withMetronome);
+    else followMetronome();
 }
 
 void MainWindow::playSong()
@@ -83,14 +68,17 @@ void MainWindow::playSong()
     stopRequested = false;
     if (reapplyPending) {
         reapplyPending = false;
-        restartPlayback(sliderBytes());
+        restartPlayback(sliderBytes(), true);
     } else if (engine->IsStopped()) {
         loadAreaAt(0.0);
         engine->Play(0);
+        metronomeWithFreshStart(true);
     } else if (engine->IsPaused()) {
+        // The beats join before the song goes on, so they start together.
+        startMetronome();
         engine->Resume();
     }
-    metronome->startBeats();
+    startMetronome();
 }
 
 void MainWindow::pauseSong()
@@ -104,7 +92,8 @@ void MainWindow::pauseSong()
     } else if (!engine->IsStopped()) {
         engine->Pause();
     }
-    if (metronomeFollowsPlayback) metronome->stopBeats();
+    // Beats that go with the song pause with it and go on with it.
+    if (metronomeFollowsPlayback && !metronome->followsSong(engine->GetPlaybackStream())) metronome->stopBeats();
 }
 
 void MainWindow::togglePlaySwitch(bool play)
