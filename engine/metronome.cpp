@@ -164,7 +164,8 @@ void Metronome::FillAhead()
 {
     if (!stream) return;
     const std::atomic<bool> dontWait{true};
-    const std::int64_t until = std::max<std::int64_t>(lvaudio::Position(stream), 0) + std::int64_t(kLeadSeconds * soundRate);
+    const std::int64_t heard = std::max<std::int64_t>(lvaudio::Position(stream), 0);
+    const std::int64_t until = heard + std::int64_t(kLeadSeconds * soundRate);
     std::vector<qint16> chunk(std::size_t(kChunkFrames) * soundChannels);
     while (writeFrame < until) {
         Render(writeFrame, chunk.data(), kChunkFrames);

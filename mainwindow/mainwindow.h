@@ -742,6 +742,8 @@ private:
     void resumeMetronome();
     // The metronome's tempo for the song heard at a time factor.
     double metronomeBpmFor(double timeFactor) const;
+    // How far ahead of what is heard a change of the beats takes effect.
+    std::int64_t joinAheadFrames() const;
     // The song position being heard while playing (the slider shows the one
     // of the last tick); the slider's position otherwise.
     double heardSeconds() const;

@@ -16,6 +16,11 @@ namespace {
 constexpr double kJoinAheadSeconds = 0.05;
 }  // namespace
 
+std::int64_t MainWindow::joinAheadFrames() const
+{
+    return std::int64_t(kJoinAheadSeconds * engine->streamState->channelInfo.freq);
+}
+
 double MainWindow::metronomeBpmFor(double timeFactor) const
 {
     if (!(timeFactor > 0.0)) return tempoPercent * baseBpm / 100.0;
@@ -24,7 +29,7 @@ double MainWindow::metronomeBpmFor(double timeFactor) const
 
 void MainWindow::metronomeWithFreshStart(bool start)
 {
-    if (!metronomeFollowsPlayback || !(start || metronome->beatsRunning())) return;
+    if (!metronomeFollowsPlayback || !engine->IsOpen() || !(start || metronome->beatsRunning())) return;
     metronome->followSong(engine->GetPlaybackStream(), 0, metronomeBpmFor(engine->GetAppliedTimeFactor()));
 }
 
@@ -37,7 +42,7 @@ void MainWindow::startMetronome()
     const lvaudio::Handle song = engine->GetPlaybackStream();
     if (!song || metronome->followsSong(song)) return;
     // Joins the song where it is heard next.
-    const std::int64_t ahead = engine->IsPlaying() ? std::int64_t(kJoinAheadSeconds * engine->streamState->channelInfo.freq) : 0;
+    const std::int64_t ahead = engine->IsPlaying() ? joinAheadFrames() : 0;
     metronome->followSong(song, engine->PushFramesHeard() + ahead, metronomeBpmFor(engine->GetAppliedTimeFactor()));
 }
 
@@ -61,6 +66,5 @@ void MainWindow::followMetronome()
     // just ahead of what is heard.
     const double bpm = metronomeBpmFor(engine->GetAppliedTimeFactor());
     if (int(bpm) == int(metronome->beatBpm())) return;
-    const std::int64_t ahead = std::int64_t(kJoinAheadSeconds * engine->streamState->channelInfo.freq);
-    metronome->changeTempoAt(bpm, engine->PushFramesHeard() + ahead);
+    metronome->changeTempoAt(bpm, engine->PushFramesHeard() + joinAheadFrames());
 }

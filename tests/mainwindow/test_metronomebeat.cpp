@@ -85,10 +85,12 @@ struct Heard {
             EXPECT_LE(std::fabs(near - beats[i]), kToleranceMs) << "beat " << i << " at " << beats[i] << " ms; " << text();
             matched += std::fabs(near - beats[i]) <= kToleranceMs;
         }
+        // Clicks between the beats compared (the pause at the end fades the
+        // song out, but not a click that starts in its last milliseconds).
         for (double click : clicks) {
-            if (beats.empty() || click < beats[first < beats.size() ? first : 0] - 100.0) continue;
-            EXPECT_LE(std::fabs(Nearest(beats, click) - click), kToleranceMs) << "a click off the beats at " << click
-                                                                            << " ms; " << text();
+            if (beats.size() <= first || click < beats[first] - 100.0 || click > beats.back() + 100.0) continue;
+            EXPECT_LE(std::fabs(Nearest(beats, click) - click), kToleranceMs)
+                << "a click off the beats at " << click << " ms; " << text();
         }
         return matched;
     }
