@@ -4,6 +4,7 @@
 add_library(lv_engine STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/audiofuncs.cpp ${CMAKE_CURRENT_SOURCE_DIR}/audiofuncs.h
   ${CMAKE_CURRENT_SOURCE_DIR}/metronome.cpp ${CMAKE_CURRENT_SOURCE_DIR}/metronome.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/metronomebeats.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/outputlimiter.cpp ${CMAKE_CURRENT_SOURCE_DIR}/outputlimiter.h
   ${CMAKE_CURRENT_SOURCE_DIR}/peaklimiter.cpp ${CMAKE_CURRENT_SOURCE_DIR}/peaklimiter.h
   ${CMAKE_CURRENT_SOURCE_DIR}/previewplayer.cpp ${CMAKE_CURRENT_SOURCE_DIR}/previewplayer.h

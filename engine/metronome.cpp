@@ -9,18 +9,18 @@
 #include <cmath>
 
 namespace {
-// Seconds of clicks queued ahead of the device.
+// Seconds of clicks the stream holds ahead of the device.
 constexpr double kClickQueueSeconds = 2.0;
 constexpr int kChunkFrames = 512;
-// Clicks queued before the stream starts: half of what it holds (a second),
-// so that a thread the machine runs late never leaves the device waiting
-// while the queue fills.
+// Clicks queued before the thread runs: half of what the stream holds (a
+// second), so that a thread the machine starts late never leaves the device
+// waiting while the queue fills.
 constexpr double kLeadSeconds = kClickQueueSeconds / 2;
 }  // namespace
 
-Metronome::Metronome(const QString& soundFile, QObject* parent) : QThread(parent)
+Metronome::Metronome(const QString& soundFile, QObject* parent) : QThread(parent), clickFile(soundFile)
 {
-    if (!LoadClick(soundFile)) {
+    if (!LoadClick(soundFile, 0)) {
         LV_ERROR("Metronome : Failed to load metronome sound");
         sound.clear();
     }
@@ -32,7 +32,7 @@ Metronome::~Metronome()
     if (stream) lvaudio::Free(stream);
 }
 
-bool Metronome::LoadClick(const QString& soundFile)
+bool Metronome::LoadClick(const QString& soundFile, int rate)
 {
     QString path = soundFile;
     QTemporaryFile copy;
@@ -43,11 +43,18 @@ bool Metronome::LoadClick(const QString& soundFile)
         if (copy.write(file.readAll()) < 0 || !copy.flush()) return false;
         path = copy.fileName();
     }
-    const lvaudio::Handle decoder = lvaudio::OpenDecoder(path);
+    lvaudio::Handle decoder = lvaudio::OpenDecoder(path);
     if (!decoder) return false;
     lvaudio::ChannelInfo info;
-    const bool ok = lvaudio::GetInfo(decoder, &info) && info.channels >= 1 && info.channels <= 2;
+    bool ok = lvaudio::GetInfo(decoder, &info) && info.channels >= 1 && info.channels <= 2;
+    if (ok && rate > 0 && info.rate != rate) {
+        // The click at the rate of the song it goes with.
+        const lvaudio::Handle converter = lvaudio::OpenConverter(decoder, rate, info.channels);
+        if (converter) decoder = converter;
+        ok = converter != 0 && lvaudio::GetInfo(decoder, &info);
+    }
     const std::int64_t frames = lvaudio::Length(decoder);
+    sound.clear();
     if (ok && frames > 0) {
         soundRate = info.rate;
         soundChannels = info.channels;
@@ -59,15 +66,36 @@ bool Metronome::LoadClick(const QString& soundFile)
     return ok && !sound.empty();
 }
 
+bool Metronome::UseRate(int rate)
+{
+    if (stream && lvaudio::GetState(stream) >= 0 && rate == soundRate) return true;
+    if (stream) lvaudio::Free(stream);
+    stream = 0;
+    if (rate != soundRate) {
+        if (!LoadClick(clickFile, rate)) sound.clear();  // silent clicks, but still in time
+        soundRate = rate;
+    }
+    stream = lvaudio::CreatePushStream(soundRate, soundChannels, kClickQueueSeconds);
+    if (stream) lvaudio::SetVolume(stream, volume / 100.0f);
+    return stream != 0;
+}
+
 int Metronome::clickFrames() const { return int(sound.size()) / soundChannels; }
 
 void Metronome::startBeats()
 {
-    if (!stopRequested) return;
-    if (!stream || lvaudio::GetState(stream) < 0) {
-        stream = lvaudio::CreatePushStream(soundRate, soundChannels, kClickQueueSeconds);
-        if (stream) lvaudio::SetVolume(stream, volume / 100.0f);
+    if (!stopRequested && leader == 0) return;
+    endRun();
+    UseRate(soundRate);
+    if (stream) {
+        lvaudio::FollowStream(stream, 0, 0);
+        lvaudio::Stop(stream);  // nothing of an earlier run stays queued
     }
+    leader = 0;
+    plans = {PlanAt(bpm, 0, 0.0, false)};
+    writeFrame = 0;
+    FillAhead();
+    if (stream) lvaudio::Play(stream, false);
     stopRequested = false;
     start(QThread::InheritPriority);
 }
@@ -76,34 +104,17 @@ void Metronome::stopBeats()
 {
     const bool running = !stopRequested;
     endRun();
-    if (running && stream) lvaudio::Stop(stream);
+    if (running && stream) {
+        lvaudio::Stop(stream);
+        lvaudio::FollowStream(stream, 0, 0);
+    }
+    leader = 0;
 }
 
 void Metronome::endRun()
 {
     stopRequested = true;
     wait();
-}
-
-void Metronome::followFrom(double newBpm, const std::function<bool(double*, double*)>& when)
-{
-    if (!(newBpm >= 1.0)) return;
-    if (stopRequested || !stream) {
-        bpm = newBpm;
-        return;
-    }
-    endRun();  // the stream plays on
-    double silenceIn = 0.0, clickIn = 0.0;
-    if (!when || !when(&silenceIn, &clickIn)) silenceIn = clickIn = 0.0;
-    // What the device has not taken up to the silence stays; what is left of
-    // a click there fades out under the silence.
-    const std::int64_t keep = std::llround(std::max(silenceIn, 0.0) * soundRate);
-    lvaudio::PushCut(stream, keep, std::max(1, soundRate * 4 / 1000));
-    const std::int64_t queued = std::max<std::int64_t>(lvaudio::QueuedFrames(stream), 0);
-    continueAfterFrames = std::max<std::int64_t>(std::llround(std::max(clickIn, 0.0) * soundRate) - queued, 0);
-    bpm = newBpm;
-    stopRequested = false;
-    start(QThread::InheritPriority);
 }
 
 void Metronome::setVolume(int value)
@@ -120,7 +131,7 @@ void Metronome::setBpm(double value)
     }
     if (value == bpm) return;  // the beat goes on undisturbed
     bpm = value;
-    if (!stopRequested) {
+    if (!stopRequested && leader == 0) {
         stopBeats();
         startBeats();
     }
@@ -136,57 +147,31 @@ double Metronome::calculateBeatDuration(int beatsPerMinute)
 
 void Metronome::run()
 {
-    // The tempo counts in whole beats per minute.
-    const float interval = 1000.0f / (float(int(bpm.load())) / 60.0f);
-    const double framesPerBeat = double(interval) * soundRate / 1000.0;
-    const std::int64_t clickLength = clickFrames();
-    const int channels = soundChannels;
-    std::vector<qint16> chunk(std::size_t(kChunkFrames) * channels);
-
-    std::int64_t frame = 0;
-    std::int64_t beats = 0;
-    std::int64_t nextClick = 0;
-    std::int64_t clickStart = -clickLength - 1;
-    auto fillChunk = [&] {
-        for (int i = 0; i < kChunkFrames; ++i, ++frame) {
-            if (frame == nextClick) {
-                clickStart = frame;
-                ++beats;
-                nextClick = std::llround(double(beats) * framesPerBeat);
-            }
-            const std::int64_t offset = frame - clickStart;
-            for (int c = 0; c < channels; ++c)
-                chunk[std::size_t(i) * channels + c] =
-                    offset < clickLength ? sound[std::size_t(offset) * channels + c] : 0;
-        }
-    };
-
-    const std::int64_t silence = continueAfterFrames;
-    continueAfterFrames = -1;
-    if (silence >= 0) {
-        // Goes on in the playing stream: the silence first, then the beats.
-        const std::vector<qint16> quiet(std::size_t(kChunkFrames) * channels, 0);
-        for (std::int64_t left = silence; left > 0 && !stopRequested;) {
-            const std::int64_t n = std::min<std::int64_t>(left, kChunkFrames);
-            if (lvaudio::PushWrite(stream, quiet.data(), n, &stopRequested) < n) break;
-            left -= n;
-        }
-    } else {
-        // The stream starts with a lead of clicks queued, so that the device
-        // never waits for the thread between the first chunks.
-        lvaudio::Stop(stream);  // nothing of an earlier run stays queued
-        const int leadChunks = int(kLeadSeconds * soundRate / kChunkFrames);
-        for (int i = 0; i < leadChunks && !stopRequested; ++i) {
-            fillChunk();
-            lvaudio::PushWrite(stream, chunk.data(), kChunkFrames, &stopRequested);
-        }
-        lvaudio::Play(stream, false);
-    }
+    std::vector<qint16> chunk(std::size_t(kChunkFrames) * soundChannels);
     while (!stopRequested) {
-        fillChunk();
-        if (lvaudio::PushWrite(stream, chunk.data(), kChunkFrames, &stopRequested) < 0) {
+        Render(writeFrame, chunk.data(), kChunkFrames);
+        const std::int64_t queued = lvaudio::PushWrite(stream, chunk.data(), kChunkFrames, &stopRequested);
+        if (queued < 0) {
             // No output stream: keep the thread's timing without a sound.
             QThread::msleep(5);
+            continue;
         }
+        writeFrame += queued;
+    }
+}
+
+void Metronome::FillAhead()
+{
+    if (!stream) return;
+    const std::atomic<bool> dontWait{true};
+    const std::int64_t heard = std::max<std::int64_t>(lvaudio::Position(stream), 0);
+    const std::int64_t until = heard + std::int64_t(kLeadSeconds * soundRate);
+    std::vector<qint16> chunk(std::size_t(kChunkFrames) * soundChannels);
+    while (writeFrame < until) {
+        Render(writeFrame, chunk.data(), kChunkFrames);
+        const std::int64_t queued = lvaudio::PushWrite(stream, chunk.data(), kChunkFrames, &dontWait);
+        if (queued <= 0) return;
+        writeFrame += queued;
+        if (queued < kChunkFrames) return;  // the queue is full
     }
 }

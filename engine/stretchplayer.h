@@ -158,18 +158,25 @@ public:
     // True while queued audio from a later production (a continuation or a
     // crossfaded change) has not been reached by the listener yet.
     bool IsSeamAhead() const;
-    // The next seam the listener will reach: in how many seconds what is
-    // heard now ends (a pause before a repeat starts there) and the next
+    // The seam where the latest production is heard, while the listener has
+    // not reached it: the push-stream frame where what was queued before it
+    // ends (a pause before a repeat starts there) and the frame where the
     // production's sound starts, that sound's time factor, and whether it
     // jumps (another place of the song, or after a pause) rather than going
     // on from what is heard. False when no seam is ahead.
     struct Seam {
-        double endsIn = 0.0;
-        double soundIn = 0.0;
+        std::int64_t endsAt = 0;
+        std::int64_t soundAt = 0;
         double timeFactor = 1.0;
         bool jump = false;
     };
-    bool NextSeam(Seam* seam) const;
+    bool LatestSeam(Seam* seam) const;
+    // Push-stream frames the listener has heard since the last Play that did
+    // not go on from playing audio (the frame numbers of the seams).
+    std::int64_t PushFramesHeard() const;
+    // The time factor of the latest production (the one heard once its seam
+    // is passed), as the time-stretch applies it.
+    double GetAppliedTimeFactor() const { return appliedTimeFactor; }
 
     bool restartInProgress = false;
     bool recreateInstance = false;

@@ -129,21 +129,27 @@ bool CStretchPlayer::IsSeamAhead() const
     return IsOpen() && lvaudio::Position(streamState->pushStream) < segments.LastStart();
 }
 
-bool CStretchPlayer::NextSeam(Seam* seam) const
+bool CStretchPlayer::LatestSeam(Seam* seam) const
 {
     if (!IsOpen()) return false;
     const std::int64_t heard = lvaudio::Position(streamState->pushStream);
     const std::vector<PlaybackSegment>& all = segments.All();
-    auto next = std::find_if(all.begin(), all.end(), [heard](const PlaybackSegment& s) { return s.pushStart > heard; });
-    if (next == all.begin() || next == all.end()) return false;
-    auto sound = std::find_if(next, all.end(), [](const PlaybackSegment& s) { return s.timeFactor > 0.0; });
-    if (sound == all.end()) return false;
-    const double rate = streamState->channelInfo.freq;
-    seam->endsIn = double(next->pushStart - heard) / rate;
-    seam->soundIn = double(sound->pushStart - heard) / rate;
+    // The latest production's sound, and the silence queued before it (a
+    // pause before a repeat).
+    if (all.size() < 2 || all.back().pushStart <= heard || all.back().timeFactor <= 0.0) return false;
+    auto sound = all.end() - 1;
+    auto next = sound;
+    if ((next - 1)->timeFactor <= 0.0 && next - 1 != all.begin()) --next;
+    seam->endsAt = next->pushStart;
+    seam->soundAt = sound->pushStart;
     seam->timeFactor = sound->timeFactor;
-    // Where what is heard now would have gone on, against where the next sound starts.
+    // Where what is heard before it would have gone on, against where the sound starts.
     const double goesOn = segments.InputFrameAt(next->pushStart - 1) + 1.0;
-    seam->jump = sound != next || std::fabs(goesOn - double(sound->inputStart)) > rate / 100.0;
+    seam->jump = sound != next || std::fabs(goesOn - double(sound->inputStart)) > streamState->channelInfo.freq / 100.0;
     return true;
+}
+
+std::int64_t CStretchPlayer::PushFramesHeard() const
+{
+    return IsOpen() ? std::max<std::int64_t>(lvaudio::Position(streamState->pushStream), 0) : 0;
 }

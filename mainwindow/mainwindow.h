@@ -9,7 +9,6 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
-#include <QRect>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -29,7 +28,6 @@
 #include "infinityfootcontroller.h"
 #include "playlisthost.h"
 #include "previewplayer.h"
-#include "projectfileguard.h"
 #include "recentfiles.h"
 #include "songhost.h"
 #include "songtags.h"
@@ -202,7 +200,10 @@ public:
     // the song's end) stays off the status line.
     void playbackStateChanged(int state) override { playbackEnded(state); }
     void playbackProgress(int) override {}
-    void restartPlayback(qint64 bytePosition);
+    // Plays from a position: a change queued while playing, or a new
+    // production. A metronome that follows playback goes with it; one that
+    // does not run yet starts with it when `withMetronome`.
+    void restartPlayback(qint64 bytePosition, bool withMetronome = false);
     void queueAfterLoopEnd(qint64 target, int delayMs);  // mainwindowloop.cpp
     void changePlayPosition(double seconds, int cursorMode = 0, int unused = 0);
     void sliderPositionChanged(double ignored, bool updateDisplays);
@@ -254,6 +255,14 @@ public:
     // "trainer done <loop>", "run on <loop>", "apply <s>".
     const QStringList& loopActions() const { return loopActionLog; }
     void clearLoopActions() { loopActionLog.clear(); }
+
+    // ---- parts of the program that are not built yet: these do nothing
+    void showFileMenu();
+    void clickedInOpenButton();
+    void clickedInRecentFilesButton();
+    void createExportMenu();
+    void showRecordDialog();
+    void clickedInRipButton();
 
     // ---- equaliser (equalizer/dialog/mainwindoweq.cpp)
     void initEqualiser();
@@ -311,10 +320,6 @@ public:
     bool applyReverbToHighlight(const lvaudio::ReverbParameters& parameters);
 
     // ---- open commands and recent files (project/mainwindowopencommands.cpp)
-    // The panel's File, Open and (right click) recent-files entries.
-    void showFileMenu();
-    void clickedInOpenButton();
-    void clickedInRecentFilesButton();
     void selectSourceFile(bool nativeDialog);
     bool openFileAfterSavePrompt(const QString& path);
     void updateRecentFilesMenu();
@@ -374,7 +379,6 @@ public:
     QLocalSocket* getCompanionSocket() const { return companionSocket; }
 
     // ---- recording (record/mainwindowrecord.cpp)
-    void showRecordDialog();
     CRecordDialog* getRecordDialog();
     double playSongFromRecord();
     void pauseSongFromRecord();
@@ -384,7 +388,6 @@ public:
     void startInstanceOn(const QString& path);
 
     // ---- export (record/mainwindowexport.cpp)
-    void createExportMenu();
     static QString exportFileFilter();
     QString chooseWavExportTarget(const QString& title, bool stripSuffix);
     QString chooseExportDuplicateCount(const QString& title, const QString& initialPath, const QString& filter,
@@ -398,9 +401,6 @@ public:
     void applyEqPresetForExport(lvaudio::Handle stream, const LV_PRESET_DATA& preset);
     int exportBitrate = -1;        // kbps (bits per second for WMA) of the running export command
     int exportDuplicateCount = 1;  // passes of the export
-
-    // ---- CD ripping (record/mainwindowrip.cpp)
-    void clickedInRipButton();
 
     // ---- chord and marker CSV export (record/mainwindowcsvexport.cpp)
     void exportChordsToCsv(const QString& path);
@@ -483,11 +483,7 @@ public:
     void setGUIStates();
     void updateWindowTitle();
     void adjustQMLHeights();
-    // The panel's place for the chart and the position slider; kept, so a
-    // chart made after the panel said it (a box shown while the window is
-    // built lets the panel lay itself out first) still stands there.
     void placeChartWidgets(const QString& json);
-    void applyChartPlace();
     void showChartWidgets();
     // The song's sheet-music file (made by the notation program).
     void setMuseScoreFilePath(const QString& filePath);
@@ -570,7 +566,6 @@ public:
     int getQualityCode() const { return qualityCode; }
     bool isReapplyPending() const { return reapplyPending; }
     bool isRepeatAtEnd() const { return repeatAtEnd; }
-    bool isScrubbing() const { return scrubTimer.isActive(); }
     double getSongLength() const { return songLength; }
     double getBaseBpm() const { return baseBpm; }
     // Ends as the close button does, asking nothing (SIGINT, SIGTERM): the
@@ -728,13 +723,30 @@ private:
     void recordPracticeValue(double seconds, int* pitch, int* tempo, int* vr);
     double sliderSeconds() const;
     qint64 sliderBytes() const;
-    // The metronome keeps time with what is heard: at the next seam of
-    // playback (a loop repeat, a pause before it, a jump or another tempo)
-    // its beats start again with the sound after it.
+    // The metronome with the song (mainwindowmetronome.cpp). While it
+    // follows playback its clicks go with the song's output stream; at the
+    // seam of a change queued while playing (a loop repeat, a pause before
+    // it, a jump) its beats start again with the sound after it, at another
+    // tempo the beat in progress carries on at the new one, and without a
+    // seam a new BPM of the song is taken from the next moment.
     void followMetronome();
-    // A metronome locked to the song clicks only while the song plays: every
-    // pause, stop and end of playback silences it.
+    // After a Play that started a production afresh: the beats start with
+    // its first sound (when they run, or `start`).
+    void metronomeWithFreshStart(bool start);
+    // The metronome runs: with the song when it follows playback (joining
+    // where the song is heard next, unless it already goes with it), on its
+    // own otherwise.
+    void startMetronome();
+    // A metronome stopped for a while (a question, the open dialog) runs
+    // again as it should now: on its own, or with the song while it plays.
+    void resumeMetronome();
+    // A metronome locked to the song rests whenever playback rests: beats
+    // that go with the song's stream pause and go on with it, others stop.
     void stopLockedMetronome();
+    // The metronome's tempo for the song heard at a time factor.
+    double metronomeBpmFor(double timeFactor) const;
+    // How far ahead of what is heard a change of the beats takes effect.
+    std::int64_t joinAheadFrames() const;
     // The song position being heard while playing (the slider shows the one
     // of the last tick); the slider's position otherwise.
     double heardSeconds() const;
@@ -745,13 +757,8 @@ private:
     // The tick's position on the slider, the time display and the cursor
     // (unless the user is moving the slider or a change waits for Play).
     void showHeardPosition(qint64 bytes);
-    // Applies what a project text holds to the chart, the engine and the
-    // panel; the loops the store refused are counted.
-    LoopsLeftOut applyProjectReading(const ProjectReading& reading, bool fromFile);
-    // Before a save replaces the project file: asks when the file changed on
-    // disk since this window read or wrote it, or holds loops this window
-    // left out that the save would drop.
-    ReplaceAnswer confirmReplacingProject();
+    // Applies what a project text holds to the chart, the engine and the panel.
+    void applyProjectReading(const ProjectReading& reading, bool fromFile);
     // Asks for the project file's name until one is chosen; empty when cancelled.
     QString askProjectSavePath();
     // Tells that the Project folder setting cannot be used for the song's
@@ -826,7 +833,6 @@ private:
     CWaveLineSeries* leftSeries = nullptr;
     CWaveLineSeries* rightSeries = nullptr;
     PositionSlider* positionSlider = nullptr;
-    QRect chartPlace;  // the chart's area as the panel laid it out last (x, y, width, height); null until then
     VocalReductionController* vocalReduction = nullptr;
     bool closing = false;
     QUndoStack* undoStack = nullptr;
@@ -837,7 +843,6 @@ private:
     double baseBpm = 116.0;
     bool bpmKnown = false;  // baseBpm is the song's detected (or confirmed) BPM, not the default
     QString projectPath;
-    ProjectFileGuard projectGuard;  // the project file as this window last read or wrote it
     QString museScorePath;
     bool startupDone = false;
     QString unusableFolderKind;  // a folder setting start-up could not use ("Temp"), empty when all were fine

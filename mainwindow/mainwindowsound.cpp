@@ -305,6 +305,7 @@ void MainWindow::clickedInMetronomeLock(bool locked)
     metronome->setBpm(tempoPercent * baseBpm / 100.0);
     if (!locked) metronome->startBeats();
     else if (engine->IsPaused() || engine->IsStopped()) metronome->stopBeats();
+    else startMetronome();  // playing: from now on the beats go with the song
 }
 
 void MainWindow::toggleTempoSwitch(bool percent)

@@ -2,8 +2,6 @@
 // a changed parameter audible.
 #include "mainwindow.h"
 
-#include <cmath>
-
 #include "logging.h"
 #include "metronome.h"
 #include "positionslider.h"
@@ -52,35 +50,17 @@ void MainWindow::loadAreaAt(double seconds)
     areaTrainerBypass = stBypass;
 }
 
-void MainWindow::restartPlayback(qint64 bytePosition)
+void MainWindow::restartPlayback(qint64 bytePosition, bool withMetronome)
 {
+    // Playing, the change is queued after a short stretch of what plays;
+    // otherwise a new production starts.
+    const bool fresh = !engine->IsActive();
     engine->restartInProgress = true;
     loadAreaAt(engine->BytesToSeconds(bytePosition));
     engine->Play(bytePosition);
     engine->restartInProgress = false;
-    followMetronome();
-}
-
-void MainWindow::followMetronome()
-{
-    if (!metronomeFollowsPlayback || !metronome->beatsRunning()) return;
-    CStretchPlayer::Seam seam;
-    if (!engine->NextSeam(&seam) || seam.timeFactor <= 0.0) return;
-    // The tempo heard after the seam (the metronome counts whole beats per minute).
-    const double bpm = std::round(baseBpm / seam.timeFactor * 100.0) / 100.0;
-    if (!seam.jump && int(bpm) == int(metronome->getBpm())) return;
-    metronome->followFrom(bpm, [this](double* silenceIn, double* clickIn) {
-        CStretchPlayer::Seam now;
-        if (!engine->NextSeam(&now)) return false;
-        *silenceIn = now.endsIn;
-        *clickIn = now.soundIn;
-        return true;
-    });
-}
-
-void MainWindow::stopLockedMetronome()
-{
-    if (metronomeFollowsPlayback) metronome->stopBeats();
+    if (fresh) metronomeWithFreshStart(withMetronome);
+    else followMetronome();
 }
 
 void MainWindow::playSong()
@@ -88,14 +68,17 @@ void MainWindow::playSong()
     stopRequested = false;
     if (reapplyPending) {
         reapplyPending = false;
-        restartPlayback(sliderBytes());
+        restartPlayback(sliderBytes(), true);
     } else if (engine->IsStopped()) {
         loadAreaAt(0.0);
         engine->Play(0);
+        metronomeWithFreshStart(true);
     } else if (engine->IsPaused()) {
+        // The beats join before the song goes on, so they start together.
+        startMetronome();
         engine->Resume();
     }
-    metronome->startBeats();
+    startMetronome();
 }
 
 void MainWindow::pauseSong()
@@ -131,7 +114,7 @@ void MainWindow::clickedInStopButton()
     } else {
         stopSong(true, 0.0);
     }
-    stopLockedMetronome();
+    if (metronomeFollowsPlayback) metronome->stopBeats();
 }
 
 void MainWindow::stopSong(bool moveTo, double seconds)
@@ -244,10 +227,8 @@ void MainWindow::refreshPositionDisplay(bool updateSlider, qint64 bytePosition)
 void MainWindow::updateSliderRange()
 {
     if (!chart || !timeAxis || PeaksPerSecond <= 0) return;
-    // Whole units of a view inside any song's reach (the axis holds doubles).
-    const auto units = [](double v) { return qint64(qBound(0.0, v, 1e15)); };
-    const qint64 minUnits = units(timeAxis->GetMin());
-    const qint64 maxUnits = units(timeAxis->GetMax());
+    const qint64 minUnits = qint64(timeAxis->GetMin());
+    const qint64 maxUnits = qint64(timeAxis->GetMax());
     const double startBytes = double(engine->SecondsToBytes(double(minUnits / PeaksPerSecond)) / 100);
     const double endBytes = double(engine->SecondsToBytes(double(maxUnits / PeaksPerSecond)) / 100);
     positionSlider->SetVisibleWindow(startBytes, endBytes);

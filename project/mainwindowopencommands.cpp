@@ -134,7 +134,7 @@ void MainWindow::selectSourceFile(bool nativeDialog)
 
     if (chosen.isEmpty()) {
         lastOpenFolder = start;
-        if (metronomeWasOn && metronome) metronome->startBeats();
+        if (metronomeWasOn && metronome) resumeMetronome();
         return;
     }
     lastOpenFolder = QFileInfo(chosen).absolutePath();

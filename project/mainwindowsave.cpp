@@ -119,7 +119,7 @@ bool MainWindow::promptSaveChanges()
                                       QMessageBox::Ok | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok) return saveProject(false);
     if (answer == QMessageBox::No) return true;
-    if (metronomeWasOn) metronome->startBeats();
+    if (metronomeWasOn) resumeMetronome();
     return false;
 }
 

@@ -44,6 +44,7 @@ void MainWindow::forgetBpm()
     baseBpm = kDefaultBpm;
     sendBackendSignalToQML("bpm", "known", false, false);
     sendBackendSignalToQML("bpm", "value", tempoPercent * baseBpm / 100.0, false);
+    followMetronome();
 }
 
 void MainWindow::startSongAnalysis(const QString& workWav, const QString& keyCopyPath, const QString& bpmCopyPath)
@@ -76,6 +77,7 @@ void MainWindow::onBpmDetected(const BpmChoice& choice)
         baseBpm = double(bpm);
         sendBackendSignalToQML("bpm", "known", true, false);
         sendBackendSignalToQML("bpm", "value", tempoPercent * baseBpm / 100.0, false);
+        followMetronome();  // beats that go with the song take its BPM
     }
     if (songLength >= kProgressFromSeconds) changeStatusText(QString(), false, false);
 }

@@ -210,6 +210,10 @@ std::int64_t PushChannel::write(const std::int16_t* data, std::int64_t frames, c
     const int ch = info.channels;
     std::int64_t done = 0;
     std::unique_lock<std::mutex> lock(mutex_);
+    // Frames whose moment the device has passed are not queued.
+    const std::int64_t late = std::min(owed_, frames);
+    owed_ -= late;
+    done += late;
     while (done < frames && !freed_) {
         std::int64_t space = capacity_ - count_;
         if (space == 0) {
@@ -269,8 +273,13 @@ std::int64_t PushChannel::rampQueueStart(bool up)
 
 std::int64_t PushChannel::cut(std::int64_t keepFrames, int fadeFrames)
 {
-    const int ch = info.channels;
     std::lock_guard<std::mutex> lock(mutex_);
+    return cutQueue(keepFrames, fadeFrames);
+}
+
+std::int64_t PushChannel::cutQueue(std::int64_t keepFrames, int fadeFrames)
+{
+    const int ch = info.channels;
     const std::int64_t keep = std::clamp<std::int64_t>(keepFrames, 0, count_);
     fadeTailFrames_ = std::clamp<std::int64_t>(fadeFrames, 0, count_ - keep);
     fadeTailDone_ = 0;
@@ -282,7 +291,23 @@ std::int64_t PushChannel::cut(std::int64_t keepFrames, int fadeFrames)
     count_ = keep;
     ended_ = false;
     space_.notify_all();
-    return consumed_ + count_;
+    return consumed_ + count_ - owed_;
+}
+
+std::int64_t PushChannel::cutAt(std::int64_t frame, int fadeFrames)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::int64_t next = consumed_ + count_ - owed_;
+    if (frame >= next) return next;  // nothing queued from there on
+    if (frame >= consumed_) return cutQueue(frame - consumed_, fadeFrames);
+    // The device is past it: everything queued goes, and what is written
+    // for the frames it has passed is skipped.
+    count_ = 0;
+    fadeTailFrames_ = 0;
+    owed_ = consumed_ - frame;
+    ended_ = false;
+    space_.notify_all();
+    return frame;
 }
 
 void PushChannel::fadeOut(int fadeFrames)
@@ -309,7 +334,11 @@ void PushChannel::clearQueue()
     head_ = 0;
     count_ = 0;
     fadeTailFrames_ = 0;
+    // A follower stays in step: its new frame 0 goes with the leader's
+    // frame its old position went with.
+    leaderBase_ += consumed_;
     consumed_ = 0;
+    owed_ = 0;
     ended_ = false;
     space_.notify_all();
 }
@@ -392,6 +421,7 @@ int PushChannel::pull(float* out, int frames)
     head_ = (head_ + n) % capacity_;
     count_ -= n;
     consumed_ += n;
+    played_ += n;
     if (count_ == 0 && ended_) state_ = Stopped;  // everything up to the end mark is played
     if (n > 0) space_.notify_all();
     return int(n);

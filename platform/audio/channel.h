@@ -97,9 +97,30 @@ public:
     std::int64_t write(const std::int16_t* data, std::int64_t frames, const std::atomic<bool>* cancel);
     void markEnd();
     std::int64_t queued();
-    // See lvaudio::PushCut and lvaudio::PushFadeOut.
+    // See lvaudio::PushCut, lvaudio::PushCutAt and lvaudio::PushFadeOut.
     std::int64_t cut(std::int64_t keepFrames, int fadeFrames);
+    std::int64_t cutAt(std::int64_t frame, int fadeFrames);
     void fadeOut(int fadeFrames);
+
+    // Following another push stream (pushfollow.cpp; see lvaudio::FollowStream).
+    // Empties the queue and ties the stream to `leader` (null: unties it),
+    // its frame 0 heard with the leader's frame `leaderFrame` (the leader's
+    // position count).
+    void follow(const std::shared_ptr<PushChannel>& leader, std::int64_t leaderFrame);
+    bool isFollower();
+    // The leader (null while the stream follows none, or its leader is gone).
+    std::shared_ptr<PushChannel> leader();
+    // This stream's frame heard with the leader's frame `leaderFrame`; -1
+    // while it follows none.
+    std::int64_t followerFrame(std::int64_t leaderFrame);
+    // Frames the device took since the stream was made (Stop does not reset it).
+    std::int64_t played();
+    // played() less the position: what turns a position into a played count.
+    std::int64_t playedBeforePosition();
+    // Output side, audio thread only: fills `frames` frames (silence where
+    // there is nothing) heard with the leader's frames from its played
+    // count `leaderPlayed` on; false when the stream itself is not playing.
+    bool pullFollowing(float* out, int frames, std::int64_t leaderPlayed);
 
     bool isPlayable() const override { return true; }
     std::int64_t position(int* error) override;
@@ -120,6 +141,12 @@ private:
     // it scaled. mutex_ held.
     std::int64_t rampQueueStart(bool up);
 
+    // cut() with mutex_ held.
+    std::int64_t cutQueue(std::int64_t keepFrames, int fadeFrames);
+    // Drops `frames` frames from the head of the queue, and as many of the
+    // next written frames as the queue lacked. mutex_ held.
+    void skip(std::int64_t frames);
+
     // Old audio cut off by cut(), mixed out under the next written frames.
     std::vector<float> fadeTail_;
     std::int64_t fadeTailFrames_ = 0;
@@ -132,6 +159,14 @@ private:
     std::int64_t head_ = 0;   // frame index of the oldest queued frame
     std::int64_t count_ = 0;  // queued frames
     std::int64_t consumed_ = 0;
+    std::int64_t played_ = 0;  // consumed_ not reset by Stop
+    // Frames still to drop from the next writes: their moment has passed.
+    std::int64_t owed_ = 0;
+    // Following: the leader, and the leader's played count heard with this
+    // stream's frame 0.
+    bool following_ = false;
+    std::weak_ptr<PushChannel> leader_;
+    std::int64_t leaderBase_ = 0;
     bool ended_ = false;
     bool freed_ = false;
     int state_ = Stopped;  // Stopped, Playing (1 or 2 by the queue), Pausing or Paused

@@ -364,6 +364,42 @@ std::int64_t PushCut(Handle stream, std::int64_t keepFrames, int fadeFrames)
     return WithPush(stream, std::int64_t(-1), [&](PushChannel& push) { return push.cut(keepFrames, fadeFrames); });
 }
 
+std::int64_t PushCutAt(Handle stream, std::int64_t frame, int fadeFrames)
+{
+    if (frame < 0) return Fail(ErrIllegalParam, std::int64_t(-1));
+    return WithPush(stream, std::int64_t(-1), [&](PushChannel& push) { return push.cutAt(frame, fadeFrames); });
+}
+
+bool FollowStream(Handle follower, Handle leader, std::int64_t leaderFrame)
+{
+    std::shared_ptr<PushChannel> lead;
+    if (leader != 0) {
+        if (leader == follower) return Fail(ErrIllegalParam, false);
+        lead = std::dynamic_pointer_cast<PushChannel>(Registry::instance().get(leader));
+        if (!lead) return Fail(Registry::instance().get(leader) ? ErrNotAvail : ErrHandle, false);
+        if (lead->isFollower()) return Fail(ErrNotAvail, false);
+    }
+    return WithChannel(follower, false, [&](Channel& c, int* e) {
+        auto* push = dynamic_cast<PushChannel*>(&c);
+        if (!push || (lead && lead->info.rate != push->info.rate)) {
+            *e = push ? ErrFormat : ErrNotAvail;
+            return false;
+        }
+        push->follow(lead, leaderFrame);
+        return true;
+    });
+}
+
+std::int64_t FollowerFrame(Handle follower, std::int64_t leaderFrame)
+{
+    return WithChannel(follower, std::int64_t(-1), [&](Channel& c, int* e) -> std::int64_t {
+        auto* push = dynamic_cast<PushChannel*>(&c);
+        const std::int64_t frame = push ? push->followerFrame(leaderFrame) : -1;
+        if (frame == -1 && !(push && push->isFollower())) *e = ErrNotAvail;
+        return frame;
+    });
+}
+
 bool PushFadeOut(Handle stream, int fadeFrames)
 {
     return WithPush(stream, false, [&](PushChannel& push) {

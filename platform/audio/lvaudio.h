@@ -39,7 +39,9 @@
 //    SetVolume (1.0 = full), SetPan (-1 left .. +1 right; +1 silences the
 //    left channel), GetLevels (peaks of the last consumed block after the
 //    DSP chain, volume and pan, 0..1).
-//    Several streams play at once; the device mixes them.
+//    Several streams play at once; the device mixes them.  A push stream may
+//    follow another (FollowStream): it is then heard only along with its
+//    leader's frames, frame for frame.
 //
 //  * File players.  OpenPlayer(path) is a decode stream that plays on the
 //    device (previews): Play / Pause / Stop (keeps the position; Seek(0) to
@@ -217,9 +219,33 @@ std::int64_t QueuedFrames(Handle stream);
 // stream position (frames since the last Stop) at which the next written
 // frame plays, -1 on error.
 std::int64_t PushCut(Handle stream, std::int64_t keepFrames, int fadeFrames);
+// The same from the stream's frame `frame` on (its Position count): keeps
+// what plays before it and discards the rest.  Returns the frame at which the
+// next written frame plays: `frame`, or the end of the queue when less was
+// queued.  When the device is already past `frame`, everything queued goes
+// and the frames written for moments it has passed are skipped.
+std::int64_t PushCutAt(Handle stream, std::int64_t frame, int fadeFrames);
 // Fades the last `fadeFrames` queued frames out to silence (the end of a cut
 // that nothing follows yet).
 bool PushFadeOut(Handle stream, int fadeFrames);
+
+// Ties a push stream (the follower) to another push stream of the same rate
+// (its leader): from now on the follower is heard only along with what the
+// leader plays, frame for frame, and falls silent with it (stalled, paused,
+// stopped), so that what it queues for a frame of the leader is heard with
+// that frame, however late the leader's own audio comes.  Its queue is
+// emptied and its position set to 0 (as by Stop), and its frame f is heard
+// with the leader's frame `leaderFrame` + f (the leader's Position count).
+// A later Stop of either keeps them in step: the next frame of the one goes
+// with the next frame of the other.  Frames queued too late for their moment
+// are skipped.  The follower's own volume, pan, DSP chain and Play / Pause /
+// Stop apply as before.  leader 0 unties it.  ErrFormat for another rate,
+// ErrNotAvail when the leader follows a stream itself.
+bool FollowStream(Handle follower, Handle leader, std::int64_t leaderFrame);
+// The follower's frame (its Position count) heard with the leader's frame
+// `leaderFrame` (the leader's Position count); -1 (ErrNotAvail) when
+// `follower` follows no stream.
+std::int64_t FollowerFrame(Handle follower, std::int64_t leaderFrame);
 
 // ---- Playback control (push streams, players, capture) ---------------------
 bool Play(Handle stream, bool restart = false);  // restart: players from 0, push: empty queue

@@ -119,7 +119,18 @@ void Output::mix(float* out, int frames)
     std::fill(out, out + std::size_t(frames) * 2, 0.0f);
     std::lock_guard<std::mutex> lock(mixMutex_);
     channelBuffer_.resize(std::size_t(frames) * 2);
+    // Followers are mixed with their leader's frames (stage), if it plays.
+    followers_.clear();
     for (const std::shared_ptr<Channel>& channel : channels_) {
+        auto* push = dynamic_cast<PushChannel*>(channel.get());
+        if (push && push->isFollower()) {
+            followers_.push_back(push);
+            push->levelLeft = 0.0f;
+            push->levelRight = 0.0f;
+        }
+    }
+    for (const std::shared_ptr<Channel>& channel : channels_) {
+        if (std::find(followers_.begin(), followers_.end(), channel.get()) != followers_.end()) continue;
         if (!channel->active()) {
             channel->levelLeft = 0.0f;
             channel->levelRight = 0.0f;
@@ -130,6 +141,26 @@ void Output::mix(float* out, int frames)
     }
     mixChain_.runDsp(out, frames);
 }
+
+namespace {
+// A stream's volume and pan on its stereo frames, and its levels from them.
+void ApplyVolumeAndPan(Channel& channel, float* stereo, int frames)
+{
+    const float volume = channel.volume.load();
+    const float pan = channel.pan.load();
+    const float gainLeft = volume * (pan > 0.0f ? 1.0f - pan : 1.0f);
+    const float gainRight = volume * (pan < 0.0f ? 1.0f + pan : 1.0f);
+    float peakLeft = 0.0f, peakRight = 0.0f;
+    for (int i = 0; i < frames; ++i) {
+        stereo[2 * i] *= gainLeft;
+        stereo[2 * i + 1] *= gainRight;
+        peakLeft = std::max(peakLeft, std::fabs(stereo[2 * i]));
+        peakRight = std::max(peakRight, std::fabs(stereo[2 * i + 1]));
+    }
+    channel.levelLeft = std::min(peakLeft, 1.0f);
+    channel.levelRight = std::min(peakRight, 1.0f);
+}
+}  // namespace
 
 // One stream's share of a device buffer, in the device's rate, stereo.
 void Output::render(Channel& channel, float* out, int frames)
@@ -162,20 +193,29 @@ int Output::stage(Channel& channel, float* out, int frames)
     channel.runDsp(raw.data(), got);
     std::fill(raw.begin() + std::size_t(got) * ch, raw.begin() + std::size_t(frames) * ch, 0.0f);
     RemixChannels(raw.data(), ch, out, 2, frames);
-    const float volume = channel.volume.load();
-    const float pan = channel.pan.load();
-    const float gainLeft = volume * (pan > 0.0f ? 1.0f - pan : 1.0f);
-    const float gainRight = volume * (pan < 0.0f ? 1.0f + pan : 1.0f);
-    float peakLeft = 0.0f, peakRight = 0.0f;
-    for (int i = 0; i < frames; ++i) {
-        out[2 * i] *= gainLeft;
-        out[2 * i + 1] *= gainRight;
-        peakLeft = std::max(peakLeft, std::fabs(out[2 * i]));
-        peakRight = std::max(peakRight, std::fabs(out[2 * i + 1]));
-    }
-    channel.levelLeft = std::min(peakLeft, 1.0f);
-    channel.levelRight = std::min(peakRight, 1.0f);
+    ApplyVolumeAndPan(channel, out, frames);
+    if (auto* push = dynamic_cast<PushChannel*>(&channel)) mixFollowers(*push, out, got);
     return frames;
+}
+
+// The streams that follow `leader`, for the `frames` frames it just gave
+// (the last ones of its played count), added to its stereo `out`.
+void Output::mixFollowers(PushChannel& leader, float* out, int frames)
+{
+    if (frames <= 0) return;
+    const std::int64_t leaderPlayed = leader.played() - frames;
+    for (PushChannel* follower : followers_) {
+        if (follower->leader().get() != &leader) continue;
+        const int ch = follower->info.channels;
+        std::vector<float>& raw = follower->outputScratch;
+        raw.resize(std::size_t(frames) * std::max(ch, 2));
+        if (!follower->pullFollowing(raw.data(), frames, leaderPlayed)) continue;
+        follower->runDsp(raw.data(), frames);
+        followerBuffer_.resize(std::size_t(frames) * 2);
+        RemixChannels(raw.data(), ch, followerBuffer_.data(), 2, frames);
+        ApplyVolumeAndPan(*follower, followerBuffer_.data(), frames);
+        for (int i = 0; i < 2 * frames; ++i) out[i] += followerBuffer_[std::size_t(i)];
+    }
 }
 
 }  // namespace lvaudio

@@ -37,6 +37,7 @@ private:
     void mix(float* out, int frames);  // the device's thread
     void render(Channel& channel, float* out, int frames);
     int stage(Channel& channel, float* out, int frames);
+    void mixFollowers(PushChannel& leader, float* out, int frames);
     void runNullOutput();
     void startNullOutput();
 
@@ -49,6 +50,8 @@ private:
     std::mutex mixMutex_;  // the channel list; held while mixing
     std::vector<std::shared_ptr<Channel>> channels_;
     std::vector<float> channelBuffer_;
+    std::vector<PushChannel*> followers_;  // of the mix being made
+    std::vector<float> followerBuffer_;
     Channel mixChain_;  // only its DSP chain is used
 };
 

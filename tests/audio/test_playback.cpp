@@ -253,6 +253,133 @@ TEST(Playback, AProducerThatIsAheadWaits)
     EXPECT_EQ(written, 0);
 }
 
+// Frames of `frames` silent stereo frames with a 20-frame pulse of `value`
+// in one channel (0 left, 1 right) at each of `at`.
+std::vector<std::int16_t> Pulses(std::int64_t frames, int channel, std::int16_t value,
+                                 const std::vector<std::int64_t>& at)
+{
+    std::vector<std::int16_t> data(std::size_t(frames) * 2, 0);
+    for (std::int64_t start : at)
+        for (std::int64_t i = start; i < std::min(frames, start + 20); ++i) data[std::size_t(2 * i + channel)] = value;
+    return data;
+}
+
+// Capture frames at which one channel rises above 0.1.
+std::vector<long> Rises(const std::vector<float>& heard, int channel)
+{
+    std::vector<long> out;
+    for (std::size_t i = 2; i + 1 < heard.size(); i += 2)
+        if (std::fabs(heard[i + channel]) > 0.1f && std::fabs(heard[i - 2 + channel]) <= 0.1f) out.push_back(long(i / 2));
+    return out;
+}
+
+// A follower sounds with its leader's frames: its pulses land on the
+// leader's, sample for sample, although the leader starts late, runs dry in
+// the middle and pauses, and although part of the follower comes too late.
+TEST(Playback, AFollowerIsHeardWithItsLeadersFrames)
+{
+    DiskDevice device;
+    ASSERT_TRUE(device.opened);
+    Handle leader = CreatePushStream(44100, 2);
+    Handle follower = CreatePushStream(44100, 2);
+    Handle other = CreatePushStream(48000, 2);
+    ASSERT_TRUE(leader && follower && other);
+    EXPECT_FALSE(FollowStream(other, leader, 0));
+    EXPECT_EQ(LastError(), ErrFormat) << "a follower plays at its leader's rate";
+    EXPECT_FALSE(FollowStream(leader, leader, 0));
+    EXPECT_EQ(FollowerFrame(follower, 0), -1);
+    EXPECT_EQ(LastError(), ErrNotAvail) << "follows nothing yet";
+
+    // The follower's frame f goes with the leader's frame 1000 + f.
+    ASSERT_TRUE(Play(leader));
+    ASSERT_TRUE(FollowStream(follower, leader, 1000));
+    EXPECT_FALSE(FollowStream(other, follower, 0));
+    EXPECT_EQ(LastError(), ErrNotAvail) << "a follower leads nothing";
+    ASSERT_TRUE(Play(follower));
+    EXPECT_EQ(FollowerFrame(follower, 31000), 30000);
+    const std::vector<std::int64_t> beats{2000, 12000, 31000, 52000, 70000};
+    std::vector<std::int64_t> followerBeats;
+    for (std::int64_t b : beats) followerBeats.push_back(b - 1000);
+    const auto lead = Pulses(80000, 1, 16384, beats);
+    const auto follow = Pulses(79000, 0, 16384, followerBeats);
+    // The follower is queued first, and nothing of it sounds while the
+    // leader has nothing (the device plays on meanwhile).
+    ASSERT_EQ(PushWrite(follower, follow.data(), 20000), 20000);
+    ASSERT_TRUE(audiotest::DevicePlays(device, 8192));
+    EXPECT_EQ(Position(follower), 0);
+    // The leader's first part, then it runs dry.
+    ASSERT_EQ(PushWrite(leader, lead.data(), 20000), 20000);
+    ASSERT_TRUE(WaitUntil([leader] { return GetState(leader) == Stalled; }, 60000));
+    ASSERT_TRUE(audiotest::DevicePlays(device, 4096));
+    EXPECT_EQ(Position(follower), 19000) << "the follower stalls with its leader";
+    ASSERT_EQ(PushWrite(leader, lead.data() + 40000, 60000), 60000);
+    // The follower's next part comes late: what the leader has played by
+    // then is skipped, and the rest lands in step.
+    ASSERT_TRUE(WaitUntil([leader] { return Position(leader) >= 36000; }, 60000));
+    ASSERT_EQ(PushWrite(follower, follow.data() + 40000, 59000), 59000);
+    // A pause of the leader pauses both.
+    ASSERT_TRUE(WaitUntil([leader] { return Position(leader) >= 45000; }, 60000));
+    ASSERT_TRUE(Pause(leader));
+    ASSERT_TRUE(audiotest::DevicePlays(device, 8192));
+    const std::int64_t pausedAt = Position(follower);
+    ASSERT_TRUE(audiotest::DevicePlays(device, 4096));
+    EXPECT_EQ(Position(follower), pausedAt);
+    ASSERT_TRUE(Play(leader));
+    ASSERT_TRUE(PushEnd(leader));
+    ASSERT_TRUE(PlaysOut(leader));
+    ASSERT_TRUE(audiotest::DevicePlays(device, 4096));
+    EXPECT_EQ(Position(follower), 79000) << "the follower went as far as its leader";
+
+    // A Stop of the leader keeps them in step: the leader's next frame goes
+    // with the follower's next one.
+    ASSERT_TRUE(Stop(leader));
+    EXPECT_EQ(FollowerFrame(follower, 0), 79000);
+    ASSERT_TRUE(FollowStream(follower, 0, 0));
+    EXPECT_EQ(FollowerFrame(follower, 0), -1) << "untied";
+    Free(leader);
+    Free(follower);
+    Free(other);
+
+    const std::vector<float> heard = ReadCapture(device.close());
+    const std::vector<long> heardLead = Rises(heard, 1);
+    const std::vector<long> heardFollow = Rises(heard, 0);
+    ASSERT_EQ(heardLead.size(), beats.size());
+    // The follower's pulse at leader frame 31000 was queued too late.
+    ASSERT_EQ(heardFollow.size(), beats.size() - 1);
+    EXPECT_EQ(heardFollow[0], heardLead[0]);
+    EXPECT_EQ(heardFollow[1], heardLead[1]);
+    EXPECT_EQ(heardFollow[2], heardLead[3]);
+    EXPECT_EQ(heardFollow[3], heardLead[4]);
+}
+
+// PushCutAt keeps what plays before a frame and says where the next write plays.
+TEST(Playback, PushCutAtAFrame)
+{
+    DiskDevice device;
+    ASSERT_TRUE(device.opened);
+    Handle h = CreatePushStream(44100, 2);
+    const auto ones = Dc(20000, 2, 8192);
+    ASSERT_EQ(PushWrite(h, ones.data(), 20000), 20000);
+    EXPECT_EQ(PushCutAt(h, 30000, 0), 20000) << "nothing queued there: the queue's end";
+    EXPECT_EQ(PushCutAt(h, 15000, 0), 15000);
+    EXPECT_EQ(QueuedFrames(h), 15000);
+    ASSERT_TRUE(Play(h));
+    ASSERT_TRUE(WaitUntil([h] { return Position(h) >= 10000; }, 60000));
+    // The device is past frame 5000: what is written for it is skipped.
+    const std::int64_t next = PushCutAt(h, 5000, 0);
+    EXPECT_EQ(next, 5000);
+    const std::int64_t position = Position(h);
+    const auto half = Dc(20000, 2, 16384);
+    ASSERT_EQ(PushWrite(h, half.data(), 20000), 20000);
+    EXPECT_EQ(QueuedFrames(h), 20000 - (position - 5000));
+    ASSERT_TRUE(PushEnd(h));
+    ASSERT_TRUE(PlaysOut(h));
+    EXPECT_EQ(Position(h), 25000);
+    EXPECT_EQ(PushCutAt(h, -1, 0), -1);
+    EXPECT_EQ(LastError(), ErrIllegalParam);
+    Free(h);
+}
+
 TEST(Playback, PlayerPlaysAFileAndKeepsItsPositionOnStop)
 {
     const QString dir = lvtest::MakeTempDir("player");

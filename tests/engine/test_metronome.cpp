@@ -70,6 +70,58 @@ TEST(Metronome, TempoChangeRestartsWithAClickAndStopIsImmediate)
     EXPECT_EQ(onsets[n - 2] - onsets[n - 3], 11025);
 }
 
+// Following a song's stream, the clicks sound with the song frames they are
+// laid for, sample for sample: not while the song has not started or runs
+// dry, again with the sound after a seam, and across a change of tempo the
+// beat in progress ends at the new tempo.
+TEST(Metronome, FollowsASongStreamFrameForFrame)
+{
+    Device device(3);
+    ASSERT_TRUE(device.opened);
+    Metronome metronome(MakeClick());
+    metronome.setVolume(100);
+    const lvaudio::Handle song = lvaudio::CreatePushStream(44100, 2);
+    ASSERT_NE(song, 0u);
+    ASSERT_TRUE(lvaudio::Play(song));  // stalled: nothing produced yet
+    metronome.followSong(song, 1000, 120);
+    EXPECT_TRUE(metronome.followsSong(song));
+    EXPECT_DOUBLE_EQ(metronome.beatBpm(), 120.0);
+    // Beats every 22050 frames from song frame 1000; from frame 60000 on
+    // silence, and beats again from 70000; from 100000 on 60 BPM: the beat
+    // begun at 92050 had 14100 frames to go, which last 28200 now.
+    metronome.restartAt(120, 60000, 70000);
+    metronome.changeTempoAt(60, 100000);
+    EXPECT_DOUBLE_EQ(metronome.beatBpm(), 60.0);
+    const std::vector<long> expected{1000, 23050, 45100, 70000, 92050, 128200, 172300};
+    // The song: a pulse in its right channel at each of those frames.
+    std::vector<std::int16_t> audio(2 * 190000, 0);
+    for (long at : expected)
+        for (long i = at; i < at + 30; ++i) audio[std::size_t(2 * i + 1)] = 16000;
+    ASSERT_TRUE(audiotest::DevicePlays(device, 8192));  // the song has nothing yet
+    ASSERT_EQ(lvaudio::PushWrite(song, audio.data(), 50000), 50000);
+    ASSERT_TRUE(PumpUntil([song] { return lvaudio::GetState(song) == lvaudio::Stalled; }, 60000));
+    ASSERT_TRUE(audiotest::DevicePlays(device, 8192));  // it runs dry for a while
+    ASSERT_EQ(lvaudio::PushWrite(song, audio.data() + 2 * 50000, 140000), 140000);
+    ASSERT_TRUE(lvaudio::PushEnd(song));
+    ASSERT_TRUE(PumpUntil([song] { return lvaudio::GetState(song) == lvaudio::Stopped; }, 60000));
+    metronome.stopBeats();
+    EXPECT_FALSE(metronome.followsSong(song));
+    lvaudio::Free(song);
+
+    // Left: the clicks alone; right less left: the song alone.
+    const std::vector<float> heard = device.heard();
+    std::vector<float> clicks(heard.size(), 0.0f), beats(heard.size(), 0.0f);
+    for (std::size_t i = 0; i + 1 < heard.size(); i += 2) {
+        clicks[i] = heard[i];
+        beats[i] = heard[i + 1] - heard[i];
+    }
+    const std::vector<long> clickAt = Onsets(clicks, 1e-3f, 2000);
+    const std::vector<long> beatAt = Onsets(beats, 0.1f, 2000);
+    ASSERT_EQ(beatAt.size(), expected.size());
+    ASSERT_EQ(clickAt.size(), expected.size()) << "a click where no beat is, or a beat without one";
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(clickAt[i], beatAt[i], 1) << "click " << i;
+}
+
 TEST(Metronome, TempoRulesAndASilentClick)
 {
     Metronome metronome(lvtest::MakeTempDir("none") + "/missing.wav");

@@ -1,0 +1,75 @@
+// The metronome with the song: while it follows playback its clicks go with
+// the song's own output stream (heard with the frames they are laid for), and
+// each seam of playback moves them: a loop repeat, a pause before it or a jump
+// starts the beats again with the sound after it, another tempo carries on
+// the beat in progress at the new tempo.
+#include "mainwindow.h"
+
+#include <cmath>
+
+#include "metronome.h"
+#include "stretchplayer.h"
+
+namespace {
+// A metronome that joins a song already playing starts this far ahead of what
+// is heard, so its first click is queued before the device gets there.
+constexpr double kJoinAheadSeconds = 0.05;
+}  // namespace
+
+std::int64_t MainWindow::joinAheadFrames() const
+{
+    return std::int64_t(kJoinAheadSeconds * engine->streamState->channelInfo.freq);
+}
+
+double MainWindow::metronomeBpmFor(double timeFactor) const
+{
+    if (!(timeFactor > 0.0)) return tempoPercent * baseBpm / 100.0;
+    return std::round(baseBpm / timeFactor * 100.0) / 100.0;
+}
+
+void MainWindow::metronomeWithFreshStart(bool start)
+{
+    if (!metronomeFollowsPlayback || !engine->IsOpen() || !(start || metronome->beatsRunning())) return;
+    metronome->followSong(engine->GetPlaybackStream(), 0, metronomeBpmFor(engine->GetAppliedTimeFactor()));
+}
+
+void MainWindow::startMetronome()
+{
+    if (!metronomeFollowsPlayback) {
+        metronome->startBeats();
+        return;
+    }
+    const lvaudio::Handle song = engine->GetPlaybackStream();
+    if (!song || metronome->followsSong(song)) return;
+    // Joins the song where it is heard next.
+    const std::int64_t ahead = engine->IsPlaying() ? joinAheadFrames() : 0;
+    metronome->followSong(song, engine->PushFramesHeard() + ahead, metronomeBpmFor(engine->GetAppliedTimeFactor()));
+}
+
+void MainWindow::stopLockedMetronome()
+{
+    if (metronomeFollowsPlayback && !metronome->followsSong(engine->GetPlaybackStream())) metronome->stopBeats();
+}
+
+void MainWindow::resumeMetronome()
+{
+    if (!metronomeFollowsPlayback) metronome->startBeats();
+    else if (engine->IsActive()) startMetronome();
+}
+
+void MainWindow::followMetronome()
+{
+    if (!metronomeFollowsPlayback || !metronome->followsSong(engine->GetPlaybackStream())) return;
+    CStretchPlayer::Seam seam;
+    if (engine->LatestSeam(&seam)) {
+        const double bpm = metronomeBpmFor(seam.timeFactor);
+        if (seam.jump) metronome->restartAt(bpm, seam.endsAt, seam.soundAt);
+        else if (int(bpm) != int(metronome->beatBpm())) metronome->changeTempoAt(bpm, seam.soundAt);
+        return;
+    }
+    // No seam ahead: the song's BPM changed; the beats take it from a moment
+    // just ahead of what is heard.
+    const double bpm = metronomeBpmFor(engine->GetAppliedTimeFactor());
+    if (int(bpm) == int(metronome->beatBpm())) return;
+    metronome->changeTempoAt(bpm, engine->PushFramesHeard() + joinAheadFrames());
+}
