@@ -69,7 +69,7 @@ void StretchBand::Reset(bool full, bool clearAnalysis)
         std::fill(regionStart_.begin(), regionStart_.end(), 0);
         std::fill(peaks_.begin(), peaks_.end(), 0);
         peakCount_ = 0;
-        meanMagnitude_ = smoothedMean_ = strongestHz_ = 0.0f;
+        meanMagnitude_ = smoothedMean_ = strongestHz_ = heldMax_ = 0.0f;
         frameRising_ = false;
     }
 }
@@ -235,7 +235,11 @@ void StretchBand::Synthesize(double time, double pitch, float* out, int hop, con
             // The level of each bin before the attack came in (its smoothed
             // magnitude before this frame).
             float* held = heldMagnitude_.data();
-            for (int i = 0; i < half; ++i) held[i] = std::max(0.5f * (3.0f * sm[i] - mag[i]), 0.0f);
+            heldMax_ = 0.0f;
+            for (int i = 0; i < half; ++i) {
+                held[i] = std::max(0.5f * (3.0f * sm[i] - mag[i]), 0.0f);
+                heldMax_ = std::max(heldMax_, held[i]);
+            }
         }
         shapeKept_ = keepShape_;
         // Each peak's phase runs on at its frequency, also for weak peaks (taking
@@ -247,8 +251,9 @@ void StretchBand::Synthesize(double time, double pitch, float* out, int hop, con
         // the frame's own phases; a tone that only swells keeps running. While
         // an attack passes through the frames, every peak that it brought takes
         // the frame's phases (its shape stays as it was played); a tone held
-        // through it (no louder than before the attack) keeps running, or the
-        // cross-fade from its running phases to the frame's would drop it out.
+        // through it (one of the strongest before the attack, and not much
+        // louder since) keeps running, or the cross-fade from its running
+        // phases to the frame's would drop it out.
         const float onset = frameRising_ ? 1.5f : 3.0f;
         const float* held = heldMagnitude_.data();
         for (int i = 0; i < peakCount_; ++i) {
@@ -258,7 +263,7 @@ void StretchBand::Synthesize(double time, double pitch, float* out, int hop, con
             bool fresh = mag[p] > onset * sm[p];
             if (keepShape_) {
                 const float before = std::max(std::max(held[std::max(p - 1, 0)], held[p]), held[p + 1]);
-                fresh = mag[p] > kHeldGrowth * before;
+                fresh = mag[p] > kHeldGrowth * before || before < kHeldShare * heldMax_;
             }
             if (fresh) {
                 sp[p] = ph[p];

@@ -70,6 +70,10 @@ private:
     bool shapeKept_ = false;  // keepShape_ as the last synthesis had it
     // Each bin's level before the attack that the frames now keep in shape.
     std::vector<float> heldMagnitude_;
-    // A peak this much louder than its bin was before the attack came with it.
-    static constexpr float kHeldGrowth = 2.0f;
+    float heldMax_ = 0.0f;  // the strongest of them
+    // A peak this much louder than its bin was before the attack came with it;
+    // one weaker than this share of the strongest held level goes with it too
+    // (the attack's shape in the weak bins keeps the round trips clean).
+    static constexpr float kHeldGrowth = 1.5f;
+    static constexpr float kHeldShare = 0.5f;
 };
