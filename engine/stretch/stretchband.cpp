@@ -30,6 +30,7 @@ int StretchBand::Init()
         previousPhase_.assign(arr, 0.0f);
         phase_.assign(arr, 0.0f);
         synthesisPhase_.assign(arr, 0.0f);
+        heldMagnitude_.assign(arr, 0.0f);
         regionStart_.assign(arr, 0);
         peaks_.assign(arr, 0);
     } catch (const std::bad_alloc&) {
@@ -62,12 +63,13 @@ void StretchBand::Reset(bool full, bool clearAnalysis)
     firstFrame_ = true;
     if (clearAnalysis) {
         for (auto* v : {&magnitude_, &smoothedMagnitude_, &frequency_, &frame_, &previousPhase_, &phase_,
-                        &synthesisPhase_})
+                        &synthesisPhase_, &heldMagnitude_})
             std::fill(v->begin(), v->end(), 0.0f);
+        shapeKept_ = false;
         std::fill(regionStart_.begin(), regionStart_.end(), 0);
         std::fill(peaks_.begin(), peaks_.end(), 0);
         peakCount_ = 0;
-        meanMagnitude_ = smoothedMean_ = 0.0f;
+        meanMagnitude_ = smoothedMean_ = strongestHz_ = heldMax_ = 0.0f;
         frameRising_ = false;
     }
 }
@@ -206,6 +208,7 @@ float StretchBand::Analyze(const float* block, int advance)
     }
     if (firstFrame_) std::copy(phase_.begin(), phase_.begin() + half, synthesisPhase_.begin());
     std::copy(phase_.begin(), phase_.begin() + half, previousPhase_.begin());
+    strongestHz_ = (bestBin != 0 && v >= 1.0f) ? v : 0.0f;
     if (bestBin != 0 && v >= 1.0f) return rate_ / v;
     return 1.0f;
 }
@@ -228,20 +231,41 @@ void StretchBand::Synthesize(double time, double pitch, float* out, int hop, con
         const int* pk = peaks_.data();
         const int* rs = regionStart_.data();
         const float u = static_cast<float>(time * pitch);
-        if (keepShape_) std::copy(ph, ph + half, sp);
+        if (keepShape_ && !shapeKept_) {
+            // The level of each bin before the attack came in (its smoothed
+            // magnitude before this frame).
+            float* held = heldMagnitude_.data();
+            heldMax_ = 0.0f;
+            for (int i = 0; i < half; ++i) {
+                held[i] = std::max(0.5f * (3.0f * sm[i] - mag[i]), 0.0f);
+                heldMax_ = std::max(heldMax_, held[i]);
+            }
+        }
+        shapeKept_ = keepShape_;
         // Each peak's phase runs on at its frequency, also for weak peaks (taking
         // their analysis phases would put them out of step with the frame before,
         // and the cross-fade would thin them out). The bins of its region keep
         // their distance in phase to it, stretched by the time ratio while the
         // peak grows (which keeps an attack's shape). A peak that grows fast (an
         // onset: by half in a frame that rises as a whole, else threefold) takes
-        // the frame's own phases; a tone that only swells keeps running.
+        // the frame's own phases; a tone that only swells keeps running. While
+        // an attack passes through the frames, every peak that it brought takes
+        // the frame's phases (its shape stays as it was played); a tone held
+        // through it (one of the strongest before the attack, and not much
+        // louder since) keeps running, or the cross-fade from its running
+        // phases to the frame's would drop it out.
         const float onset = frameRising_ ? 1.5f : 3.0f;
-        for (int i = 0; i < (keepShape_ ? 0 : peakCount_); ++i) {
+        const float* held = heldMagnitude_.data();
+        for (int i = 0; i < peakCount_; ++i) {
             const int p = pk[i];
             sp[p] += fac * (fr[p] - e * p) + g * p;
             const int r0 = rs[i], r1 = std::min(rs[i + 1], half);
-            if (mag[p] > onset * sm[p]) {
+            bool fresh = mag[p] > onset * sm[p];
+            if (keepShape_) {
+                const float before = std::max(std::max(held[std::max(p - 1, 0)], held[p]), held[p + 1]);
+                fresh = mag[p] > kHeldGrowth * before || before < kHeldShare * heldMax_;
+            }
+            if (fresh) {
                 sp[p] = ph[p];
                 for (int x = r0; x < r1; ++x) sp[x] = sp[p] + StretchWrapPhase(ph[x] - ph[p]);
             } else {

@@ -38,6 +38,9 @@ public:
     void SetKeepShape(bool on) { keepShape_ = on; }
     bool IsInitialised() const { return initialised_; }
     int Size() const { return size_; }
+    // Phase-vocoder mode: the frequency of the last frame's strongest peak in
+    // Hz (0: none).
+    float StrongestHz() const { return strongestHz_; }
 
     // Inspection (tests).
     int PeakCount() const { return peakCount_; }
@@ -55,6 +58,7 @@ private:
     std::vector<float> previousPhase_, phase_, synthesisPhase_;
     float meanMagnitude_ = 0.0f;
     float smoothedMean_ = 0.0f;
+    float strongestHz_ = 0.0f;
     bool frameRising_ = false;
     std::vector<int> regionStart_, peaks_;
     int peakCount_ = 0;
@@ -63,4 +67,13 @@ private:
     bool timeDomainMode_ = false;
     bool lambda200Mode_ = false;
     bool keepShape_ = false;
+    bool shapeKept_ = false;  // keepShape_ as the last synthesis had it
+    // Each bin's level before the attack that the frames now keep in shape.
+    std::vector<float> heldMagnitude_;
+    float heldMax_ = 0.0f;  // the strongest of them
+    // A peak this much louder than its bin was before the attack came with it;
+    // one weaker than this share of the strongest held level goes with it too
+    // (the attack's shape in the weak bins keeps the round trips clean).
+    static constexpr float kHeldGrowth = 1.5f;
+    static constexpr float kHeldShare = 0.5f;
 };

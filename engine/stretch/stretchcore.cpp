@@ -49,6 +49,19 @@ __attribute__((target_clones("avx2", "default"))) void AccumulateDifferences(con
     }
 }
 
+// sums[l] += x[p] * y[p + l] over the positions p, for lags l < lags.
+__attribute__((target_clones("avx2", "default"))) void AccumulateProducts(const float* x, const float* y,
+                                                                         const int* positions, int count, int lags,
+                                                                         float* sums)
+{
+    for (int i = 0; i < count; ++i) {
+        const float v = x[positions[i]];
+        const float* row = y + positions[i];
+#pragma GCC ivdep
+        for (int l = 0; l < lags; ++l) sums[l] += v * row[l];
+    }
+}
+
 // out[i] += in[i] * g (vectorised where the processor can: the same bits).
 __attribute__((target_clones("avx2", "default"))) void AddScaled(const float* in, float g, float* out, int n)
 {
@@ -66,6 +79,13 @@ constexpr float kAttackRise = 8.0f;
 constexpr float kAttackFloor = 1e-6f;  // mean square per frame below which nothing counts
 constexpr size_t kAttackCapacity = 256;  // attacks known at once (allocated at creation)
 constexpr int kMaxSearchStep = 4;  // the coarsest period search of a narrow band
+// How far (frames at 44100 Hz) a placed attack may move to keep a tone in
+// phase: 1.5 ms where a band reaches the highs that tell where an attack is
+// heard; 5 ms in a band below 2 kHz (its share of the attack moves, the highs
+// stay in place), which keeps tones down to 100 Hz in phase.
+constexpr int kShiftWhole = 66;
+constexpr int kShiftWholeLow = 220;
+constexpr double kLowBandTop = 2000.0;
 
 StretchCore::StretchCore(int channels, float rate, int quality)
     : channels_(channels), rate_(rate), rs_(rate * (1.0 / 44100.0)), quality_(quality)
@@ -247,6 +267,11 @@ int StretchCore::Init(StretchInputCallback callback)
         lastAnalysed_.assign(bandCount_, 0);
         offset_.assign(bandCount_, 0);
         lockedAttack_.assign(bandCount_, -1);
+        alignShift_.assign(bandCount_, 0);
+        splice_.assign(channels_, std::vector<float>(N0_, 0.0f));
+        alignScratch_.assign(2 * static_cast<size_t>(N0_), 0.0f);
+        splicePtr_.resize(channels_);
+        for (int c = 0; c < channels_; ++c) splicePtr_[c] = splice_[c].data();
         attacks_.reserve(kAttackCapacity);
         scan_.assign(channels_, std::vector<float>(2 * kAttackBlock, 0.0f));
         scanPtr_.assign(channels_, nullptr);
@@ -463,6 +488,7 @@ void StretchCore::Reset(bool full)
     std::fill(scanEnergy_.begin(), scanEnergy_.end(), 0.0f);
     for (auto& v : scan_) std::fill(v.begin(), v.end(), 0.0f);
     std::fill(lockedAttack_.begin(), lockedAttack_.end(), -1);
+    std::fill(alignShift_.begin(), alignShift_.end(), 0);
     std::fill(lastBlock_.begin(), lastBlock_.end(), -1);
     std::fill(weightsAdvance_.begin(), weightsAdvance_.end(), -1.0);
     std::fill(partialHz_.begin(), partialHz_.end(), 0.0);
@@ -1116,7 +1142,7 @@ void StretchCore::ScanAttacks(int64_t upTo, void* userData)
 // and reading goes on without jumps until the attack has passed the block's
 // start; no jump back crosses it afterwards. Elsewhere the position jumps by
 // whole periods to stay centred on the ideal position.
-void StretchCore::PlaceRead(int band, double m, double J)
+void StretchCore::PlaceRead(int band, double m, double J, void* userData)
 {
     double& A = readPos_[band];
     const double B = idealPos_[band];
@@ -1141,7 +1167,17 @@ void StretchCore::PlaceRead(int band, double m, double J)
             locked = t;  // too late to place it
             continue;
         }
-        A = a;
+        int shift = lambda_ == kStretchLambdaP ? 0 : AlignPlacement(band, A, a, t, J, userData);
+        // A small shift moves the whole block, attack and all (it is heard
+        // that much off its place); a larger one only the part before the attack.
+        const bool low = bandCount_ > 1 && edge_[band + 1] <= kLowBandTop;
+        if (std::abs(shift) <= (low ? kShiftWholeLow : kShiftWhole) * rs_) {
+            A = a + shift;
+            shift = 0;
+        } else {
+            A = a;
+        }
+        alignShift_[band] = shift;
         locked = t;
         return;
     }
@@ -1156,8 +1192,10 @@ void StretchCore::PlaceRead(int band, double m, double J)
 // Layout P playing slower: a block read before the next attack's place ends
 // where that attack starts, so that its long frames do not smear the attack
 // ahead of its time. The tone goes on through the cut part: it repeats the
-// last stretch of a whole number of periods (at least 1024 frames), or is
-// silent where the block holds less than that before the attack.
+// last stretch of a whole number of periods of the block's strongest partial
+// (at least 1024 frames; between samples, so that the partial runs on in
+// phase across each seam), or is silent where the block holds less than that
+// before the attack.
 void StretchCore::CutBeforeAttack(int band, int frames)
 {
     const int64_t start = intReadPos_[band] + offset_[band];
@@ -1165,16 +1203,135 @@ void StretchCore::CutBeforeAttack(int band, int frames)
         if (t <= lockedAttack_[band] || t < start) continue;
         if (t >= start + frames) return;
         const int cut = static_cast<int>(t - start);
-        const int period = std::max(1, static_cast<int>(std::lround(std::max(lastPeriod_[band], 1.0f))));
-        const int span = period * ((1024 + period - 1) / period);
+        const float hz = bands_[0][band]->StrongestHz();
+        const double period = hz > 0.0f ? rate_ / hz : 1.0;
+        const double span = period * std::ceil(1024.0 / period);
+        const int whole = static_cast<int>(span);
+        const float f = static_cast<float>(span - whole);
         for (int c = 0; c < channels_; ++c) {
             float* b = blockPtr_[c];
-            if (span > cut)
+            if (whole + 1 > cut) {
                 std::fill(b + cut, b + frames, 0.0f);
-            else
-                for (int i = cut; i < frames; ++i) b[i] = b[i - span];
+                continue;
+            }
+            // b[i] = the block span frames earlier, between b[i - whole - 1] and b[i - whole].
+            for (int i = cut; i < frames; ++i) b[i] = (1.0f - f) * b[i - whole] + f * b[i - whole - 1];
         }
         return;
+    }
+}
+
+// Guard between the shifted part of a block and its attack, and the length of
+// the cross-fade that joins them (frames at 44100 Hz).
+constexpr int kSpliceGuard = 32;
+constexpr int kSpliceFade = 64;
+
+int StretchCore::AlignPlacement(int band, double natural, double placed, int64_t t, double J, void* userData)
+{
+    const int N = size_[band];
+    const int64_t ns = static_cast<int64_t>(std::floor(natural)) + offset_[band];
+    const int64_t ps = static_cast<int64_t>(std::floor(placed)) + offset_[band];
+    const int reach = std::min(std::max(static_cast<int>(std::lround(0.5 * J)), 1), N / 4);
+    const int guard = static_cast<int>(kSpliceGuard * rs_ + 0.5);
+    // The stretch where the two blocks overlap the blocks before them, before
+    // the attack in both.
+    const int64_t before = std::min(t - ns, t - ps - reach) - guard;
+    const int length = static_cast<int>(std::min<int64_t>(N / 2, before));
+    if (length < std::max(64, reach)) return 0;
+    // The channels' mix: what the band would have read next at [0, length),
+    // the placed block's surroundings at [length, 2 length + 2 reach).
+    const int span = length + 2 * reach;
+    ReadInput(blockPtr_.data(), length, ns, userData);
+    for (int c = 0; c < channels_; ++c) std::copy(blockPtr_[c], blockPtr_[c] + length, splicePtr_[c]);
+    ReadInput(blockPtr_.data(), span, ps - reach, userData);
+    float* u = mix_.data();
+    float* v = u + length;
+    for (int i = 0; i < length; ++i) {
+        float x = 0.0f;
+        for (int c = 0; c < channels_; ++c) x += splicePtr_[c][i];
+        u[i] = x;
+    }
+    for (int i = 0; i < span; ++i) {
+        float x = 0.0f;
+        for (int c = 0; c < channels_; ++c) x += blockPtr_[c][i];
+        v[i] = x;
+    }
+    // What the band holds of them (a tone in another band would set the
+    // shift of one that does not hold it, and move its attacks for nothing).
+    if (bandCount_ > 1) {
+        BandLimit(band, u, length);
+        BandLimit(band, v, span);
+    }
+    // The natural read tapered to nothing at its ends, which leaves out what
+    // the filters make of the cut ends of both reads.
+    const float* welch = StretchWelchTable();
+    double energy = 0.0, weight = 0.0;
+    for (int i = 0; i < length; ++i) {
+        const float w = welch[static_cast<int64_t>(i) * kStretchWelchSize / length];
+        u[i] *= w;
+        energy += static_cast<double>(u[i]) * u[i];
+        weight += static_cast<double>(w) * w;
+    }
+    if (energy < static_cast<double>(kAttackFloor) * weight) return 0;
+    const int count = SearchPositions(length);
+    float* sums = lagSums_.data();
+    const int lags = 2 * reach + 1;
+    std::fill(sums, sums + lags, 0.0f);
+    AccumulateProducts(u, v, searchPositions_.data(), count, lags, sums);
+    // The closest match; of the peaks that come near it (a tone's successive
+    // periods), the one nearest to the attack's own place.
+    float most = sums[0];
+    for (int l = 1; l < lags; ++l) most = std::max(most, sums[l]);
+    if (!(most > 0.0f)) return 0;
+    const float near = most - 0.1f * (most - std::min(sums[reach], most));
+    int best = reach;
+    for (int k = 0; k <= reach; ++k) {
+        if (sums[reach - k] >= near) {
+            best = reach - k;
+            break;
+        }
+        if (sums[reach + k] >= near) {
+            best = reach + k;
+            break;
+        }
+    }
+    // Settle on the top of that peak.
+    while (best > 0 && sums[best - 1] > sums[best]) --best;
+    while (best + 1 < lags && sums[best + 1] > sums[best]) ++best;
+    return best - reach;
+}
+
+void StretchCore::BandLimit(int band, float* x, int n)
+{
+    const float lo = static_cast<float>(scaledEdge_[band]), hi = static_cast<float>(scaledEdge_[band + 1]);
+    if (hi < 0.5f * rate_ - 10.0f) StretchLowpass(x, n, hi, 0.70710678f, rate_, 1);
+    if (lo > 0.0f) {
+        float* low = alignScratch_.data();
+        std::copy(x, x + n, low);
+        StretchLowpass(low, n, lo, 0.70710678f, rate_, 1);
+        for (int i = 0; i < n; ++i) x[i] -= low[i];
+    }
+}
+
+void StretchCore::SpliceBeforeAttack(int band, int frames, void* userData)
+{
+    const int shift = alignShift_[band];
+    const int64_t start = intReadPos_[band] + offset_[band];
+    const int64_t at = lockedAttack_[band] - start;
+    const int guard = static_cast<int>(kSpliceGuard * rs_ + 0.5);
+    const int fade = std::max(1, static_cast<int>(kSpliceFade * rs_ + 0.5));
+    const int end = static_cast<int>(std::min<int64_t>(frames, std::min(at, at - shift) - guard));
+    if (shift == 0 || end <= 0) return;
+    ReadInput(splicePtr_.data(), end, start + shift, userData);
+    const int from = std::max(0, end - fade);
+    for (int c = 0; c < channels_; ++c) {
+        float* b = blockPtr_[c];
+        const float* s = splicePtr_[c];
+        for (int i = 0; i < from; ++i) b[i] = s[i];
+        for (int i = from; i < end; ++i) {
+            const float w = static_cast<float>(end - i) / static_cast<float>(end - from + 1);
+            b[i] = w * s[i] + (1.0f - w) * b[i];
+        }
     }
 }
 
@@ -1253,13 +1410,17 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
             // The split's window goes on as the block is read, unless layout P
             // first cuts an attack out of it.
             const bool cut = lambda200 && attackPlacing && m > 1.0;
-            const bool windowed = split && !cut;
+            // An overlap-added band whose placed attack lies ahead in this block.
+            const bool splice = !lambda200 && attackPlacing && alignShift_[j] != 0 &&
+                                lockedAttack_[j] >= intReadPos_[j] + offset_[j];
+            const bool windowed = split && !cut && !splice;
             if (windowed)
                 ReadInputWindowed(blockPtr_.data(), Nj, intReadPos_[j] + offset_[j], bandWelch_[j].data(),
                                   idle_ ? Nj / 2 : 0, userData);
             else
                 ReadInput(blockPtr_.data(), Nj, intReadPos_[j] + offset_[j], userData);
             if (cut) CutBeforeAttack(j, Nj);
+            if (splice) SpliceBeforeAttack(j, Nj, userData);
             // Several bands read between samples: a tone two bands share then
             // stays in phase in both through their jumps.
             const double between = multiBand ? readPos_[j] - std::floor(readPos_[j]) : 0.0;
@@ -1308,7 +1469,7 @@ int StretchCore::ProcessHop(float** hopOut, void* userData)
             const double unjumped = A;
             const int64_t placed = lockedAttack_[j];
             if (attackPlacing) {
-                PlaceRead(j, m, J);
+                PlaceRead(j, m, J, userData);
             } else {
                 // Back or ahead by whole periods once it strays half a period, so
                 // that it stays centred on the ideal position.

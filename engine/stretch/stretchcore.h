@@ -83,8 +83,19 @@ private:
     // heard once, where the time ratio wants it; CutBeforeAttack keeps an
     // attack out of layout P's blocks read before its place.
     void ScanAttacks(int64_t upTo, void* userData);
-    void PlaceRead(int band, double m, double period);
+    void PlaceRead(int band, double m, double period, void* userData);
     void CutBeforeAttack(int band, int frames);
+    // The overlap-added layouts: where band j's block read at `placed` (to
+    // place attack t) matches, before the attack, what the band would have read
+    // next (`natural`), within half its period: the shift (frames) that keeps a
+    // held tone in phase across the placement.
+    int AlignPlacement(int band, double natural, double placed, int64_t t, double period, void* userData);
+    // The part of band j's block before its placed attack read `alignShift_`
+    // frames later, joined to the attack by a short cross-fade.
+    void SpliceBeforeAttack(int band, int frames, void* userData);
+    // Band j's share of n samples (zero phase, in place; its edges as
+    // second-order filters).
+    void BandLimit(int band, float* x, int n);
     int SearchPositions(int limit);
     float EstimatePeriod(int band);
     float RefinePeriod(int band, int lag, int o);
@@ -187,6 +198,10 @@ private:
     std::vector<float*> scanPtr_;
     bool scanEnded_ = false;
     std::vector<int64_t> lockedAttack_;  // per band: the last attack placed (-1: none)
+    std::vector<int> alignShift_;        // per band: its placed attack's shift before the attack
+    std::vector<std::vector<float>> splice_;  // per channel: the shifted read (N0 frames)
+    std::vector<float*> splicePtr_;
+    std::vector<float> alignScratch_;  // BandLimit's low-pass (2 N0 frames)
     bool finished_ = false;
 
     // Pitch correction.

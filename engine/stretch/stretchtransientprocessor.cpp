@@ -156,11 +156,13 @@ void StretchTransientProcessor::ArrangeZeroPhase(const float* in, float* out) co
     }
 }
 
-void StretchTransientProcessor::Analyse(const float* s, float* mag, float* prev, float* ph, float* freq, int d)
+void StretchTransientProcessor::Analyse(const float* s, float* mag, float* prev, float* ph, float* freq, int d,
+                                        bool jumped)
 {
     const float b = rate_ / F_;
     const float binStep = 6.2831855f * d / F_;
     const float scale = static_cast<float>(N_) / d * 0.15915494f;
+    const float alias = b * static_cast<float>(N_) / static_cast<float>(std::abs(d));
     for (int k = 0; k < F_ / 2; ++k) {
         float re = s[2 * k], im = s[2 * k + 1];
         mag[k] = std::sqrt(re * re + im * im);
@@ -169,7 +171,11 @@ void StretchTransientProcessor::Analyse(const float* s, float* mag, float* prev,
         float dev = phi - prev[k] - k * binStep;
         prev[k] = phi;
         ph[k] = phi;
-        freq[k] = b * (k + scale * StretchWrapPhase(dev));
+        const float f = b * (k + scale * StretchWrapPhase(dev));
+        // Across a jump the turn of the phase knows the frequency only modulo
+        // `alias`: the one nearest to what the bin held before (a tone held
+        // through an attack stays in phase with itself).
+        freq[k] = jumped ? f + alias * std::round((freq[k] - f) / alias) : f;
     }
 }
 
@@ -310,10 +316,15 @@ int StretchTransientProcessor::Hop(float** hopOut, void* userData, double time, 
         for (int c = 0; c < channels_; ++c) transform(curPtr_[c], spec_[c].data(), 1.0f / meanHann_);
 
         const int64_t advance = readPos_ - prevReadPos_;
-        const int d = static_cast<int>(std::max<int64_t>(1, advance));
-        Analyse(monoSpec_.data(), monoMag_.data(), monoPrevPhase_.data(), monoPhase_.data(), monoFreq_.data(), d);
+        // Signed: a frame placed at an attack may be read before the last one.
+        const int d = advance == 0 ? 1 : static_cast<int>(advance);
+        // A frame placed at an attack jumps.
+        const bool jumped = onset && processed_;
+        Analyse(monoSpec_.data(), monoMag_.data(), monoPrevPhase_.data(), monoPhase_.data(), monoFreq_.data(), d,
+                jumped);
         for (int c = 0; c < channels_; ++c)
-            Analyse(spec_[c].data(), mag_[c].data(), prevPhase_[c].data(), phase_[c].data(), freq_[c].data(), d);
+            Analyse(spec_[c].data(), mag_[c].data(), prevPhase_[c].data(), phase_[c].data(), freq_[c].data(), d,
+                    jumped);
 
         // Positions.
         // (A frame placed at an attack jumps; its phases are reset below anyway.)

@@ -38,7 +38,10 @@ public:
     int OnsetCount() const { return onsets_; }
 
 private:
-    void Analyse(const float* spectrum, float* magnitude, float* prevPhase, float* phase, float* frequency, int d);
+    // jumped: the frame was not read one hop after the one before (an attack
+    // placed); the frequencies then keep to what the bins held.
+    void Analyse(const float* spectrum, float* magnitude, float* prevPhase, float* phase, float* frequency, int d,
+                 bool jumped);
     void ArrangeZeroPhase(const float* in, float* out) const;
     // Offset of the strongest energy rise in the first `frames` searched frames.
     int LocateAttack(int frames) const;
