@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,7 @@
 #include "infinityfootcontroller.h"
 #include "playlisthost.h"
 #include "previewplayer.h"
+#include "projectfileguard.h"
 #include "recentfiles.h"
 #include "songhost.h"
 #include "songtags.h"
@@ -256,14 +258,6 @@ public:
     const QStringList& loopActions() const { return loopActionLog; }
     void clearLoopActions() { loopActionLog.clear(); }
 
-    // ---- parts of the program that are not built yet: these do nothing
-    void showFileMenu();
-    void clickedInOpenButton();
-    void clickedInRecentFilesButton();
-    void createExportMenu();
-    void showRecordDialog();
-    void clickedInRipButton();
-
     // ---- equaliser (equalizer/dialog/mainwindoweq.cpp)
     void initEqualiser();
     void resetEQPreset(bool keep);
@@ -320,6 +314,10 @@ public:
     bool applyReverbToHighlight(const lvaudio::ReverbParameters& parameters);
 
     // ---- open commands and recent files (project/mainwindowopencommands.cpp)
+    // The panel's File, Open and (right click) recent-files entries.
+    void showFileMenu();
+    void clickedInOpenButton();
+    void clickedInRecentFilesButton();
     void selectSourceFile(bool nativeDialog);
     bool openFileAfterSavePrompt(const QString& path);
     void updateRecentFilesMenu();
@@ -379,6 +377,7 @@ public:
     QLocalSocket* getCompanionSocket() const { return companionSocket; }
 
     // ---- recording (record/mainwindowrecord.cpp)
+    void showRecordDialog();
     CRecordDialog* getRecordDialog();
     double playSongFromRecord();
     void pauseSongFromRecord();
@@ -388,6 +387,7 @@ public:
     void startInstanceOn(const QString& path);
 
     // ---- export (record/mainwindowexport.cpp)
+    void createExportMenu();
     static QString exportFileFilter();
     QString chooseWavExportTarget(const QString& title, bool stripSuffix);
     QString chooseExportDuplicateCount(const QString& title, const QString& initialPath, const QString& filter,
@@ -401,6 +401,9 @@ public:
     void applyEqPresetForExport(lvaudio::Handle stream, const LV_PRESET_DATA& preset);
     int exportBitrate = -1;        // kbps (bits per second for WMA) of the running export command
     int exportDuplicateCount = 1;  // passes of the export
+
+    // ---- CD ripping (record/mainwindowrip.cpp)
+    void clickedInRipButton();
 
     // ---- chord and marker CSV export (record/mainwindowcsvexport.cpp)
     void exportChordsToCsv(const QString& path);
@@ -483,7 +486,11 @@ public:
     void setGUIStates();
     void updateWindowTitle();
     void adjustQMLHeights();
+    // The panel's place for the chart and the position slider; kept, so a
+    // chart made after the panel said it (a box shown while the window is
+    // built lets the panel lay itself out first) still stands there.
     void placeChartWidgets(const QString& json);
+    void applyChartPlace();
     void showChartWidgets();
     // The song's sheet-music file (made by the notation program).
     void setMuseScoreFilePath(const QString& filePath);
@@ -566,6 +573,7 @@ public:
     int getQualityCode() const { return qualityCode; }
     bool isReapplyPending() const { return reapplyPending; }
     bool isRepeatAtEnd() const { return repeatAtEnd; }
+    bool isScrubbing() const { return scrubTimer.isActive(); }
     double getSongLength() const { return songLength; }
     double getBaseBpm() const { return baseBpm; }
     // Ends as the close button does, asking nothing (SIGINT, SIGTERM): the
@@ -757,8 +765,13 @@ private:
     // The tick's position on the slider, the time display and the cursor
     // (unless the user is moving the slider or a change waits for Play).
     void showHeardPosition(qint64 bytes);
-    // Applies what a project text holds to the chart, the engine and the panel.
-    void applyProjectReading(const ProjectReading& reading, bool fromFile);
+    // Applies what a project text holds to the chart, the engine and the
+    // panel; the loops the store refused are counted.
+    LoopsLeftOut applyProjectReading(const ProjectReading& reading, bool fromFile);
+    // Before a save replaces the project file: asks when the file changed on
+    // disk since this window read or wrote it, or holds loops this window
+    // left out that the save would drop.
+    ReplaceAnswer confirmReplacingProject();
     // Asks for the project file's name until one is chosen; empty when cancelled.
     QString askProjectSavePath();
     // Tells that the Project folder setting cannot be used for the song's
@@ -833,6 +846,7 @@ private:
     CWaveLineSeries* leftSeries = nullptr;
     CWaveLineSeries* rightSeries = nullptr;
     PositionSlider* positionSlider = nullptr;
+    QRect chartPlace;  // the chart's area as the panel laid it out last (x, y, width, height); null until then
     VocalReductionController* vocalReduction = nullptr;
     bool closing = false;
     QUndoStack* undoStack = nullptr;
@@ -843,6 +857,7 @@ private:
     double baseBpm = 116.0;
     bool bpmKnown = false;  // baseBpm is the song's detected (or confirmed) BPM, not the default
     QString projectPath;
+    ProjectFileGuard projectGuard;  // the project file as this window last read or wrote it
     QString museScorePath;
     bool startupDone = false;
     QString unusableFolderKind;  // a folder setting start-up could not use ("Temp"), empty when all were fine

@@ -227,8 +227,10 @@ void MainWindow::refreshPositionDisplay(bool updateSlider, qint64 bytePosition)
 void MainWindow::updateSliderRange()
 {
     if (!chart || !timeAxis || PeaksPerSecond <= 0) return;
-    const qint64 minUnits = qint64(timeAxis->GetMin());
-    const qint64 maxUnits = qint64(timeAxis->GetMax());
+    // Whole units of a view inside any song's reach (the axis holds doubles).
+    const auto units = [](double v) { return qint64(qBound(0.0, v, 1e15)); };
+    const qint64 minUnits = units(timeAxis->GetMin());
+    const qint64 maxUnits = units(timeAxis->GetMax());
     const double startBytes = double(engine->SecondsToBytes(double(minUnits / PeaksPerSecond)) / 100);
     const double endBytes = double(engine->SecondsToBytes(double(maxUnits / PeaksPerSecond)) / 100);
     positionSlider->SetVisibleWindow(startBytes, endBytes);
