@@ -218,7 +218,12 @@ TEST_F(HostileProjects, HostileNumbersInEveryFieldOpenPlayAndSave)
         }
         writeText(saved, text);
         w.onMenu_closeFile();
-        lvtest::MessageRecorder boxes;
+        // A loop at such positions is left out, and said so; the save then
+        // asks before it writes fewer loops than the file holds: overwrite.
+        lvtest::MessageRecorder boxes([](const MessageRequest& r) {
+            if (r.title == "Save Project?") return MessageAnswer{QMessageBox::Yes, false};
+            return MessageService::automaticAnswer(r);
+        });
         ASSERT_TRUE(w.openFileByType(saved));
         const double length = w.getSongLength();
         ASSERT_GT(length, 1.0);
@@ -239,7 +244,9 @@ TEST_F(HostileProjects, HostileNumbersInEveryFieldOpenPlayAndSave)
         EXPECT_LE(again.zoom, length);
         EXPECT_TRUE(std::isfinite(again.viewSpan) && std::isfinite(again.viewCentre));
         for (const MessageRequest& r : boxes.requests())
-            EXPECT_TRUE(r.text.startsWith("Couldn't find KeyFinder")) << r.text.toStdString();
+            EXPECT_TRUE(r.text.startsWith("Couldn't find KeyFinder") || r.title == "Loops Left Out" ||
+                        r.title == "Save Project?")
+                << r.title.toStdString() << ": " << r.text.toStdString();
         ASSERT_TRUE(lvwin::waitForAnalyses());
     }
     w.onMenu_closeFile();
