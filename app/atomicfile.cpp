@@ -170,7 +170,10 @@ bool AtomicFile::commit()
         return false;
     }
     int e = injectedError(FileWriteStep::Rename, target_);
-    if (!e && ::rename(nativePath(temporary_).constData(), nativePath(target_).constData()) != 0) e = errno;
+    // renameat rather than rename: system-call tracers (strace -P) match the
+    // target's path only on the *at form, and the updater's tests stop it there.
+    if (!e && ::renameat(AT_FDCWD, nativePath(temporary_).constData(), AT_FDCWD, nativePath(target_).constData()) != 0)
+        e = errno;
     if (e) {
         fail(FileWriteStep::Rename, e);
         QIODevice::close();
