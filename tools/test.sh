@@ -17,6 +17,9 @@ if [ -f engine/stretch/CMakeLists.txt ]; then
     ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "stretch|engine|audioedit|wavectrl|chordrecognizer|projecttext|beatcore|playlistreaders"
 fi
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_BUILD_BENCH=ON
+# Line tables only: backtraces keep their file and line, and the hundred test
+# programs, each linked with the whole window, take a quarter of the disk.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_BUILD_BENCH=ON \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 600
