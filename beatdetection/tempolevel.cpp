@@ -12,15 +12,16 @@ constexpr double kLowest = 40.0, kHighest = 240.0;  // BPM range of a beat
 constexpr double kGridStep = 1.005;                 // periodicity scan: 0.5 % steps
 constexpr double kClearPulse = 3.0;                 // clarity below this: no beat
 constexpr double kActive = 2.0;                     // onset activity below this: a steady sound, no beat
-constexpr double kCloseScore = 0.25;                // a rival octave this near is asked about
 constexpr double kPeakRise = 1.5;                   // an onset peak rises this far above the average rise
 
 // What a level's score is made of (see LevelScorer::score), and the
 // weights, fitted on rendered arrangements (pop, ballad, rock, waltz, funk
-// and shuffle, 50-200 BPM, with and without drums, clean and through
-// room, tape, radio and live chains) so that the true beat scores highest
-// (a softmax over each song's candidates, checked on songs left out of the
-// fit); bench/analysis's fit_tempo_levels fits them again.
+// and shuffle, 50-200 BPM, with and without drums; grooves with a loud,
+// even hi-hat or shaker over a slower beat; plain click tracks; clean and
+// through room, tape, radio and live chains) so that the true beat scores
+// highest (a softmax over each song's candidates, the tempo songs counted
+// twice, checked on corpora left out of the fit); bench/analysis's
+// fit_tempo_levels fits them again.
 enum Feature {
     Backbeat,           // bass drum and snare alternate on these pulses
     CurveFigure,        // the level is the tempo curve's figure
@@ -40,11 +41,13 @@ enum Feature {
     RepeatsHalf,        // ... at half of it
     RepeatsThrice,      // ... at three times it
     RepeatsThird,       // ... at a third of it
+    HalfAccent,         // the pulses halfway between unlike the level's own
+    HighHalfAccent,     // the same above 750 Hz
     FeatureCount
 };
 constexpr std::array<double, FeatureCount> kWeights = {
-    2.7797, 2.1689, 1.6067, -1.7231, -1.9356, 0.8368, -1.2466, -1.6976, -4.3028,
-    0.9522, -1.6589, -0.7293, -8.6692, 7.3218, 5.5449, 1.2502, 7.4162, -3.4835};
+    2.9503, 2.2890, 1.6929, -2.0574, -2.7625, 1.1971, -2.7548, -1.3733, -6.0783, 0.6451,
+    -2.2293, -0.8817, -10.9569, 9.1865, 6.1927, 0.7311, 7.9747, -2.0775, 0.4666, -0.8151};
 
 // The onsets of one track, averaged by phase within a period of p values,
 // smoothed around the circle.
@@ -123,6 +126,16 @@ std::vector<double> Compressed(const std::vector<float>& x)
 
 std::vector<double> Plain(const std::vector<float>& x) { return std::vector<double>(x.begin(), x.end()); }
 
+// Each value spread over its neighbours (1/4, 1/2, 1/4): an onset that falls
+// on the edge of two hops repeats alike at every fractional period.
+std::vector<double> Smoothed(const std::vector<double>& y)
+{
+    std::vector<double> out(y.size());
+    for (size_t i = 0; i < y.size(); ++i)
+        out[i] = 0.5 * y[i] + 0.25 * (i > 0 ? y[i - 1] : y[i]) + 0.25 * (i + 1 < y.size() ? y[i + 1] : y[i]);
+    return out;
+}
+
 // Each value less the mean of the second around it, negatives cut.
 std::vector<double> LocalRise(const std::vector<double>& y)
 {
@@ -194,13 +207,15 @@ struct Level {
     double bpm;
     Features features;
     double score;
+    bool rivalOnly = false;
 };
 
 class LevelScorer {
 public:
     LevelScorer(const OnsetTracks& t, double estimate)
         : rate(t.rate), estimate(estimate), all(Compressed(*t.all)), low(Plain(*t.low)), high(Plain(*t.high)),
-          lowRise(LocalRise(low)), repeats(LocalRise(all)), lowRepeats(lowRise), highRepeats(LocalRise(high)),
+          lowRise(LocalRise(low)), repeats(Smoothed(LocalRise(all))), lowRepeats(Smoothed(lowRise)),
+          highRepeats(Smoothed(LocalRise(high))),
           lowPeakRate(PeakRate(lowRise, rate))
     {
     }
@@ -228,11 +243,10 @@ public:
         }
         f[LowDensity] = std::log2(lowPeakRate * 60.0 / bpm);
         f[LowDensitySquared] = f[LowDensity] * f[LowDensity];
+        f[HalfAccent] = Accent(all, p / 2.0, 2);
+        f[HighHalfAccent] = Accent(high, p / 2.0, 2);
         return f;
     }
-
-    // Their weighted sum.
-    double score(double bpm) const { return Weighed(features(bpm)); }
 
     // How strongly the high band answers the low band half a bar of two
     // pulses later (the snare after the bass drum), -1 .. 1.
@@ -317,15 +331,58 @@ std::vector<Level> Levels(double estimate, const LevelScorer& scorer, double* cl
         for (double r : {1.0, 0.5, 2.0, 1.0 / 3.0, 3.0}) candidates.push_back(refined * r);
     }
     std::vector<Level> levels;
-    for (double bpm : candidates) {
-        if (bpm < kLowest || bpm > kHighest) continue;
-        bool seen = false;
-        for (const Level& l : levels) seen |= Near(bpm, l.bpm);
-        if (seen) continue;
+    auto add = [&](double bpm, bool rivalOnly) {
+        if (bpm < kLowest || bpm > kHighest) return;
+        for (const Level& l : levels)
+            if (Near(bpm, l.bpm)) return;
         const Features f = scorer.features(bpm);
-        levels.push_back({bpm, f, Weighed(f)});
+        levels.push_back({bpm, f, Weighed(f), rivalOnly});
+    };
+    for (double bpm : candidates) add(bpm, false);
+    // Every level's octaves too, so that each has its rivals among them;
+    // these are scored as rivals only.
+    for (size_t i = 0, n = levels.size(); i < n; ++i) {
+        const double bpm = levels[i].bpm;
+        add(bpm * 2.0, true);
+        add(bpm / 2.0, true);
     }
     return levels;
+}
+
+double OctavesFrom(double bpm, double centre) { return std::fabs(std::log2(bpm / centre)); }
+
+// The best scored level and its rival octave. Where the scores hardly part
+// them, the song does not decide: the octave a musician would count is the
+// default, and the user is asked when both are tempi one counts in.
+TempoLevel Pick(const std::vector<TempoCandidate>& levels, const OctaveRule& rule)
+{
+    TempoLevel result;
+    if (levels.empty()) return result;
+    const TempoCandidate& best = *std::max_element(levels.begin(), levels.end(), [](const TempoCandidate& a, const TempoCandidate& b) {
+        return a.rivalOnly != b.rivalOnly ? a.rivalOnly : a.score < b.score;
+    });
+    result.beat = true;
+    result.bpm = best.bpm;
+    const TempoCandidate* rival = nullptr;
+    for (const TempoCandidate& l : levels)
+        if ((Near(l.bpm, best.bpm * 2.0) || Near(l.bpm, best.bpm / 2.0)) && (!rival || l.score > rival->score))
+            rival = &l;
+    if (!rival) return result;
+    result.alternative = rival->bpm;
+    if (best.score - rival->score >= rule.undecided) return result;
+    if (OctavesFrom(rival->bpm, rule.counted) < OctavesFrom(best.bpm, rule.counted))
+        std::swap(result.bpm, result.alternative);
+    auto plausible = [&rule](double bpm) { return bpm >= rule.lowest && bpm <= rule.highest; };
+    result.close = plausible(result.bpm) && plausible(result.alternative);
+    return result;
+}
+
+std::vector<TempoCandidate> AsCandidates(const std::vector<Level>& levels)
+{
+    std::vector<TempoCandidate> out;
+    for (const Level& l : levels)
+        out.push_back({l.bpm, l.score, std::vector<double>(l.features.begin(), l.features.end()), l.rivalOnly});
+    return out;
 }
 
 // Tracks that can be read, of a sound that changes enough to pulse (a held
@@ -344,38 +401,25 @@ bool Usable(const OnsetTracks& tracks)
 
 TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
 {
-    TempoLevel result;
-    if (!Usable(tracks)) return result;
+    if (!Usable(tracks)) return {};
     const LevelScorer scorer(tracks, estimate);
-    const std::vector<Level> levels = Levels(estimate, scorer, &result.clarity);
-    if (levels.empty()) return result;
-    const Level best = *std::max_element(levels.begin(), levels.end(),
-                                         [](const Level& a, const Level& b) { return a.score < b.score; });
-    result.beat = true;
-    result.bpm = best.bpm;
-    // The rival octave: the better scored of double and half.
-    double rivalScore = -1e300;
-    for (double bpm : {best.bpm * 2.0, best.bpm / 2.0}) {
-        if (bpm < kLowest || bpm > kHighest) continue;
-        const double s = scorer.score(bpm);
-        if (s > rivalScore) {
-            rivalScore = s;
-            result.alternative = bpm;
-        }
-    }
-    result.close = result.alternative > 0.0 && best.score - rivalScore < kCloseScore;
+    double clarity = 0.0;
+    TempoLevel result = Pick(AsCandidates(Levels(estimate, scorer, &clarity)), OctaveRule());
+    result.clarity = clarity;
     return result;
+}
+
+TempoLevel PickTempoLevel(const std::vector<TempoCandidate>& candidates, const OctaveRule& rule)
+{
+    return Pick(candidates, rule);
 }
 
 std::vector<TempoCandidate> TempoCandidates(double estimate, const OnsetTracks& tracks)
 {
-    std::vector<TempoCandidate> out;
-    if (!Usable(tracks)) return out;
+    if (!Usable(tracks)) return {};
     const LevelScorer scorer(tracks, estimate);
     double clarity = 0.0;
-    for (const Level& l : Levels(estimate, scorer, &clarity))
-        out.push_back({l.bpm, l.score, std::vector<double>(l.features.begin(), l.features.end())});
-    return out;
+    return AsCandidates(Levels(estimate, scorer, &clarity));
 }
 
 const std::vector<std::string>& TempoFeatureNames()
@@ -383,7 +427,8 @@ const std::vector<std::string>& TempoFeatureNames()
     static const char* const list[] = {
         "Backbeat", "CurveFigure", "CurveHalf", "CurveDouble", "Accent2", "Accent3", "Accent4",
         "HighAccent2", "HighAccent3", "HighAccent4", "LowDensity", "LowDensitySquared", "LowRepeats",
-        "HighRepeats", "RepeatsTwice", "RepeatsHalf", "RepeatsThrice", "RepeatsThird"};
+        "HighRepeats", "RepeatsTwice", "RepeatsHalf", "RepeatsThrice", "RepeatsThird", "HalfAccent",
+        "HighHalfAccent"};
     static_assert(sizeof(list) / sizeof(list[0]) == FeatureCount, "a name for each feature");
     static const std::vector<std::string> names(std::begin(list), std::end(list));
     return names;

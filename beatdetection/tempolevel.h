@@ -18,7 +18,7 @@ struct TempoLevel {
     bool beat = false;        // false: no regular pulse worth a tempo
     double bpm = 0.0;         // the beat
     double alternative = 0.0; // the nearest rival octave (0: none)
-    bool close = false;       // the rival is about as likely as the beat
+    bool close = false;       // nothing decides between them: ask
     double clarity = 0.0;     // how far the song's pulse stands out of its onsets
 };
 
@@ -41,7 +41,20 @@ struct TempoCandidate {
     double bpm = 0.0;
     double score = 0.0;
     std::vector<double> features;
+    bool rivalOnly = false;  // an octave of a level, scored as its rival, never chosen itself
 };
 std::vector<TempoCandidate> TempoCandidates(double estimate, const OnsetTracks& tracks);
+// Where the scores of the best level and its rival octave lie closer than
+// undecided, nothing in the song decides: the octave nearer counted is the
+// default, and the question offers the other when both lie within lowest ..
+// highest, the tempi musicians count in.
+struct OctaveRule {
+    double undecided = 0.25;
+    double counted = 120.0;
+    double lowest = 50.0, highest = 200.0;
+};
+// The choice ChooseTempoLevel makes among scored candidates (the fit
+// scores them with its own weights first); clarity is left 0.
+TempoLevel PickTempoLevel(const std::vector<TempoCandidate>& candidates, const OctaveRule& rule = OctaveRule());
 const std::vector<std::string>& TempoFeatureNames();
 const std::vector<double>& TempoFeatureWeights();

@@ -9,6 +9,12 @@
 //             hall 30 cents sharp, with noise);
 //   tempi     24 songs at 50-200 BPM (half of them 50-104), with and without
 //             drums, 30-120 s, some "recorded";
+//   busy top  10 songs at 86-112 BPM whose loud, even hi-hat, shaker or
+//             tambourine plays eighths or sixteenths over kick and snare on
+//             the beats (some "recorded"): the beat, not the eighths;
+//   clicks    12 click tracks at 60-200 BPM in nine sounds (tones, noise,
+//             the General MIDI metronome, wood block, side stick, cowbell,
+//             claves), some with accents, two "recorded": the clicks;
 //   short     songs of 10-28 s: no estimate is the right answer;
 //   low rate  renders at 8000, 11025, 16000 and 22050 Hz;
 //   no beat   faint noise and a pure 440 Hz sine: no estimate.
@@ -21,9 +27,12 @@
 // a hit is no value. CPU (user + system) of each, and for a 4-minute song,
 // as ratios.
 //
-// usage: bench_analysis [--quick] [--ours-only] [--keep DIR] [--seed N]
-//   --keep DIR  renders the corpus into DIR and reuses what is there
-//   --seed N    another corpus of the same shape (default 1)
+// usage: bench_analysis [--quick] [--ours-only] [--keep DIR] [--seed N | --seeds LIST]
+//   --keep DIR    renders the corpus into DIR and reuses what is there
+//   --seed N      another corpus of the same shape (default 1)
+//   --seeds LIST  several corpora in one run ("1-3", "1,4,7"), each in
+//                 DIR/seedN, with the beat figures of every seed beside the
+//                 peers' at the end
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -167,51 +176,32 @@ struct Tally {
 
 QString Ratio(double ours, double peer) { return peer > 0 ? QString::number(ours / peer, 'f', 2) : "-"; }
 
-}  // namespace
+// The beat figures of one corpus: songs within 4 % of their tempo per
+// group (and all with a tempo), for us and the two peers.
+struct BeatFigures {
+    struct Hits {
+        int ours = 0, aubio = 0, essentia = 0, count = 0;
+        void add(bool a, bool b, bool c) { ours += a, aubio += b, essentia += c, ++count; }
+    };
+    std::map<QString, Hits> groups;
+    Hits all, none;  // all songs with a tempo; songs where no estimate is right
+    int questions = 0;
+    double oursCpu = 0, aubioCpu = 0, essentiaCpu = 0;
+};
 
-int main(int argc, char** argv)
+struct Run {
+    QString work;
+    bool peers = true, essentia = true;
+};
+
+void KeyTable(const std::vector<Song>& songs, const Run& run)
 {
-    QCoreApplication app(argc, argv);
-    bool quick = false, oursOnly = false;
-    QString keep;
-    unsigned seed = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--quick")) quick = true;
-        else if (!std::strcmp(argv[i], "--ours-only")) oursOnly = true;
-        else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = QString::fromLocal8Bit(argv[++i]);
-        else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) seed = unsigned(std::atoi(argv[++i]));
-    }
-    QTemporaryDir temp;
-    const QString work = temp.path();
-    const QString corpusDir = keep.isEmpty() ? work : keep;
-    QDir().mkpath(corpusDir);
-    const bool peers = !oursOnly;
-    const bool essentiaThere = QFileInfo::exists(QFileInfo(LV_KEYPEER_SCRIPT).absolutePath() + "/node_modules/essentia.js");
-    if (peers && !essentiaThere)
-        std::printf("(essentia.js is not installed: run \"npm install\" in bench/analysis/keypeer)\n");
-
-    Corpus corpus(corpusDir, seed);
-    const std::vector<Song> songs = corpus.make(quick);
-    if (!keep.isEmpty()) {
-        // The truth beside a kept corpus: file, key (or -), tempo (0: none), what.
-        QFile list(corpusDir + "/truth.txt");
-        if (list.open(QIODevice::WriteOnly | QIODevice::Text)) {
-            for (const Song& s : songs)
-                list.write(QString("%1\t%2\t%3\t%4\n")
-                               .arg(QFileInfo(s.wav).fileName(), s.tonic >= 0 ? lvtest::KeyName(s.tonic, s.minor) : "-")
-                               .arg(s.bpm)
-                               .arg(s.what)
-                               .toUtf8());
-        }
-    }
-
-    // ---- key
     std::map<QString, Tally> ours, floor, essentia;
     int minorRight = 0, majorRight = 0, minorCount = 0, majorCount = 0;
     std::printf("KEY\n%-10s %-22s %-5s %-5s %-5s %-9s  %s\n", "group", "song", "truth", "ours", "floor", "essentia",
                 "arrangement");
     for (const Song& s : songs) {
-        if (s.tonic < 0 || s.group == "short" || s.group == "tempi") continue;
+        if (s.tonic < 0 || s.group == "short" || s.group == "tempi" || s.group == "busy top") continue;
         const QString truth = lvtest::KeyName(s.tonic, s.minor);
         const RunResult mine = RunChild(LV_KEYFINDER, {"--audio_file", s.wav});
         const QString ourKey = mine.out.section(':', 1);
@@ -222,7 +212,7 @@ int main(int argc, char** argv)
         const QString floorKey = PlainKrumhanslKey(QFile::encodeName(s.wav).toStdString());
         floor[s.group].add(KeyScore(floorKey, s.tonic, s.minor), CpuSelf() - before);
         QString peerKey = "-";
-        if (peers && essentiaThere) {
+        if (run.peers && run.essentia) {
             const RunResult peer = RunChild("node", {LV_KEYPEER_SCRIPT, s.wav});
             if (peer.ok) peerKey = peer.out.section(' ', 0, 1);
             essentia[s.group].add(KeyScore(peerKey, s.tonic, s.minor), peer.cpu);
@@ -242,65 +232,167 @@ int main(int argc, char** argv)
                                           : "-");
     }
     std::printf("  exact: major %d/%d, minor %d/%d\n\n", majorRight, majorCount, minorRight, minorCount);
+}
 
-    // ---- BPM
-    int hits = 0, cases = 0, aubioHits = 0, essentiaHits = 0, questions = 0, noneRight = 0, noneCases = 0;
-    int aubioNone = 0, essentiaNone = 0;
-    double oursCpu = 0, aubioCpu = 0, essentiaCpu = 0;
+BeatFigures BpmTable(const std::vector<Song>& songs, const Run& run)
+{
+    BeatFigures f;
     std::printf("BPM (curve: the tempo curve's own figure; clarity: how far the pulse stands out)\n"
                 "%-10s %-24s %6s %8s %6s %8s %9s %6s %5s  %s\n",
                 "group", "song", "truth", "shown", "asks", "aubio", "essentia", "curve", "clar", "arrangement");
     for (const Song& s : songs) {
         if (!s.bpmCase) continue;
-        const BpmShown mine = DetectOurs(s.wav, work);
+        const BpmShown mine = DetectOurs(s.wav, run.work);
         const QString shown = mine.choice.known ? QString::number(mine.choice.bpm) : "-";
         const QString asks = mine.choice.ask ? QString("%1?").arg(mine.choice.alternative) : "";
         double aubioBpm = -1, essentiaBpm = -1;
-        if (peers) {
+        if (run.peers) {
             const RunResult aubio = RunChild("aubio", {"tempo", s.wav});
             aubioBpm = aubio.ok ? aubio.out.section(' ', 0, 0).toDouble() : 0.0;
-            aubioCpu += aubio.cpu;
-            if (essentiaThere) {
+            f.aubioCpu += aubio.cpu;
+            if (run.essentia) {
                 QString input = s.wav;
                 if (s.group == "low rate") {
-                    input = work + "/peer44k.wav";
+                    input = run.work + "/peer44k.wav";
                     lvtest::Run("sox", {s.wav, "-r", "44100", input});
                 }
                 const RunResult peer = RunChild("node", {QFileInfo(LV_KEYPEER_SCRIPT).absolutePath() + "/essentia_bpm.js", input});
                 essentiaBpm = peer.ok ? peer.out.section(' ', 0, 0).toDouble() : 0.0;
-                essentiaCpu += peer.cpu;
+                f.essentiaCpu += peer.cpu;
             }
         }
-        oursCpu += mine.cpu;
+        f.oursCpu += mine.cpu;
         const double ourValue = mine.choice.known ? mine.choice.bpm : 0.0;
         if (s.bpm > 0) {
-            ++cases;
-            hits += BpmHit(ourValue, s.bpm);
-            aubioHits += BpmHit(aubioBpm, s.bpm);
-            essentiaHits += BpmHit(essentiaBpm, s.bpm);
+            const bool a = BpmHit(ourValue, s.bpm), b = BpmHit(aubioBpm, s.bpm), c = BpmHit(essentiaBpm, s.bpm);
+            f.all.add(a, b, c);
+            f.groups[s.group].add(a, b, c);
         } else {
-            ++noneCases;
-            noneRight += !mine.choice.known;
-            aubioNone += aubioBpm == 0.0;
-            essentiaNone += essentiaBpm == 0.0;
+            f.none.add(!mine.choice.known, aubioBpm == 0.0, essentiaBpm == 0.0);
         }
-        questions += mine.choice.ask;
+        f.questions += mine.choice.ask;
         std::printf("%-10s %-24s %6s %8s %6s %8s %9s %6.1f %5.1f  %s\n", s.group.toUtf8().constData(),
                     s.name.toUtf8().constData(), s.bpm > 0 ? QString::number(s.bpm).toUtf8().constData() : "-",
                     shown.toUtf8().constData(), asks.toUtf8().constData(),
-                    peers ? QString::number(aubioBpm, 'f', 1).toUtf8().constData() : "",
-                    peers && essentiaThere ? QString::number(essentiaBpm, 'f', 1).toUtf8().constData() : "",
+                    run.peers ? QString::number(aubioBpm, 'f', 1).toUtf8().constData() : "",
+                    run.peers && run.essentia ? QString::number(essentiaBpm, 'f', 1).toUtf8().constData() : "",
                     mine.detail.estimate, mine.detail.level.clarity, s.what.toUtf8().constData());
         std::fflush(stdout);
     }
-    std::printf("\nwithin 4 %% (octave included): ours %d/%d, aubio %d/%d, essentia.js %d/%d\n", hits, cases, aubioHits,
-                cases, essentiaHits, cases);
+    std::printf("\nwithin 4 %% (octave included): ours %d/%d, aubio %d/%d, essentia.js %d/%d\n", f.all.ours, f.all.count,
+                f.all.aubio, f.all.count, f.all.essentia, f.all.count);
     std::printf("no estimate where none is right: ours %d/%d, aubio %d/%d, essentia.js %d/%d; questions asked: %d\n",
-                noneRight, noneCases, aubioNone, noneCases, essentiaNone, noneCases, questions);
-    std::printf("CPU s: ours %.2f, aubio %.2f, essentia.js %.2f (ours/aubio %s, ours/essentia.js %s)\n\n", oursCpu,
-                aubioCpu, essentiaCpu, Ratio(oursCpu, aubioCpu).toUtf8().constData(),
-                Ratio(oursCpu, essentiaCpu).toUtf8().constData());
+                f.none.ours, f.none.count, f.none.aubio, f.none.count, f.none.essentia, f.none.count, f.questions);
+    std::printf("CPU s: ours %.2f, aubio %.2f, essentia.js %.2f (ours/aubio %s, ours/essentia.js %s)\n\n", f.oursCpu,
+                f.aubioCpu, f.essentiaCpu, Ratio(f.oursCpu, f.aubioCpu).toUtf8().constData(),
+                Ratio(f.oursCpu, f.essentiaCpu).toUtf8().constData());
+    return f;
+}
 
+// The beat figures of every corpus side by side with the peers', and how
+// many times the peers' hits ours are.
+void BeatSummary(const std::vector<std::pair<unsigned, BeatFigures>>& figures)
+{
+    std::printf("BEAT PER SEED: songs within 4 %% of their tempo (octave included); ratios are ours / peer\n");
+    std::printf("%-4s %-30s %7s %7s %11s  %10s %16s\n", "seed", "songs", "ours", "aubio", "essentia.js", "ours/aubio",
+                "ours/essentia.js");
+    auto line = [](unsigned seed, const QString& what, const BeatFigures::Hits& h) {
+        auto of = [&h](int n) { return QString("%1/%2").arg(n).arg(h.count); };
+        std::printf("%-4u %-30s %7s %7s %11s  %10s %16s\n", seed, what.toUtf8().constData(),
+                    of(h.ours).toUtf8().constData(), of(h.aubio).toUtf8().constData(),
+                    of(h.essentia).toUtf8().constData(), Ratio(h.ours, h.aubio).toUtf8().constData(),
+                    Ratio(h.ours, h.essentia).toUtf8().constData());
+    };
+    static const std::pair<const char*, const char*> named[] = {
+        {"tempi", "tempo songs 50-200 BPM"}, {"busy top", "busy top (hi-hat, shaker)"},
+        {"clicks", "click tracks 60-200 BPM"}, {"low rate", "low sample rates"}};
+    for (const auto& [seed, f] : figures) {
+        for (const auto& [group, text] : named)
+            if (f.groups.count(group)) line(seed, text, f.groups.at(group));
+        line(seed, "all with a tempo", f.all);
+        line(seed, "no estimate where none is right", f.none);
+        std::printf("%-4u %-30s %7d\n", seed, "questions asked", f.questions);
+    }
+    std::printf("\n");
+}
+
+// "3", "1-3" or "1,4,7".
+std::vector<unsigned> SeedList(const QString& text)
+{
+    std::vector<unsigned> seeds;
+    for (const QString& part : text.split(',', Qt::SkipEmptyParts)) {
+        const QStringList range = part.split('-');
+        const unsigned a = range.value(0).toUInt(), b = range.size() > 1 ? range.value(1).toUInt() : a;
+        for (unsigned s = a; s >= 1 && s <= b; ++s) seeds.push_back(s);
+    }
+    return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    bool quick = false, oursOnly = false;
+    QString keep;
+    std::vector<unsigned> seeds{1};
+    bool seedFolders = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--quick")) quick = true;
+        else if (!std::strcmp(argv[i], "--ours-only")) oursOnly = true;
+        else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) seeds = {unsigned(std::atoi(argv[++i]))};
+        else if (!std::strcmp(argv[i], "--seeds") && i + 1 < argc) {
+            seeds = SeedList(QString::fromLocal8Bit(argv[++i]));
+            seedFolders = true;
+        }
+    }
+    if (seeds.empty()) {
+        std::fprintf(stderr, "usage: bench_analysis [--quick] [--ours-only] [--keep DIR] [--seed N | --seeds LIST]\n");
+        return 1;
+    }
+    QTemporaryDir temp;
+    Run run;
+    run.work = temp.path();
+    run.peers = !oursOnly;
+    run.essentia = QFileInfo::exists(QFileInfo(LV_KEYPEER_SCRIPT).absolutePath() + "/node_modules/essentia.js");
+    if (run.peers && !run.essentia)
+        std::printf("(essentia.js is not installed: run \"npm install\" in bench/analysis/keypeer)\n");
+
+    std::vector<std::pair<unsigned, BeatFigures>> figures;
+    QString firstCorpus;
+    for (unsigned seed : seeds) {
+        const QString base = keep.isEmpty() ? run.work : keep;
+        const QString corpusDir = seedFolders ? QString("%1/seed%2").arg(base).arg(seed) : base;
+        QDir().mkpath(corpusDir);
+        if (firstCorpus.isEmpty()) firstCorpus = corpusDir;
+        Corpus corpus(corpusDir, seed);
+        const std::vector<Song> songs = corpus.make(quick);
+        if (!keep.isEmpty()) {
+            // The truth beside a kept corpus: file, key (or -), tempo (0: none), what.
+            QFile list(corpusDir + "/truth.txt");
+            if (list.open(QIODevice::WriteOnly | QIODevice::Text)) {
+                for (const Song& s : songs)
+                    list.write(QString("%1\t%2\t%3\t%4\n")
+                                   .arg(QFileInfo(s.wav).fileName(), s.tonic >= 0 ? lvtest::KeyName(s.tonic, s.minor) : "-")
+                                   .arg(s.bpm)
+                                   .arg(s.what)
+                                   .toUtf8());
+            }
+        }
+        std::printf("==== corpus seed %u\n", seed);
+        KeyTable(songs, run);
+        figures.push_back({seed, BpmTable(songs, run)});
+        // A corpus made only for this run goes once measured (the first
+        // one gives the 4-minute song below).
+        if (keep.isEmpty() && corpusDir != firstCorpus) QDir(corpusDir).removeRecursively();
+    }
+    BeatSummary(figures);
+
+    const QString work = run.work;
+    const bool peers = run.peers, essentiaThere = run.essentia;
+    const unsigned seed = seeds.front();
+    Corpus corpus(firstCorpus, seed);
     // ---- one 4-minute song
     lvtest::ArrangementSpec longSong;
     longSong.bpm = 120;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -55,6 +56,12 @@ public:
         const QString wav = dir + "/" + name + ".wav";
         const lvtest::ProcessResult r = lvtest::Run("sox", {source, wav, "trim", "0", QString::number(seconds)});
         return r.exitCode == 0 ? wav : QString();
+    }
+    QString click(const QString& name, const lvtest::ClickSpec& spec)
+    {
+        const QString wav = dir + "/" + name + ".wav";
+        if (QFileInfo(wav).size() > 1000) return wav;
+        return lvtest::MakeClickTrack(wav, spec) ? wav : QString();
     }
     QString sox(const QString& name, const QStringList& args, int rate = 44100)
     {
@@ -125,6 +132,60 @@ public:
                 s.what += QString(", %1").arg(lvtest::RecordingName(kind));
             }
             s.what += QString(", %1 s").arg(spec.seconds);
+            add(s);
+        }
+        // Loud, even hi-hats, shakers or tambourines in eighths or sixteenths
+        // over kick and snare on the beats, 86-112 BPM (most near 96-100):
+        // the beat, not the eighths.
+        static const double grooves[] = {96, 100, 88, 98, 104, 92, 97, 112, 95, 102, 86, 108};
+        for (int i = 0; i < 10; i += quick ? 3 : 1) {
+            lvtest::ArrangementSpec spec;
+            spec.busyTop = true;
+            spec.bpm = grooves[(i + seed) % 12];
+            spec.tonic = (i * 7 + int(seed) * 5) % 12;
+            spec.minor = (i + seed) % 3 == 0;
+            spec.seconds = 40 + (i * 19 + seed * 7) % 50;
+            spec.seed = seed * 1000 + 600 + unsigned(i);
+            Song s;
+            s.group = "busy top";
+            s.bpmCase = true;
+            s.name = QString("busytop_%1_%2").arg(i).arg(spec.bpm);
+            s.tonic = spec.tonic;
+            s.minor = spec.minor;
+            s.bpm = spec.bpm;
+            s.wav = arranged(s.name, spec, 44100, &s.what);
+            if (i % 3 == 1 && !s.wav.isEmpty()) {
+                const auto kind = lvtest::Recording((i / 3 + seed) % 4);
+                s.wav = recorded(s.wav, kind);
+                s.what += QString(", %1").arg(lvtest::RecordingName(kind));
+            }
+            s.what += QString(", %1 s").arg(spec.seconds);
+            add(s);
+        }
+        // Click tracks, 60-200 BPM: the clicks are the beat.
+        static const double clicks[] = {60, 72, 84, 96, 108, 120, 132, 144, 150, 165, 180, 200};
+        static const int accents[] = {0, 0, 4, 3, 2, 0, 4};
+        for (int i = 0; i < 12; i += quick ? 4 : 1) {
+            lvtest::ClickSpec spec;
+            spec.bpm = std::clamp(clicks[i] + double(int((seed * 7 + unsigned(i) * 3) % 7) - 3), 60.0, 200.0);
+            spec.sound = lvtest::ClickSound((unsigned(i) + seed) % lvtest::kClickSounds);
+            spec.accentEvery = accents[(unsigned(i) * 2 + seed) % 7];
+            spec.seconds = 35 + (i * 17 + int(seed) * 11) % 86;
+            Song s;
+            s.group = "clicks";
+            s.bpmCase = true;
+            s.name = QString("click_%1_%2_%3_%4").arg(spec.bpm).arg(int(spec.sound)).arg(spec.accentEvery).arg(spec.seconds);
+            s.bpm = spec.bpm;
+            s.what = QString("%1 clicks%2, %3 s")
+                         .arg(lvtest::ClickSoundName(spec.sound))
+                         .arg(spec.accentEvery ? QString(", an accent every %1 beats").arg(spec.accentEvery) : QString())
+                         .arg(spec.seconds);
+            s.wav = click(s.name, spec);
+            if (i % 6 == 5 && !s.wav.isEmpty()) {
+                const auto kind = lvtest::Recording((unsigned(i) / 6 + seed) % 4);
+                s.wav = recorded(s.wav, kind);
+                s.what += QString(", %1").arg(lvtest::RecordingName(kind));
+            }
             add(s);
         }
         // Too short for an estimate.

@@ -6,25 +6,45 @@
 // within 4 % of the song's tempo. The fit makes the right level score
 // highest among each song's candidates (softmax over the candidates,
 // L2-regularised, on standardised features). Printed: for each seed, the
-// songs placed within 4 % by the weights fitted on the other seeds (left
-// out), and by the weights in use; then the weights fitted on all seeds, in
-// the order of kWeights.
+// songs the window's choice places within 4 % (the tempo songs, the busy
+// tops, the click tracks and all songs with a tempo) and the questions it
+// asks, with the weights fitted on the other seeds (left out) and with the
+// weights in use; with --check, the same for seeds never used in the fit;
+// then the weights fitted on all fitted seeds, in the order of kWeights.
 //
-// usage: fit_tempo_levels --keep DIR [--seeds N] [--lambda L]
+// usage: fit_tempo_levels --keep DIR [--seeds N] [--check M] [--jobs J] [--lambda L]
+//                         [--cases FILE] [--discard] [--undecided U] [--counted C] [--misses]
+//                         [--drop FEATURE,...] [--skip GROUP,...] [--weigh GROUP=W,...]
+//        fit_tempo_levels --show FILE
 //   --keep DIR   corpora in DIR/seed1 .. DIR/seedN, made there and reused
-//   --seeds N    how many corpora (default 12)
+//   --seeds N    how many corpora to fit on (default 12)
+//   --check M    M more corpora (seeds N+1 .. N+M), held out of the fit
+//   --jobs J     corpora made and analysed side by side (default 3)
 //   --lambda L   regularisation (default 0.003)
+//   --cases FILE the detected candidates kept in FILE: read from it when it
+//                is there (the corpora are not analysed again), else written
+//   --discard    each corpus removed once analysed (a few GB less on disk)
+//   --undecided U, --counted C  the octave rule counted with (OctaveRule
+//                in tempolevel.h; its defaults where not given)
+//   --misses     names each song the fitted weights miss
+//   --drop F,..  fits without these features (their weights stay 0)
+//   --skip G,..  fits without the songs of these groups (still counted)
+//   --weigh G=W,.. a song of group G counts W times in the fit (default 1)
+//   --show FILE  one song's candidate levels, best first, with what their
+//                scores are made of (each feature times its weight)
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <map>
+#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "analysiscopies.h"
@@ -36,7 +56,8 @@ namespace {
 
 struct Case {
     unsigned seed = 0;
-    bool tempoSet = false;  // one of the 24 tempo songs
+    QString group;  // the corpus's group ("tempi": the 24 tempo songs)
+    double bpm = 0.0;
     std::vector<TempoCandidate> candidates;
     std::vector<bool> right;
 };
@@ -54,19 +75,93 @@ std::vector<Case> Detect(const QString& folder, unsigned seed)
             continue;
         BeatDetector detector;
         const BeatDetector::Result r = detector.analyseFile(bpm);
-        if (!r.finished || r.estimate <= 0) continue;
         Case c;
         c.seed = seed;
-        c.tempoSet = s.group == "tempi";
-        c.candidates = TempoCandidates(
-            r.estimate, {&detector.onsets(), &detector.lowOnsets(), &detector.highOnsets(), detector.onsetRate()});
+        c.group = s.group;
+        c.bpm = s.bpm;
+        // A song without an estimate has no candidates: a miss in the counts.
+        if (r.finished && r.estimate > 0)
+            c.candidates = TempoCandidates(
+                r.estimate, {&detector.onsets(), &detector.lowOnsets(), &detector.highOnsets(), detector.onsetRate()});
         for (const TempoCandidate& t : c.candidates) c.right.push_back(std::fabs(t.bpm - s.bpm) <= 0.04 * s.bpm);
-        if (std::find(c.right.begin(), c.right.end(), true) != c.right.end()) cases.push_back(c);
+        cases.push_back(c);
     }
     return cases;
 }
 
+// The detected cases kept in a text file, to try other fits and rules on
+// the same features: one line per case (seed, group, tempo, candidates),
+// one per candidate (bpm, right, features).
+void SaveCases(const QString& path, const std::vector<Case>& cases)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) return;
+    QTextStream out(&f);
+    out.setRealNumberPrecision(10);
+    for (const Case& c : cases) {
+        out << "case\t" << c.seed << '\t' << c.group << '\t' << c.bpm << '\t' << c.candidates.size() << '\n';
+        for (size_t i = 0; i < c.candidates.size(); ++i) {
+            out << c.candidates[i].bpm << '\t' << int(c.right[i]) + 2 * int(c.candidates[i].rivalOnly);
+            for (double v : c.candidates[i].features) out << '\t' << v;
+            out << '\n';
+        }
+    }
+}
+
+bool LoadCases(const QString& path, std::vector<Case>* cases)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    const size_t d = TempoFeatureNames().size();
+    while (!f.atEnd()) {
+        const QStringList head = QString::fromUtf8(f.readLine()).trimmed().split('\t');
+        if (head.size() != 5 || head[0] != "case") return false;
+        Case c;
+        c.seed = head[1].toUInt();
+        c.group = head[2];
+        c.bpm = head[3].toDouble();
+        for (int i = 0, n = head[4].toInt(); i < n; ++i) {
+            const QStringList row = QString::fromUtf8(f.readLine()).trimmed().split('\t');
+            if (size_t(row.size()) != d + 2) return false;
+            TempoCandidate t;
+            t.bpm = row[0].toDouble();
+            for (size_t k = 0; k < d; ++k) t.features.push_back(row[int(k) + 2].toDouble());
+            c.candidates.push_back(t);
+            t.rivalOnly = row[1].toInt() & 2;
+            c.right.push_back(row[1].toInt() & 1);
+        }
+        cases->push_back(c);
+    }
+    return true;
+}
+
+// The corpora of seeds 1 .. last side by side, a few at a time.
+std::vector<Case> DetectAll(const QString& keep, unsigned last, unsigned jobs, bool discard)
+{
+    std::vector<Case> all;
+    for (unsigned first = 1; first <= last; first += jobs) {
+        std::vector<std::future<std::vector<Case>>> running;
+        for (unsigned seed = first; seed < first + jobs && seed <= last; ++seed) {
+            const QString folder = QString("%1/seed%2").arg(keep).arg(seed);
+            QDir().mkpath(folder);
+            running.push_back(std::async(std::launch::async, Detect, folder, seed));
+        }
+        for (auto& r : running) {
+            const std::vector<Case> some = r.get();
+            all.insert(all.end(), some.begin(), some.end());
+        }
+        if (discard)
+            for (unsigned seed = first; seed < first + jobs && seed <= last; ++seed)
+                QDir(QString("%1/seed%2").arg(keep).arg(seed)).removeRecursively();
+    }
+    return all;
+}
+
 using Weights = std::vector<double>;
+
+std::set<std::string> gDropped;  // features left out of the fit (weight 0)
+std::set<std::string> gSkipped;  // groups of songs left out of the fit (still counted)
+std::map<std::string, double> gWeights;  // how much a song of a group counts in the fit (1 where not named)
 
 double Score(const Weights& w, const TempoCandidate& t)
 {
@@ -98,57 +193,114 @@ Weights Fit(const std::vector<Case>& cases, unsigned leftOut, double lambda)
         std::vector<double> gradient(d, 0.0);
         double songs = 0.0;
         for (const Case& c : cases) {
-            if (c.seed == leftOut) continue;
+            // Only songs with a right candidate teach anything.
+            bool learnable = false;
+            for (size_t i = 0; i < c.right.size(); ++i) learnable |= c.right[i] && !c.candidates[i].rivalOnly;
+            if (c.seed == leftOut || gSkipped.count(c.group.toStdString()) || !learnable) continue;
             std::vector<double> p(c.candidates.size());
             double top = -1e300;
             for (size_t i = 0; i < p.size(); ++i) {
                 p[i] = 0.0;
                 for (size_t k = 0; k < d; ++k) p[i] += w[k] * c.candidates[i].features[k] / spread[k];
-                top = std::max(top, p[i]);
+                if (!c.candidates[i].rivalOnly) top = std::max(top, p[i]);
             }
             double all = 0.0, right = 0.0;
             for (size_t i = 0; i < p.size(); ++i) {
-                p[i] = std::exp(p[i] - top);
+                p[i] = c.candidates[i].rivalOnly ? 0.0 : std::exp(p[i] - top);
                 all += p[i];
                 if (c.right[i]) right += p[i];
             }
+            const double weight = gWeights.count(c.group.toStdString()) ? gWeights.at(c.group.toStdString()) : 1.0;
             for (size_t i = 0; i < p.size(); ++i) {
-                const double g = p[i] / all - (c.right[i] ? p[i] / right : 0.0);
+                const double g = weight * (p[i] / all - (c.right[i] ? p[i] / right : 0.0));
                 for (size_t k = 0; k < d; ++k) gradient[k] += g * c.candidates[i].features[k] / spread[k];
             }
-            songs += 1.0;
+            songs += weight;
         }
-        for (size_t k = 0; k < d; ++k) w[k] -= 0.5 * (gradient[k] / std::max(1.0, songs) + lambda * w[k]);
+        for (size_t k = 0; k < d; ++k)
+            if (!gDropped.count(TempoFeatureNames()[k]))
+                w[k] -= 0.5 * (gradient[k] / std::max(1.0, songs) + lambda * w[k]);
     }
     for (size_t k = 0; k < d; ++k) w[k] /= spread[k];
     return w;
 }
 
+// The groups reported on their own, then all songs with a tempo.
+const char* const kGroups[] = {"tempi", "busy top", "clicks"};
+constexpr size_t kGroupCount = sizeof(kGroups) / sizeof(kGroups[0]);
+
 struct Hits {
-    int all = 0, allCount = 0, tempi = 0, tempiCount = 0;
+    int hits[kGroupCount + 1] = {};
+    int count[kGroupCount + 1] = {};
+    int asked = 0;
+    void add(const Hits& o)
+    {
+        for (size_t g = 0; g <= kGroupCount; ++g) hits[g] += o.hits[g], count[g] += o.count[g];
+        asked += o.asked;
+    }
+    QString text() const
+    {
+        QString t;
+        for (size_t g = 0; g <= kGroupCount; ++g) t += QString(" %1/%2").arg(hits[g], 3).arg(count[g], -3);
+        return t + QString(" %1").arg(asked, 4);
+    }
 };
 
-// Songs of the seed whose best scored candidate is right (the weights in
-// use where w is empty).
+// Songs of the seed shown within 4 % of their tempo by the window's choice
+// among the candidates scored with w (the weights in use where w is empty).
+OctaveRule gRule;
+bool gMisses = false;  // print the songs missed with fitted weights
+
 Hits Count(const std::vector<Case>& cases, unsigned seed, const Weights& w)
 {
     Hits h;
     for (const Case& c : cases) {
         if (c.seed != seed) continue;
-        size_t best = 0;
-        for (size_t i = 1; i < c.candidates.size(); ++i) {
-            const double a = w.empty() ? c.candidates[i].score : Score(w, c.candidates[i]);
-            const double b = w.empty() ? c.candidates[best].score : Score(w, c.candidates[best]);
-            if (a > b) best = i;
-        }
-        ++h.allCount;
-        h.all += c.right[best];
-        if (c.tempoSet) {
-            ++h.tempiCount;
-            h.tempi += c.right[best];
-        }
+        std::vector<TempoCandidate> scored = c.candidates;
+        for (TempoCandidate& t : scored) t.score = Score(w.empty() ? TempoFeatureWeights() : w, t);
+        const TempoLevel level = PickTempoLevel(scored, gRule);
+        const bool hit = std::fabs(level.bpm - c.bpm) <= 0.04 * c.bpm;
+        if (gMisses && !hit && !w.empty())
+            std::printf("     miss: seed %u %-8s %6.1f shown %6.1f%s\n", c.seed, c.group.toUtf8().constData(), c.bpm,
+                        level.bpm, level.close ? QString(" (asks %1)").arg(level.alternative, 0, 'f', 1).toUtf8().constData() : "");
+        for (size_t g = 0; g < kGroupCount; ++g)
+            if (c.group == kGroups[g]) h.hits[g] += hit, ++h.count[g];
+        h.hits[kGroupCount] += hit, ++h.count[kGroupCount];
+        h.asked += level.close;
     }
     return h;
+}
+
+// What the window's detection weighs for one song.
+int Show(const QString& file)
+{
+    QTemporaryDir temp;
+    const std::string key = QFile::encodeName(temp.path() + "/k.wav").toStdString();
+    const std::string bpm = QFile::encodeName(temp.path() + "/b.wav").toStdString();
+    if (MakeAnalysisCopies(QFile::encodeName(file).toStdString(), key, bpm, {}, {}) != AnalysisCopyResult::Made) {
+        std::fprintf(stderr, "cannot read %s\n", file.toUtf8().constData());
+        return 2;
+    }
+    BeatDetector detector;
+    const BeatDetector::Result r = detector.analyseFile(bpm);
+    const OnsetTracks tracks{&detector.onsets(), &detector.lowOnsets(), &detector.highOnsets(), detector.onsetRate()};
+    const TempoLevel level = ChooseTempoLevel(r.estimate, tracks);
+    std::printf("curve %.1f; beat %s %.1f, rival %.1f%s, clarity %.1f\n", r.estimate, level.beat ? "yes" : "no",
+                level.bpm, level.alternative, level.close ? " (asked)" : "", level.clarity);
+    std::vector<TempoCandidate> candidates = TempoCandidates(r.estimate, tracks);
+    std::sort(candidates.begin(), candidates.end(),
+              [](const TempoCandidate& a, const TempoCandidate& b) { return a.score > b.score; });
+    const std::vector<std::string>& names = TempoFeatureNames();
+    const std::vector<double>& w = TempoFeatureWeights();
+    std::printf("%7s %7s", "bpm", "score");
+    for (const std::string& n : names) std::printf(" %6.6s", n.c_str());
+    std::printf("\n");
+    for (const TempoCandidate& c : candidates) {
+        std::printf("%7.1f %7.2f", c.bpm, c.score);
+        for (size_t k = 0; k < names.size(); ++k) std::printf(" %6.2f", w[k] * c.features[k]);
+        std::printf("\n");
+    }
+    return 0;
 }
 
 }  // namespace
@@ -156,49 +308,76 @@ Hits Count(const std::vector<Case>& cases, unsigned seed, const Weights& w)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString keep;
-    unsigned seeds = 12;
+    QString keep, kept;
+    unsigned seeds = 12, check = 0, jobs = 3;
     double lambda = 0.003;
+    bool discard = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--seeds") && i + 1 < argc) seeds = unsigned(std::max(2, std::atoi(argv[++i])));
+        else if (!std::strcmp(argv[i], "--check") && i + 1 < argc) check = unsigned(std::max(0, std::atoi(argv[++i])));
+        else if (!std::strcmp(argv[i], "--jobs") && i + 1 < argc) jobs = unsigned(std::max(1, std::atoi(argv[++i])));
         else if (!std::strcmp(argv[i], "--lambda") && i + 1 < argc) lambda = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--misses")) gMisses = true;
+        else if (!std::strcmp(argv[i], "--discard")) discard = true;
+        else if (!std::strcmp(argv[i], "--weigh") && i + 1 < argc)
+            for (const QString& pair : QString(argv[++i]).split(','))
+                gWeights[pair.section('=', 0, 0).toStdString()] = pair.section('=', 1).toDouble();
+        else if (!std::strcmp(argv[i], "--skip") && i + 1 < argc)
+            for (const QString& name : QString(argv[++i]).split(',')) gSkipped.insert(name.toStdString());
+        else if (!std::strcmp(argv[i], "--drop") && i + 1 < argc)
+            for (const QString& name : QString(argv[++i]).split(',')) gDropped.insert(name.toStdString());
+        else if (!std::strcmp(argv[i], "--cases") && i + 1 < argc) kept = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--undecided") && i + 1 < argc) gRule.undecided = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--counted") && i + 1 < argc) gRule.counted = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--show") && i + 1 < argc) return Show(QString::fromLocal8Bit(argv[++i]));
     }
     if (keep.isEmpty()) {
-        std::fprintf(stderr, "usage: fit_tempo_levels --keep DIR [--seeds N] [--lambda L]\n");
+        std::fprintf(stderr, "usage: fit_tempo_levels --keep DIR [--seeds N] [--check M] [--jobs J] [--lambda L]\n"
+                             "                        [--cases FILE] [--discard] [--undecided U] [--counted C] [--misses]\n"
+                             "                        [--drop FEATURE,...] [--skip GROUP,...] [--weigh GROUP=W,...]\n"
+                             "       fit_tempo_levels --show FILE\n");
         return 1;
     }
 
-    // The corpora side by side, a few at a time.
-    std::vector<Case> cases;
-    const unsigned parallel = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned first = 1; first <= seeds; first += parallel) {
-        std::vector<std::future<std::vector<Case>>> running;
-        for (unsigned seed = first; seed < first + parallel && seed <= seeds; ++seed) {
-            const QString folder = QString("%1/seed%2").arg(keep).arg(seed);
-            QDir().mkpath(folder);
-            running.push_back(std::async(std::launch::async, Detect, folder, seed));
-        }
-        for (auto& r : running) {
-            const std::vector<Case> some = r.get();
-            cases.insert(cases.end(), some.begin(), some.end());
-        }
+    std::vector<Case> all, cases, checks;
+    const unsigned last = seeds + check;
+    if (kept.isEmpty() || !LoadCases(kept, &all)) {
+        all = DetectAll(keep, last, jobs, discard);
+        if (!kept.isEmpty()) SaveCases(kept, all);
     }
+    for (const Case& c : all)
+        if (c.seed <= last) (c.seed <= seeds ? cases : checks).push_back(c);
 
-    std::printf("seed   left out: tempo songs  all      in use: tempo songs  all\n");
+    QString head;
+    for (const char* g : kGroups) head += QString(" %1").arg(g, -7);
+    head += " all     asked";
+    std::printf("seed  left out of the fit:%s   |   in use:%s\n", head.toUtf8().constData(), head.toUtf8().constData());
     Hits out, inUse;
     for (unsigned seed = 1; seed <= seeds; ++seed) {
         const Hits a = Count(cases, seed, Fit(cases, seed, lambda)), b = Count(cases, seed, {});
-        std::printf("%4u   %13d/%-2d %4d/%-3d      %13d/%-2d %4d/%-3d\n", seed, a.tempi, a.tempiCount, a.all, a.allCount,
-                    b.tempi, b.tempiCount, b.all, b.allCount);
-        out.tempi += a.tempi, out.tempiCount += a.tempiCount, out.all += a.all, out.allCount += a.allCount;
-        inUse.tempi += b.tempi, inUse.tempiCount += b.tempiCount, inUse.all += b.all, inUse.allCount += b.allCount;
+        std::printf("%4u %s   | %s\n", seed, a.text().toUtf8().constData(), b.text().toUtf8().constData());
+        out.add(a);
+        inUse.add(b);
     }
-    std::printf("total  %13d/%-3d %4d/%-4d     %13d/%-3d %4d/%-4d\n", out.tempi, out.tempiCount, out.all, out.allCount,
-                inUse.tempi, inUse.tempiCount, inUse.all, inUse.allCount);
+    std::printf("all  %s   | %s\n", out.text().toUtf8().constData(), inUse.text().toUtf8().constData());
     const Weights w = Fit(cases, 0, lambda);
-    std::printf("\nfitted on all seeds (kWeights):\n");
+    if (check > 0) {
+        std::printf("\nheld out (never in the fit), with the weights fitted on seeds 1-%u:\n", seeds);
+        Hits held, heldInUse;
+        for (unsigned seed = seeds + 1; seed <= last; ++seed) {
+            const Hits a = Count(checks, seed, w), b = Count(checks, seed, {});
+            std::printf("%4u %s   | %s\n", seed, a.text().toUtf8().constData(), b.text().toUtf8().constData());
+            held.add(a);
+            heldInUse.add(b);
+        }
+        std::printf("all  %s   | %s\n", held.text().toUtf8().constData(), heldInUse.text().toUtf8().constData());
+    }
+    std::printf("\nfitted on seeds 1-%u (kWeights):\n", seeds);
     for (size_t k = 0; k < w.size(); ++k)
         std::printf("  %-18s %8.4f   (in use %8.4f)\n", TempoFeatureNames()[k].c_str(), w[k], TempoFeatureWeights()[k]);
+    std::printf("  {");
+    for (size_t k = 0; k < w.size(); ++k) std::printf("%s%.4f", k ? ", " : "", w[k]);
+    std::printf("}\n");
     return 0;
 }

@@ -101,11 +101,26 @@ const std::vector<Progression>& MinorProgressions()
     return list;
 }
 
-enum Style { Pop, Ballad, Rock, Waltz, Funk, Shuffle };
+// Groove is never chosen by the dice; a spec asks for it (busyTop).
+enum Style { Pop, Ballad, Rock, Waltz, Funk, Shuffle, Groove };
 const char* StyleName(Style s)
 {
-    static const char* names[] = {"pop", "ballad", "rock", "waltz", "funk", "shuffle"};
+    static const char* names[] = {"pop", "ballad", "rock", "waltz", "funk", "shuffle", "busy top"};
     return names[s];
+}
+
+const char* DrumName(int key)
+{
+    switch (key) {
+    case 39: return "clap";
+    case 40: return "snare";
+    case 42: return "hi-hat";
+    case 54: return "tambourine";
+    case 69: return "cabasa";
+    case 70: return "maracas";
+    case 82: return "shaker";
+    default: return "snare";
+    }
 }
 
 enum Comp { Block, Arpeggio, Strum };
@@ -124,6 +139,15 @@ struct Plan {
     int bassPattern = 0;
     int melodyProgram = 73;
     bool swing = false;
+    // The busy top of a Groove.
+    int topKey = 42;           // drum key played on every step
+    bool topSixteenths = false;
+    int topVelocity = 100;
+    int secondTopKey = -1;     // another, in eighths (none)
+    int backbeatKey = 38;      // snare or clap on two and four
+    int kickPattern = 0;
+    int kickVelocity = 100;    // kick and snare, often softer than the top
+    int offbeatAccent = 0;     // 0 even, 1 the beats louder, 2 an open hi-hat on each "and"
 };
 
 // Semitones of the key's scale (natural minor for minor keys).
@@ -377,6 +401,22 @@ void PlayDrums(Writer& w, const Plan& plan, long bar, bool fill, bool crash, dou
         hit(38, 110, 3);
         for (int i = 0; i < 8; ++i) hit(bpm > 150 ? 51 : 42, i % 2 ? 54 : 72, i / 2.0);
         break;
+    case Groove: {
+        static const std::vector<std::vector<double>> kicks = {{0, 2}, {0, 1.5, 2}, {0, 2, 2.5}, {0, 0.5, 2}};
+        for (double k : kicks[size_t(plan.kickPattern)]) hit(36, plan.kickVelocity - (k == 0 ? 0 : 8), k);
+        hit(plan.backbeatKey, plan.kickVelocity, 1);
+        hit(plan.backbeatKey, plan.kickVelocity, 3);
+        const int steps = plan.topSixteenths ? 16 : 8;
+        for (int i = 0; i < steps; ++i) {
+            const bool onBeat = i % (steps / 4) == 0;
+            const bool offbeat = !onBeat && i % (steps / 8) == 0;
+            const int key = plan.offbeatAccent == 2 && offbeat && plan.topKey == 42 ? 46 : plan.topKey;
+            hit(key, plan.topVelocity - (plan.offbeatAccent == 1 && !onBeat ? 12 : 0), 4.0 * i / steps);
+        }
+        if (plan.secondTopKey >= 0)
+            for (int i = 0; i < 8; ++i) hit(plan.secondTopKey, plan.topVelocity - 10, i / 2.0);
+        break;
+    }
     case Pop:
         hit(36, 104, 0);
         hit(36, 88, 1.5);
@@ -404,6 +444,7 @@ Plan MakePlan(const ArrangementSpec& spec, Dice& dice)
     else if (spec.bpm <= 135) styles = {Pop, Rock, Funk, Shuffle, Waltz, Ballad};
     else styles = {Rock, Pop, Waltz, Rock};
     p.style = dice.pick(styles);
+    if (spec.busyTop) p.style = Groove;
     p.beatsPerBar = p.style == Waltz ? 3 : 4;
     p.slotBars = spec.bpm > 150 ? 2 : (spec.bpm < 72 && dice.chance(0.4) ? 0 : 1);
     const std::vector<Progression>& progressions = spec.minor ? MinorProgressions() : MajorProgressions();
@@ -455,6 +496,22 @@ Plan MakePlan(const ArrangementSpec& spec, Dice& dice)
         p.bassProgram = 33;
         p.bassPattern = 3;
         p.melodyProgram = dice.pick(std::vector<int>{22, 65, 66});
+        break;
+    case Groove:
+        p.comp = dice.chance(0.6) ? Strum : Arpeggio;
+        p.compProgram = p.comp == Strum ? dice.pick(std::vector<int>{25, 27, 4}) : dice.pick(std::vector<int>{0, 4, 5});
+        p.padProgram = dice.chance(0.5) ? dice.pick(std::vector<int>{48, 89, 50}) : -1;
+        p.bassProgram = dice.pick(std::vector<int>{33, 34, 38});
+        p.bassPattern = dice.pick(std::vector<int>{2, 4, 1});
+        p.melodyProgram = dice.pick(std::vector<int>{73, 53, 80, 65});
+        p.topKey = dice.pick(std::vector<int>{42, 82, 70, 54, 69, 42});
+        p.topSixteenths = p.topKey != 42 && p.topKey != 54 && dice.chance(0.5);
+        p.topVelocity = 100 + dice.below(28);
+        p.secondTopKey = dice.chance(0.4) ? (p.topKey == 42 ? dice.pick(std::vector<int>{82, 54, 70}) : 42) : -1;
+        p.backbeatKey = dice.pick(std::vector<int>{38, 39, 40});
+        p.kickPattern = dice.below(4);
+        p.kickVelocity = 64 + dice.below(40);
+        p.offbeatAccent = dice.below(3);
         break;
     case Pop:
         p.comp = dice.pick(std::vector<Comp>{Block, Arpeggio, Strum});
@@ -545,6 +602,16 @@ bool WriteArrangedMidi(const QString& path, const ArrangementSpec& spec, QString
                            .arg(plan.bassProgram)
                            .arg(plan.melodyProgram)
                            .arg(spec.drums ? ", drums" : "") +
+                       (plan.style == Groove
+                            ? QString(", %1 in %2%3%4 over the %5 at %6")
+                                  .arg(DrumName(plan.topKey), plan.topSixteenths ? "sixteenths" : "eighths",
+                                       plan.secondTopKey >= 0 ? QString(" and %1").arg(DrumName(plan.secondTopKey)) : "",
+                                       plan.offbeatAccent == 1   ? ", the beats louder"
+                                       : plan.offbeatAccent == 2 ? (plan.topKey == 42 ? ", open on the offbeats" : "")
+                                                                 : ", even",
+                                       DrumName(plan.backbeatKey))
+                                  .arg(plan.kickVelocity)
+                            : QString()) +
                        (chorusFirst ? ", opens with the chorus" : "") + (subdominantIntro ? ", intro leads in with IV-V" : "") +
                        (fadeOut ? ", no final chord" : "");
     }

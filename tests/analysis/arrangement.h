@@ -21,6 +21,10 @@ struct ArrangementSpec {
     double seconds = 60.0;  // length of the arranged part (a held last chord follows)
     bool drums = true;
     unsigned seed = 1;
+    // A groove whose top is busier than its beat: kick and snare (or clap)
+    // on the beats, under a loud, even hi-hat, shaker or tambourine in
+    // eighths or sixteenths, with the comping and bass in eighths too.
+    bool busyTop = false;
 };
 
 // Writes the song as a standard MIDI file; description (may be null) gets

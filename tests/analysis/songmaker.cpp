@@ -116,4 +116,88 @@ bool MakeClickTrack(const QString& path, double bpm, double seconds, int rate, i
                    rate, channels);
 }
 
+const char* ClickSoundName(ClickSound sound)
+{
+    static const char* names[kClickSounds] = {"tone",       "high tone",  "low tone", "noise", "metronome",
+                                              "wood block", "side stick", "cowbell",  "claves"};
+    return names[int(sound)];
+}
+
+namespace {
+
+// One click as sox synth arguments (length, sound, level); accented ones
+// higher and louder.
+QStringList SoxClick(ClickSound sound, bool accent)
+{
+    const double gain = accent ? 0.9 : 0.5;
+    switch (sound) {
+    case ClickSound::HighTone:
+        return {"synth", "0.006", "sine", accent ? "3500" : "2500", "vol", QString::number(gain)};
+    case ClickSound::LowTone:
+        return {"synth", "0.03", "sine", accent ? "1200" : "800", "fade", "0", "0.03", "0.025", "vol",
+                QString::number(gain)};
+    case ClickSound::Noise:
+        return {"synth", "0.012", "whitenoise", "fade", "0", "0.012", "0.01", accent ? "highpass" : "lowpass",
+                "3000", "vol", QString::number(gain)};
+    default:
+        return {"synth", "0.015", "sine", accent ? "2250" : "1500", "vol", QString::number(gain)};
+    }
+}
+
+// The drum key of a rendered click.
+int MidiClick(ClickSound sound, bool accent)
+{
+    switch (sound) {
+    case ClickSound::Metronome: return accent ? 34 : 33;
+    case ClickSound::WoodBlock: return accent ? 76 : 77;
+    case ClickSound::SideStick: return 37;
+    case ClickSound::Cowbell: return 56;
+    default: return 75;
+    }
+}
+
+}  // namespace
+
+bool MakeClickTrack(const QString& path, const ClickSpec& spec, int rate, int channels)
+{
+    const double period = 60.0 / spec.bpm;
+    const int beats = std::max(1, int(spec.seconds / period));
+    const int group = std::max(1, spec.accentEvery);
+    const bool rendered = int(spec.sound) >= int(ClickSound::Metronome);
+    if (rendered) {
+        MidiTrack track;
+        for (int i = 0; i < beats; ++i) {
+            const bool accent = spec.accentEvery > 0 && i % group == 0;
+            track.note(9, MidiClick(spec.sound, accent), accent ? 120 : 96, long(i) * kTicksPerBeat, kTicksPerBeat / 4);
+        }
+        const QString mid = path + ".mid";
+        const bool ok = track.save(mid, spec.bpm) && RenderMidi(mid, path, rate);
+        QFile::remove(mid);
+        if (!ok || channels == 2) return ok;
+        const QString stereo = path + ".stereo.wav";
+        QFile::rename(path, stereo);
+        const ProcessResult r = Run("sox", {stereo, "-c", QString::number(channels), path});
+        QFile::remove(stereo);
+        return r.exitCode == 0;
+    }
+    // One bar of clicks padded to the beat, repeated.
+    QStringList parts;
+    for (int i = 0; i < group; ++i) {
+        const bool accent = spec.accentEvery > 0 && i == 0;
+        const QStringList click = SoxClick(spec.sound, accent);
+        const QString part = QString("%1.beat%2.wav").arg(path).arg(i);
+        if (!MakeSox(part, click + QStringList{"pad", "0", QString::number(period - click[1].toDouble(), 'f', 6)}, rate,
+                     channels))
+            return false;
+        parts << part;
+    }
+    const QString bar = path + ".bar.wav";
+    const ProcessResult joined = Run("sox", parts + QStringList{bar});
+    const ProcessResult r =
+        Run("sox", {bar, path, "repeat", QString::number(std::max(0, beats / group - 1))});
+    for (const QString& part : parts) QFile::remove(part);
+    QFile::remove(bar);
+    return joined.exitCode == 0 && r.exitCode == 0 && QFileInfo(path).size() > 1000;
+}
+
 }  // namespace lvtest

@@ -28,4 +28,20 @@ QString MakeRenderedSong(const QString& folder, const QString& name, const SongS
 // A click (15 ms, 1.5 kHz) on every beat for the given length.
 bool MakeClickTrack(const QString& path, double bpm, double seconds, int rate = 44100, int channels = 2);
 
+// Metronomes as musicians practise with: a click on every beat in one of
+// several sounds (tones and noise made with sox; the General MIDI
+// metronome, wood block, side stick, cowbell and claves rendered with
+// FluidSynth), the first of every accentEvery beats accented (higher and
+// louder; 0: all alike).
+enum class ClickSound { Tone, HighTone, LowTone, Noise, Metronome, WoodBlock, SideStick, Cowbell, Claves };
+constexpr int kClickSounds = 9;
+struct ClickSpec {
+    double bpm = 120.0;
+    double seconds = 40.0;
+    ClickSound sound = ClickSound::Tone;
+    int accentEvery = 0;
+};
+const char* ClickSoundName(ClickSound sound);
+bool MakeClickTrack(const QString& path, const ClickSpec& spec, int rate = 44100, int channels = 2);
+
 }  // namespace lvtest

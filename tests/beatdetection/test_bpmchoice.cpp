@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "analysiscopies.h"
 #include "arrangement.h"
@@ -32,6 +33,11 @@ BpmChoice ChooseForFile(const QString& path)
     return ChooseBpm(detector.analyseFile(bpm));
 }
 
+enum class Made { Arranged, BusyTop, Clicks };
+// The question a row's song may bring: none, one that offers the slower
+// pulse, or one that offers either octave.
+enum class May { AskNothing, OfferSlower, OfferOctave };
+
 struct TempoRow {
     const char* what;
     double bpm;
@@ -41,20 +47,52 @@ struct TempoRow {
     unsigned seed;
     int rate;
     double seconds = 36;
-    bool slowerPulseAsked = false;  // a question may offer the slower pulse
+    May question = May::AskNothing;
+    Made made = Made::Arranged;
+    lvtest::ClickSound sound = lvtest::ClickSound::Tone;
+    int accentEvery = 0;
 };
 
-// The row's song rendered and put through the window's road.
+// A loud, even hi-hat, shaker or tambourine in eighths or sixteenths over
+// kick and snare on the beats.
+TempoRow BusyTop(const char* what, double bpm, int tonic, bool minor, unsigned seed, double seconds)
+{
+    return TempoRow{what, bpm, true, tonic, minor, seed, 44100, seconds, May::AskNothing, Made::BusyTop};
+}
+
+// A metronome of one sound, the first of every accentEvery clicks accented.
+// Nothing but the clicks decides the octave, so a question may offer the
+// other one; the clicks are the default.
+TempoRow Clicks(const char* what, double bpm, lvtest::ClickSound sound, int accentEvery, double seconds)
+{
+    return TempoRow{what, bpm, false, 0, false, 0, 44100, seconds, May::OfferOctave, Made::Clicks, sound, accentEvery};
+}
+
+// The row's song made and put through the window's road.
 BpmChoice ChooseForRow(const TempoRow& row, QString* what)
 {
-    lvtest::ArrangementSpec spec;
-    spec.bpm = row.bpm;
-    spec.drums = row.drums;
-    spec.tonic = row.tonic;
-    spec.minor = row.minor;
-    spec.seconds = row.seconds;
-    spec.seed = row.seed;
-    const QString wav = lvtest::MakeArrangedSong(lvtest::MakeTempDir("song"), "song", spec, row.rate, what);
+    const QString folder = lvtest::MakeTempDir("song");
+    QString wav;
+    if (row.made == Made::Clicks) {
+        lvtest::ClickSpec spec;
+        spec.bpm = row.bpm;
+        spec.seconds = row.seconds;
+        spec.sound = row.sound;
+        spec.accentEvery = row.accentEvery;
+        wav = folder + "/clicks.wav";
+        if (!lvtest::MakeClickTrack(wav, spec, row.rate)) wav.clear();
+        *what = QString("%1 clicks at %2 BPM").arg(lvtest::ClickSoundName(row.sound)).arg(row.bpm);
+    } else {
+        lvtest::ArrangementSpec spec;
+        spec.bpm = row.bpm;
+        spec.drums = row.drums;
+        spec.tonic = row.tonic;
+        spec.minor = row.minor;
+        spec.seconds = row.seconds;
+        spec.seed = row.seed;
+        spec.busyTop = row.made == Made::BusyTop;
+        wav = lvtest::MakeArrangedSong(folder, "song", spec, row.rate, what);
+    }
     EXPECT_FALSE(wav.isEmpty());
     return wav.isEmpty() ? BpmChoice() : ChooseForFile(wav);
 }
@@ -68,8 +106,14 @@ TEST_P(ArrangedSongs, ShownAtTheirTempo)
     const BpmChoice choice = ChooseForRow(row, &what);
     ASSERT_TRUE(choice.known) << what.toStdString();
     EXPECT_NEAR(choice.bpm, row.bpm, 0.04 * row.bpm) << what.toStdString();
-    if (row.slowerPulseAsked && choice.ask) EXPECT_LT(choice.alternative, choice.bpm) << what.toStdString();
-    else EXPECT_FALSE(choice.ask) << what.toStdString() << ": asks " << choice.bpm << " or " << choice.alternative;
+    const std::string asks = what.toStdString() + ": asks " + std::to_string(choice.bpm) + " or " +
+                             std::to_string(choice.alternative);
+    const bool slower = choice.alternative < choice.bpm;
+    const bool octave = std::abs(choice.alternative - 2 * choice.bpm) <= 2 || std::abs(2 * choice.alternative - choice.bpm) <= 2;
+    if (!choice.ask) return;
+    EXPECT_NE(row.question, May::AskNothing) << asks;
+    if (row.question == May::OfferSlower) EXPECT_TRUE(slower && octave) << asks;
+    if (row.question == May::OfferOctave) EXPECT_TRUE(octave) << asks;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,11 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Songs without drums whose onsets pulse most strongly once every other beat
 // (funk at 134) or once a bar (a waltz at 166), where the beats in between
-// sound in the treble: the beat is shown; a question may offer the slower
-// pulse, never in place of the beat.
+// sound in the treble: the beat is shown; a question may offer the other
+// octave, never in place of the beat.
 INSTANTIATE_TEST_SUITE_P(StrongerSlowPulse, ArrangedSongs,
-                         ::testing::Values(TempoRow{"funk_134", 134, false, 4, false, 1515, 44100, 90, true},
-                                           TempoRow{"waltz_166", 166, false, 1, true, 2519, 44100, 45, true}),
+                         ::testing::Values(TempoRow{"funk_134", 134, false, 4, false, 1515, 44100, 90, May::OfferSlower},
+                                           TempoRow{"waltz_166", 166, false, 1, true, 2519, 44100, 45, May::OfferSlower}),
                          [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
 // Songs without drums whose strongest pulse is not the beat: a waltz at 200
@@ -101,6 +145,38 @@ INSTANTIATE_TEST_SUITE_P(MetreAndOctave, ArrangedSongs,
                                            TempoRow{"pop_55", 55, false, 4, true, 11501, 44100, 45},
                                            TempoRow{"slow_waltz_72", 72, false, 8, false, 7505, 44100, 40}),
                          [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
+
+// Loud, even eighths or sixteenths on a hi-hat, shaker, cabasa or
+// tambourine over kick and snare on the beats, around 96-100 BPM: shown at
+// the beat, never at the eighths (192, 200).
+INSTANTIATE_TEST_SUITE_P(BusyTop, ArrangedSongs,
+                         ::testing::Values(BusyTop("open_hihat_96", 96, 11, false, 114, 50),
+                                           BusyTop("cabasa_sixteenths_96", 96, 0, false, 100, 50),
+                                           BusyTop("hihat_tambourine_96", 96, 8, false, 104, 50),
+                                           BusyTop("cabasa_even_sixteenths_100", 100, 11, false, 207, 50),
+                                           BusyTop("open_hihat_100", 100, 3, false, 203, 50),
+                                           BusyTop("maracas_sixteenths_100", 100, 0, false, 200, 50)),
+                         [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
+
+// Plain click tracks from 60 to 200 BPM in several sounds, some with an
+// accent on the first of each bar: the clicks are the beat (150 shows 150,
+// not 75).
+INSTANTIATE_TEST_SUITE_P(
+    ClickTracks, ArrangedSongs,
+    ::testing::Values(Clicks("tone_60", 60, lvtest::ClickSound::Tone, 0, 45),
+                      Clicks("woodblock_72_bars_of_4", 72, lvtest::ClickSound::WoodBlock, 4, 50),
+                      Clicks("noise_84", 84, lvtest::ClickSound::Noise, 0, 40),
+                      Clicks("metronome_96_bars_of_4", 96, lvtest::ClickSound::Metronome, 4, 60),
+                      Clicks("high_tone_100", 100, lvtest::ClickSound::HighTone, 0, 40),
+                      Clicks("side_stick_120", 120, lvtest::ClickSound::SideStick, 0, 45),
+                      Clicks("low_tone_135_bars_of_3", 135, lvtest::ClickSound::LowTone, 3, 50),
+                      Clicks("tone_150", 150, lvtest::ClickSound::Tone, 0, 60),
+                      Clicks("metronome_150", 150, lvtest::ClickSound::Metronome, 0, 60),
+                      Clicks("tone_150_bars_of_2", 150, lvtest::ClickSound::Tone, 2, 60),
+                      Clicks("cowbell_165", 165, lvtest::ClickSound::Cowbell, 0, 40),
+                      Clicks("claves_180_bars_of_4", 180, lvtest::ClickSound::Claves, 4, 45),
+                      Clicks("tone_200", 200, lvtest::ClickSound::Tone, 0, 40)),
+    [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
 // Inputs with nothing to count: no estimate, and so no question.
 TEST(NoBeat, TooShortFaintNoiseAndASteadyTone)
