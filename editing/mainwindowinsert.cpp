@@ -186,7 +186,6 @@ bool MainWindow::insertAudioFile(const QString& operation, const QString& path, 
         else chart->SetSelection(-1, -1);
     };
     if (!RunFileEdit(*this, edit)) return false;
-    sendTime2ToQML(engine->GetLengthSeconds());
     LV_DEBUG("Done");
     return true;
 }

@@ -705,6 +705,9 @@ private:
     void initStretchPlayer();
     void initChart();
     void initVocalReduction();
+    // The reopened working file's length for the chart, its view and loops and
+    // markers, the zoom and the panel (project/mainwindowopen.cpp).
+    void followEditedSongLength();
     void buildEditActions();
     // The highlight in frames of the working file; false when there is none
     // (with the "Nothing Highlighted" box when one is required).

@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <cmath>
 
 #include "configuration.h"
 #include "filepath.h"
@@ -112,6 +113,8 @@ void MainWindow::showSongPeaks(const SongPeaks& peaks, bool newSong)
         chart->SetSongLength(songLength, false);
         chart->ResetOverlays(false, true, true);
         zoomSpan = -1;
+    } else {
+        followEditedSongLength();
     }
     chart->EnableRefresh(true);
     positionSlider->setRange(0, double(engine->GetLengthBytes() / 100));
@@ -119,6 +122,22 @@ void MainWindow::showSongPeaks(const SongPeaks& peaks, bool newSong)
     chart->show();
     positionSlider->show();
     chart->RefreshCtrl(true);
+}
+
+// Every edit, undo and redo reopens the song's working file here, so the
+// chart, its loops and markers, the zoom and the panel's total time all take
+// the length of the file that now plays.
+void MainWindow::followEditedSongLength()
+{
+    chart->ChangeSongLength(songLength);
+    const double span = chart->GetZoomSeconds();
+    zoomSpan = span < 0 ? -1.0 : span;
+    // The panel has taken the new length as its zoom row's maximum (and
+    // value); a kept zoom is shown at the nearest of its slider's 0.1 s steps
+    // (a value between them would come back from the slider as a new zoom).
+    if (span >= 0) sendBackendSignalToQML("zoom", "value", qMax(0.1, std::round(span * 10) / 10), false);
+    lastShownLength = engine->GetLengthSeconds();
+    sendTime2ToQML(lastShownLength);
 }
 
 void MainWindow::holdChartRedraw(bool hold)

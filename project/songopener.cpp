@@ -343,12 +343,14 @@ bool CSongOpener::openAudioFileUndoRedo(const QString& wavPath)
 
     if (!scanPeaks()) return fail("Read Error", "Failed to Scan the Audio Peaks.");
     host.setWindowEnabled(true);
+    // The panel takes the length (its zoom row's range) before the chart's
+    // view, which may keep a zoom the panel then shows.
+    host.sendBackendSignalToQML("zoom", "min", 0, false);
+    host.sendBackendSignalToQML("params", "timeSecondsAll", songStats.lengthSeconds, false);
     host.showSongPeaks(songPeaks, false);
 
     host.applySoundToReopenedSong();
     host.updateWindowTitle();
-    host.sendBackendSignalToQML("zoom", "min", 0, false);
-    host.sendBackendSignalToQML("params", "timeSecondsAll", songStats.lengthSeconds, false);
     host.changeStatusText(QString(), false, false);
     return true;
 }

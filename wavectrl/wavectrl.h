@@ -146,7 +146,12 @@ public:
     bool ShiftOverlaysAfter(double position, double length);
 
     // View.
+    // A new song: its length, and a first view of all of it.
     void SetSongLength(double seconds, bool refresh);
+    // The open song got longer or shorter (an edit, its undo or redo): a view
+    // of the whole song shows the whole new song, a zoomed view keeps its
+    // place, moved back inside the song where it reaches past the new end.
+    void ChangeSongLength(double seconds);
     double GetSongLength() const { return m_songLength; }
     // Shows `seconds` of the song (-1 all of it) around `centre` (peak points)
     // or the play position, and draws the new view once, refresh or not.
@@ -204,6 +209,8 @@ private:
     // Redraws when the condition holds; returns it.
     bool RefreshIf(bool condition);
     void MoveView(double min, double max);
+    // The bound of the view, the loops and the markers.
+    void StoreSongLength(double seconds);
     bool IsOwnerCapturing() const;
     void SendChartEvent(int type, QMouseEvent* source);
     void ApplyHeightRule();

@@ -47,14 +47,29 @@ void CWaveCtrl::MoveView(double min, double max) {
     if (TimeAxis()) TimeAxis()->SetCurrentRange(min, max);
 }
 
-void CWaveCtrl::SetSongLength(double seconds, bool refresh) {
+void CWaveCtrl::StoreSongLength(double seconds) {
     m_songLength = seconds;
     m_markers.SetSongLength(seconds);
     m_loops.SetSongLength(seconds);
+}
+
+void CWaveCtrl::SetSongLength(double seconds, bool refresh) {
+    StoreSongLength(seconds);
     // A new song's first view shows all of it from 0, centred on its middle (a
     // page-mode zoom of the length around 0 would show half of it, from -L/2),
     // whatever the view of the song before.
     if (TimeAxis()) SetZoom(seconds, true, seconds * PeaksPerSecond / 2, refresh);
+}
+
+void CWaveCtrl::ChangeSongLength(double seconds) {
+    // A span within a peak point of the song's length (as a new song's first
+    // view, or a project's saved one) showed all of it.
+    const bool whole = m_zoomSpan < 0 || (m_zoomSpan - m_songLength) * PeaksPerSecond > -1;
+    StoreSongLength(seconds);
+    // Otherwise the same span around the middle of the view: SetZoom takes a
+    // span past the new end as the whole song and keeps the view inside it.
+    if (CWaveAxis* axis = TimeAxis())
+        SetZoom(whole ? -1 : m_zoomSpan, true, (axis->GetMin() + axis->GetMax()) / 2, false);
 }
 
 void CWaveCtrl::SetZoom(double seconds, bool centerOverride, double centre, bool refresh) {

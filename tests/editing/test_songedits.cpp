@@ -3,8 +3,10 @@
 // by sample, with its loops and markers, one undo step each and undo and redo
 // bringing back the exact files; the failures that change nothing; the
 // actions' enabled states for no song, a mono and a stereo song.
+#include "../mainwindow/chartmouse.h"
 #include "../mainwindow/windowfixture.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -14,7 +16,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 #include <csignal>
@@ -23,11 +28,14 @@
 
 #include "changevolumedlg.h"
 #include "channeldeletedlg.h"
+#include "channeleditdlg.h"
 #include "insertsilencedlg.h"
 #include "looprecord.h"
+#include "peakspersecond.h"
 #include "rampsong.h"
 #include "soundfile.h"
 #include "stretchplayer.h"
+#include "waveaxis.h"
 #include "wavectrl.h"
 #include "menutext.h"
 
@@ -97,6 +105,44 @@ std::vector<EditCase> editCases()
          both([](std::vector<int>& v) { v.insert(v.begin(), size_t(0.1 * kRate), 0); }), {0.2, 0.4, 0.9},
          {0.7, 1.0}},
     };
+}
+
+// The chart's view in seconds.
+std::pair<double, double> chartView()
+{
+    const CWaveAxis* axis = window().getChart()->GetAxis(1);
+    return {axis->GetMin() / PeaksPerSecond, axis->GetMax() / PeaksPerSecond};
+}
+
+// A field of a row of the panel's model ("zoom": its value and its range),
+// where the panel keeps what its controls show.
+QVariant panelRow(const QString& row, const char* field)
+{
+    InteractionWithQML* host = window().getQmlHost();
+    auto* model = host && host->rootObject ? host->rootObject->findChild<QAbstractItemModel*>("rootModel") : nullptr;
+    if (!model) return {};
+    int nameRole = -1, fieldRole = -1;
+    const auto roles = model->roleNames();
+    for (auto it = roles.begin(); it != roles.end(); ++it) {
+        if (it.value() == "name") nameRole = it.key();
+        if (it.value() == field) fieldRole = it.key();
+    }
+    for (int i = 0; i < model->rowCount(); ++i)
+        if (model->index(i, 0).data(nameRole).toString() == row) return model->index(i, 0).data(fieldRole);
+    return {};
+}
+
+// The chart, the bound of its loops and markers, and the panel's total time
+// and zoom range follow the song that plays; a whole view shows all of it.
+void expectChartFollowsTheSong(const char* when)
+{
+    MainWindow& w = window();
+    const double length = w.getEngine()->GetLengthSeconds();
+    EXPECT_DOUBLE_EQ(w.getChart()->GetSongLength(), length) << when;
+    EXPECT_NEAR(chartView().first, 0.0, 1e-3) << when;
+    EXPECT_NEAR(chartView().second, length, 1e-3) << when;
+    EXPECT_EQ(lvwin::panelParam("time2").toString(), MainWindow::formatTime(length)) << when;
+    EXPECT_NEAR(panelRow("zoom", "max").toDouble(), length, 0.01) << when;
 }
 
 class SongEditsTest : public ::testing::Test {
@@ -171,15 +217,18 @@ TEST_F(SongEditsTest, EachEditChangesItsRangeAndIsOneUndoStep)
         EXPECT_TRUE(w.isReapplyPending());
         EXPECT_NEAR(w.playPositionSeconds(), c.position, 0.01);
         EXPECT_EQ(w.recordedChanges().size(), steps + 1);
+        expectChartFollowsTheSong("after the edit");
 
         ASSERT_TRUE(w.processUndo(true));
         EXPECT_EQ(w.getWorkFiles().GetWorkFilePath(), before);
         EXPECT_EQ(readSamples(w.getWorkFiles().GetWorkFilePath()), original);
         expectNear(markers(), kMarkers, "markers after undo");
+        expectChartFollowsTheSong("after undo");
         ASSERT_TRUE(w.processRedo(true));
         EXPECT_EQ(w.getWorkFiles().GetWorkFilePath(), after);
         EXPECT_EQ(readSamples(after), got);
         EXPECT_EQ(qint64(w.getEngine()->GetLengthFrames()), qint64(want.left.size()));
+        expectChartFollowsTheSong("after redo");
     }
 }
 
@@ -419,6 +468,217 @@ TEST_F(SongEditsTest, ActionsFollowTheSong)
         }
         std::unique_ptr<QMenu> menu(w.buildEditMenu());
         EXPECT_EQ(menu->actions().size(), 22);
+    }
+}
+
+// A click on a radio button's round indicator, where a person aims.
+void clickRadio(QRadioButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect indicator = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, indicator.center());
+}
+
+// Answers the Insert Silence dialog as a person does: the amount typed in,
+// the place clicked, then OK.
+void answerInsertSilence(const char* amount, const char* place)
+{
+    whenDialog<CInsertSilenceDlg>([amount, place](CInsertSilenceDlg* d) {
+        auto* field = d->findChild<QLineEdit*>("lbAmountOfSilence");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, amount);
+        clickRadio(d->findChild<QRadioButton*>(place));
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+}
+
+// The waveform's share of the chart's columns from `from` to `to` seconds that
+// show sound (more than a flat line), as the chart draws itself.
+double soundingShare(double from, double to)
+{
+    CWaveCtrl* chart = window().getChart();
+    const QImage image = chart->grab().toImage();
+    const QRect plot = chart->GetPlotRect();
+    const int x0 = qMax(plot.left() + 2, chart->TimeToPixel(from) + 2);
+    const int x1 = qMin(plot.right() - 2, chart->TimeToPixel(to) - 2);
+    if (x1 <= x0) return 0;
+    // The waveform is violet (also under a loop's shade), unlike the light
+    // ground, the grey grid and the red play cursor.
+    const auto wave = [](QColor c) { return c.green() < 0x60 && c.blue() > 0xA0; };
+    int sounding = 0;
+    for (int x = x0; x < x1; ++x) {
+        int inked = 0;
+        for (int y = plot.top(); y < plot.bottom(); ++y) inked += wave(image.pixelColor(x, y));
+        sounding += inked > (plot.bottom() - plot.top()) / 8;
+    }
+    return double(sounding) / (x1 - x0);
+}
+
+// A 10 s song made longer and shorter through the keys and the mouse: the
+// chart spans the new song (its sound drawn where it now lies), the panel's
+// total time and zoom range follow, and undo and redo bring each back; a
+// zoomed-in view stays where it was while that still lies in the song; and a
+// loop beyond the old end is taken by a click in the chart.
+TEST_F(SongEditsTest, TheChartFollowsEveryEditThatChangesTheSongsLength)
+{
+    MainWindow& w = window();
+    const QString song = lvwin::shared().dir + "/ten seconds.wav";
+    ASSERT_TRUE(lvtest::MakeSox(song, {"synth", "10", "sine", "440", "vol", "0.5"}, 22050, 1));
+    using namespace lvchart;
+    constexpr double kZoomed = 3.25;  // 10 s zoomed in twice: 10 / 2 + 0.5, then 5.5 / 2 + 0.5
+    const auto highlight = [](double from, double to) { drag(at(from, Wave), at(to, Wave)); };
+    struct Row {
+        const char* name;
+        double zoomAt;  // > 0: zoomed in twice (Up) around this time before the edit
+        std::function<void()> edit;
+        double length;
+        const char* total;                   // the panel's total time (null: the exact length's)
+        std::pair<double, double> view;      // after the edit (end -1: the whole song)
+        std::pair<double, double> sounding;  // where the song's own sound is drawn
+        std::pair<double, double> loop;      // the loop made at 8..9 s, after the edit (-1: gone)
+        double dragLoopEndTo;                // > 0: its end dragged there with the mouse
+        double clickAt;                      // > 0: a click in the chart there takes the loop
+    };
+    const std::vector<Row> rows = {
+        {"insert 10 s of silence at the start", 0,
+         [] {
+             answerInsertSilence("10", "rbBeginning");
+             lvwin::typeKey(Qt::Key_S, Qt::ShiftModifier);
+         },
+         20, "00:20.00", {0, -1}, {10, 20}, {18, 19}, 0, 18.5},
+        {"insert 10 s of silence at the end, the loop dragged past the old end", 0,
+         [] {
+             answerInsertSilence("10", "rbEnd");
+             lvwin::typeKey(Qt::Key_S, Qt::ShiftModifier);
+         },
+         20, "00:20.00", {0, -1}, {0, 10}, {8, 9}, 15, 12},
+        {"paste 4 s at the start", 0,
+         [&] {
+             highlight(1, 5);
+             lvwin::typeKey(Qt::Key_C, Qt::ControlModifier);
+             whenDialog<CChannelEditDlg>([](CChannelEditDlg* d) {
+                 clickRadio(d->findChild<QRadioButton*>("rbBeginning"));
+                 QTest::mouseClick(d->findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+             });
+             lvwin::typeKey(Qt::Key_V, Qt::ControlModifier);
+         },
+         14, nullptr, {0, -1}, {0, 14}, {12, 13}, 0, 12.5},
+        {"cut 3 s", 0,
+         [&] {
+             highlight(2, 5);
+             lvwin::typeKey(Qt::Key_X, Qt::ControlModifier);
+         },
+         7, nullptr, {0, -1}, {0, 7}, {5, 6}, 0, 5.5},
+        // The view [4.375, 7.625] stays; after the cut [6.75, 10] moves back inside the song.
+        {"insert 10 s at the end, zoomed in at 6 s", 6,
+         [] {
+             answerInsertSilence("10", "rbEnd");
+             lvwin::typeKey(Qt::Key_S, Qt::ShiftModifier);
+         },
+         20, "00:20.00", {4.375, 7.625}, {4.375, 7.625}, {8, 9}, 0, 0},
+        {"cut the end, zoomed in at 9 s", 9,
+         [&] {
+             highlight(8.5, 9.9);
+             lvwin::typeKey(Qt::Key_X, Qt::ControlModifier);
+         },
+         8.6, nullptr, {5.35, 8.6}, {5.35, 8.6}, {-1, -1}, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(w.openSongFile(song, false));
+        ASSERT_TRUE(lvwin::waitForAnalyses());
+        lvwin::settle();
+        w.toggleFloatSwitch(false);  // page mode: the view stays while the cursor is in it
+        LoopRecord loop;
+        loop.start = 8;
+        loop.end = 9;
+        loop.tempo = 10000;
+        ASSERT_EQ(w.getChart()->AddLoopRecord(loop, false), 0);
+        // The play position (where "Current Position" would insert) away from both ends.
+        click(at(r.zoomAt > 0 ? r.zoomAt : 3.0, BelowLoops));
+        if (r.zoomAt > 0) {
+            for (double span : {5.5, kZoomed}) {
+                lvwin::activateWindow();
+                lvwin::typeKey(Qt::Key_Up);
+                ASSERT_TRUE(lvwin::waitFor([&] { return w.getZoomSpan() == span; }));
+            }
+        }
+        const std::pair<double, double> viewBefore = chartView();
+        const int steps = w.recordedChanges().size();
+        for (QAction* a : w.getEditActions())
+            if (QStringList({"Cut", "Copy", "Paste", "Insert Silence"}).contains(lvtest::MenuText(a)))
+                ASSERT_TRUE(a->isEnabled()) << a->text().toStdString();
+
+        lvtest::MessageRecorder boxes;
+        r.edit();
+        ASSERT_TRUE(boxes.requests().empty()) << boxes.requests().front().title.toStdString();
+        ASSERT_EQ(w.recordedChanges().size(), steps + 1);
+        // (A highlight drawn with the mouse ends on a pixel.)
+        const double pixel = 20.0 / w.getChart()->GetPlotRect().width();
+        const double length = w.getEngine()->GetLengthSeconds();
+        ASSERT_NEAR(length, r.length, 2 * pixel);
+        // The chart, its view, the panel and the drawn sound: as the new song is.
+        const auto expectNewSong = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_DOUBLE_EQ(w.getChart()->GetSongLength(), w.getEngine()->GetLengthSeconds());
+            EXPECT_NEAR(chartView().first, r.view.first, 2 * pixel);
+            EXPECT_NEAR(chartView().second, r.view.second < 0 ? length : r.view.second, 2 * pixel);
+            EXPECT_EQ(lvwin::panelParam("time2").toString(), r.total ? QString(r.total) : MainWindow::formatTime(length));
+            EXPECT_NEAR(panelRow("zoom", "max").toDouble(), length, 0.01);
+            // (The panel's zoom slider shows the nearest of its 0.1 s steps.)
+            EXPECT_NEAR(panelRow("zoom", "value").toDouble(), r.zoomAt > 0 ? kZoomed : length, 0.051);
+            EXPECT_NEAR(w.getZoomSpan(), r.zoomAt > 0 ? kZoomed : -1.0, 1e-9);
+            EXPECT_GT(soundingShare(r.sounding.first, r.sounding.second), 0.9);
+            if (r.view.second < 0 && r.sounding.first > 0)
+                EXPECT_LT(soundingShare(0, r.sounding.first), 0.1) << "the silence before the song";
+            if (r.view.second < 0 && r.sounding.second < r.length)
+                EXPECT_LT(soundingShare(r.sounding.second, length), 0.1) << "the silence after the song";
+        };
+        expectNewSong("after the edit");
+
+        // Undo and redo keys reach the window through its panel.
+        const QString after = w.getWorkFiles().GetWorkFilePath();
+        lvwin::activateWindow();
+        lvwin::typeKey(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(lvwin::waitFor([&] { return w.getWorkFiles().GetWorkFilePath() != after; }));
+        {
+            SCOPED_TRACE("after undo");
+            EXPECT_NEAR(w.getEngine()->GetLengthSeconds(), 10.0, 1e-3);
+            EXPECT_DOUBLE_EQ(w.getChart()->GetSongLength(), w.getEngine()->GetLengthSeconds());
+            EXPECT_NEAR(chartView().first, viewBefore.first, 1e-3);
+            EXPECT_NEAR(chartView().second, viewBefore.second, 1e-3);
+            EXPECT_EQ(lvwin::panelParam("time2").toString(), "00:10.00");
+            EXPECT_NEAR(panelRow("zoom", "max").toDouble(), 10.0, 0.01);
+            EXPECT_NEAR(panelRow("zoom", "value").toDouble(), r.zoomAt > 0 ? kZoomed : 10.0, 0.051);
+            EXPECT_NEAR(w.getZoomSpan(), r.zoomAt > 0 ? kZoomed : -1.0, 1e-9);
+            EXPECT_GT(soundingShare(viewBefore.first, viewBefore.second), 0.9);
+            EXPECT_EQ(firstLoop(), std::make_pair(8.0, 9.0));
+        }
+        lvwin::activateWindow();
+        lvwin::typeKey(Qt::Key_Y, Qt::ControlModifier);
+        ASSERT_TRUE(lvwin::waitFor([&] { return w.getWorkFiles().GetWorkFilePath() == after; }));
+        expectNewSong("after redo");
+        ASSERT_EQ(w.recordedChanges().size(), steps + 1);
+
+        if (r.loop.first < 0) {
+            EXPECT_EQ(w.getChart()->GetLoopCount(), 0);
+            continue;
+        }
+        EXPECT_NEAR(firstLoop().first, r.loop.first, 2 * pixel);
+        EXPECT_NEAR(firstLoop().second, r.loop.second, 2 * pixel);
+        if (r.dragLoopEndTo > 0) {
+            moveTo(at(r.loop.second, LoopBand));
+            ASSERT_NE(w.getHoverItem(), nullptr) << "the loop's end under the mouse";
+            drag(at(r.loop.second, LoopBand), at(r.dragLoopEndTo, LoopBand));
+            EXPECT_NEAR(firstLoop().second, r.dragLoopEndTo, 2 * pixel);
+        }
+        if (r.clickAt > 0) {
+            click(at(r.clickAt, BelowLoops));
+            EXPECT_EQ(w.getCurrentLoop(), 0) << "the click took the loop";
+            EXPECT_NEAR(w.playPositionSeconds(), r.clickAt, 2 * pixel);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // loop edges and of the view, the wheel, the loop and marker dialogs and the
 // loop and marker commands. Events go where the windowing system would send
 // them: to the chart, or to the main window while it holds the mouse grab.
+#include "chartmouse.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -32,7 +33,7 @@ using lvwin::window;
 
 namespace {
 
-enum Band { MarkerBand, LoopBand, Wave, WaveTop };
+using namespace lvchart;
 
 class ChartInputTest : public ::testing::Test {
 public:
@@ -61,57 +62,7 @@ protected:
         lvwin::settle();
     }
 
-    static CWaveCtrl* chart() { return window().getChart(); }
-
-    static QPoint at(double seconds, Band band)
-    {
-        const QRect plot = chart()->GetPlotRect();
-        const int x = chart()->TimeToPixel(seconds);
-        switch (band) {
-        case MarkerBand: return {x, qMax(0, (plot.top() - 48) / 2)};
-        case LoopBand: return {x, plot.top() - 36};
-        case Wave: return {x, plot.top() + (plot.bottom() - plot.top()) / 2};
-        case WaveTop: return {x, plot.top() + (plot.bottom() - plot.top()) / 6};
-        }
-        return {};
-    }
-
     static double secondsPerPixel() { return window().getSongLength() / chart()->GetPlotRect().width(); }
-
-    // The widget that receives the mouse: the grabbing window, or the chart.
-    static QWidget* target()
-    {
-        QWidget* grabber = QWidget::mouseGrabber();
-        return grabber ? grabber : chart();
-    }
-
-    static void send(QEvent::Type type, QPoint chartPoint, Qt::MouseButton button, Qt::MouseButtons buttons,
-                     Qt::KeyboardModifiers mods)
-    {
-        const QPoint global = chart()->mapToGlobal(chartPoint);
-        QCursor::setPos(global);
-        QWidget* t = target();
-        QMouseEvent e(type, t->mapFromGlobal(global), global, button, buttons, mods);
-        QApplication::sendEvent(t, &e);
-    }
-
-    static void moveTo(QPoint p, Qt::MouseButtons buttons = Qt::NoButton, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        send(QEvent::MouseMove, p, Qt::NoButton, buttons, mods);
-    }
-
-    static void press(QPoint p, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        moveTo(p, Qt::NoButton, mods);
-        send(QEvent::MouseButtonPress, p, button, button, mods);
-    }
-
-    static void release(QPoint p, Qt::MouseButton button = Qt::LeftButton,
-                        Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        send(QEvent::MouseButtonRelease, p, button, Qt::NoButton, mods);
-        lvwin::settle();
-    }
 
     static int addLoop(double start, double end)
     {
