@@ -5,6 +5,7 @@
 
 #include "../mainwindow/windowfixture.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
@@ -17,8 +18,11 @@
 #include <vector>
 
 #include "chordprojectline.h"
+#include "interactionwithqml.h"
 #include "looprecord.h"
+#include "peakspersecond.h"
 #include "soundfile.h"
+#include "waveaxis.h"
 #include "wavectrl.h"
 
 namespace songedit {
@@ -134,6 +138,44 @@ inline QString chordText(const QList<ChordEntry>& list)
     QStringList out;
     for (const ChordEntry& c : list) out << c.name() + "@" + QString::number(c.time());
     return out.join(' ');
+}
+
+// The chart's view in seconds.
+inline std::pair<double, double> chartView()
+{
+    const CWaveAxis* axis = lvwin::window().getChart()->GetAxis(1);
+    return {axis->GetMin() / PeaksPerSecond, axis->GetMax() / PeaksPerSecond};
+}
+
+// A field of a row of the panel's model ("zoom": its value and its range),
+// where the panel keeps what its controls show.
+inline QVariant panelRow(const QString& row, const char* field)
+{
+    InteractionWithQML* host = lvwin::window().getQmlHost();
+    auto* model = host && host->rootObject ? host->rootObject->findChild<QAbstractItemModel*>("rootModel") : nullptr;
+    if (!model) return {};
+    int nameRole = -1, fieldRole = -1;
+    const auto roles = model->roleNames();
+    for (auto it = roles.begin(); it != roles.end(); ++it) {
+        if (it.value() == "name") nameRole = it.key();
+        if (it.value() == field) fieldRole = it.key();
+    }
+    for (int i = 0; i < model->rowCount(); ++i)
+        if (model->index(i, 0).data(nameRole).toString() == row) return model->index(i, 0).data(fieldRole);
+    return {};
+}
+
+// The chart, the bound of its loops and markers, and the panel's total time
+// and zoom range follow the song that plays; a whole view shows all of it.
+inline void expectChartFollowsTheSong(const char* when)
+{
+    MainWindow& w = lvwin::window();
+    const double length = w.getEngine()->GetLengthSeconds();
+    EXPECT_DOUBLE_EQ(w.getChart()->GetSongLength(), length) << when;
+    EXPECT_NEAR(chartView().first, 0.0, 1e-3) << when;
+    EXPECT_NEAR(chartView().second, length, 1e-3) << when;
+    EXPECT_EQ(lvwin::panelParam("time2").toString(), MainWindow::formatTime(length)) << when;
+    EXPECT_NEAR(panelRow("zoom", "max").toDouble(), length, 0.01) << when;
 }
 
 }  // namespace songedit

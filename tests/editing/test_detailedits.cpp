@@ -221,6 +221,7 @@ TEST_F(DetailEditsTest, EachEditIsOneStepOfTheSongAndUndoesInBothWindows)
         EXPECT_EQ(detailStack()->command(0)->text(), "Apply Command");
         EXPECT_EQ(w.getEngine()->GetLengthFrames(), quint64(want.left.size()));
         EXPECT_NEAR(detail->getSongLength(), double(want.left.size()) / kRate, 1e-3);
+        expectChartFollowsTheSong("after the apply");
         // A cut or delete takes the position back to the range's start and
         // clears the highlight; every other edit keeps both.
         const bool removes = r.item == CutItem || r.item == DeleteItem;
@@ -238,8 +239,10 @@ TEST_F(DetailEditsTest, EachEditIsOneStepOfTheSongAndUndoesInBothWindows)
         EXPECT_EQ(readSamples(workFile()), original);
         EXPECT_EQ(detail->getManager()->currentFilePath(), before);
         EXPECT_NEAR(detail->getSongLength(), double(kFrames) / kRate, 1e-3);
+        expectChartFollowsTheSong("after undo in the window");
         redoInDetail();
         EXPECT_EQ(workFile(), after);
+        expectChartFollowsTheSong("after redo in the window");
         EXPECT_TRUE(detail->isPreviewValid()) << "the player holds the applied result";
         EXPECT_TRUE(boxes.requests().empty());
 

@@ -6,7 +6,6 @@
 #include "../mainwindow/chartmouse.h"
 #include "../mainwindow/windowfixture.h"
 
-#include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -105,44 +104,6 @@ std::vector<EditCase> editCases()
          both([](std::vector<int>& v) { v.insert(v.begin(), size_t(0.1 * kRate), 0); }), {0.2, 0.4, 0.9},
          {0.7, 1.0}},
     };
-}
-
-// The chart's view in seconds.
-std::pair<double, double> chartView()
-{
-    const CWaveAxis* axis = window().getChart()->GetAxis(1);
-    return {axis->GetMin() / PeaksPerSecond, axis->GetMax() / PeaksPerSecond};
-}
-
-// A field of a row of the panel's model ("zoom": its value and its range),
-// where the panel keeps what its controls show.
-QVariant panelRow(const QString& row, const char* field)
-{
-    InteractionWithQML* host = window().getQmlHost();
-    auto* model = host && host->rootObject ? host->rootObject->findChild<QAbstractItemModel*>("rootModel") : nullptr;
-    if (!model) return {};
-    int nameRole = -1, fieldRole = -1;
-    const auto roles = model->roleNames();
-    for (auto it = roles.begin(); it != roles.end(); ++it) {
-        if (it.value() == "name") nameRole = it.key();
-        if (it.value() == field) fieldRole = it.key();
-    }
-    for (int i = 0; i < model->rowCount(); ++i)
-        if (model->index(i, 0).data(nameRole).toString() == row) return model->index(i, 0).data(fieldRole);
-    return {};
-}
-
-// The chart, the bound of its loops and markers, and the panel's total time
-// and zoom range follow the song that plays; a whole view shows all of it.
-void expectChartFollowsTheSong(const char* when)
-{
-    MainWindow& w = window();
-    const double length = w.getEngine()->GetLengthSeconds();
-    EXPECT_DOUBLE_EQ(w.getChart()->GetSongLength(), length) << when;
-    EXPECT_NEAR(chartView().first, 0.0, 1e-3) << when;
-    EXPECT_NEAR(chartView().second, length, 1e-3) << when;
-    EXPECT_EQ(lvwin::panelParam("time2").toString(), MainWindow::formatTime(length)) << when;
-    EXPECT_NEAR(panelRow("zoom", "max").toDouble(), length, 0.01) << when;
 }
 
 class SongEditsTest : public ::testing::Test {

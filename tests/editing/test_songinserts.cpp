@@ -100,20 +100,23 @@ protected:
         window().changePlayPosition(0.4);
     }
     // The edit made one undo step; undo brings back `original` exactly, redo
-    // the edited file.
+    // the edited file; the chart and the panel follow the song each time.
     static void expectOneUndoStep(const QString& before, const Samples& original, int steps)
     {
         MainWindow& w = window();
         const QString after = w.getWorkFiles().GetWorkFilePath();
         ASSERT_NE(after, before);
         EXPECT_EQ(w.recordedChanges().size(), steps + 1);
+        expectChartFollowsTheSong("after the edit");
         const Samples edited = readSamples(after);
         ASSERT_TRUE(w.processUndo(true));
         EXPECT_EQ(w.getWorkFiles().GetWorkFilePath(), before);
         EXPECT_TRUE(readSamples(before) == original);
+        expectChartFollowsTheSong("after undo");
         ASSERT_TRUE(w.processRedo(true));
         EXPECT_EQ(w.getWorkFiles().GetWorkFilePath(), after);
         EXPECT_TRUE(readSamples(after) == edited);
+        expectChartFollowsTheSong("after redo");
     }
 };
 

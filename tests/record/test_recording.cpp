@@ -4,6 +4,7 @@
 // that cannot start or cannot be written (a full disk) says so and keeps what
 // was written; Keep hands the take on, the next showing of the dialog leaves
 // it, and an overdub lays the song (left) beside the take (right).
+#include "../editing/songeditsupport.h"
 #include "../mainwindow/windowfixture.h"
 
 #include <QComboBox>
@@ -415,8 +416,9 @@ std::vector<short> readFrames(const QString& path, int* channels)
 }  // namespace
 
 // Keep with "Current File": the take goes into the song at the beginning, the
-// play position, the end or a typed time; the song grows by the take, the
-// audio around it is untouched, and loops after the insertion point move.
+// play position, the end or a typed time; the song grows by the take (and the
+// chart with it), the audio around it is untouched, and loops after the
+// insertion point move.
 TEST(RecordWindow, KeptTakeGoesIntoTheSong)
 {
     lvwin::openWindow("recplace", 15);
@@ -487,6 +489,7 @@ TEST(RecordWindow, KeptTakeGoesIntoTheSong)
         ASSERT_NE(shifted, nullptr);
         EXPECT_NEAR(shifted->start, 13.0 + moved, 1e-3);
         EXPECT_NEAR(shifted->end, 14.0 + moved, 1e-3);
+        songedit::expectChartFollowsTheSong("the take placed");
         EXPECT_TRUE(w.isEnabled());
     }
     w.showRecordDialog();
