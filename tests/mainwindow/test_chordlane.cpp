@@ -197,6 +197,8 @@ TEST_F(ChordLaneTest, EachCommandIsOneUndoStep)
     }
 }
 
+namespace {
+
 // How a person names a chord in the dialog: with the mouse (a click on the
 // list item, the check box or the button, the bass chosen in the combo box's
 // list), or with the keyboard (Up and Down in the focused list or combo box,
@@ -243,7 +245,7 @@ void ChooseByMouse(ChordEditDialog* d, const ChordChoice& c)
         ASSERT_GE(row, 0) << c.text;
         ClickItem(combo->view(), combo->model()->index(row, 0));
         ASSERT_TRUE(lvwin::waitFor([combo] { return !combo->view()->isVisible(); }, 10000));
-    } else if (qobject_cast<QCheckBox*>(w)) {
+    } else if (qobject_cast<QCheckBox*>(w)) {  // on the box, at the left of its text
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->height() / 2, w->height() / 2));
     } else {
         QTest::mouseClick(w, Qt::LeftButton);
@@ -273,7 +275,9 @@ void ChooseByKeys(ChordEditDialog* d, const ChordChoice& c)
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         const int target = combo->findText(c.text, Qt::MatchExactly | Qt::MatchCaseSensitive);
         ASSERT_GE(target, 0) << c.text;
-        while (combo->currentIndex() != target) key(combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        for (int moves = 0; combo->currentIndex() != target && moves <= combo->count(); ++moves)
+            key(combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(combo->currentIndex(), target) << "the keys did not reach " << c.text;
     } else {
         key(Qt::Key_Space);
     }
@@ -285,6 +289,8 @@ void TypeTime(QLineEdit* edit, const QString& digits)
     QTest::keyClick(edit, Qt::Key_Home);
     QTest::keyClicks(edit, digits);
 }
+
+}  // namespace
 
 TEST_F(ChordLaneTest, ClicksAndKeysComposeTheSameName)
 {
