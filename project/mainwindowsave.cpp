@@ -159,7 +159,8 @@ ReplaceAnswer MainWindow::confirmReplacingProject()
                                       "save this project under another name, or cancel?"));
         if (a != ReplaceAnswer::Go) return a;
     }
-    if (const QString newer = NewerProjectVersion(path); !newer.isEmpty()) {
+    if (QString newer = NewerProjectVersion(path); !newer.isEmpty()) {
+        if (newer.size() > 16) newer = newer.left(16) + QChar(0x2026);  // a version, not a page of digits
         const ReplaceAnswer a = replaceAnswer(
             this, replaceQuestion("Project of a Newer Version",
                                   QStringLiteral("The Project File was written by a newer version of Lorvane "
