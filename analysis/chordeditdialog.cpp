@@ -48,8 +48,13 @@ ChordEditDialog::ChordEditDialog(const QString& chord, bool editMode, QWidget* p
     connect(ui->listChords, &QListWidget::currentRowChanged, this, &ChordEditDialog::onCurrentChordChanged);
     connect(ui->chbAdd, &QCheckBox::clicked, ui->listAdd, &QWidget::setEnabled);
     connect(ui->cbBass, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ChordEditDialog::updateChordName);
-    for (QListWidget* list : {ui->listChords, ui->listAdd, ui->listChordSuffix})
+    // A mouse press makes the clicked item current before it selects it, and
+    // the name takes only selected items: it is composed again once the
+    // selection follows, so a click composes what the keys compose.
+    for (QListWidget* list : {ui->listChords, ui->listAdd, ui->listChordSuffix}) {
         connect(list, &QListWidget::currentRowChanged, this, &ChordEditDialog::updateChordName);
+        connect(list, &QListWidget::itemSelectionChanged, this, &ChordEditDialog::updateChordName);
+    }
     connect(ui->chbAdd, &QCheckBox::clicked, this, &ChordEditDialog::updateChordName);
     connect(ui->buttonGroup, &QButtonGroup::idClicked, this,
             &ChordEditDialog::updateChordName);

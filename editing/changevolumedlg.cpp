@@ -35,6 +35,7 @@ CChangeVolumeDlg::CChangeVolumeDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
     verticalSlider->setPageStep(1000);
     verticalSlider->setValue(1000);
     verticalSlider->setTickPosition(QSlider::TicksBothSides);
+    verticalSlider->installEventFilter(this);
     sliderRow->addWidget(verticalSlider);
     sliderRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     column->addLayout(sliderRow);
@@ -68,11 +69,24 @@ void CChangeVolumeDlg::on_verticalSlider_sliderMoved(int value)
 
 void CChangeVolumeDlg::on_verticalSlider_valueChanged(int value) { on_verticalSlider_sliderMoved(value); }
 
+bool CChangeVolumeDlg::stepByKey(int key)
+{
+    if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
+    verticalSlider->setValue(verticalSlider->value() + (key == Qt::Key_Up ? 10 : -10));
+    return true;
+}
+
 void CChangeVolumeDlg::keyPressEvent(QKeyEvent* e)
 {
     // Up and Down move by one percent; every other key is kept from the
     // dialog's own handling (Escape does not close it).
-    if (e->key() == Qt::Key_Up) verticalSlider->setValue(verticalSlider->value() + 10);
-    else if (e->key() == Qt::Key_Down) verticalSlider->setValue(verticalSlider->value() - 10);
+    stepByKey(e->key());
     e->accept();
+}
+
+bool CChangeVolumeDlg::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == verticalSlider && e->type() == QEvent::KeyPress && stepByKey(static_cast<QKeyEvent*>(e)->key()))
+        return true;
+    return QDialog::eventFilter(watched, e);
 }

@@ -17,6 +17,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // Up and Down reach the dialog's own step also while the slider has the
+    // keyboard focus (the slider would move by one unit, 0.1 percent).
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private slots:
     void on_verticalSlider_sliderMoved(int value);
@@ -25,6 +28,9 @@ private slots:
     void on_cancelButton_clicked() { reject(); }
 
 private:
+    // Up and Down move the slider by one percent; false for other keys.
+    bool stepByKey(int key);
+
     QSlider* verticalSlider = nullptr;
     QLabel* lbPercents = nullptr;
 };

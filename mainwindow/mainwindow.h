@@ -772,8 +772,9 @@ private:
     // panel; the loops the store refused are counted.
     LoopsLeftOut applyProjectReading(const ProjectReading& reading, bool fromFile);
     // Before a save replaces the project file: asks when the file changed on
-    // disk since this window read or wrote it, or holds loops this window
-    // left out that the save would drop.
+    // disk since this window read or wrote it, was written by a newer version
+    // of the program, or holds loops this window left out that the save would
+    // drop.
     ReplaceAnswer confirmReplacingProject();
     // Asks for the project file's name until one is chosen; empty when cancelled.
     QString askProjectSavePath();

@@ -19,6 +19,7 @@
 #include "positionslider.h"
 #include "projecthistory.h"
 #include "projectsavedialog.h"
+#include "projecttext.h"
 #include "songopener.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
@@ -156,6 +157,18 @@ ReplaceAnswer MainWindow::confirmReplacingProject()
                                   "(by another window, or another program):\n\n\t" + path +
                                       "\n\nOverwrite it with this window's project (the other changes are lost), "
                                       "save this project under another name, or cancel?"));
+        if (a != ReplaceAnswer::Go) return a;
+    }
+    if (QString newer = NewerProjectVersion(path); !newer.isEmpty()) {
+        if (newer.size() > 16) newer = newer.left(16) + QChar(0x2026);  // a version, not a page of digits
+        const ReplaceAnswer a = replaceAnswer(
+            this, replaceQuestion("Project of a Newer Version",
+                                  QStringLiteral("The Project File was written by a newer version of Lorvane "
+                                                 "(project version %1):\n\n\t%2\n\nThis version writes project "
+                                                 "version %3: what it does not know of the file is lost when it "
+                                                 "is overwritten. Overwrite it, save this project under another "
+                                                 "name (the file stays as it is), or cancel?")
+                                      .arg(newer, path, QString::number(kProjectTextVersion, 'f', 1))));
         if (a != ReplaceAnswer::Go) return a;
     }
     int loopsNow = 0;

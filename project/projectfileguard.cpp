@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "projecttext.h"
+
 namespace {
 
 QByteArray hashOf(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
@@ -47,6 +49,14 @@ QString LoopsLeftOutText(const LoopsLeftOut& left, const QString& projectPath)
         .arg(left.count())
         .arg(left.inFile)
         .arg(projectPath, reasons);
+}
+
+QString NewerProjectVersion(const QString& path)
+{
+    QString text;
+    if (!LoadProjectFile(path, &text)) return QString();
+    const ProjectReading reading = ReadProjectText(text, ProjectReadMode::File);
+    return reading.version > kProjectTextVersion ? reading.versionText : QString();
 }
 
 void ProjectFileGuard::remember(const QString& path, const QByteArray& bytes)

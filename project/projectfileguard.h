@@ -2,7 +2,8 @@
 // wrote there last, so that a save can tell whether another window or
 // program changed the file since, and how many loops the file held that the
 // window could not take (over the loop limit, overlapping), so that a save
-// does not drop them without a question.
+// does not drop them without a question; nor a file that a later version of
+// the program wrote.
 #pragma once
 
 #include <QByteArray>
@@ -28,6 +29,11 @@ enum class ReplaceAnswer { Go, OtherName, Cancel };
 
 // The message shown when a project opened with loops left out.
 QString LoopsLeftOutText(const LoopsLeftOut& left, const QString& projectPath);
+
+// The version named in the project file at path ("6.0") when a later program
+// wrote it, so that a save by this one would drop what it does not know;
+// empty for a file of this version or older, or one that cannot be read.
+QString NewerProjectVersion(const QString& path);
 
 class ProjectFileGuard {
 public:

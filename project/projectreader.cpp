@@ -58,7 +58,10 @@ const QHash<QString, KeyRule>& rules()
         t["audio_file_path"] = {2, true, [](Reader& r, const ProjectLine& l) {
             if (!r.out.has("audio_file_path")) r.out.state.audioPath = l.text(1);
         }};
-        t["version"] = {2, false, [](Reader& r, const ProjectLine& l) { r.out.version = l.real(1); }};
+        t["version"] = {2, false, [](Reader& r, const ProjectLine& l) {
+            r.out.version = l.real(1);
+            r.out.versionText = l.text(1);
+        }};
         t["master_pitch"] = {2, false, [](Reader& r, const ProjectLine& l) { r.out.state.masterPitch = l.integer(1); }};
         t["master_tempo"] = {2, false, [](Reader& r, const ProjectLine& l) { r.out.state.masterTempo = l.integer(1); }};
         t["master_vr"] = {2, false, [](Reader& r, const ProjectLine& l) { r.out.state.masterVr = l.integer(1); }};

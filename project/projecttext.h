@@ -61,6 +61,9 @@ struct ProjectState {
 
 // The project text of the state ("version 5.0" first, "\n" line ends).
 QString BuildProjectText(const ProjectState& state);
+// The version BuildProjectText writes; a file above it was written by a
+// later program and may hold lines this one does not know.
+constexpr double kProjectTextVersion = 5.0;
 
 // How a text is read: a project file (every line, old forms, text blocks) or
 // an undo snapshot held in memory (no file, view or window lines).
@@ -69,6 +72,7 @@ enum class ProjectReadMode { File, Snapshot };
 struct ProjectReading {
     ProjectState state;
     double version = 3.0;
+    QString versionText;           // the version as its line wrote it ("6.0")
     QSet<QString> keys;            // the keys whose lines were taken
     bool geometryApplies = false;  // a file above version 5.0 with its four geometry lines
     bool hasChords = false;        // a chords line gave at least one chord

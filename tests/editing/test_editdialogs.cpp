@@ -3,6 +3,7 @@
 // the channel edit dialog's choices and the click and pop removal parameters.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QSpinBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 
 #include "changevolumedlg.h"
@@ -42,18 +44,33 @@ TEST(ChangeVolumeDialog, LabelFollowsTheSlider)
 
 TEST(ChangeVolumeDialog, UpAndDownMoveOnePercentAndEscapeIsKept)
 {
-    CChangeVolumeDlg dialog;
     const struct {
         int key;
         double percent;
     } rows[] = {{Qt::Key_Up, 101.0}, {Qt::Key_Up, 102.0}, {Qt::Key_Down, 101.0}, {Qt::Key_Escape, 101.0}};
-    dialog.show();
-    for (const auto& r : rows) {
-        QKeyEvent press(QEvent::KeyPress, r.key, Qt::NoModifier);
-        QCoreApplication::sendEvent(&dialog, &press);
-        EXPECT_DOUBLE_EQ(dialog.percent, r.percent) << r.key;
+    // The keys reach the dialog itself, and the slider when it has the
+    // keyboard focus (where it opens with it, or after a Tab).
+    for (const bool toSlider : {false, true}) {
+        SCOPED_TRACE(toSlider ? "slider focused" : "dialog");
+        CChangeVolumeDlg dialog;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        if (toSlider) {
+            dialog.slider()->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog.slider(); }));
+        }
+        for (const auto& r : rows) {
+            if (toSlider) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(r.key));
+            } else {
+                QKeyEvent press(QEvent::KeyPress, r.key, Qt::NoModifier);
+                QCoreApplication::sendEvent(&dialog, &press);
+            }
+            EXPECT_DOUBLE_EQ(dialog.percent, r.percent) << r.key;
+            EXPECT_EQ(dialog.slider()->value(), int(r.percent * 10)) << r.key;
+        }
+        EXPECT_TRUE(dialog.isVisible()) << "Escape does not close the dialog";
     }
-    EXPECT_TRUE(dialog.isVisible()) << "Escape does not close the dialog";
 }
 
 TEST(InsertSilenceDialog, OkOnlyForAnAmountUpToAnHour)

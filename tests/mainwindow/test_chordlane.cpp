@@ -1,12 +1,18 @@
 // Chords in the real window: recognition when a song opens, the chord lane's
-// menu, its remove, edit and create commands with undo and redo, names typed
+// menu, its remove, edit and create commands with undo and redo, names
+// composed in the chord dialog by mouse clicks and by keys, names typed
 // while the song is transposed, the lane's font size, and a song switch
 // while recognition runs.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -188,6 +194,161 @@ TEST_F(ChordLaneTest, EachCommandIsOneUndoStep)
         EXPECT_EQ(song(), before) << r.entry;
         ASSERT_TRUE(window().processRedo(true));
         EXPECT_EQ(song(), r.expected) << r.entry;
+    }
+}
+
+namespace {
+
+// How a person names a chord in the dialog: with the mouse (a click on the
+// list item, the check box or the button, the bass chosen in the combo box's
+// list), or with the keyboard (Up and Down in the focused list or combo box,
+// Space on the check box or button).
+struct ChordChoice {
+    const char* widget;    // object name in the dialog's form
+    const char* text;      // the item chosen (lists and bass)
+    const char* composed;  // the name field afterwards
+};
+
+// The pointer moved across the view (a combo box's list takes no release
+// before the pointer moved away from where the press opened it), the item
+// scrolled into the middle of the view (at an edge a press scrolls the view
+// on), the pointer onto it, and a click.
+void ClickItem(QAbstractItemView* view, const QModelIndex& index)
+{
+    const QRect area = view->viewport()->rect().adjusted(2, 2, -2, -2);
+    for (const QPoint& p : {area.topLeft(), area.bottomRight()}) QTest::mouseMove(view->viewport(), p);
+    view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    const QPoint at = view->visualRect(index).intersected(area).center();
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The dialog the active window, as the window system makes a dialog that opens.
+void Activate(ChordEditDialog* d)
+{
+    if (QApplication::activeWindow() != d) QApplication::setActiveWindow(d);
+}
+
+void ChooseByMouse(ChordEditDialog* d, const ChordChoice& c)
+{
+    Activate(d);
+    QWidget* w = d->findChild<QWidget*>(c.widget);
+    ASSERT_TRUE(w) << c.widget;
+    if (auto* list = qobject_cast<QListWidget*>(w)) {
+        const QList<QListWidgetItem*> items = list->findItems(c.text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        ASSERT_EQ(items.size(), 1) << c.text;
+        ClickItem(list, list->model()->index(list->row(items[0]), 0));
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        QTest::mouseClick(combo, Qt::LeftButton);
+        ASSERT_TRUE(lvwin::waitFor([combo] { return combo->view()->isVisible(); }, 10000));
+        const int row = combo->findText(c.text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        ASSERT_GE(row, 0) << c.text;
+        ClickItem(combo->view(), combo->model()->index(row, 0));
+        ASSERT_TRUE(lvwin::waitFor([combo] { return !combo->view()->isVisible(); }, 10000));
+    } else if (qobject_cast<QCheckBox*>(w)) {  // on the box, at the left of its text
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->height() / 2, w->height() / 2));
+    } else {
+        QTest::mouseClick(w, Qt::LeftButton);
+    }
+}
+
+void ChooseByKeys(ChordEditDialog* d, const ChordChoice& c)
+{
+    Activate(d);
+    QWidget* w = d->findChild<QWidget*>(c.widget);
+    ASSERT_TRUE(w) << c.widget;
+    w->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(lvwin::waitFor([w] { return QApplication::focusWidget() == w; }, 10000)) << c.widget;
+    const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    if (auto* list = qobject_cast<QListWidget*>(w)) {
+        const QList<QListWidgetItem*> items = list->findItems(c.text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        ASSERT_EQ(items.size(), 1) << c.text;
+        const int target = list->row(items[0]);
+        for (int moves = 0; moves <= 2 * list->count(); ++moves) {
+            const QListWidgetItem* current = list->currentItem();
+            if (list->currentRow() == target && current && current->isSelected()) return;
+            // The row under the cursor but not chosen yet: away and back.
+            if (list->currentRow() == target) key(target + 1 < list->count() ? Qt::Key_Down : Qt::Key_Up);
+            else key(list->currentRow() < target ? Qt::Key_Down : Qt::Key_Up);
+        }
+        FAIL() << "the keys did not reach " << c.text;
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        const int target = combo->findText(c.text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        ASSERT_GE(target, 0) << c.text;
+        for (int moves = 0; combo->currentIndex() != target && moves <= combo->count(); ++moves)
+            key(combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(combo->currentIndex(), target) << "the keys did not reach " << c.text;
+    } else {
+        key(Qt::Key_Space);
+    }
+}
+
+void TypeTime(QLineEdit* edit, const QString& digits)
+{
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClicks(edit, digits);
+}
+
+}  // namespace
+
+TEST_F(ChordLaneTest, ClicksAndKeysComposeTheSameName)
+{
+    struct Row {
+        const char* lane;
+        double t;
+        const char* entry;
+        std::vector<ChordChoice> choices;
+        const char* expected;  // the lane after OK
+    };
+    const Row rows[] = {
+        {"A@0 B@5 N@10 C@15", 2, "Edit",
+         {{"listChordSuffix", "m7", "Am7"},
+          {"listChords", "D", "Dm7"},
+          {"chbAdd", "", "Dm7"},
+          {"listAdd", "9", "Dm7add9"},
+          {"pbSharp", "", "Dm7add9"},
+          {"listChords", "F#", "F#m7add9"},
+          {"cbBass", "A", "F#m7add9/A"},
+          {"pbFlat", "", "Gbm7add9"},
+          {"listChordSuffix", "sus4", "Gbsus4add9"},
+          {"chbAdd", "", "Gbsus4"}},
+         "Gbsus4@0 B@5 N@10 C@15"},
+        {"Gm@0 B@5 N@10 C@15", 2, "Edit",
+         {{"listChords", "D", "Dm"}, {"listChordSuffix", "", "D"}, {"cbBass", "F#", "D/F#"}},
+         "D/F#@0 B@5 N@10 C@15"},
+        {"A@0 B@5 N@10 C@15", 12, "Create",
+         {{"listChords", "E", "E"},
+          {"listChordSuffix", "7", "E7"},
+          {"pbSharp", "", "E7"},
+          {"listChords", "G#", "G#7"},
+          {"listChords", "C", "C7"},
+          {"cbBass", "Bb", "C7/Bb"}},
+         "A@0 B@5 N@10 C7/Bb@11 N@13 C@15"},
+    };
+    for (const Row& r : rows) {
+        for (const bool mouse : {true, false}) {
+            SCOPED_TRACE(std::string(r.entry) + " of " + r.lane + (mouse ? " by mouse" : " by keys"));
+            install(r.lane);
+            choose(r.t, r.entry, [&](ChordEditDialog* d) {
+                for (const ChordChoice& c : r.choices) {
+                    if (mouse) ChooseByMouse(d, c);
+                    else ChooseByKeys(d, c);
+                    EXPECT_EQ(d->chordName().toStdString(), c.composed) << c.widget << " " << c.text;
+                }
+                if (r.entry == std::string("Create")) {
+                    TypeTime(d->form()->startChordTimeEdit, "00001100");
+                    TypeTime(d->form()->endChordTimeEdit, "00001300");
+                    EXPECT_EQ(d->form()->startChordTimeEdit->text(), "00:00:11.00");
+                    EXPECT_EQ(d->form()->endChordTimeEdit->text(), "00:00:13.00");
+                }
+                if (mouse) QTest::mouseClick(d->form()->btnOK, Qt::LeftButton);
+                else QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                EXPECT_FALSE(d->isVisible()) << "OK closes the dialog";
+            });
+            EXPECT_EQ(song().toStdString(), r.expected);
+            EXPECT_EQ(lane().toStdString(), r.expected);
+        }
     }
 }
 

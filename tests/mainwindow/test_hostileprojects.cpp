@@ -219,9 +219,11 @@ TEST_F(HostileProjects, HostileNumbersInEveryFieldOpenPlayAndSave)
         writeText(saved, text);
         w.onMenu_closeFile();
         // A loop at such positions is left out, and said so; the save then
-        // asks before it writes fewer loops than the file holds: overwrite.
+        // asks before it writes fewer loops than the file holds, and before
+        // it replaces a file whose version is above its own: overwrite.
         lvtest::MessageRecorder boxes([](const MessageRequest& r) {
-            if (r.title == "Save Project?") return MessageAnswer{QMessageBox::Yes, false};
+            if (r.title == "Save Project?" || r.title == "Project of a Newer Version")
+                return MessageAnswer{QMessageBox::Yes, false};
             return MessageService::automaticAnswer(r);
         });
         ASSERT_TRUE(w.openFileByType(saved));
@@ -245,7 +247,7 @@ TEST_F(HostileProjects, HostileNumbersInEveryFieldOpenPlayAndSave)
         EXPECT_TRUE(std::isfinite(again.viewSpan) && std::isfinite(again.viewCentre));
         for (const MessageRequest& r : boxes.requests())
             EXPECT_TRUE(r.text.startsWith("Couldn't find KeyFinder") || r.title == "Loops Left Out" ||
-                        r.title == "Save Project?")
+                        r.title == "Save Project?" || r.title == "Project of a Newer Version")
                 << r.title.toStdString() << ": " << r.text.toStdString();
         ASSERT_TRUE(lvwin::waitForAnalyses());
     }

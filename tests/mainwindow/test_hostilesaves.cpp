@@ -1,13 +1,21 @@
 // Saves that meet hostile conditions, on the real window: a write that fails
 // at each step of the save (injected, and a real disk that fills up), a song
-// name of 255 bytes, a project that a second window saved meanwhile, and
-// projects holding more loops than a window takes, or overlapping ones.
+// name of 255 bytes, a project that a second window saved meanwhile,
+// projects holding more loops than a window takes, or overlapping ones, and
+// a project that a newer version of the program wrote (its question a real
+// box on an X server, answered by keys).
 // Each case checks that nothing on disk is lost and that the user is told.
 #include "windowfixture.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -17,6 +25,7 @@
 
 #include "atomicfile.h"
 #include "chordentry.h"
+#include "messageservice.h"
 #include "playlisthandler.h"
 #include "projectsavedialog.h"
 #include "projecttext.h"
@@ -536,6 +545,130 @@ TEST_F(HostileSaves, LoopsLeftOutAreNamedAndNotDroppedWithoutAQuestion)
     typeKey(Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
     EXPECT_EQ(bytesOf(fitting).count("\nloop "), 300);
+}
+
+// ------------------------------------------- a project of a newer version
+
+// Answers the real message box once it is on the screen, as a person does
+// with the keyboard: Tab to the button named `focusOn` (if any), then `key`.
+class BoxKeys {
+public:
+    BoxKeys(const char* focusOn, Qt::Key key) : focusOn_(focusOn), key_(key)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start(20);
+    }
+    struct Seen {
+        QString title, text, defaultButton;
+        QStringList buttons;
+    };
+    std::vector<Seen> seen;
+
+private:
+    void look()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == answered_ || !box->isVisible() || !box->windowHandle() ||
+            !box->windowHandle()->isExposed())
+            return;
+        answered_ = box;
+        Seen s{box->windowTitle(), box->text(), box->defaultButton() ? box->defaultButton()->text() : QString(), {}};
+        for (QAbstractButton* b : box->buttons()) s.buttons << b->text();
+        seen.push_back(s);
+        if (QApplication::activeWindow() != box) QApplication::setActiveWindow(box);
+        const auto focused = [box] {
+            auto* b = qobject_cast<QAbstractButton*>(box->focusWidget());
+            return b ? b->text() : QString();
+        };
+        for (int tabs = 0; focusOn_ && focused() != focusOn_ && tabs <= box->buttons().size(); ++tabs)
+            QTest::keyClick(box->windowHandle(), Qt::Key_Tab);
+        QTest::keyClick(box->windowHandle(), key_);
+    }
+    const char* focusOn_;
+    Qt::Key key_;
+    QTimer timer_;
+    QPointer<QMessageBox> answered_;
+};
+
+TEST_F(HostileSaves, ANewerVersionsProjectIsNotDowngradedWithoutAQuestion)
+{
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "real boxes on an X server: test_hostilesaves_xvfb";
+    MainWindow& w = window();
+    const QString ours = projects + "/Ours.lvp";
+    saveSongAs(ours);
+    // The same project as a later version writes it, with lines this one does not know.
+    QByteArray newer = bytesOf(ours);
+    ASSERT_TRUE(newer.startsWith("version 5.0\n"));
+    newer.replace(0, 11, "version 6.0");
+    newer += "stem_mix \"drums\" 0.800000 \"bass\" 1.000000\n\npractice_log \"2026-12-13\" 1800\n\n";
+    enum Outcome { Kept, Overwritten, SavedAs };
+    const struct {
+        const char* name;
+        const char* focusOn;  // the button the person tabs to first
+        Qt::Key key;
+        Outcome outcome;
+    } rows[] = {{"Escape", nullptr, Qt::Key_Escape, Kept},
+                {"Return", nullptr, Qt::Key_Return, Kept},
+                {"Overwrite", "Overwrite", Qt::Key_Return, Overwritten},
+                {"Save As", "Save As...", Qt::Key_Return, SavedAs}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString project = projects + "/Newer " + row.name + ".lvp";
+        const QString other = projects + "/Newer " + row.name + " copy.lvp";
+        put(project, newer);
+        {
+            lvtest::MessageRecorder quiet;
+            ASSERT_TRUE(w.openFileByType(project)) << texts(shown(quiet));
+            ASSERT_TRUE(lvwin::waitForAnalyses());
+        }
+        lvwin::activateWindow();
+        change(85);
+        bool offered = false;
+        SetProjectSaveDialogAnswer([&](const QString&) {
+            offered = true;
+            return other;
+        });
+        BoxKeys person(row.focusOn, row.key);
+        {
+            const MessageService::Responder automatic = MessageService::setResponder({});
+            const auto restore = qScopeGuard([&] { MessageService::setResponder(automatic); });
+            typeKey(Qt::Key_S, Qt::ControlModifier);
+        }
+        SetProjectSaveDialogAnswer({});
+        ASSERT_EQ(person.seen.size(), 1u);
+        const BoxKeys::Seen& q = person.seen[0];
+        EXPECT_EQ(q.title, "Project of a Newer Version");
+        for (const QString& part : {QString("(project version 6.0)"), project, QString("is lost")})
+            EXPECT_TRUE(q.text.contains(part)) << q.text.toStdString();
+        EXPECT_TRUE(q.buttons.contains("Overwrite")) << q.buttons.join(", ").toStdString();
+        EXPECT_TRUE(q.buttons.contains("Save As...")) << q.buttons.join(", ").toStdString();
+        EXPECT_EQ(q.defaultButton, "Cancel");
+        EXPECT_EQ(offered, row.outcome == SavedAs);
+        const QByteArray now = bytesOf(project);
+        if (row.outcome == Overwritten) {
+            EXPECT_TRUE(now.startsWith("version 5.0\n"));
+            EXPECT_TRUE(now.contains("master_tempo 8500"));
+            EXPECT_FALSE(now.contains("stem_mix"));
+            EXPECT_TRUE(w.isProjectClean());
+            // Written by this version now: the next save asks nothing.
+            change(86);
+            lvtest::MessageRecorder boxes;
+            typeKey(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
+            EXPECT_TRUE(bytesOf(project).contains("master_tempo 8600"));
+            continue;
+        }
+        EXPECT_EQ(now, newer) << "the newer version's file stays byte for byte";
+        if (row.outcome == Kept) {
+            expectUnsaved();
+            EXPECT_EQ(w.getProjectPath(), project);
+        } else {
+            EXPECT_TRUE(w.isProjectClean());
+            EXPECT_EQ(w.getProjectPath(), other);
+            EXPECT_TRUE(bytesOf(other).startsWith("version 5.0\n"));
+            EXPECT_TRUE(bytesOf(other).contains("master_tempo 8500"));
+        }
+    }
 }
 
 }  // namespace

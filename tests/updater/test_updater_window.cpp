@@ -199,7 +199,8 @@ TEST_F(UpdaterWindow, DialogOfEveryType)
         {"error3", "We have attempted to roll back to the previous build and have not been successful.", "close", "",
          "Please contact the Help Desk.\n\ncode: #003"},
         {"last", "Your Machine is Up-To- Date.", "close", "", "Your machine is running the most recent build of Lorvane"},
-        {"done", "Update Successful.", "close", "", "Help Button >> Rollback (or)"},
+        {"done", "Update Successful.", "close", "",
+         "Help Button >> Rollback (or) the \"LV Updater\" entry of the desktop's application menu"},
         {"done", "Update Successful.", "start", "start", "Help Button >> Rollback (or)", true, startOrClose},
         {"done", "Update Successful.", "close", "", "Help Button >> Rollback (or)", true, startOrClose},
         {"done_undo", "Rollback Successful.", "close", "", "rolled back to the previous build"},
@@ -225,6 +226,7 @@ TEST_F(UpdaterWindow, DialogOfEveryType)
         EXPECT_TRUE(dialog->property("text").toString().contains(row.textPart))
             << dialog->property("text").toString().toStdString();
         EXPECT_FALSE(dialog->property("text").toString().contains("Lorvane 5.exe"));
+        EXPECT_FALSE(dialog->property("text").toString().contains("Start Button"));
         if (row.button == "start" || row.button == "yes" || (row.button == "close" && !row.canStart))
             dialogScreenshot("updater_dialog_" + row.kind + (row.canStart ? "_start" : "") + ".png");
         answer(row.button);

@@ -78,7 +78,7 @@ function dialog(type, params) {
         title = "Update Successful."
         text = title + " Lorvane has been successfully updated on your computer." +
                " If for some reason this new version doesn't work correctly you can roll back to your older version by going to " +
-               " Help Button >> Rollback (or)" + " Start Button >> Programs >> Lorvane 5 >> LV Updater"
+               " Help Button >> Rollback (or)" + " the \"LV Updater\" entry of the desktop's application menu"
         buttons = start.concat(["close"])
         break
     case "done_undo":
