@@ -4,6 +4,7 @@
 #include "configuration.h"
 #include "converterarguments.h"
 #include "generalfuncs.h"
+#include "heldtemporary.h"
 #include "logging.h"
 #include "wavheader.h"
 #include "writefailure.h"
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QtEndian>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -242,10 +244,11 @@ void CLorvaneRipTrackProgressDlg::runStep()
     case RipAif: args << "-y" << "-f" << "aiff"; break;
     default: args << "-ab" << QString("%1k").arg(rate) << "-codec:a" << "aac"; break;
     }
-    QTemporaryFile part(QFileInfo(target).absolutePath() + "/.lvrip-XXXXXX" + ext);
-    part.setAutoRemove(false);
-    const QString partPath = part.open() ? part.fileName() : QString();
-    part.close();
+    // Held while the converter writes it, so that no other program takes it for a leftover.
+    HeldTemporary part;
+    const QString partPath = part.create(QFileInfo(target).absolutePath(), QStringLiteral(".lvrip-"), ext)
+                                 ? part.path()
+                                 : QString();
     args << partPath;
 
     Outcome outcome = Outcome::ConversionFailed;
@@ -261,16 +264,20 @@ void CLorvaneRipTrackProgressDlg::runStep()
         QFile::remove(target);
         if (!QFile::rename(partPath, target)) outcome = Outcome::ConversionFailed;
     }
-    if (!partPath.isEmpty()) QFile::remove(partPath);
+    part.remove();
     if (outcome == Outcome::ConversionFailed) {
-        // The track is not lost: the WAV stays beside the target.
-        QString kept = QFileInfo(target).absolutePath() + "/" + QFileInfo(target).completeBaseName() + ".wav";
-        for (int n = 2; FileExists(kept); ++n)
-            kept = QFileInfo(target).absolutePath() + "/" + QFileInfo(target).completeBaseName() + QString("-%1.wav").arg(n);
-        if (QFile::rename(wav, kept) || QFile::copy(wav, kept))
+        // The track is not lost: the WAV stays beside the target, under a
+        // name claimed for it (never another file's).
+        const QString stem = QFileInfo(target).absolutePath() + "/" + QFileInfo(target).completeBaseName();
+        const QString kept = ClaimFreeName(
+            1, [&](int n) { return stem + (n == 1 ? QString() : QString("-%1").arg(n)) + ".wav"; }, CreateNewFile);
+        const QByteArray from = QFile::encodeName(wav), to = QFile::encodeName(kept);
+        if (!kept.isEmpty() && (::rename(from.constData(), to.constData()) == 0 || CopyFileAtomically(wav, kept)))
             ShowMessageBox(this, "Lorvane 5", "The track could not be converted. It was kept as:\n\n   " + kept);
-        else
+        else {
+            if (!kept.isEmpty()) QFile::remove(kept);  // the claimed name, still empty
             ShowMessageBox(this, "Lorvane 5", "The track could not be converted:\n\n   " + target);
+        }
     }
     QFile::remove(wav);
     finish(outcome);

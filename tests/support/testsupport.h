@@ -8,9 +8,12 @@
 #include <QString>
 #include <QStringList>
 #include <QByteArray>
+#include <memory>
 #include <vector>
 
 #include "messageservice.h"
+
+class QProcess;
 
 namespace lvtest {
 
@@ -60,5 +63,22 @@ bool MakeSox(const QString& path, const QStringList& synthArgs, int rate = 44100
 // `offset` on; CutFile copies the first `bytes` bytes of `source` to `target`.
 bool DamageFile(const QString& path, qint64 offset, int bytes);
 bool CutFile(const QString& source, const QString& target, qint64 bytes);
+
+// A second process (util-linux "flock") that holds an advisory lock on the
+// existing file `path` until it is destroyed or let go: a program that still
+// writes the file.
+class LockHolder {
+public:
+    explicit LockHolder(const QString& path);
+    ~LockHolder();
+    bool holding() const { return holding_; }  // the lock was taken
+    void letGo();                              // the process ends
+private:
+    std::unique_ptr<QProcess> process_;
+    bool holding_ = false;
+};
+// Whether a process may take the lock on `path` now (asked of "flock" in a
+// process of its own, as another program would).
+bool LockIsFree(const QString& path);
 
 }  // namespace lvtest
