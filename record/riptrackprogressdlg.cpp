@@ -101,6 +101,9 @@ QString CLorvaneRipTrackProgressDlg::trackText() const
 
 void CLorvaneRipTrackProgressDlg::start()
 {
+    // Only a file that is there now, and that the user lets go, is replaced:
+    // one that another program puts there meanwhile is not.
+    mayReplace = overwrite || FileExists(target);
     if (!overwrite && FileExists(target)) {
         MessageRequest ask;
         ask.title = "Overwrite?";
@@ -189,7 +192,10 @@ bool CLorvaneRipTrackProgressDlg::readTrack(const QString& path)
         return false;
     }
     const quint32 dataBytes = quint32(std::min<std::int64_t>(done * 4, 0xFFFFFFFFLL - 36));
-    ok = file.seek(0) && file.write(PcmWavHeader(2, kCdRate, dataBytes)) == 44 && file.commit();
+    const bool claim = path == target && !mayReplace;
+    ok = file.seek(0) && file.write(PcmWavHeader(2, kCdRate, dataBytes)) == 44 &&
+         (claim ? !file.commitUnderFreeName(1, [&](int n) { return n == 1 ? path : QString(); }).isEmpty()
+                : file.commit());
     if (!ok) ShowMessageBox(this, "Lorvane 5", "Can't create the file:\n\n   " + path + reasonOf(file));
     lbl_persent->setText("Done!");
     return ok;
@@ -261,8 +267,8 @@ void CLorvaneRipTrackProgressDlg::runStep()
         else if (converter.ConverterSucceeded()) outcome = Outcome::Done;
     }
     if (outcome == Outcome::Done) {
-        QFile::remove(target);
-        if (!QFile::rename(partPath, target)) outcome = Outcome::ConversionFailed;
+        if (mayReplace) QFile::remove(target);
+        if (!QFile::rename(partPath, target)) outcome = Outcome::ConversionFailed;  // never over another file
     }
     part.remove();
     if (outcome == Outcome::ConversionFailed) {
