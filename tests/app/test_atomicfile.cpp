@@ -217,11 +217,7 @@ TEST(AtomicFile, ASaveRemovesOnlyTheLeftoversNobodyHolds)
 {
     const QString dir = lvtest::MakeTempDir("leftovers");
     const QString path = dir + "/Song.lvp";
-    const struct {
-        const char* name;
-        bool held;
-        bool stays;
-    } rows[] = {
+    std::vector<lvtest::LeftoverRow> rows = {
         {".lvsave-0badf00d.tmp", false, false}, {".lvsave-1234abcd.tmp", true, true},
         {".lvexport-Ab12Cd.wav", false, false}, {".lvexport-Zz99Yy.wav", true, true},
         {".lvpart-deadbeef.mp3", false, false}, {".lvrip-q1W2e3.m4a", false, false},
@@ -229,17 +225,10 @@ TEST(AtomicFile, ASaveRemovesOnlyTheLeftoversNobodyHolds)
         {".lvsaved-0badf00d.tmp", false, true},  {"x.tmp", false, true},
         {".lvsave-0badf00d0.tmp", false, true},
     };
-    std::vector<std::unique_ptr<lvtest::LockHolder>> holders;
-    for (const auto& row : rows) {
-        put(dir + "/" + row.name, "left");
-        if (row.held) {
-            holders.push_back(std::make_unique<lvtest::LockHolder>(dir + "/" + row.name));
-            ASSERT_TRUE(holders.back()->holding()) << row.name;
-        }
-    }
+    const auto holders = lvtest::PlaceLeftovers(dir, rows);
+    for (const auto& holder : holders) ASSERT_TRUE(holder->holding());
     ASSERT_TRUE(WriteFileAtomically(path, "version 5.0\n"));
-    for (const auto& row : rows)
-        EXPECT_EQ(QFileInfo::exists(dir + "/" + row.name), row.stays) << row.name;
+    EXPECT_EQ(lvtest::MisplacedLeftovers(dir, rows).join(", ").toStdString(), "");
     EXPECT_EQ(bytesOf(dir + "/.lvsave-1234abcd.tmp"), QByteArray("left")) << "held: untouched";
 
     // The writer of a save holds its own temporary file until it is in place.
@@ -259,10 +248,10 @@ TEST(AtomicFile, ASaveRemovesOnlyTheLeftoversNobodyHolds)
     EXPECT_EQ(bytesOf(path), QByteArray("version 5.0\nnew\n"));
 
     // Once the program holding them ends, they are leftovers too.
-    for (auto& holder : holders) holder->letGo();
+    for (const auto& holder : holders) holder->letGo();
+    for (auto& row : rows) row.stays = row.stays && !row.held;
     ASSERT_TRUE(WriteFileAtomically(path, "version 5.0\n"));
-    for (const auto& row : rows)
-        EXPECT_EQ(QFileInfo::exists(dir + "/" + row.name), row.stays && !row.held) << row.name;
+    EXPECT_EQ(lvtest::MisplacedLeftovers(dir, rows).join(", ").toStdString(), "");
 }
 
 // Two writers that chose one free name (two windows saving a copy of songs

@@ -261,26 +261,13 @@ TEST_F(ExportRender, AnExportRemovesOnlyTheLeftoversNobodyHolds)
 {
     const QString folder = *dir + "/leftovers";
     QDir().mkpath(folder);
-    const struct {
-        const char* name;
-        bool held;
-        bool stays;
-    } rows[] = {
+    const std::vector<lvtest::LeftoverRow> rows = {
         {".lvexport-a1B2c3.wav", false, false}, {".lvexport-d4E5f6.wav", true, true},
         {".lvsave-0badf00d.tmp", false, false}, {".lvexport-notes.txt", false, true},
         {"export-a1B2c3.wav", false, true},
     };
-    std::vector<std::unique_ptr<lvtest::LockHolder>> holders;
-    for (const auto& row : rows) {
-        QFile f(folder + "/" + row.name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("left");
-        f.close();
-        if (row.held) {
-            holders.push_back(std::make_unique<lvtest::LockHolder>(f.fileName()));
-            ASSERT_TRUE(holders.back()->holding());
-        }
-    }
+    auto holders = lvtest::PlaceLeftovers(folder, rows);
+    for (const auto& holder : holders) ASSERT_TRUE(holder->holding());
     ExportSection master;
     Host host;
     QStringList writing;
@@ -293,7 +280,7 @@ TEST_F(ExportRender, AnExportRemovesOnlyTheLeftoversNobodyHolds)
     const QVector<ExportPiece> plan = BuildExportPlan(kExportEntireSong, {}, master, 10 * kRate, kRate);
     ASSERT_EQ(RenderExport(*song, folder + "/out.wav", plan, ExportRenderSettings(), &host), ExportRenderResult::Ok);
     EXPECT_EQ(writing.size(), 1);
-    for (const auto& row : rows) EXPECT_EQ(QFileInfo::exists(folder + "/" + row.name), row.stays) << row.name;
+    EXPECT_EQ(lvtest::MisplacedLeftovers(folder, rows).join(", ").toStdString(), "");
     EXPECT_EQ(readWav(folder + "/out.wav").frames(), 10 * kRate);
     EXPECT_EQ(QFileInfo(folder + "/out.wav").permissions() & QFileDevice::ReadOther,
               QFileInfo(*song).permissions() & QFileDevice::ReadOther)

@@ -61,30 +61,15 @@ TEST(StartFolders, LeftoversNobodyHoldsGoAtStart)
 {
     const QString home = lvtest::MakeTempDir("start home");
     const QString documents = home + "/Documents/Lorvane 5";
-    const struct {
-        const char* path;
-        bool held;
-        bool stays;
-    } rows[] = {
+    const std::vector<lvtest::LeftoverRow> rows = {
         {"project/.lvsave-0badf00d.tmp", false, false}, {"project/.lvsave-1234abcd.tmp", true, true},
         {"export/.lvexport-a1B2c3.wav", false, false},  {"export/.lvpart-deadbeef.m4a", false, false},
         {"recording/.lvrip-q1W2e3.mp3", false, false},  {"temp/.lvsave-00c0ffee.tmp", false, false},
         {"project/.lvsave-notes", false, true},         {"project/Song-Copy000001.wav", false, true},
         {"export/take.tmp", false, true},
     };
-    std::vector<std::unique_ptr<lvtest::LockHolder>> holders;
-    for (const auto& row : rows) {
-        const QString path = documents + "/" + row.path;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("left");
-        f.close();
-        if (row.held) {
-            holders.push_back(std::make_unique<lvtest::LockHolder>(path));
-            ASSERT_TRUE(holders.back()->holding());
-        }
-    }
+    const auto holders = lvtest::PlaceLeftovers(documents, rows);
+    for (const auto& holder : holders) ASSERT_TRUE(holder->holding());
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] :
@@ -98,5 +83,5 @@ TEST(StartFolders, LeftoversNobodyHoldsGoAtStart)
     ASSERT_TRUE(program.waitForStarted(20000));
     ASSERT_TRUE(program.waitForFinished(120000));
     EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
-    for (const auto& row : rows) EXPECT_EQ(QFileInfo::exists(documents + "/" + row.path), row.stays) << row.path;
+    EXPECT_EQ(lvtest::MisplacedLeftovers(documents, rows).join(", ").toStdString(), "");
 }

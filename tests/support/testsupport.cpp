@@ -133,4 +133,27 @@ bool LockIsFree(const QString& path)
            0;
 }
 
+std::vector<std::unique_ptr<LockHolder>> PlaceLeftovers(const QString& folder, const std::vector<LeftoverRow>& rows)
+{
+    std::vector<std::unique_ptr<LockHolder>> holders;
+    for (const LeftoverRow& row : rows) {
+        const QString path = folder + "/" + QString::fromUtf8(row.name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write("left");
+        f.close();
+        if (row.held) holders.push_back(std::make_unique<LockHolder>(path));
+    }
+    return holders;
+}
+
+QStringList MisplacedLeftovers(const QString& folder, const std::vector<LeftoverRow>& rows)
+{
+    QStringList wrong;
+    for (const LeftoverRow& row : rows)
+        if (QFileInfo::exists(folder + "/" + QString::fromUtf8(row.name)) != row.stays)
+            wrong << QString::fromUtf8(row.name) + (row.stays ? " is gone" : " is there");
+    return wrong;
+}
+
 }  // namespace lvtest

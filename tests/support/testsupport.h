@@ -77,6 +77,20 @@ private:
     std::unique_ptr<QProcess> process_;
     bool holding_ = false;
 };
+// A file beside what a test writes (a temporary file a writer left, or
+// another program's file): whether a second process holds its lock, and
+// whether it is to stay.
+struct LeftoverRow {
+    const char* name;  // below the folder, may hold subfolders
+    bool held;
+    bool stays;
+};
+// Writes each row's file below `folder` and holds those marked held (each by
+// a LockHolder of its own, returned; check holding()).
+std::vector<std::unique_ptr<LockHolder>> PlaceLeftovers(const QString& folder, const std::vector<LeftoverRow>& rows);
+// The names of the rows whose file is there but should be gone, or gone
+// but should stay.
+QStringList MisplacedLeftovers(const QString& folder, const std::vector<LeftoverRow>& rows);
 // Whether a process may take the lock on `path` now (asked of "flock" in a
 // process of its own, as another program would).
 bool LockIsFree(const QString& path);
