@@ -4,6 +4,8 @@
 // checked, and only a complete file is renamed over the old one. Any failure
 // leaves the old file as it was and removes the temporary file; failure()
 // tells which step failed and why, so that a message can name the cause.
+// The temporary file is held while it is written (heldtemporary.h), and
+// what killed writers left in the folder is removed when a write begins.
 //
 // QSaveFile is not used for this: on a full disk it can report success for
 // a buffered write that never reached the disk and rename an empty file over
