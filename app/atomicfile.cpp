@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,7 +50,7 @@ AtomicFile::AtomicFile(const QString& path, QObject* parent) : QIODevice(parent)
 
 AtomicFile::~AtomicFile()
 {
-    if (!temporary_.isEmpty() || fd_ >= 0) removeTemporary();
+    if (temporary_.held() || fd_ >= 0) removeTemporary();
 }
 
 AtomicFile::FaultInjector AtomicFile::setFaultInjector(FaultInjector f)
@@ -87,17 +86,12 @@ bool AtomicFile::createTemporary()
     if (const int e = injectedError(FileWriteStep::Create, target_)) return fail(FileWriteStep::Create, e);
     if (info.fileName().toUtf8().size() > MaxFileNameBytes(folder))
         return fail(FileWriteStep::Create, ENAMETOOLONG);
-    // A short name of its own, which fits beside any name the folder holds.
-    for (int attempt = 0; fd_ < 0; ++attempt) {
-        const QString name = folder + QStringLiteral("/.lvsave-%1.tmp")
-                                          .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        fd_ = ::open(nativePath(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            temporary_ = name;
-        } else if (errno != EEXIST || attempt > 100) {
-            return fail(FileWriteStep::Create, errno);
-        }
-    }
+    // A short name of its own, which fits beside any name the folder holds,
+    // held while it is written; a writer's leftovers are removed first.
+    if (!temporary_.create(folder, QStringLiteral(".lvsave-"), QStringLiteral(".tmp")))
+        return fail(FileWriteStep::Create, errno);
+    fd_ = ::fcntl(temporary_.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) return fail(FileWriteStep::Create, errno);
     // The new file keeps the access rights of the one it replaces.
     struct stat old;
     if (::stat(nativePath(target_).constData(), &old) == 0 && S_ISREG(old.st_mode))
@@ -172,17 +166,60 @@ bool AtomicFile::commit()
     int e = injectedError(FileWriteStep::Rename, target_);
     // renameat rather than rename: system-call tracers (strace -P) match the
     // target's path only on the *at form, and the updater's tests stop it there.
-    if (!e && ::renameat(AT_FDCWD, nativePath(temporary_).constData(), AT_FDCWD, nativePath(target_).constData()) != 0)
+    if (!e &&
+        ::renameat(AT_FDCWD, nativePath(temporary_.path()).constData(), AT_FDCWD, nativePath(target_).constData()) != 0)
         e = errno;
     if (e) {
         fail(FileWriteStep::Rename, e);
         QIODevice::close();
         return false;
     }
-    temporary_.clear();
+    temporary_.release();
     syncFolder(QFileInfo(target_).absolutePath());
     QIODevice::close();
     return true;
+}
+
+int AtomicFile::claimName(const QString& name)
+{
+    if (const int e = injectedError(FileWriteStep::Rename, name)) return e;
+    // A second name for the complete file, made only when nobody has it.
+    const QByteArray from = nativePath(temporary_.path()), to = nativePath(name);
+    if (::link(from.constData(), to.constData()) == 0) {
+        temporary_.remove();
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    // A file system without hard links: the name is created empty,
+    // exclusively, and the file renamed over it.
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return errno;
+    if (const int e = CreateNewFile(name)) return e;
+    if (::renameat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData()) != 0) {
+        const int e = errno;
+        ::unlink(to.constData());
+        return e;
+    }
+    temporary_.release();
+    return 0;
+}
+
+QString AtomicFile::commitUnderFreeName(int first, const std::function<QString(int)>& nameOf)
+{
+    if (!isOpen() || !finish()) {
+        QIODevice::close();
+        return QString();
+    }
+    int error = 0;
+    const QString name = ClaimFreeName(first, nameOf, [this](const QString& n) { return claimName(n); }, &error);
+    if (name.isEmpty()) {
+        fail(FileWriteStep::Rename, error);
+        QIODevice::close();
+        return QString();
+    }
+    target_ = name;
+    syncFolder(QFileInfo(target_).absolutePath());
+    QIODevice::close();
+    return name;
 }
 
 void AtomicFile::cancelWriting()
@@ -209,8 +246,7 @@ void AtomicFile::removeTemporary()
 {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temporary_.isEmpty()) ::unlink(nativePath(temporary_).constData());
-    temporary_.clear();
+    temporary_.remove();
     buffer_.clear();
 }
 
@@ -251,18 +287,6 @@ bool CopyFileAtomically(const QString& from, const QString& to, FileWriteFailure
     const bool ok = file.open(QIODevice::WriteOnly) && CopyFileInto(from, file) && file.commit();
     if (!ok && failure) *failure = file.failure();
     return ok;
-}
-
-QString PartialFileBeside(const QString& target)
-{
-    const QFileInfo info(target);
-    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
-    for (;;) {
-        const QString name = info.absolutePath() + QStringLiteral("/.lvpart-%1")
-                                                        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
-                             suffix;
-        if (!QFileInfo::exists(name)) return name;
-    }
 }
 
 int MaxFileNameBytes(const QString& folder)

@@ -4,6 +4,8 @@
 // checked, and only a complete file is renamed over the old one. Any failure
 // leaves the old file as it was and removes the temporary file; failure()
 // tells which step failed and why, so that a message can name the cause.
+// The temporary file is held while it is written (heldtemporary.h), and
+// what killed writers left in the folder is removed when a write begins.
 //
 // QSaveFile is not used for this: on a full disk it can report success for
 // a buffered write that never reached the disk and rename an empty file over
@@ -18,6 +20,8 @@
 #include <QString>
 
 #include <functional>
+
+#include "heldtemporary.h"
 
 // The step of a replacement that failed.
 // Read: the content to be written (a file being copied) could not be read.
@@ -53,6 +57,11 @@ public:
     // finish(), then the complete file takes the target's place. false: the
     // target is as it was and nothing is left behind.
     bool commit();
+    // finish(), then the complete file takes the first of nameOf(first),
+    // nameOf(first + 1), ... that no file has (claimed exclusively, so two
+    // writers never take one name); nothing is written over. Returns the
+    // name taken, empty on failure (nothing is left behind then).
+    QString commitUnderFreeName(int first, const std::function<QString(int)>& nameOf);
     // Drops what was written; the target stays as it was.
     void cancelWriting();
 
@@ -77,9 +86,10 @@ private:
     bool flushBuffer();
     bool writeAll(const char* data, qint64 length);
     void removeTemporary();
+    int claimName(const QString& name);
 
     QString target_;     // the file to replace (a symbolic link's target)
-    QString temporary_;  // empty when there is none
+    HeldTemporary temporary_;  // held while it is written, until it takes its place
     int fd_ = -1;
     QByteArray buffer_;
     bool finished_ = false;
@@ -96,11 +106,6 @@ bool CopyFileInto(const QString& from, AtomicFile& out);
 
 // Copies the file `from` over `to` through an AtomicFile.
 bool CopyFileAtomically(const QString& from, const QString& to, FileWriteFailure* failure = nullptr);
-
-// A name beside `target` for a file that another program (the converter)
-// writes, to be renamed over the target once complete: hidden, short, not
-// taken yet, with the target's suffix (which tells the converter the format).
-QString PartialFileBeside(const QString& target);
 
 // The longest file name (in bytes) that the file system of `folder` takes;
 // 255 when it does not say.

@@ -22,6 +22,7 @@
 #include "filepath.h"
 #include "folderfallback.h"
 #include "generalfuncs.h"
+#include "heldtemporary.h"
 #include "interactionwithqml.h"
 #include "logging.h"
 #include "messageservice.h"
@@ -117,6 +118,11 @@ void MainWindow::finishStartup()
     raise();
     initMenus();
     if (!unusableFolderKind.isEmpty()) openOptionsDialogAt(unusableFolderKind);
+    // What a killed save, export or rip left in the program's folders (and
+    // no running program still writes) goes.
+    for (const char* kind : {"Project", "Export", "Recording", "Playlist", "Audio", "Temp"})
+        RemoveStaleTemporaries(GetFolderSetting(kind));
+    RemoveStaleTemporaries(GetStandardFolder(kDataFolder));
 
     connect(&footPedal, &CInfinityFootController::buttonClicked, this, &MainWindow::onPedal_buttonClicked);
     connect(&footPedal, &CInfinityFootController::PedalConnected, this, &MainWindow::onPedal_connected);

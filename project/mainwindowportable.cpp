@@ -21,9 +21,9 @@ namespace {
 
 const char* const kTitle = "Lorvane 5";
 
-bool askOverwrite(QWidget* parent, const QString& projectTarget, const QString& audioTarget)
+// Asks before files there now are replaced (`project` and `audio`: each target is there).
+bool askOverwrite(QWidget* parent, const QString& projectTarget, const QString& audioTarget, bool project, bool audio)
 {
-    const bool project = QFileInfo::exists(projectTarget), audio = QFileInfo::exists(audioTarget);
     const QString intro = "Portable Lorvane Projects get reconstructed in the local Projects directory, and ";
     QString text;
     if (project && audio)
@@ -129,10 +129,16 @@ bool MainWindow::openPortableProject(const QString& projectFilePath)
     const QString projectTarget = folder.filePath(CFilePath(projectFilePath).GetBaseName() + ".lvp");
     const QString audioTarget = folder.filePath(portable::UnpackedAudioName(
         contents.audioName, QFileInfo(projectTarget).fileName(), QFileInfo(projectFilePath).fileName()));
-    if (!askOverwrite(this, projectTarget, audioTarget)) return false;
+    portable::UnpackTargets targets;
+    targets.project = projectTarget;
+    targets.audio = audioTarget;
+    // Only the files that were there when asked are replaced.
+    targets.replaceProject = QFileInfo::exists(projectTarget);
+    targets.replaceAudio = QFileInfo::exists(audioTarget);
+    if (!askOverwrite(this, projectTarget, audioTarget, targets.replaceProject, targets.replaceAudio)) return false;
     LV_DEBUGV("Unpacked audio", audioTarget);
     FileWriteFailure failure;
-    switch (portable::Unpack(projectFilePath, contents, projectTarget, audioTarget, &failure)) {
+    switch (portable::Unpack(projectFilePath, contents, targets, &failure)) {
     case portable::Error::None:
         return openProject(projectTarget);
     case portable::Error::CannotCreateProject:

@@ -176,6 +176,8 @@ bool MainWindow::openProject(const QString& projectFullPath)
     updateWindowTitle();
     projectGuard.rememberFile(projectFullPath);
     projectGuard.setLoopsLeftOut(left);
+    // The project's own audio file is replaced by its saves.
+    if (workFiles.GetAudioFilePath() == CFilePath(reading.state.audioPath).GetPath()) workFiles.MarkAudioFileOurs();
     // Loops the file holds that the window could not take are named, and
     // kept in the file until a save the user agrees to.
     if (left.count() > 0) ShowMessageBox(this, "Loops Left Out", LoopsLeftOutText(left, projectFullPath));

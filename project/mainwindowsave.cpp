@@ -33,6 +33,8 @@ struct ProjectWrite {
     bool ok = false;
     bool audioFailed = false;  // else the project text failed
     FileWriteFailure failure;
+    QString audioPath;  // the audio file written (the one the text names)
+    QByteArray text;    // the project text written
 };
 
 ProjectWrite failedWrite(const AtomicFile& file, bool audio)
@@ -43,39 +45,64 @@ ProjectWrite failedWrite(const AtomicFile& file, bool audio)
     return r;
 }
 
+// Where the copy of the working WAV goes: the project's own file, replaced,
+// or a name claimed when the copy is complete (the first of names.nameOf
+// from names.first on that no file has).
+struct AudioTarget {
+    QString path;
+    bool ours = false;
+    CSongOpener::CopyNames names;
+};
+
 // Writes the copy of the working WAV and the project text completely, each
 // beside the file it replaces, and only then puts both in place: a failure
 // at any step leaves the last saved project and its audio as they were.
-ProjectWrite writeProjectFiles(const QString& workFile, const QString& audioPath, const QString& projectPath,
-                               const QByteArray& text)
+// textFor(audio) composes the project text naming the audio file written.
+ProjectWrite writeProjectFiles(const QString& workFile, const AudioTarget& target, const QString& projectPath,
+                               const std::function<QByteArray(const QString& audio)>& textFor)
 {
+    QString audioPath = target.path;
     const bool copyAudio = !(QFileInfo(workFile).canonicalFilePath() == QFileInfo(audioPath).canonicalFilePath() &&
                              QFileInfo::exists(audioPath));
+    // A file this window did not write for this project is never written
+    // over: the copy takes a name of its own, claimed as it is put there.
+    const bool claim = copyAudio && !target.ours;
     AtomicFile audio(audioPath), project(projectPath);
     if (copyAudio) {
         QDir().mkpath(QFileInfo(audioPath).absolutePath());
         if (!audio.open(QIODevice::WriteOnly) || !CopyFileInto(workFile, audio) || !audio.finish())
             return failedWrite(audio, true);
     }
+    bool saved = false;
+    if (claim) {
+        audioPath = audio.commitUnderFreeName(target.names.first, target.names.nameOf);
+        if (audioPath.isEmpty()) return failedWrite(audio, true);
+    }
+    const QByteArray audioName = QFile::encodeName(audioPath);
+    const auto dropClaimed = qScopeGuard([&] {
+        if (claim && !saved) ::unlink(audioName.constData());  // named by no project
+    });
+    const QByteArray text = textFor(audioPath);
     if (!project.open(QIODevice::WriteOnly) || project.write(text) != text.size() || !project.finish())
         return failedWrite(project, false);
     // Should the project text not take its place after the audio did, the
     // audio it names goes back: a second name keeps the old one meanwhile.
-    const QByteArray audioName = QFile::encodeName(audioPath);
-    const QByteArray kept = QFile::encodeName(PartialFileBeside(audioPath));
+    const bool replacing = copyAudio && !claim;
     const bool existed = QFileInfo::exists(audioPath);
-    const bool keeping = copyAudio && existed && ::link(audioName.constData(), kept.constData()) == 0;
-    const auto dropKept = qScopeGuard([&] {
-        if (keeping) ::unlink(kept.constData());
-    });
-    if (copyAudio && !audio.commit()) return failedWrite(audio, true);
+    HeldTemporary kept;
+    const bool keeping = replacing && existed && kept.link(audioPath, QStringLiteral(".lvpart-"));
+    const auto dropKept = qScopeGuard([&] { kept.remove(); });
+    if (replacing && !audio.commit()) return failedWrite(audio, true);
     if (!project.commit()) {
-        if (keeping) ::rename(kept.constData(), audioName.constData());
-        else if (copyAudio && !existed) ::unlink(audioName.constData());  // named by no project
+        if (keeping) ::rename(QFile::encodeName(kept.path()).constData(), audioName.constData());
+        else if (replacing && !existed) ::unlink(audioName.constData());  // named by no project
         return failedWrite(project, false);
     }
+    saved = true;
     ProjectWrite r;
     r.ok = true;
+    r.audioPath = audioPath;
+    r.text = text;
     return r;
 }
 
@@ -233,8 +260,15 @@ bool MainWindow::saveProject(bool forcePrompt)
             workFiles.SetAudioFilePath(audioPath);
         }
     }
-    const QByteArray text = getProjectData().toUtf8();
-    const ProjectWrite written = writeProjectFiles(workFiles.GetWorkFilePath(), audioPath, projectPath, text);
+    AudioTarget target;
+    target.path = audioPath;
+    target.ours = workFiles.AudioFileIsOurs();
+    target.names = CSongOpener::ProjectAudioCopyNames(audioPath, audioBase);
+    const ProjectWrite written =
+        writeProjectFiles(workFiles.GetWorkFilePath(), target, projectPath, [this](const QString& audio) {
+            workFiles.SetAudioFilePath(audio);
+            return getProjectData().toUtf8();
+        });
     if (!written.ok) {
         const QString failedProject = projectPath;
         undoNewName();
@@ -253,7 +287,9 @@ bool MainWindow::saveProject(bool forcePrompt)
         }
         return false;
     }
-    projectGuard.remember(projectPath, text);
+    workFiles.SetAudioFilePath(written.audioPath);
+    workFiles.MarkAudioFileOurs();
+    projectGuard.remember(projectPath, written.text);
     clean = true;
     updateWindowTitle();
     recentList().PutRecentFilePathOnTop(projectPath);

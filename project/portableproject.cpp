@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -149,15 +150,15 @@ QString UnpackedAudioName(const QString& storedName, const QString& projectFileN
     return name;
 }
 
-Error Unpack(const QString& portablePath, const Contents& contents, const QString& projectTarget,
-             const QString& audioTarget, FileWriteFailure* failure)
+Error Unpack(const QString& portablePath, const Contents& contents, const UnpackTargets& targets,
+             FileWriteFailure* failure, QString* audioWritten)
 {
-    const QString text = PointAtAudio(QString::fromUtf8(contents.projectText), audioTarget);
-    if (text.isEmpty()) return Error::Damaged;
+    const QString storedText = QString::fromUtf8(contents.projectText);
+    if (PointAtAudio(storedText, targets.audio).isEmpty()) return Error::Damaged;
     QFile in(portablePath);
     if (!in.open(QIODevice::ReadOnly) || !in.seek(contents.audioOffset)) return Error::CannotOpen;
 
-    AtomicFile audio(audioTarget), project(projectTarget);
+    AtomicFile audio(targets.audio), project(targets.project);
     const auto failed = [failure](const AtomicFile& file, Error error) {
         if (failure) *failure = file.failure();
         return error;
@@ -167,12 +168,34 @@ Error Unpack(const QString& portablePath, const Contents& contents, const QStrin
         if (!audio.failure().failed()) audio.fail(FileWriteStep::Read, EIO, portablePath);
         return failed(audio, Error::WriteFailed);
     }
+    // A new audio file takes its name now (the project names the one it
+    // got) and goes again should the project fail.
+    QString audioPath = targets.audio;
+    if (!targets.replaceAudio) {
+        const QFileInfo info(targets.audio);
+        const QString stem = info.absolutePath() + "/" + info.completeBaseName();
+        const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+        audioPath = audio.commitUnderFreeName(
+            1, [&](int n) { return n == 1 ? targets.audio : stem + QStringLiteral("-%1").arg(n) + suffix; });
+        if (audioPath.isEmpty()) return failed(audio, Error::WriteFailed);
+    }
+    bool done = false;
+    const auto dropClaimed = qScopeGuard([&] {
+        if (!done && !targets.replaceAudio) QFile::remove(audioPath);
+    });
     if (!project.open(QIODevice::WriteOnly)) return failed(project, Error::CannotCreateProject);
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = PointAtAudio(storedText, audioPath).toUtf8();
     if (project.write(bytes) != bytes.size() || !project.finish()) return failed(project, Error::WriteFailed);
     // The audio first: a project never points at an audio file that is not complete.
-    if (!audio.commit()) return failed(audio, Error::WriteFailed);
-    return project.commit() ? Error::None : failed(project, Error::WriteFailed);
+    if (targets.replaceAudio && !audio.commit()) return failed(audio, Error::WriteFailed);
+    if (targets.replaceProject ? !project.commit()
+                               : project.commitUnderFreeName(1, [&](int n) {
+                                     return n == 1 ? targets.project : QString();
+                                 }).isEmpty())
+        return failed(project, project.failure().error == EEXIST ? Error::CannotCreateProject : Error::WriteFailed);
+    done = true;
+    if (audioWritten) *audioWritten = audioPath;
+    return Error::None;
 }
 
 }  // namespace portable

@@ -70,10 +70,22 @@ QString PointAtAudio(const QString& projectText, const QString& audioPath);
 // without case), "<base>-Audio.wav" in its place.
 QString UnpackedAudioName(const QString& storedName, const QString& projectFileName, const QString& portableFileName);
 
+// Where a portable file is unpacked. A target the user did not agree to
+// replace (there was no file when asked) is claimed as it is written, so a
+// file that another program put there meanwhile is never written over: the
+// audio then takes the next free name ("<base>-2.wav", ...), which the
+// project names; the project fails (CannotCreateProject, EEXIST).
+struct UnpackTargets {
+    QString project;
+    QString audio;
+    bool replaceProject = false;
+    bool replaceAudio = false;
+};
+
 // Unpacks into the two targets: each is written under a temporary name
-// beside it and renamed into place only when complete. A failed write says
-// its cause in *failure.
-Error Unpack(const QString& portablePath, const Contents& contents, const QString& projectTarget,
-             const QString& audioTarget, FileWriteFailure* failure = nullptr);
+// beside it and put in place only when complete. A failed write says its
+// cause in *failure; *audioWritten is the audio file the project names.
+Error Unpack(const QString& portablePath, const Contents& contents, const UnpackTargets& targets,
+             FileWriteFailure* failure = nullptr, QString* audioWritten = nullptr);
 
 }  // namespace portable

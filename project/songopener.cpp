@@ -140,13 +140,36 @@ QString CSongOpener::ChooseProjectAudioPath(const QString& source, const QString
     // (a double quote, tab or line break would come back changed).
     // A name the file system cannot hold is shortened: the start of the
     // song's name and the number stay.
-    const QString base = ProjectFormat::CleanText(file.GetBaseName());
-    const int maxBytes = MaxFileNameBytes(projectFolder);
     for (int n = 1;; ++n) {
-        const QString tail = QString::asprintf("-Copy%06d.wav", n);
-        const QString candidate = projectFolder + "/" + FitFileNameStem(base, tail, maxBytes) + tail;
-        if (!QFileInfo::exists(candidate)) return CFilePath(candidate).GetPath();
+        const QString candidate = ProjectAudioCopyName(source, projectFolder, n);
+        if (candidate.isEmpty() || !QFileInfo::exists(candidate)) return CFilePath(candidate).GetPath();
     }
+}
+
+QString CSongOpener::ProjectAudioCopyName(const QString& source, const QString& folder, int n)
+{
+    if (n < 1 || n > 999999) return QString();
+    const QString base = ProjectFormat::CleanText(CFilePath(source).GetBaseName());
+    const QString tail = QString::asprintf("-Copy%06d.wav", n);
+    return CFilePath(folder + "/" + FitFileNameStem(base, tail, MaxFileNameBytes(folder)) + tail).GetPath();
+}
+
+CSongOpener::CopyNames CSongOpener::ProjectAudioCopyNames(const QString& chosen, const QString& source)
+{
+    static const QRegularExpression copyName("^(.+)-Copy(\\d{6})\\.wav$");
+    const QString folder = QFileInfo(chosen).absolutePath();
+    const QRegularExpressionMatch m = copyName.match(QFileInfo(chosen).fileName());
+    CopyNames names;
+    if (m.hasMatch()) {
+        const QString base = m.captured(1);
+        names.first = qMax(1, m.captured(2).toInt());
+        names.nameOf = [folder, base](int n) {
+            return n > 999999 ? QString() : folder + "/" + base + QString::asprintf("-Copy%06d.wav", n);
+        };
+    } else {
+        names.nameOf = [folder, source](int n) { return ProjectAudioCopyName(source, folder, n); };
+    }
+    return names;
 }
 
 QString CSongOpener::AnalysisCopyPath(const QString& seriesBase, const QString& tempFolder, const QString& kind)

@@ -4,6 +4,24 @@
 #include "generalfuncs.h"
 #include "runninginstances.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The device and inode of the file at path (a link counts as itself); false when there is none.
+bool identityOf(const QString& path, quint64& device, quint64& inode)
+{
+    struct stat st;
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    device = quint64(st.st_dev);
+    inode = quint64(st.st_ino);
+    return true;
+}
+
+}  // namespace
+
 CWorkFiles::~CWorkFiles() { versions.Clear(); }
 
 QString CWorkFiles::StartVersions(const QString& folder) { return versions.Start(folder); }
@@ -25,8 +43,22 @@ void CWorkFiles::DeleteUnnamedVersions(const QSet<QString>& named)
     }
 }
 
+void CWorkFiles::MarkAudioFileOurs()
+{
+    ourAudio = MarkedFile();
+    if (identityOf(audioPath.GetPath(), ourAudio.device, ourAudio.inode)) ourAudio.path = audioPath.GetPath();
+}
+
+bool CWorkFiles::AudioFileIsOurs() const
+{
+    quint64 device = 0, inode = 0;
+    return !ourAudio.path.isEmpty() && ourAudio.path == audioPath.GetPath() &&
+           identityOf(ourAudio.path, device, inode) && device == ourAudio.device && inode == ourAudio.inode;
+}
+
 void CWorkFiles::Clear(bool purgeTempFolder)
 {
+    ourAudio = MarkedFile();
     if (!purgeTempFolder || CountOtherLiveInstances(GetFolderSetting("Temp")) > 0) {
         sourcePath.SetPath(QString());
         audioPath.SetPath(QString());

@@ -27,6 +27,12 @@ public:
     QString GetAudioFilePath() const { return audioPath.GetPath(); }
     void SetAudioFilePath(const QString& path) { audioPath.SetPath(path); }
     QString GetAudioBaseName() const { return audioPath.GetBaseName(); }
+    // The file now at the audio path is this project's own (the window wrote
+    // it there, or the project it opened names it): a save may replace it.
+    void MarkAudioFileOurs();
+    // The file at the audio path is the one marked; any other file there
+    // (another window's copy of the same name) is never written over.
+    bool AudioFileIsOurs() const;
     QString GetSourceFilePath() const { return sourcePath.GetPath(); }
     void SetSourceFilePath(const QString& path) { sourcePath.SetPath(path); }
     QString GetSourceBaseName() const { return sourcePath.GetBaseName(); }
@@ -51,4 +57,8 @@ private:
     CFilePath audioPath;
     CWorkFileVersions versions;
     QString workFilePath;
+    struct MarkedFile {
+        QString path;
+        quint64 device = 0, inode = 0;
+    } ourAudio;
 };

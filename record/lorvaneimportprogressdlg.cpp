@@ -114,7 +114,10 @@ bool LorvaneImportProgressDlg::init(const QStringList& args)
     form->progressBar->setMaximum(10000);
     form->progressBar->setValue(0);
 
-    RemoveOutput(outputPath);  // the converter never finds an old output
+    // The converter never finds an old output (it would count as done). An
+    // empty file is the caller's claim on the name, held while the converter
+    // writes into it (it always overwrites): it stays.
+    if (QFileInfo(outputPath).size() > 0) RemoveOutput(outputPath);
 
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             [this](int exitCode, QProcess::ExitStatus) { onImportFinished(exitCode); });

@@ -319,8 +319,24 @@ bool MainWindow::exportWavFileToAny(const QString& input, const QString& target,
     // The converter writes a file of its own beside the target, which takes
     // the target's place only when complete: a failed or cancelled run never
     // costs the file that was there.
-    const QString partial = PartialFileBeside(target);
-    const auto removePartial = qScopeGuard([&] { QFile::remove(partial); });
+    // It is made here, held while the converter writes it (the converter
+    // always overwrites), and keeps the target's suffix, which tells the
+    // converter the format.
+    HeldTemporary held;
+    const QString suffix = QFileInfo(target).suffix();
+    if (!held.create(QFileInfo(target).absolutePath(), QStringLiteral(".lvpart-"),
+                     suffix.isEmpty() ? QString() : "." + suffix)) {
+        FileWriteFailure failure;
+        failure.step = FileWriteStep::Create;
+        failure.error = errno;
+        failure.path = target;
+        changeStatusText("Export Failed");
+        ShowMessageBox(this, "Export Failed", "Could not save the exported file:\n\n   " + target + "\n\n" +
+                                                  WriteFailureReason(failure));
+        return false;
+    }
+    const QString partial = held.path();
+    const auto removePartial = qScopeGuard([&] { held.remove(); });
     LorvaneImportProgressDlg dialog("Export", "Exporting:", QString("Saving to \"%1\"").arg(target), input, partial,
                                     gsettings ? gsettings->value("Lorvane 5/FFMpegAud", "-ab 192k").toString()
                                               : QString(),

@@ -6,6 +6,7 @@
 #include "audioinsert.h"
 #include "configuration.h"
 #include "generalfuncs.h"
+#include "heldtemporary.h"
 #include "logging.h"
 #include "overdubmerge.h"
 #include "recorddialog.h"
@@ -157,12 +158,15 @@ bool MainWindow::mergeRecordedAndMonoFile(const QString& take, QString& result, 
     const QString mono = recordingFolderFile("mono_output.wav");
     // A name of its own, also when another take finished in the same second.
     const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch());
-    result = recordingFolderFile("record" + stamp + ".wav");
-    for (int n = 2; QFile::exists(result); ++n) result = recordingFolderFile(QString("record%1-%2.wav").arg(stamp).arg(n));
+    result = ClaimFreeName(1, [&](int n) {
+        return recordingFolderFile("record" + stamp + (n == 1 ? QString() : QString("-%1").arg(n)) + ".wav");
+    }, CreateNewFile);
+    if (result.isEmpty()) return false;
     const qint64 offset = qint64(double(engine->streamState->channelInfo.freq) * position);
     const int code = MergeOverdub(mono, take, offset, result);
     QFile::remove(mono);
     if (code != 0) {
+        QFile::remove(result);  // the claimed name, when the merge did not get to it
         LV_ERRORV("Couldn't merge the overdub, error code", code);
         return false;
     }

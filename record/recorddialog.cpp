@@ -2,6 +2,7 @@
 
 #include "configuration.h"
 #include "generalfuncs.h"
+#include "heldtemporary.h"
 #include "logging.h"
 #include "messageservice.h"
 #include "recordlevelmeter.h"
@@ -244,13 +245,10 @@ QString CRecordDialog::newTakePath()
     QDir().mkpath(folder);
     const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch());
     // Claimed exclusively, so two takes in one second (or two windows) never share a name.
-    for (int n = 1; n < 1000; ++n) {
-        const QString path =
-            QDir(folder).filePath("record" + stamp + (n == 1 ? QString() : QString("-%1").arg(n)) + ".wav");
-        QFile claim(path);
-        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return path;
-    }
-    return QString();
+    return ClaimFreeName(1, [&](int n) {
+        return n >= 1000 ? QString()
+                         : QDir(folder).filePath("record" + stamp + (n == 1 ? QString() : QString("-%1").arg(n)) + ".wav");
+    }, CreateNewFile);
 }
 
 bool CRecordDialog::startRecordingByDefault()

@@ -4,6 +4,7 @@
 #include "configuration.h"
 #include "converterarguments.h"
 #include "generalfuncs.h"
+#include "heldtemporary.h"
 #include "logging.h"
 #include "wavheader.h"
 #include "writefailure.h"
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QtEndian>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -99,6 +101,9 @@ QString CLorvaneRipTrackProgressDlg::trackText() const
 
 void CLorvaneRipTrackProgressDlg::start()
 {
+    // Only a file that is there now, and that the user lets go, is replaced:
+    // one that another program puts there meanwhile is not.
+    mayReplace = overwrite || FileExists(target);
     if (!overwrite && FileExists(target)) {
         MessageRequest ask;
         ask.title = "Overwrite?";
@@ -187,7 +192,10 @@ bool CLorvaneRipTrackProgressDlg::readTrack(const QString& path)
         return false;
     }
     const quint32 dataBytes = quint32(std::min<std::int64_t>(done * 4, 0xFFFFFFFFLL - 36));
-    ok = file.seek(0) && file.write(PcmWavHeader(2, kCdRate, dataBytes)) == 44 && file.commit();
+    const bool claim = path == target && !mayReplace;
+    ok = file.seek(0) && file.write(PcmWavHeader(2, kCdRate, dataBytes)) == 44 &&
+         (claim ? !file.commitUnderFreeName(1, [&](int n) { return n == 1 ? path : QString(); }).isEmpty()
+                : file.commit());
     if (!ok) ShowMessageBox(this, "Lorvane 5", "Can't create the file:\n\n   " + path + reasonOf(file));
     lbl_persent->setText("Done!");
     return ok;
@@ -242,10 +250,11 @@ void CLorvaneRipTrackProgressDlg::runStep()
     case RipAif: args << "-y" << "-f" << "aiff"; break;
     default: args << "-ab" << QString("%1k").arg(rate) << "-codec:a" << "aac"; break;
     }
-    QTemporaryFile part(QFileInfo(target).absolutePath() + "/.lvrip-XXXXXX" + ext);
-    part.setAutoRemove(false);
-    const QString partPath = part.open() ? part.fileName() : QString();
-    part.close();
+    // Held while the converter writes it, so that no other program takes it for a leftover.
+    HeldTemporary part;
+    const QString partPath = part.create(QFileInfo(target).absolutePath(), QStringLiteral(".lvrip-"), ext)
+                                 ? part.path()
+                                 : QString();
     args << partPath;
 
     Outcome outcome = Outcome::ConversionFailed;
@@ -258,19 +267,23 @@ void CLorvaneRipTrackProgressDlg::runStep()
         else if (converter.ConverterSucceeded()) outcome = Outcome::Done;
     }
     if (outcome == Outcome::Done) {
-        QFile::remove(target);
-        if (!QFile::rename(partPath, target)) outcome = Outcome::ConversionFailed;
+        if (mayReplace) QFile::remove(target);
+        if (!QFile::rename(partPath, target)) outcome = Outcome::ConversionFailed;  // never over another file
     }
-    if (!partPath.isEmpty()) QFile::remove(partPath);
+    part.remove();
     if (outcome == Outcome::ConversionFailed) {
-        // The track is not lost: the WAV stays beside the target.
-        QString kept = QFileInfo(target).absolutePath() + "/" + QFileInfo(target).completeBaseName() + ".wav";
-        for (int n = 2; FileExists(kept); ++n)
-            kept = QFileInfo(target).absolutePath() + "/" + QFileInfo(target).completeBaseName() + QString("-%1.wav").arg(n);
-        if (QFile::rename(wav, kept) || QFile::copy(wav, kept))
+        // The track is not lost: the WAV stays beside the target, under a
+        // name claimed for it (never another file's).
+        const QString stem = QFileInfo(target).absolutePath() + "/" + QFileInfo(target).completeBaseName();
+        const QString kept = ClaimFreeName(
+            1, [&](int n) { return stem + (n == 1 ? QString() : QString("-%1").arg(n)) + ".wav"; }, CreateNewFile);
+        const QByteArray from = QFile::encodeName(wav), to = QFile::encodeName(kept);
+        if (!kept.isEmpty() && (::rename(from.constData(), to.constData()) == 0 || CopyFileAtomically(wav, kept)))
             ShowMessageBox(this, "Lorvane 5", "The track could not be converted. It was kept as:\n\n   " + kept);
-        else
+        else {
+            if (!kept.isEmpty()) QFile::remove(kept);  // the claimed name, still empty
             ShowMessageBox(this, "Lorvane 5", "The track could not be converted:\n\n   " + target);
+        }
     }
     QFile::remove(wav);
     finish(outcome);

@@ -59,6 +59,7 @@ private:
     QString target;
     int fileType;
     bool overwrite;
+    bool mayReplace = true;  // the target may be replaced (it was there when the rip began)
     LorvaneBitrateDlg* bitrate;
     bool cancelled = false;
     Outcome result_ = Outcome::Pending;

@@ -2,17 +2,16 @@
 
 #include "audiofuncs.h"
 #include "exportwriter.h"
+#include "heldtemporary.h"
 #include "logging.h"
 #include "stretch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -146,14 +145,6 @@ private:
     std::int64_t done = 0;
 };
 
-// A name beside the target that nobody else uses; empty when none can be made.
-QString temporaryBeside(const QString& target)
-{
-    QTemporaryFile reserve(QFileInfo(target).absolutePath() + "/.lvexport-XXXXXX.wav");
-    reserve.setAutoRemove(false);
-    if (!reserve.open()) return QString();
-    return reserve.fileName();
-}
 
 }  // namespace
 
@@ -167,10 +158,15 @@ ExportRenderResult RenderExport(const QString& source, const QString& target, co
         if (stream) lvaudio::Free(stream);
         return ExportRenderResult::SourceFailed;
     }
-    const QString temporary = temporaryBeside(target);
+    // A file beside the target that nobody else uses, held while it is written.
+    HeldTemporary held;
+    const QString temporary =
+        held.create(QFileInfo(target).absolutePath(), QStringLiteral(".lvexport-"), QStringLiteral(".wav"))
+            ? held.path()
+            : QString();
     ExportWavWriter writer;
     if (temporary.isEmpty() || !writer.open(temporary, info.rate, info.channels, ExportWavWriter::subtypeOf(source))) {
-        if (!temporary.isEmpty()) QFile::remove(temporary);
+        held.remove();
         lvaudio::Free(stream);
         return ExportRenderResult::TargetFailed;
     }
@@ -188,16 +184,11 @@ ExportRenderResult RenderExport(const QString& source, const QString& target, co
     lvaudio::Free(stream);
 
     if (!writer.close() && result == ExportRenderResult::Ok) result = ExportRenderResult::WriteFailed;
-    if (result == ExportRenderResult::Ok) {
-        // The reserved name was private to us; the export gets the usual permissions.
-        const mode_t mask = umask(0);
-        umask(mask);
-        chmod(QFile::encodeName(temporary).constData(), 0666 & ~mask);
-    }
     if (result == ExportRenderResult::Ok
         && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
         result = ExportRenderResult::TargetFailed;
-    if (result != ExportRenderResult::Ok) QFile::remove(temporary);
+    if (result != ExportRenderResult::Ok) held.remove();
+    else held.release();
     LV_DEBUG("Done");
     return result;
 }

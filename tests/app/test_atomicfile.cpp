@@ -8,9 +8,12 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <memory>
+#include <vector>
 #include <sys/stat.h>
 
 #include "atomicfile.h"
+#include "heldtemporary.h"
 #include "smalldisk.h"
 #include "testsupport.h"
 #include "writefailure.h"
@@ -207,6 +210,84 @@ TEST(AtomicFile, ReasonsNameTheCauseAndTheFolder)
 
 // What the real disk does: run in a namespace of its own with a tmpfs of
 // 64 KiB on the folder, by RealFullDiskKeepsTheOldFile.
+// Temporary files beside a save: what a killed writer left (nobody holds it)
+// goes with the next save into the folder; one that a running program still
+// writes (it holds its lock), and every file of another naming, stay.
+TEST(AtomicFile, ASaveRemovesOnlyTheLeftoversNobodyHolds)
+{
+    const QString dir = lvtest::MakeTempDir("leftovers");
+    const QString path = dir + "/Song.lvp";
+    std::vector<lvtest::LeftoverRow> rows = {
+        {".lvsave-0badf00d.tmp", false, false}, {".lvsave-1234abcd.tmp", true, true},
+        {".lvexport-Ab12Cd.wav", false, false}, {".lvexport-Zz99Yy.wav", true, true},
+        {".lvpart-deadbeef.mp3", false, false}, {".lvrip-q1W2e3.m4a", false, false},
+        {".lvsave-notes.txt", false, true},      {"notes.lvsave-0badf00d.tmp", false, true},
+        {".lvsaved-0badf00d.tmp", false, true},  {"x.tmp", false, true},
+        {".lvsave-0badf00d0.tmp", false, true},
+    };
+    const auto holders = lvtest::PlaceLeftovers(dir, rows);
+    for (const auto& holder : holders) ASSERT_TRUE(holder->holding());
+    ASSERT_TRUE(WriteFileAtomically(path, "version 5.0\n"));
+    EXPECT_EQ(lvtest::MisplacedLeftovers(dir, rows).join(", ").toStdString(), "");
+    EXPECT_EQ(bytesOf(dir + "/.lvsave-1234abcd.tmp"), QByteArray("left")) << "held: untouched";
+
+    // The writer of a save holds its own temporary file until it is in place.
+    {
+        AtomicFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("version 5.0\nnew\n");
+        ASSERT_TRUE(file.finish());
+        QStringList mine = QDir(dir).entryList({".lvsave-*.tmp"}, QDir::Files | QDir::Hidden);
+        for (const auto& row : rows) mine.removeAll(row.name);
+        ASSERT_EQ(mine.size(), 1) << mine.join(", ").toStdString();
+        EXPECT_FALSE(lvtest::LockIsFree(dir + "/" + mine[0])) << "another program sees it held";
+        EXPECT_EQ(RemoveStaleTemporaries(dir), 0);
+        ASSERT_TRUE(file.commit());
+        EXPECT_FALSE(QFileInfo::exists(dir + "/" + mine[0]));
+    }
+    EXPECT_EQ(bytesOf(path), QByteArray("version 5.0\nnew\n"));
+
+    // Once the program holding them ends, they are leftovers too.
+    for (const auto& holder : holders) holder->letGo();
+    for (auto& row : rows) row.stays = row.stays && !row.held;
+    ASSERT_TRUE(WriteFileAtomically(path, "version 5.0\n"));
+    EXPECT_EQ(lvtest::MisplacedLeftovers(dir, rows).join(", ").toStdString(), "");
+}
+
+// Two writers that chose one free name (two windows saving a copy of songs
+// of one name): each file is claimed as it is put there, so the second
+// takes the next free number and nothing is written over.
+TEST(AtomicFile, AFreeNameIsClaimedWhenTheFileIsPutThere)
+{
+    const QString dir = lvtest::MakeTempDir("claims");
+    const auto nameOf = [&](int n) { return n > 4 ? QString() : dir + QString::asprintf("/song-Copy%06d.wav", n); };
+    put(nameOf(2), "another program's");
+    AtomicFile first(nameOf(1)), second(nameOf(1));
+    ASSERT_TRUE(first.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(second.open(QIODevice::WriteOnly));
+    first.write("song A");
+    second.write("song B");
+    EXPECT_EQ(first.commitUnderFreeName(1, nameOf), nameOf(1));
+    EXPECT_EQ(second.commitUnderFreeName(1, nameOf), nameOf(3));
+    EXPECT_EQ(bytesOf(nameOf(1)), QByteArray("song A"));
+    EXPECT_EQ(bytesOf(nameOf(2)), QByteArray("another program's"));
+    EXPECT_EQ(bytesOf(nameOf(3)), QByteArray("song B"));
+    // No free name left: nothing is written, nothing left behind.
+    put(nameOf(4), "taken");
+    AtomicFile third(nameOf(1));
+    ASSERT_TRUE(third.open(QIODevice::WriteOnly));
+    third.write("song C");
+    EXPECT_TRUE(third.commitUnderFreeName(1, nameOf).isEmpty());
+    EXPECT_EQ(third.failure().error, EEXIST);
+    EXPECT_EQ(entries(dir), QStringList({"song-Copy000001.wav", "song-Copy000002.wav", "song-Copy000003.wav",
+                                          "song-Copy000004.wav"}));
+    // The same claim makes empty files (a recording's take) of free names.
+    EXPECT_EQ(ClaimFreeName(1, [&](int n) { return dir + QString("/take-%1.wav").arg(n); }, CreateNewFile),
+              dir + "/take-1.wav");
+    EXPECT_EQ(ClaimFreeName(1, [&](int n) { return dir + QString("/take-%1.wav").arg(n); }, CreateNewFile),
+              dir + "/take-2.wav");
+}
+
 TEST(AtomicFile, FullDiskChild)
 {
     const QString dir = QString::fromLocal8Bit(qgetenv("LV_SMALL_DISK"));

@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sndfile.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "exportplan.h"
@@ -49,6 +52,7 @@ struct Host : ExportRenderHost {
     int removed = 0;
     double cancelAt = 2.0;
     double last = 0;
+    std::function<void()> midway;  // called once, half way through
     void applyExportEffects(lvaudio::Handle, const ExportSection& v) override
     {
         applied << QString("%1/%2/%3/%4").arg(v.tempo).arg(v.pitch).arg(v.vocalReduction).arg(v.eqPreset.name);
@@ -57,6 +61,7 @@ struct Host : ExportRenderHost {
     bool exportProgress(double done) override
     {
         EXPECT_GE(done, last);
+        if (midway && last < 0.5 && done >= 0.5) midway();
         last = done;
         return done < cancelAt;
     }
@@ -246,6 +251,45 @@ TEST_F(ExportRender, FailuresAndCancelLeaveNoFile)
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), QByteArray("old export"));
     EXPECT_EQ(QDir(*dir + "/fail").entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// What a killed export (or save) left in the export folder goes with the
+// next export into it; a temporary file that a running program still
+// writes, and files of other names, stay. The render holds its own
+// temporary file while it writes it.
+TEST_F(ExportRender, AnExportRemovesOnlyTheLeftoversNobodyHolds)
+{
+    const QString folder = *dir + "/leftovers";
+    QDir().mkpath(folder);
+    const std::vector<lvtest::LeftoverRow> rows = {
+        {".lvexport-a1B2c3.wav", false, false}, {".lvexport-d4E5f6.wav", true, true},
+        {".lvsave-0badf00d.tmp", false, false}, {".lvexport-notes.txt", false, true},
+        {"export-a1B2c3.wav", false, true},
+    };
+    auto holders = lvtest::PlaceLeftovers(folder, rows);
+    for (const auto& holder : holders) ASSERT_TRUE(holder->holding());
+    ExportSection master;
+    Host host;
+    QStringList writing;
+    host.midway = [&] {
+        for (const QString& name : QDir(folder).entryList({".lvexport-*"}, QDir::Files | QDir::Hidden))
+            if (name != ".lvexport-d4E5f6.wav" && name != ".lvexport-notes.txt") writing << name;
+        ASSERT_EQ(writing.size(), 1) << writing.join(", ").toStdString();
+        EXPECT_FALSE(lvtest::LockIsFree(folder + "/" + writing[0])) << "the render's own, held while written";
+    };
+    const QVector<ExportPiece> plan = BuildExportPlan(kExportEntireSong, {}, master, 10 * kRate, kRate);
+    ASSERT_EQ(RenderExport(*song, folder + "/out.wav", plan, ExportRenderSettings(), &host), ExportRenderResult::Ok);
+    EXPECT_EQ(writing.size(), 1);
+    EXPECT_EQ(lvtest::MisplacedLeftovers(folder, rows).join(", ").toStdString(), "");
+    EXPECT_EQ(readWav(folder + "/out.wav").frames(), 10 * kRate);
+    EXPECT_EQ(QFileInfo(folder + "/out.wav").permissions() & QFileDevice::ReadOther,
+              QFileInfo(*song).permissions() & QFileDevice::ReadOther)
+        << "an export has the usual access rights";
+    // Once nobody holds it, the next export removes it too.
+    holders.clear();
+    ASSERT_EQ(RenderExport(*song, folder + "/out.wav", plan, ExportRenderSettings(), nullptr), ExportRenderResult::Ok);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/.lvexport-d4E5f6.wav"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/.lvexport-notes.txt"));
 }
 
 // A loud song mastered to full scale, exported slower or louder, comes out

@@ -211,6 +211,51 @@ TEST_F(ExportWindow, FailingConverterLeavesNoFile)
     SetFFmpegProgram(before);
 }
 
+// What a killed export left beside the target goes with the next export
+// into that folder; the temporary file of an export that another program
+// still runs (it holds the file's lock), and other files, stay. The
+// converter writes into a file this program holds while it runs.
+TEST_F(ExportWindow, AnExportRemovesOnlyTheLeftoversNobodyHolds)
+{
+    const QString dir = lvtest::MakeTempDir("leftovers");
+    const QString stale = dir + "/.lvpart-0badf00d.mp3", held = dir + "/.lvpart-1234abcd.mp3";
+    const QString otherProgram = dir + "/.lvpart-notes", state = dir + "/lock while converting";
+    for (const QString& path : {stale, held, otherProgram}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("left");
+    }
+    lvtest::LockHolder holder(held);
+    ASSERT_TRUE(holder.holding());
+    // The converter, started through a script that first asks (as another
+    // program would) whether the file it is to write is held.
+    const QString before = FFmpegProgram();
+    const QString script = dir + "/ffmpeg";
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QString("#!/bin/sh\nfor a; do last=\"$a\"; done\n"
+                        "flock --nonblock --conflict-exit-code 75 \"$last\" true; echo $? > \"%1\"\n"
+                        "exec \"%2\" \"$@\"\n")
+                    .arg(state, before)
+                    .toUtf8());
+    }
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetFFmpegProgram(script);
+    lvtest::MessageRecorder messages;
+    window().exportBitrate = 128;
+    const bool exported = window().exportAudioFile(dir + "/out.mp3", -1);
+    SetFFmpegProgram(before);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(lvtest::ReadFileBytes(state).trimmed(), QByteArray("75")) << "held while the converter wrote it";
+    EXPECT_EQ(probe(dir + "/out.mp3").codec, QString("mp3"));
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_EQ(lvtest::ReadFileBytes(held), QByteArray("left"));
+    EXPECT_TRUE(QFile::exists(otherProgram));
+    QStringList left = QDir(dir).entryList({".lvpart-*"}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList({".lvpart-1234abcd.mp3", ".lvpart-notes"}));
+}
+
 // A name longer than the file system takes is named as the cause, and
 // nothing is left behind.
 TEST_F(ExportWindow, ANameTooLongIsNamedAsTheCause)

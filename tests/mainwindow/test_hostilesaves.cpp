@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <cerrno>
 #include <sys/statvfs.h>
@@ -447,6 +449,110 @@ TEST_F(HostileSaves, ASecondWindowsSaveIsNotOverwrittenSilently)
     typeKey(Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
     EXPECT_TRUE(bytesOf(project).contains("master_tempo 7900"));
+}
+
+// ------------------------------- two windows saving songs of the same name
+
+QString fromEnv(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+// A copy of a WAV song holds its samples unchanged: the same bytes.
+bool sameSound(const QString& copy, const QString& song)
+{
+    const QByteArray a = bytesOf(copy), b = bytesOf(song);
+    return !a.isEmpty() && a == b;
+}
+
+// The second window (a program of its own on the same HOME): opens B/song.wav
+// while the first has A/song.wav open, says so, and saves its project as
+// soon as the first has saved; by TwoWindowsSavingSongsOfOneNameKeepTheirOwnAudio.
+TEST_F(HostileSaves, SameNamedSongChild)
+{
+    const QString song = fromEnv("LV_SAME_NAME_SONG"), project = fromEnv("LV_SAME_NAME_PROJECT");
+    if (song.isEmpty()) GTEST_SKIP() << "run by TwoWindowsSavingSongsOfOneNameKeepTheirOwnAudio";
+    MainWindow& w = window();
+    gsettings->setValue("Lorvane 5/ProjectFilePath", fromEnv("LV_SAME_NAME_PROJECTS"));
+    lvtest::MessageRecorder boxes;
+    ASSERT_TRUE(w.openFileByType(song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    put(fromEnv("LV_SAME_NAME_READY"), "open");
+    ASSERT_TRUE(lvwin::waitFor([] { return QFileInfo::exists(fromEnv("LV_SAME_NAME_GO")); }, 240000));
+    SetProjectSaveDialogAnswer([project](const QString&) { return project; });
+    typeKey(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(w.isProjectClean());
+    EXPECT_EQ(w.getProjectPath(), project);
+    EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
+}
+
+TEST_F(HostileSaves, TwoWindowsSavingSongsOfOneNameKeepTheirOwnAudio)
+{
+    MainWindow& w = window();
+    const QString songs = lvtest::MakeTempDir("same name");
+    const QString songA = songs + "/A/song.wav", songB = songs + "/B/song.wav";
+    QDir().mkpath(songs + "/A");
+    QDir().mkpath(songs + "/B");
+    ASSERT_TRUE(lvtest::MakeSox(songA, {"synth", "6", "sine", "440", "vol", "0.5"}));
+    ASSERT_TRUE(lvtest::MakeSox(songB, {"synth", "6", "square", "220", "vol", "0.3"}));
+    lvtest::MessageRecorder boxes;
+    ASSERT_TRUE(w.openFileByType(songA));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+
+    // The second window opens B/song.wav before this one saves.
+    const QString ready = songs + "/second is open", go = songs + "/first has saved";
+    const QString projectA = projects + "/a.lvp", projectC = projects + "/c.lvp";
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LV_TEST_HOME", lvtest::HomeDir());
+    env.insert("LV_SAME_NAME_SONG", songB);
+    env.insert("LV_SAME_NAME_PROJECT", projectC);
+    env.insert("LV_SAME_NAME_PROJECTS", projects);
+    env.insert("LV_SAME_NAME_READY", ready);
+    env.insert("LV_SAME_NAME_GO", go);
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=*.SameNamedSongChild"});
+    ASSERT_TRUE(lvwin::waitFor([&] { return QFileInfo::exists(ready) || second.state() == QProcess::NotRunning; },
+                               240000));
+    ASSERT_TRUE(QFileInfo::exists(ready)) << second.readAll().toStdString();
+
+    // Beside this save: what a killed save left, and a temporary file that
+    // a running program still writes.
+    const QString stale = projects + "/.lvsave-0badf00d.tmp", held = projects + "/.lvsave-1234abcd.tmp";
+    put(stale, QByteArray(4096, 's'));
+    put(held, QByteArray(4096, 'h'));
+    lvtest::LockHolder holder(held);
+    ASSERT_TRUE(holder.holding());
+    SetProjectSaveDialogAnswer([projectA](const QString&) { return projectA; });
+    typeKey(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    SetProjectSaveDialogAnswer({});
+    EXPECT_TRUE(w.isProjectClean());
+    EXPECT_FALSE(QFileInfo::exists(stale)) << "a killed save's leftover goes";
+    EXPECT_EQ(bytesOf(held), QByteArray(4096, 'h')) << "a running program's temporary file stays";
+
+    put(go, "saved");
+    ASSERT_TRUE(second.waitForFinished(240000));
+    const QByteArray told = second.readAll();
+    ASSERT_EQ(second.exitCode(), 0) << told.toStdString();
+    ASSERT_TRUE(told.contains("[  PASSED  ] 1 test")) << told.toStdString();
+
+    // Each project names a copy of its own song.
+    const QString audioA = audioOf(projectA), audioC = audioOf(projectC);
+    EXPECT_NE(audioA.toStdString(), audioC.toStdString());
+    EXPECT_TRUE(sameSound(audioA, songA)) << audioA.toStdString();
+    EXPECT_TRUE(sameSound(audioC, songB)) << audioC.toStdString();
+    // This window's later saves replace its own copy, and only that.
+    change(90);
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(w.isProjectClean());
+    EXPECT_EQ(audioOf(projectA).toStdString(), audioA.toStdString());
+    EXPECT_TRUE(sameSound(audioA, songA));
+    EXPECT_TRUE(sameSound(audioC, songB));
+    EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
+    // Reopened, each project plays its own song.
+    ASSERT_TRUE(w.openFileByType(projectA));
+    EXPECT_TRUE(sameSound(w.getWorkFiles().GetWorkFilePath(), songA));
+    ASSERT_TRUE(w.openFileByType(projectC));
+    EXPECT_TRUE(sameSound(w.getWorkFiles().GetWorkFilePath(), songB));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
 }
 
 // ------------------------------------------ loops beyond what a window takes

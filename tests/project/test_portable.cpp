@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "atomicfile.h"
 #include "looprecord.h"
 #include "portableproject.h"
 #include "projectsavedialog.h"
@@ -136,6 +137,38 @@ TEST_F(Portable, RoundTripIntoAnotherProjectFolder)
     ASSERT_EQ(no.requests().size(), 1u);
     EXPECT_TRUE(no.requests()[0].text.contains("already exist with the given names"));
     EXPECT_EQ(lvtest::ReadFileBytes(unpackedAudio), QByteArray("mine"));
+
+    // Files that another program puts there after the question (none was
+    // asked for them) are not written over: the audio takes a name of its
+    // own, which the project names; a project file there refuses the unpack.
+    QFile::remove(unpackedProject);
+    QFile::remove(unpackedAudio);
+    AtomicFile::setFaultInjector([&](FileWriteStep step, const QString& path) {
+        if (step == FileWriteStep::Write && path == unpackedAudio && !QFile::exists(path)) writeFile(path, "theirs");
+        return 0;
+    });
+    lvtest::MessageRecorder quiet;
+    ASSERT_TRUE(window().openPortableProject(packed));
+    EXPECT_EQ(lvtest::ReadFileBytes(unpackedAudio), QByteArray("theirs"));
+    QString named;
+    ASSERT_TRUE(ReadProjectAudioPath(unpackedProject, &named));
+    EXPECT_EQ(named, projectFolder + "/" + QFileInfo(audio).completeBaseName() + "-2.wav");
+    EXPECT_EQ(lvtest::ReadFileBytes(named), lvtest::ReadFileBytes(audio));
+    QFile::remove(unpackedProject);
+    QFile::remove(named);
+    QFile::remove(unpackedAudio);
+    AtomicFile::setFaultInjector([&](FileWriteStep step, const QString& path) {
+        if (step == FileWriteStep::Write && path == unpackedProject && !QFile::exists(path))
+            writeFile(path, "their project");
+        return 0;
+    });
+    EXPECT_FALSE(window().openPortableProject(packed));
+    AtomicFile::setFaultInjector({});
+    EXPECT_EQ(lvtest::ReadFileBytes(unpackedProject), QByteArray("their project"));
+    EXPECT_FALSE(QFile::exists(unpackedAudio)) << "the audio it claimed went with it";
+    ASSERT_FALSE(quiet.requests().empty());
+    EXPECT_TRUE(quiet.requests().back().text.contains(unpackedProject)) << quiet.requests().back().text.toStdString();
+    EXPECT_EQ(filesBelow(projectFolder).join(", ").toStdString(), QFileInfo(unpackedProject).fileName().toStdString());
 }
 
 TEST_F(Portable, HostileFilesAreRefusedAndWriteNothing)

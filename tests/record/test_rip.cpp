@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include "../audio/fakecddatabase.h"
+#include "atomicfile.h"
 #include "cddiscimage.h"
 #include "configuration.h"
 #include "lorvanebitratedlg.h"
@@ -220,6 +221,17 @@ TEST_F(Rip, CancelLeavesNoPartialFile)
     EXPECT_TRUE(QDir(dest).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+}  // namespace
+
 TEST_F(Rip, HostileTitlesStayPlainNamesAndExistingFilesAreAsked)
 {
     const Disc hostile = makeDisc(lvtest::MakeTempDir("hostile"), {"../x", "a/b"});
@@ -249,18 +261,24 @@ TEST_F(Rip, HostileTitlesStayPlainNamesAndExistingFilesAreAsked)
     EXPECT_TRUE(QFile::exists(dest + "/02 a-b (0-02).wav"));
     ASSERT_FALSE(no.requests().empty());
     EXPECT_EQ(no.requests()[0].title, QString("Overwrite?"));
+
+    // A file that another program puts there while the track is ripped (no
+    // question was asked) is not written over.
+    const QString second = dest + "/02 a-b (0-02).wav";
+    QFile::remove(second);
+    AtomicFile::setFaultInjector([&](FileWriteStep step, const QString& path) {
+        if (step == FileWriteStep::Write && path == second && !QFile::exists(second)) writeBytes(second, "theirs");
+        return 0;
+    });
+    lvtest::MessageRecorder told;
+    selectRows(dialog, {1});
+    dialog.riptrack();
+    AtomicFile::setFaultInjector({});
+    EXPECT_EQ(readFile(second), QByteArray("theirs"));
+    ASSERT_FALSE(told.requests().empty());
+    EXPECT_TRUE(told.requests().back().text.contains(second)) << told.requests().back().text.toStdString();
+    EXPECT_TRUE(QDir(dest).entryList({".lv*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
-
-namespace {
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-}  // namespace
 
 // Damaged CD images made by the test. A CUE sheet libcdio would read for
 // ever (a track without INDEX, a BIN that is a FIFO) or take wrongly (INDEX

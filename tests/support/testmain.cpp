@@ -18,8 +18,12 @@ void SetHomeDirForTestMain(const QString& home);
 int main(int argc, char** argv)
 {
     // Non-ASCII on purpose: paths are UTF-8 everywhere.
-    QByteArray home = QDir::tempPath().toUtf8() + "/lvtest_jösé_" +
-                      QUuid::createUuid().toString(QUuid::Id128).left(10).toUtf8();
+    // A test that starts a second program on its own HOME (two windows of
+    // one user) hands it over in LV_TEST_HOME; the second one leaves it be.
+    const QByteArray given = qgetenv("LV_TEST_HOME");
+    QByteArray home = !given.isEmpty() ? given
+                                       : QDir::tempPath().toUtf8() + "/lvtest_jösé_" +
+                                             QUuid::createUuid().toString(QUuid::Id128).left(10).toUtf8();
     QDir().mkpath(QString::fromUtf8(home));
     qputenv("HOME", home);
     qputenv("XDG_DATA_HOME", home + "/.local/share");
@@ -38,6 +42,6 @@ int main(int argc, char** argv)
 
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
-    if (qgetenv("LV_KEEP_TEST_HOME").isEmpty()) QDir(QString::fromUtf8(home)).removeRecursively();
+    if (given.isEmpty() && qgetenv("LV_KEEP_TEST_HOME").isEmpty()) QDir(QString::fromUtf8(home)).removeRecursively();
     return rc;
 }

@@ -108,4 +108,52 @@ bool CutFile(const QString& source, const QString& target, qint64 bytes)
     return r.exitCode == 0 && !r.crashed && QFileInfo(target).size() == bytes;
 }
 
+LockHolder::LockHolder(const QString& path) : process_(std::make_unique<QProcess>())
+{
+    // The lock is taken before "held" is written; it is held until the input ends.
+    process_->start("flock", {"--exclusive", path, "sh", "-c", "echo held; exec cat"});
+    holding_ = process_->waitForStarted(20000) && process_->waitForReadyRead(60000) &&
+               process_->readAllStandardOutput().startsWith("held");
+}
+
+LockHolder::~LockHolder() { letGo(); }
+
+void LockHolder::letGo()
+{
+    if (process_->state() == QProcess::NotRunning) return;
+    process_->closeWriteChannel();
+    if (!process_->waitForFinished(60000)) process_->kill();
+    process_->waitForFinished(20000);
+    holding_ = false;
+}
+
+bool LockIsFree(const QString& path)
+{
+    return Run("flock", {"--exclusive", "--nonblock", "--conflict-exit-code", "75", path, "true"}, 60000).exitCode ==
+           0;
+}
+
+std::vector<std::unique_ptr<LockHolder>> PlaceLeftovers(const QString& folder, const std::vector<LeftoverRow>& rows)
+{
+    std::vector<std::unique_ptr<LockHolder>> holders;
+    for (const LeftoverRow& row : rows) {
+        const QString path = folder + "/" + QString::fromUtf8(row.name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write("left");
+        f.close();
+        if (row.held) holders.push_back(std::make_unique<LockHolder>(path));
+    }
+    return holders;
+}
+
+QStringList MisplacedLeftovers(const QString& folder, const std::vector<LeftoverRow>& rows)
+{
+    QStringList wrong;
+    for (const LeftoverRow& row : rows)
+        if (QFileInfo::exists(folder + "/" + QString::fromUtf8(row.name)) != row.stays)
+            wrong << QString::fromUtf8(row.name) + (row.stays ? " is gone" : " is there");
+    return wrong;
+}
+
 }  // namespace lvtest

@@ -8,9 +8,12 @@
 #include <QString>
 #include <QStringList>
 #include <QByteArray>
+#include <memory>
 #include <vector>
 
 #include "messageservice.h"
+
+class QProcess;
 
 namespace lvtest {
 
@@ -60,5 +63,36 @@ bool MakeSox(const QString& path, const QStringList& synthArgs, int rate = 44100
 // `offset` on; CutFile copies the first `bytes` bytes of `source` to `target`.
 bool DamageFile(const QString& path, qint64 offset, int bytes);
 bool CutFile(const QString& source, const QString& target, qint64 bytes);
+
+// A second process (util-linux "flock") that holds an advisory lock on the
+// existing file `path` until it is destroyed or let go: a program that still
+// writes the file.
+class LockHolder {
+public:
+    explicit LockHolder(const QString& path);
+    ~LockHolder();
+    bool holding() const { return holding_; }  // the lock was taken
+    void letGo();                              // the process ends
+private:
+    std::unique_ptr<QProcess> process_;
+    bool holding_ = false;
+};
+// A file beside what a test writes (a temporary file a writer left, or
+// another program's file): whether a second process holds its lock, and
+// whether it is to stay.
+struct LeftoverRow {
+    const char* name;  // below the folder, may hold subfolders
+    bool held;
+    bool stays;
+};
+// Writes each row's file below `folder` and holds those marked held (each by
+// a LockHolder of its own, returned; check holding()).
+std::vector<std::unique_ptr<LockHolder>> PlaceLeftovers(const QString& folder, const std::vector<LeftoverRow>& rows);
+// The names of the rows whose file is there but should be gone, or gone
+// but should stay.
+QStringList MisplacedLeftovers(const QString& folder, const std::vector<LeftoverRow>& rows);
+// Whether a process may take the lock on `path` now (asked of "flock" in a
+// process of its own, as another program would).
+bool LockIsFree(const QString& path);
 
 }  // namespace lvtest

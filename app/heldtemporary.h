@@ -1,0 +1,63 @@
+// Temporary files of this program beside the files it writes (".lvsave-",
+// ".lvexport-", ".lvpart-", ".lvrip-" and a few characters): a writer holds
+// an advisory lock (flock) on its temporary file as long as it writes it and
+// until the file has taken its place or is removed. A temporary file that no
+// process holds was left by a writer that died (killed, a power loss) and is
+// removed by the next writer into that folder, or at start. Files of other
+// names are never touched.
+//
+// Names in a shared folder that must not be taken twice (the project's audio
+// copy, recording takes, kept rips) are claimed exclusively when written:
+// ClaimFreeName tries one number after another until a claim succeeds.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class HeldTemporary {
+public:
+    HeldTemporary() = default;
+    ~HeldTemporary();  // gives the lock up; the file stays unless removed
+    HeldTemporary(const HeldTemporary&) = delete;
+    HeldTemporary& operator=(const HeldTemporary&) = delete;
+
+    // Creates a new empty file in `folder`, named `prefix` (one of the names
+    // above), eight random hexadecimal digits and `suffix`, and holds it.
+    // Stale temporary files of the folder are removed first. false (with
+    // errno set) when none can be made.
+    bool create(const QString& folder, const QString& prefix, const QString& suffix);
+    // A second name (hard link) for `existing` beside it, held like a new file.
+    bool link(const QString& existing, const QString& prefix);
+    QString path() const { return path_; }
+    bool held() const { return fd_ >= 0; }
+    int fd() const { return fd_; }  // open for writing after create()
+    // The file is no temporary any more (renamed into place): the lock goes,
+    // the name is forgotten.
+    void release();
+    // Removes the file (when still there) and gives the lock up.
+    void remove();
+
+private:
+    bool claim(const std::function<int(const QString& name)>& make, const QString& folder, const QString& prefix,
+               const QString& suffix);
+    QString path_;
+    int fd_ = -1;
+};
+
+// Removes the temporary files of this program's naming in `folder` that no
+// process holds; returns how many were removed.
+int RemoveStaleTemporaries(const QString& folder);
+
+// The outcome of one claim of a name: 0 when the name is now the caller's,
+// EEXIST when somebody has it, otherwise the error that stops the claiming.
+using NameClaim = std::function<int(const QString& name)>;
+
+// Claims the first of nameOf(first), nameOf(first + 1), ... (until nameOf
+// gives an empty name) with `claim`; returns the name claimed, or an empty
+// name with *error set (EEXIST when all were taken).
+QString ClaimFreeName(int first, const std::function<QString(int)>& nameOf, const NameClaim& claim,
+                      int* error = nullptr);
+
+// A claim that creates the file, empty, when no file has the name.
+int CreateNewFile(const QString& name);
