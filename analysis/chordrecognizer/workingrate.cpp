@@ -13,12 +13,12 @@ namespace {
 constexpr int kConverter = SRC_SINC_FASTEST;
 }  // namespace
 
-WorkingRateConverter::WorkingRateConverter(int inputRate)
+WorkingRateConverter::WorkingRateConverter(int inputRate, int outputRate)
 {
-    if (inputRate == kChordWorkingRate)
+    if (inputRate == outputRate)
         return;
-    m_ratio = double(kChordWorkingRate) / double(inputRate);
-    if (inputRate <= 0 || !src_is_valid_ratio(m_ratio)) {
+    m_ratio = double(outputRate) / double(inputRate);
+    if (inputRate <= 0 || outputRate <= 0 || !src_is_valid_ratio(m_ratio)) {
         m_error = "no conversion from " + std::to_string(inputRate) + " Hz to the working rate";
         return;
     }

@@ -3,7 +3,8 @@
 // at 8 kHz a block would span two seconds and blur every chord change, at
 // 96 kHz the low notes would share FFT bins. So mono audio at any other rate
 // is converted with libsamplerate before it reaches the recogniser; audio at
-// 44.1 kHz passes untouched. Plain C++, one stream per instance.
+// 44.1 kHz passes untouched. The BPM copy takes its own working rate through
+// the same converter. Plain C++, one stream per instance.
 #pragma once
 
 #include <string>
@@ -17,7 +18,8 @@ constexpr int kChordWorkingRate = 44100;
 
 class WorkingRateConverter {
 public:
-    explicit WorkingRateConverter(int inputRate);
+    // To outputRate (the recogniser's working rate unless given).
+    explicit WorkingRateConverter(int inputRate, int outputRate = kChordWorkingRate);
     ~WorkingRateConverter();
     WorkingRateConverter(const WorkingRateConverter&) = delete;
     WorkingRateConverter& operator=(const WorkingRateConverter&) = delete;

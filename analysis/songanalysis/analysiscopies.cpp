@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "decimator.h"
 #include "reducedreader.h"
+#include "workingrate.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ AnalysisCopyRates AnalysisRatesFor(int sampleRate)
 {
     AnalysisCopyRates rates;
     rates.keyRate = CReducedReader::ReducedRate(sampleRate);
-    rates.bpmRate = rates.keyRate / 2;
+    rates.bpmRate = kBpmCopyRate;
     return rates;
 }
 
@@ -56,10 +56,11 @@ AnalysisCopyResult MakeAnalysisCopies(const std::string& source, const std::stri
     AnalysisCopyResult result = AnalysisCopyResult::Made;
     {
         SndFile keyOut, bpmOut;
-        if (!OpenOutput(keyOut, keyCopy, in.rate()) || !OpenOutput(bpmOut, bpmCopy, in.rate() / 2)) {
+        chordrec::WorkingRateConverter toBpm(in.rate(), kBpmCopyRate);
+        if (!toBpm.error().empty() || !OpenOutput(keyOut, keyCopy, in.rate()) ||
+            !OpenOutput(bpmOut, bpmCopy, kBpmCopyRate)) {
             result = AnalysisCopyResult::Failed;
         } else {
-            CDecimator toBpm(2);
             std::vector<float> key, bpm;
             int lastPercent = -1;
             for (;;) {
@@ -69,12 +70,14 @@ AnalysisCopyResult MakeAnalysisCopies(const std::string& source, const std::stri
                 }
                 key.clear();
                 bpm.clear();
-                if (!in.next(key)) break;
-                toBpm.process(key.data(), key.size(), bpm);
-                if (!Write(keyOut, key) || !Write(bpmOut, bpm)) {
+                const bool more = in.next(key);
+                static const float nothing = 0.0f;  // the converter wants an input even when it only flushes
+                if (!toBpm.convert(key.empty() ? &nothing : key.data(), long(key.size()), !more, bpm) || !Write(keyOut, key) ||
+                    !Write(bpmOut, bpm)) {
                     result = AnalysisCopyResult::Failed;
                     break;
                 }
+                if (!more) break;
                 if (progress && in.percentRead() != lastPercent) progress(in.percentRead());
                 lastPercent = in.percentRead();
             }

@@ -101,11 +101,12 @@ const std::vector<Progression>& MinorProgressions()
     return list;
 }
 
-// Groove is never chosen by the dice; a spec asks for it (busyTop).
-enum Style { Pop, Ballad, Rock, Waltz, Funk, Shuffle, Groove };
+// Groove, Offbeat and Swing are never chosen by the dice; a spec asks for
+// them (busyTop, offbeat, swung).
+enum Style { Pop, Ballad, Rock, Waltz, Funk, Shuffle, Groove, Offbeat, Swing };
 const char* StyleName(Style s)
 {
-    static const char* names[] = {"pop", "ballad", "rock", "waltz", "funk", "shuffle", "busy top"};
+    static const char* names[] = {"pop", "ballad", "rock", "waltz", "funk", "shuffle", "busy top", "offbeat", "swing"};
     return names[s];
 }
 
@@ -115,6 +116,7 @@ const char* DrumName(int key)
     case 39: return "clap";
     case 40: return "snare";
     case 42: return "hi-hat";
+    case 46: return "open hi-hat";
     case 54: return "tambourine";
     case 69: return "cabasa";
     case 70: return "maracas";
@@ -123,7 +125,7 @@ const char* DrumName(int key)
     }
 }
 
-enum Comp { Block, Arpeggio, Strum };
+enum Comp { Block, Arpeggio, Strum, Stabs };
 
 // The whole plan of one song, chosen from the seed.
 struct Plan {
@@ -148,6 +150,12 @@ struct Plan {
     int kickPattern = 0;
     int kickVelocity = 100;    // kick and snare, often softer than the top
     int offbeatAccent = 0;     // 0 even, 1 the beats louder, 2 an open hi-hat on each "and"
+    // An Offbeat groove's kind; a Swing groove's drums (0 swung hi-hat,
+    // 1 jazz ride, 2 shuffle on the snare) and where its "and" falls, as a
+    // part of the beat (0.5 straight, 2/3 the triplet shuffle).
+    ArrangementSpec::Offbeat offbeatKind = ArrangementSpec::Offbeat::None;
+    int swingDrums = 0;
+    double swingAt = 2.0 / 3.0;
 };
 
 // Semitones of the key's scale (natural minor for minor keys).
@@ -234,9 +242,15 @@ void PlayComp(Writer& w, const Plan& plan, const std::vector<int>& keys, long st
         cycle.push_back(keys[1 % keys.size()] + 12);
         for (long t = start, i = 0; t < start + length; t += eighth, ++i) {
             const size_t k = size_t(i) % cycle.size();
-            const long on = plan.swing && (i % 2) ? t + eighth / 3 : t;
+            const long on = plan.swing && (i % 2) ? t - eighth + std::lround(plan.swingAt * kBeat) : t;
             w.play(0, cycle[k], base - 6 - (i % 2 ? 8 : 0), on, eighth * 3);
         }
+        break;
+    }
+    case Stabs: {
+        // Short chords on each "and", none on the beats.
+        for (long t = start; t < start + length; t += kBeat)
+            for (int key : keys) w.play(0, key, base + 12, t + eighth, eighth / 2, 4.0);
         break;
     }
     case Strum: {
@@ -247,7 +261,7 @@ void PlayComp(Writer& w, const Plan& plan, const std::vector<int>& keys, long st
         for (long t = start, i = 0; t < start + length; t += eighth, ++i) {
             if (!mask[i % 8]) continue;
             const bool down = i % 2 == 0;
-            const long on = plan.swing && !down ? t + eighth / 3 : t;
+            const long on = plan.swing && !down ? t - eighth + std::lround(plan.swingAt * kBeat) : t;
             for (size_t s = 0; s < strings.size(); ++s) {
                 const size_t idx = down ? s : strings.size() - 1 - s;
                 w.play(0, strings[idx], base - (down ? 0 : 14), on + long(s) * long(8 * w.ticksPerMs), eighth * 2, 4.0);
@@ -354,6 +368,81 @@ void PlayMelody(Writer& w, const Plan& plan, int tonic, bool minor, const Chord&
     }
 }
 
+// A bar of an Offbeat groove: the accent on each "and", the kick quiet on
+// the beats.
+template <typename Hit>
+void PlayOffbeatDrums(const Plan& plan, Hit hit)
+{
+    using Offbeat = ArrangementSpec::Offbeat;
+    const int quiet = plan.kickVelocity;
+    switch (plan.offbeatKind) {
+    case Offbeat::Stabs:  // the skank's drums: kick and rim on three, or on one and three
+        if (plan.kickPattern % 2) hit(36, quiet, 0);
+        hit(36, quiet, 2);
+        hit(37, quiet - 6, 2);
+        for (int i = 0; i < 8; ++i) hit(42, i % 2 ? quiet - 4 : quiet - 12, i / 2.0);
+        break;
+    case Offbeat::OpenTop:
+        for (int beat = 0; beat < 4; ++beat) {
+            if (plan.kickPattern % 2 || beat % 2 == 0) hit(36, quiet, beat);
+            if (beat % 2) hit(plan.backbeatKey, quiet, beat);
+            if (plan.kickPattern >= 2) hit(42, quiet - 10, beat);  // a closed hi-hat on the beats, quieter still
+            hit(plan.topKey, plan.topVelocity, beat + 0.5);
+        }
+        break;
+    default:  // even sixteenths, each "and" heavier than the beat
+        hit(36, quiet, 0);
+        hit(36, quiet - 6, 2);
+        hit(plan.backbeatKey, quiet, 1);
+        hit(plan.backbeatKey, quiet, 3);
+        for (int i = 0; i < 16; ++i) {
+            const bool on = i % 4 == 2;
+            hit(on && plan.kickPattern >= 2 ? 46 : plan.topKey, on ? plan.topVelocity : quiet - 4, i / 4.0);
+        }
+        if (plan.kickPattern % 2)
+            for (int beat = 0; beat < 4; ++beat) hit(plan.backbeatKey, plan.topVelocity - 20, beat + 0.5);
+        break;
+    }
+}
+
+// A bar of a Swing groove: the eighths long-short.
+template <typename Hit>
+void PlaySwingDrums(const Plan& plan, Hit hit)
+{
+    const double late = plan.swingAt;
+    switch (plan.swingDrums) {
+    case 0:  // swung hi-hat over kick and snare
+        hit(36, plan.kickVelocity, 0);
+        hit(36, plan.kickVelocity - 10, 2);
+        hit(38, plan.kickVelocity, 1);
+        hit(38, plan.kickVelocity, 3);
+        for (int beat = 0; beat < 4; ++beat) {
+            hit(42, plan.topVelocity, beat);
+            hit(42, plan.topVelocity - 16, beat + late);
+        }
+        break;
+    case 1:  // jazz ride: ding, ding-a, ding, ding-a, the hi-hat's foot on two and four
+        for (int beat = 0; beat < 4; ++beat) hit(51, plan.topVelocity - (beat % 2 ? 0 : 8), beat);
+        hit(51, plan.topVelocity - 20, 1 + late);
+        hit(51, plan.topVelocity - 20, 3 + late);
+        hit(44, plan.kickVelocity, 1);
+        hit(44, plan.kickVelocity, 3);
+        hit(36, plan.kickVelocity - 30, 0);
+        hit(36, plan.kickVelocity - 30, 2);
+        break;
+    default:  // a shuffle on the snare, the backbeat louder
+        hit(36, plan.kickVelocity, 0);
+        hit(36, plan.kickVelocity, 2);
+        for (int beat = 0; beat < 4; ++beat) {
+            hit(38, beat % 2 ? plan.topVelocity : plan.kickVelocity - 30, beat);
+            hit(38, plan.kickVelocity - 36, beat + late);
+            hit(42, plan.kickVelocity - 10, beat);
+            hit(42, plan.kickVelocity - 20, beat + late);
+        }
+        break;
+    }
+}
+
 void PlayDrums(Writer& w, const Plan& plan, long bar, bool fill, bool crash, double bpm)
 {
     const long b = kBeat;
@@ -417,6 +506,12 @@ void PlayDrums(Writer& w, const Plan& plan, long bar, bool fill, bool crash, dou
             for (int i = 0; i < 8; ++i) hit(plan.secondTopKey, plan.topVelocity - 10, i / 2.0);
         break;
     }
+    case Offbeat:
+        PlayOffbeatDrums(plan, hit);
+        break;
+    case Swing:
+        PlaySwingDrums(plan, hit);
+        break;
     case Pop:
         hit(36, 104, 0);
         hit(36, 88, 1.5);
@@ -445,6 +540,8 @@ Plan MakePlan(const ArrangementSpec& spec, Dice& dice)
     else styles = {Rock, Pop, Waltz, Rock};
     p.style = dice.pick(styles);
     if (spec.busyTop) p.style = Groove;
+    if (spec.offbeat != ArrangementSpec::Offbeat::None) p.style = Offbeat;
+    if (spec.swung) p.style = Swing;
     p.beatsPerBar = p.style == Waltz ? 3 : 4;
     p.slotBars = spec.bpm > 150 ? 2 : (spec.bpm < 72 && dice.chance(0.4) ? 0 : 1);
     const std::vector<Progression>& progressions = spec.minor ? MinorProgressions() : MajorProgressions();
@@ -512,6 +609,34 @@ Plan MakePlan(const ArrangementSpec& spec, Dice& dice)
         p.kickPattern = dice.below(4);
         p.kickVelocity = 64 + dice.below(40);
         p.offbeatAccent = dice.below(3);
+        break;
+    case Offbeat:
+        p.offbeatKind = spec.offbeat;
+        p.comp = p.offbeatKind == ArrangementSpec::Offbeat::Stabs ? Stabs : (dice.chance(0.5) ? Strum : Arpeggio);
+        p.compProgram = dice.pick(std::vector<int>{0, 4, 16, 27, 25});
+        p.padProgram = dice.chance(0.4) ? dice.pick(std::vector<int>{48, 89}) : -1;
+        p.bassProgram = dice.pick(std::vector<int>{33, 34, 38});
+        p.bassPattern = dice.pick(std::vector<int>{0, 1, 1});  // on the beats
+        p.melodyProgram = dice.pick(std::vector<int>{73, 53, 80, 65});
+        p.topKey = dice.pick(std::vector<int>{46, 82, 54, 46, 70});
+        p.topVelocity = 112 + dice.below(16);
+        p.backbeatKey = dice.pick(std::vector<int>{38, 39, 40});
+        p.kickPattern = dice.below(4);
+        p.kickVelocity = 50 + dice.below(24);
+        if (p.offbeatKind == ArrangementSpec::Offbeat::Sixteenths) p.topKey = 42;
+        break;
+    case Swing:
+        p.swing = true;
+        p.swingAt = dice.pick(std::vector<double>{2.0 / 3.0, 0.62, 2.0 / 3.0, 0.7});
+        p.swingDrums = dice.below(3);
+        p.comp = dice.chance(0.5) ? Strum : Arpeggio;
+        p.compProgram = dice.pick(std::vector<int>{0, 4, 16, 26});
+        p.padProgram = dice.chance(0.3) ? 48 : -1;
+        p.bassProgram = dice.pick(std::vector<int>{32, 33});
+        p.bassPattern = dice.pick(std::vector<int>{3, 1, 0});
+        p.melodyProgram = dice.pick(std::vector<int>{65, 66, 56, 22});
+        p.topVelocity = 84 + dice.below(30);
+        p.kickVelocity = 70 + dice.below(30);
         break;
     case Pop:
         p.comp = dice.pick(std::vector<Comp>{Block, Arpeggio, Strum});
@@ -612,6 +737,19 @@ bool WriteArrangedMidi(const QString& path, const ArrangementSpec& spec, QString
                                        DrumName(plan.backbeatKey))
                                   .arg(plan.kickVelocity)
                             : QString()) +
+                       (plan.style == Offbeat ? QString(", %1 on each \"and\" over the bass on the beats, kick at %2")
+                                                    .arg(plan.offbeatKind == ArrangementSpec::Offbeat::Stabs ? "chord stabs"
+                                                         : plan.offbeatKind == ArrangementSpec::Offbeat::OpenTop
+                                                             ? DrumName(plan.topKey)
+                                                             : "the sixteenths' accent")
+                                                    .arg(plan.kickVelocity)
+                                              : QString()) +
+                       (plan.style == Swing ? QString(", %1, the \"and\" at %2 of the beat")
+                                                  .arg(plan.swingDrums == 0   ? "swung hi-hat"
+                                                       : plan.swingDrums == 1 ? "jazz ride"
+                                                                              : "snare shuffle")
+                                                  .arg(plan.swingAt, 0, 'f', 2)
+                                            : QString()) +
                        (chorusFirst ? ", opens with the chorus" : "") + (subdominantIntro ? ", intro leads in with IV-V" : "") +
                        (fadeOut ? ", no final chord" : "");
     }

@@ -25,6 +25,15 @@ struct ArrangementSpec {
     // on the beats, under a loud, even hi-hat, shaker or tambourine in
     // eighths or sixteenths, with the comping and bass in eighths too.
     bool busyTop = false;
+    // A groove whose offbeats carry the accent, while the bass (and a quiet
+    // kick) stays on the beats: chord stabs on each "and"; an open hi-hat,
+    // shaker or tambourine on each "and" 6-12 dB above a quiet kick and
+    // snare; or even sixteenths accented on each "and".
+    enum class Offbeat { None, Stabs, OpenTop, Sixteenths };
+    Offbeat offbeat = Offbeat::None;
+    // A groove in swung or shuffled eighths (long-short, up to the triplet
+    // shuffle): a swung hi-hat, a jazz ride, or a shuffle on the snare.
+    bool swung = false;
 };
 
 // Writes the song as a standard MIDI file; description (may be null) gets

@@ -297,9 +297,9 @@ TEST(AnalysisCopies, MonoAtReducedRatesAndNothingLeftWhenStopped)
         EXPECT_EQ(channels, 1);
         EXPECT_NEAR(frames, 3 * row.keyRate, 2);
         Frames(bpm, &rate, &channels, &frames);
-        EXPECT_EQ(rate, row.keyRate / 2);
+        EXPECT_EQ(rate, kBpmCopyRate);
         EXPECT_EQ(channels, 1);
-        EXPECT_NEAR(frames, 3 * row.keyRate / 2, 2);
+        EXPECT_NEAR(frames, 3 * kBpmCopyRate, 2);
         EXPECT_EQ(AnalysisRatesFor(row.rate).keyRate, row.keyRate);
     }
     // A stop halfway, and a source that cannot be read: no copies left.

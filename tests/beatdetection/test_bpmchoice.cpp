@@ -4,7 +4,8 @@
 // whose pulse is strongest every other beat or once a bar of three still
 // show their beat (a question may offer the slower pulse); songs too
 // short to measure, faint noise and a steady tone get no estimate and no
-// question; the lvbpm tool prints the same.
+// question; the lvbpm tool prints the same. A song shows the same BPM and
+// the same question at every sample rate.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -33,7 +34,7 @@ BpmChoice ChooseForFile(const QString& path)
     return ChooseBpm(detector.analyseFile(bpm));
 }
 
-enum class Made { Arranged, BusyTop, Clicks };
+enum class Made { Arranged, BusyTop, Offbeat, Swung, Clicks };
 // The question a row's song may bring: none, one that offers the slower
 // pulse, or one that offers either octave.
 enum class May { AskNothing, OfferSlower, OfferOctave };
@@ -51,6 +52,7 @@ struct TempoRow {
     Made made = Made::Arranged;
     lvtest::ClickSound sound = lvtest::ClickSound::Tone;
     int accentEvery = 0;
+    lvtest::ArrangementSpec::Offbeat offbeat = lvtest::ArrangementSpec::Offbeat::None;
 };
 
 // A loud, even hi-hat, shaker or tambourine in eighths or sixteenths over
@@ -58,6 +60,15 @@ struct TempoRow {
 TempoRow BusyTop(const char* what, double bpm, int tonic, bool minor, unsigned seed, double seconds)
 {
     return TempoRow{what, bpm, true, tonic, minor, seed, 44100, seconds, May::AskNothing, Made::BusyTop};
+}
+
+// A groove whose offbeats carry the accent over the bass on the beats.
+TempoRow Offbeat(const char* what, double bpm, lvtest::ArrangementSpec::Offbeat kind, int tonic, unsigned seed,
+                 double seconds, bool drums = true)
+{
+    TempoRow row{what, bpm, drums, tonic, false, seed, 44100, seconds, May::AskNothing, Made::Offbeat};
+    row.offbeat = kind;
+    return row;
 }
 
 // A metronome of one sound, the first of every accentEvery clicks accented.
@@ -68,31 +79,36 @@ TempoRow Clicks(const char* what, double bpm, lvtest::ClickSound sound, int acce
     return TempoRow{what, bpm, false, 0, false, 0, 44100, seconds, May::OfferOctave, Made::Clicks, sound, accentEvery};
 }
 
-// The row's song made and put through the window's road.
-BpmChoice ChooseForRow(const TempoRow& row, QString* what)
+// The row's song made in folder (its path, "" on failure).
+QString MakeRowSong(const TempoRow& row, const QString& folder, QString* what)
 {
-    const QString folder = lvtest::MakeTempDir("song");
-    QString wav;
     if (row.made == Made::Clicks) {
         lvtest::ClickSpec spec;
         spec.bpm = row.bpm;
         spec.seconds = row.seconds;
         spec.sound = row.sound;
         spec.accentEvery = row.accentEvery;
-        wav = folder + "/clicks.wav";
-        if (!lvtest::MakeClickTrack(wav, spec, row.rate)) wav.clear();
         *what = QString("%1 clicks at %2 BPM").arg(lvtest::ClickSoundName(row.sound)).arg(row.bpm);
-    } else {
-        lvtest::ArrangementSpec spec;
-        spec.bpm = row.bpm;
-        spec.drums = row.drums;
-        spec.tonic = row.tonic;
-        spec.minor = row.minor;
-        spec.seconds = row.seconds;
-        spec.seed = row.seed;
-        spec.busyTop = row.made == Made::BusyTop;
-        wav = lvtest::MakeArrangedSong(folder, "song", spec, row.rate, what);
+        const QString wav = folder + "/clicks.wav";
+        return lvtest::MakeClickTrack(wav, spec, row.rate) ? wav : QString();
     }
+    lvtest::ArrangementSpec spec;
+    spec.bpm = row.bpm;
+    spec.drums = row.drums;
+    spec.tonic = row.tonic;
+    spec.minor = row.minor;
+    spec.seconds = row.seconds;
+    spec.seed = row.seed;
+    spec.busyTop = row.made == Made::BusyTop;
+    spec.offbeat = row.offbeat;
+    spec.swung = row.made == Made::Swung;
+    return lvtest::MakeArrangedSong(folder, "song", spec, row.rate, what);
+}
+
+// The row's song made and put through the window's road.
+BpmChoice ChooseForRow(const TempoRow& row, QString* what)
+{
+    const QString wav = MakeRowSong(row, lvtest::MakeTempDir("song"), what);
     EXPECT_FALSE(wav.isEmpty());
     return wav.isEmpty() ? BpmChoice() : ChooseForFile(wav);
 }
@@ -158,6 +174,8 @@ INSTANTIATE_TEST_SUITE_P(BusyTop, ArrangedSongs,
                                            BusyTop("maracas_sixteenths_100", 100, 0, false, 200, 50)),
                          [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
+using Kind = lvtest::ArrangementSpec::Offbeat;
+
 // Plain click tracks from 60 to 200 BPM in several sounds, some with an
 // accent on the first of each bar: the clicks are the beat (150 shows 150,
 // not 75).
@@ -176,6 +194,47 @@ INSTANTIATE_TEST_SUITE_P(
                       Clicks("cowbell_165", 165, lvtest::ClickSound::Cowbell, 0, 40),
                       Clicks("claves_180_bars_of_4", 180, lvtest::ClickSound::Claves, 4, 45),
                       Clicks("tone_200", 200, lvtest::ClickSound::Tone, 0, 40)),
+    [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
+
+// The same song at every sample rate a file comes in: rendered at 44.1 kHz
+// and resampled with sox, each copy shows the same BPM (within 0.5 %) and
+// the same question or none. The rows are grooves whose octaves score
+// close, where a rate that changed the analysis would change the octave.
+class EveryRate : public ::testing::TestWithParam<TempoRow> {};
+
+TEST_P(EveryRate, SameBpmAndQuestion)
+{
+    const TempoRow row = GetParam();
+    QString what;
+    const QString folder = lvtest::MakeTempDir("rates");
+    const QString source = MakeRowSong(row, folder, &what);
+    ASSERT_FALSE(source.isEmpty()) << what.toStdString();
+    const BpmChoice reference = ChooseForFile(source);
+    ASSERT_TRUE(reference.known) << what.toStdString();
+    for (int rate : {8000, 22050, 32000, 48000, 88200, 96000}) {
+        const QString copy = folder + QString("/at%1.wav").arg(rate);
+        ASSERT_EQ(lvtest::Run("sox", {source, "-r", QString::number(rate), copy}).exitCode, 0);
+        const BpmChoice choice = ChooseForFile(copy);
+        QFile::remove(copy);
+        const std::string at = what.toStdString() + " at " + std::to_string(rate) + " Hz";
+        ASSERT_TRUE(choice.known) << at;
+        EXPECT_LE(std::abs(choice.bpm - reference.bpm), std::max(1.0, 0.005 * reference.bpm))
+            << at << ": " << choice.bpm << " against " << reference.bpm << " at 44100 Hz";
+        EXPECT_EQ(choice.ask, reference.ask) << at;
+        if (choice.ask && reference.ask)
+            EXPECT_LE(std::abs(choice.alternative - reference.alternative), std::max(1.0, 0.005 * reference.alternative))
+                << at << ": offers " << choice.alternative << " against " << reference.alternative;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OctavesClose, EveryRate,
+    ::testing::Values(Clicks("tone_150_bars_of_2", 150, lvtest::ClickSound::Tone, 2, 50),
+                      Offbeat("open_top_96", 96, Kind::OpenTop, 2, 320, 45),
+                      Offbeat("stabs_100", 100, Kind::Stabs, 4, 321, 45),
+                      BusyTop("open_hihat_100", 100, 3, false, 203, 45),
+                      TempoRow{"funk_134", 134, false, 4, false, 1515, 44100, 60, May::OfferSlower},
+                      TempoRow{"slow_drums_68", 68, true, 9, false, 322, 44100, 45}),
     [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
 // Inputs with nothing to count: no estimate, and so no question.
