@@ -56,7 +56,7 @@ AnalysisCopyResult MakeAnalysisCopies(const std::string& source, const std::stri
     AnalysisCopyResult result = AnalysisCopyResult::Made;
     {
         SndFile keyOut, bpmOut;
-        chordrec::WorkingRateConverter toBpm(in.rate(), kBpmCopyRate);
+        chordrec::WorkingRateConverter toBpm(in.sourceRate(), kBpmCopyRate);
         if (!toBpm.error().empty() || !OpenOutput(keyOut, keyCopy, in.rate()) ||
             !OpenOutput(bpmOut, bpmCopy, kBpmCopyRate)) {
             result = AnalysisCopyResult::Failed;
@@ -72,7 +72,8 @@ AnalysisCopyResult MakeAnalysisCopies(const std::string& source, const std::stri
                 bpm.clear();
                 const bool more = in.next(key);
                 static const float nothing = 0.0f;  // the converter wants an input even when it only flushes
-                if (!toBpm.convert(key.empty() ? &nothing : key.data(), long(key.size()), !more, bpm) || !Write(keyOut, key) ||
+                const std::vector<float>& mono = in.lastMonoBlock();
+                if (!toBpm.convert(mono.empty() ? &nothing : mono.data(), long(mono.size()), !more, bpm) || !Write(keyOut, key) ||
                     !Write(bpmOut, bpm)) {
                     result = AnalysisCopyResult::Failed;
                     break;

@@ -1,12 +1,11 @@
 // The two reduced copies of a song that the analyses read: one for the key
 // finder and a smaller one for BPM detection. Both are mono 16-bit PCM WAV
 // files at reduced rates: the key copy at the song's rate divided by the
-// largest whole factor that keeps it at 11025 Hz or more, the BPM copy
-// always at kBpmCopyRate, whatever the song's rate, so that a song and its
-// copies at other rates show one BPM. kBpmCopyRate lies below every key
-// copy's rate, so every BPM copy passes the same converter and keeps the
-// same band (to about 3.4 kHz), even one of an 8 kHz song. The rate is the one the tempo
-// level weights were fitted at (a 44.1 kHz song's copy, a sixth of its rate). Plain C++ over
+// largest whole factor that keeps it at 11025 Hz or more; the BPM copy
+// always at kBpmCopyRate, converted straight from the song's own mono
+// samples whatever the song's rate, so that a song and its copies at other
+// rates show one BPM. kBpmCopyRate is the rate the tempo level weights were
+// fitted at (a 44.1 kHz song's copy, an eighth of its rate). Plain C++ over
 // libsndfile and libsamplerate; runs on a worker thread.
 #pragma once
 

@@ -33,10 +33,11 @@ bool CReducedReader::open(const std::string& path)
     file = f;
     channels = info.channels;
     frames = info.frames;
+    fileRate = info.samplerate;
     reducedRate = ReducedRate(info.samplerate);
     decimator = std::make_unique<CDecimator>(std::max(1, info.samplerate / kLowestRate));
     interleaved.resize(size_t(kBlock) * size_t(channels));
-    mono.resize(size_t(kBlock));
+    mono.reserve(size_t(kBlock));
     return true;
 }
 
@@ -44,7 +45,11 @@ bool CReducedReader::next(std::vector<float>& out)
 {
     if (!file) return false;
     const sf_count_t got = sf_readf_float(static_cast<SNDFILE*>(file), interleaved.data(), kBlock);
-    if (got <= 0) return false;
+    if (got <= 0) {
+        mono.clear();
+        return false;
+    }
+    mono.resize(size_t(got));
     for (sf_count_t f = 0; f < got; ++f) {
         float sum = 0.0f;
         for (int c = 0; c < channels; ++c) sum += interleaved[size_t(f * channels + c)];

@@ -23,6 +23,10 @@ public:
     bool next(std::vector<float>& out);
 
     int rate() const { return reducedRate; }
+    // The file's own rate, and the last block as mono at that rate (before
+    // its rate was lowered).
+    int sourceRate() const { return fileRate; }
+    const std::vector<float>& lastMonoBlock() const { return mono; }
     int percentRead() const;
     const std::string& error() const { return errorText; }
 
@@ -32,6 +36,7 @@ private:
     void* file = nullptr;  // SNDFILE
     int channels = 0;
     int reducedRate = 0;
+    int fileRate = 0;
     int64_t frames = 0;
     int64_t framesRead = 0;
     std::unique_ptr<CDecimator> decimator;
