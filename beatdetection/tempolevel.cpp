@@ -49,6 +49,12 @@ constexpr std::array<double, FeatureCount> kWeights = {
     2.9503, 2.2890, 1.6929, -2.0574, -2.7625, 1.1971, -2.7548, -1.3733, -6.0783, 0.6451,
     -2.2293, -0.8817, -10.9569, 9.1865, 6.1927, 0.7311, 7.9747, -2.0775, 0.4666, -0.8151};
 
+// Whether the half of a fast level is the beat (HalfOfAFastLevel): the bias,
+// and the weights of how much more the onsets repeat at three of the half's
+// pulses than at three of the fast level's, of how much more the bass
+// repeats at the half's period, and of log2 of the half's tempo over 100.
+constexpr double kHalfBias = -1.685, kHalfThrice = 20.09, kHalfLow = 3.105, kHalfTempo = 9.632;
+
 // The onsets of one track, averaged by phase within a period of p values,
 // smoothed around the circle.
 std::vector<double> Fold(const std::vector<double>& y, double p)
@@ -351,9 +357,50 @@ std::vector<Level> Levels(double estimate, const LevelScorer& scorer, double* cl
 
 double OctavesFrom(double bpm, double centre) { return std::fabs(std::log2(bpm / centre)); }
 
+// A fast level (150 BPM and up) may score over its half while its pulses
+// are the eighths of a groove whose offbeats carry the accent (a chord stab,
+// an open hi-hat or shaker on each "and" over the bass on the beats): every
+// other pulse is of another kind. Then the onsets repeat three of the
+// half's pulses apart far more than three of the fast level's apart, and
+// the bass repeats at the half's period. How far these speak for the half,
+// with the half's tempo (a half near 120 is likelier the beat than one near
+// 75), was fitted by logistic regression on the fast choices of rendered
+// corpora (offbeat-accented, busy-top and plain songs, click tracks; see
+// bench/analysis's fit_tempo_levels). The log-odds of the half; false where
+// the pair is not a fast level and its half.
+bool HalfOdds(const TempoCandidate& fast, const TempoCandidate& half, const OctaveRule& rule, double* z)
+{
+    if (fast.bpm < rule.fastLevel || !Near(half.bpm, fast.bpm / 2.0) || fast.features.size() != FeatureCount ||
+        half.features.size() != FeatureCount)
+        return false;
+    *z = kHalfBias + kHalfThrice * (half.features[RepeatsThrice] - fast.features[RepeatsThrice]) +
+         kHalfLow * (half.features[LowRepeats] - fast.features[LowRepeats]) + kHalfTempo * std::log2(half.bpm / 100.0);
+    return true;
+}
+
+bool Plausible(double bpm, const OctaveRule& rule) { return bpm >= rule.lowest && bpm <= rule.highest; }
+
+// A fast level that won clearly over its half: where the odds speak for the
+// half, the half is shown and the fast level offered; where they speak for
+// neither, the fast level is shown and the half offered.
+void HalfOfAFastLevel(const TempoCandidate& fast, const TempoCandidate& half, const OctaveRule& rule, TempoLevel* result)
+{
+    double z = 0.0;
+    if (!HalfOdds(fast, half, rule, &z)) return;
+    if (z > rule.halfShown) {
+        result->bpm = half.bpm;
+        result->alternative = fast.bpm;
+        result->close = Plausible(fast.bpm, rule);
+    } else if (z > rule.halfOffered) {
+        result->alternative = half.bpm;
+        result->close = Plausible(half.bpm, rule) && Plausible(fast.bpm, rule);
+    }
+}
+
 // The best scored level and its rival octave. Where the scores hardly part
 // them, the song does not decide: the octave a musician would count is the
-// default, and the user is asked when both are tempi one counts in.
+// default (for a fast level and its half, the one the odds of the half
+// favour), and the user is asked when both are tempi one counts in.
 TempoLevel Pick(const std::vector<TempoCandidate>& levels, const OctaveRule& rule)
 {
     TempoLevel result;
@@ -369,11 +416,27 @@ TempoLevel Pick(const std::vector<TempoCandidate>& levels, const OctaveRule& rul
             rival = &l;
     if (!rival) return result;
     result.alternative = rival->bpm;
-    if (best.score - rival->score >= rule.undecided) return result;
-    if (OctavesFrom(rival->bpm, rule.counted) < OctavesFrom(best.bpm, rule.counted))
+    if (best.score - rival->score >= rule.undecided) {
+        for (const TempoCandidate& l : levels)
+            if (Near(l.bpm, best.bpm / 2.0)) {
+                HalfOfAFastLevel(best, l, rule, &result);
+                break;
+            }
+        return result;
+    }
+    // Close: a fast level and its half are weighed by the odds of the
+    // half; other octaves by how near each is to the tempo counted.
+    const bool rivalFaster = rival->bpm > best.bpm;
+    const TempoCandidate& fast = rivalFaster ? *rival : best;
+    const TempoCandidate& slow = rivalFaster ? best : *rival;
+    double z = 0.0;
+    if (HalfOdds(fast, slow, rule, &z)) {
+        result.bpm = z > rule.halfShown ? slow.bpm : fast.bpm;
+        result.alternative = z > rule.halfShown ? fast.bpm : slow.bpm;
+    } else if (OctavesFrom(rival->bpm, rule.counted) < OctavesFrom(best.bpm, rule.counted)) {
         std::swap(result.bpm, result.alternative);
-    auto plausible = [&rule](double bpm) { return bpm >= rule.lowest && bpm <= rule.highest; };
-    result.close = plausible(result.bpm) && plausible(result.alternative);
+    }
+    result.close = Plausible(result.bpm, rule) && Plausible(result.alternative, rule);
     return result;
 }
 

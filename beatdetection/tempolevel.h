@@ -48,10 +48,16 @@ std::vector<TempoCandidate> TempoCandidates(double estimate, const OnsetTracks& 
 // undecided, nothing in the song decides: the octave nearer counted is the
 // default, and the question offers the other when both lie within lowest ..
 // highest, the tempi musicians count in.
+// A level of fastLevel BPM or more that won clearly may still be the
+// eighths of an offbeat-accented groove: where what speaks for its half
+// (a log-odds) passes halfShown, the half is shown and the level offered;
+// where it passes halfOffered, the level is shown and the half offered.
 struct OctaveRule {
     double undecided = 0.25;
     double counted = 120.0;
     double lowest = 50.0, highest = 200.0;
+    double fastLevel = 150.0;
+    double halfShown = 0.0, halfOffered = -0.5;
 };
 // The choice ChooseTempoLevel makes among scored candidates (the fit
 // scores them with its own weights first); clarity is left 0.

@@ -12,6 +12,11 @@
 //   busy top  10 songs at 86-112 BPM whose loud, even hi-hat, shaker or
 //             tambourine plays eighths or sixteenths over kick and snare on
 //             the beats (some "recorded"): the beat, not the eighths;
+//   offbeat   9 grooves at 80-120 BPM whose offbeats carry the accent
+//             (chord stabs, an open hi-hat, shaker or tambourine 6-12 dB
+//             over a quiet kick and snare, sixteenths accented on the
+//             "and") over the bass on the beats: the beat, not the eighths;
+//   swing     6 grooves in swung or shuffled eighths at the same tempi;
 //   clicks    12 click tracks at 60-200 BPM in nine sounds (tones, noise,
 //             the General MIDI metronome, wood block, side stick, cowbell,
 //             claves), some with accents, two "recorded": the clicks;
@@ -27,7 +32,8 @@
 // a hit is no value. CPU (user + system) of each, and for a 4-minute song,
 // as ratios.
 //
-// usage: bench_analysis [--quick] [--ours-only] [--keep DIR] [--seed N | --seeds LIST]
+// usage: bench_analysis [--quick] [--ours-only] [--beat-only] [--keep DIR] [--seed N | --seeds LIST]
+//   --beat-only   the BPM part only (no key table, no songs made for the key)
 //   --keep DIR    renders the corpus into DIR and reuses what is there
 //   --seed N      another corpus of the same shape (default 1)
 //   --seeds LIST  several corpora in one run ("1-3", "1,4,7"), each in
@@ -201,7 +207,9 @@ void KeyTable(const std::vector<Song>& songs, const Run& run)
     std::printf("KEY\n%-10s %-22s %-5s %-5s %-5s %-9s  %s\n", "group", "song", "truth", "ours", "floor", "essentia",
                 "arrangement");
     for (const Song& s : songs) {
-        if (s.tonic < 0 || s.group == "short" || s.group == "tempi" || s.group == "busy top") continue;
+        if (s.tonic < 0 || s.group == "short" || s.group == "tempi" || s.group == "busy top" || s.group == "offbeat" ||
+            s.group == "swing")
+            continue;
         const QString truth = lvtest::KeyName(s.tonic, s.minor);
         const RunResult mine = RunChild(LV_KEYFINDER, {"--audio_file", s.wav});
         const QString ourKey = mine.out.section(':', 1);
@@ -305,6 +313,7 @@ void BeatSummary(const std::vector<std::pair<unsigned, BeatFigures>>& figures)
     };
     static const std::pair<const char*, const char*> named[] = {
         {"tempi", "tempo songs 50-200 BPM"}, {"busy top", "busy top (hi-hat, shaker)"},
+        {"offbeat", "offbeat accents 80-120 BPM"}, {"swing", "swung eighths 80-120 BPM"},
         {"clicks", "click tracks 60-200 BPM"}, {"low rate", "low sample rates"}};
     for (const auto& [seed, f] : figures) {
         for (const auto& [group, text] : named)
@@ -333,13 +342,14 @@ std::vector<unsigned> SeedList(const QString& text)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    bool quick = false, oursOnly = false;
+    bool quick = false, oursOnly = false, beatOnly = false;
     QString keep;
     std::vector<unsigned> seeds{1};
     bool seedFolders = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick")) quick = true;
         else if (!std::strcmp(argv[i], "--ours-only")) oursOnly = true;
+        else if (!std::strcmp(argv[i], "--beat-only")) beatOnly = true;
         else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) seeds = {unsigned(std::atoi(argv[++i]))};
         else if (!std::strcmp(argv[i], "--seeds") && i + 1 < argc) {
@@ -348,7 +358,7 @@ int main(int argc, char** argv)
         }
     }
     if (seeds.empty()) {
-        std::fprintf(stderr, "usage: bench_analysis [--quick] [--ours-only] [--keep DIR] [--seed N | --seeds LIST]\n");
+        std::fprintf(stderr, "usage: bench_analysis [--quick] [--ours-only] [--beat-only] [--keep DIR] [--seed N | --seeds LIST]\n");
         return 1;
     }
     QTemporaryDir temp;
@@ -367,7 +377,7 @@ int main(int argc, char** argv)
         QDir().mkpath(corpusDir);
         if (firstCorpus.isEmpty()) firstCorpus = corpusDir;
         Corpus corpus(corpusDir, seed);
-        const std::vector<Song> songs = corpus.make(quick);
+        const std::vector<Song> songs = corpus.make(quick, !beatOnly);
         if (!keep.isEmpty()) {
             // The truth beside a kept corpus: file, key (or -), tempo (0: none), what.
             QFile list(corpusDir + "/truth.txt");
@@ -381,7 +391,7 @@ int main(int argc, char** argv)
             }
         }
         std::printf("==== corpus seed %u\n", seed);
-        KeyTable(songs, run);
+        if (!beatOnly) KeyTable(songs, run);
         figures.push_back({seed, BpmTable(songs, run)});
         // A corpus made only for this run goes once measured (the first
         // one gives the 4-minute song below).

@@ -70,7 +70,29 @@ public:
         return lvtest::MakeSox(wav, args, rate, 2) ? wav : QString();
     }
 
-    std::vector<Song> make(bool quick)
+    // A groove with a tempo, "recorded" in the given way (-1: clean).
+    Song groove(const QString& group, const QString& name, const lvtest::ArrangementSpec& spec, int recording)
+    {
+        Song s;
+        s.group = group;
+        s.bpmCase = true;
+        s.name = name;
+        s.tonic = spec.tonic;
+        s.minor = spec.minor;
+        s.bpm = spec.bpm;
+        s.wav = arranged(s.name, spec, 44100, &s.what);
+        if (recording >= 0 && !s.wav.isEmpty()) {
+            const auto kind = lvtest::Recording(recording);
+            s.wav = recorded(s.wav, kind);
+            s.what += QString(", %1").arg(lvtest::RecordingName(kind));
+        }
+        s.what += QString(", %1 s").arg(spec.seconds);
+        return s;
+    }
+
+    // keys false: without the 48 songs that are there for the key (the
+    // beat figures only).
+    std::vector<Song> make(bool quick, bool keys = true)
     {
         std::vector<Song> songs;
         auto add = [&](Song s) {
@@ -82,7 +104,7 @@ public:
         };
         const int step = quick ? 5 : 1;
         // One song in each key, clean and "recorded".
-        for (int i = 0; i < 24; i += step) {
+        for (int i = 0; i < (keys ? 24 : 0); i += step) {
             for (int recordedSet = 0; recordedSet < 2; ++recordedSet) {
                 lvtest::ArrangementSpec spec;
                 spec.tonic = (i * 7) % 12;
@@ -146,21 +168,28 @@ public:
             spec.minor = (i + seed) % 3 == 0;
             spec.seconds = 40 + (i * 19 + seed * 7) % 50;
             spec.seed = seed * 1000 + 600 + unsigned(i);
-            Song s;
-            s.group = "busy top";
-            s.bpmCase = true;
-            s.name = QString("busytop_%1_%2").arg(i).arg(spec.bpm);
-            s.tonic = spec.tonic;
-            s.minor = spec.minor;
-            s.bpm = spec.bpm;
-            s.wav = arranged(s.name, spec, 44100, &s.what);
-            if (i % 3 == 1 && !s.wav.isEmpty()) {
-                const auto kind = lvtest::Recording((i / 3 + seed) % 4);
-                s.wav = recorded(s.wav, kind);
-                s.what += QString(", %1").arg(lvtest::RecordingName(kind));
-            }
-            s.what += QString(", %1 s").arg(spec.seconds);
-            add(s);
+            add(groove("busy top", QString("busytop_%1_%2").arg(i).arg(spec.bpm), spec,
+                       i % 3 == 1 ? int((i / 3 + seed) % 4) : -1));
+        }
+        // Offbeat-accented grooves at 80-120 BPM (chord stabs on each "and"
+        // over the bass on the beats; an open hi-hat, shaker or tambourine on
+        // each "and" over a quiet kick and snare; sixteenths accented on the
+        // "and") and swung or shuffled eighths at the same tempi: the beat,
+        // not the eighths.
+        static const double offbeats[] = {96, 100, 84, 108, 90, 116, 80, 104, 93, 112, 87, 120};
+        for (int i = 0; i < 15; i += quick ? 4 : 1) {
+            lvtest::ArrangementSpec spec;
+            const bool swung = i >= 9;
+            spec.swung = swung;
+            if (!swung) spec.offbeat = lvtest::ArrangementSpec::Offbeat(1 + (i + int(seed)) % 3);
+            spec.bpm = std::clamp(offbeats[(unsigned(i) * 5 + seed * 7) % 12] + double(int((seed + unsigned(i)) % 5) - 2), 80.0, 120.0);
+            spec.tonic = (i * 5 + int(seed) * 7) % 12;
+            spec.minor = (i + seed) % 3 == 1;
+            spec.drums = !(spec.offbeat == lvtest::ArrangementSpec::Offbeat::Stabs && (i + seed) % 4 == 0);
+            spec.seconds = 40 + (i * 23 + seed * 11) % 50;
+            spec.seed = seed * 1000 + 650 + unsigned(i);
+            add(groove(swung ? "swing" : "offbeat", QString("%1_%2_%3").arg(swung ? "swing" : "offbeat").arg(i).arg(spec.bpm),
+                       spec, i % 4 == 2 ? int((i / 4 + seed) % 4) : -1));
         }
         // Click tracks, 60-200 BPM: the clicks are the beat.
         static const double clicks[] = {60, 72, 84, 96, 108, 120, 132, 144, 150, 165, 180, 200};

@@ -10,11 +10,14 @@
 // tops, the click tracks and all songs with a tempo) and the questions it
 // asks, with the weights fitted on the other seeds (left out) and with the
 // weights in use; with --check, the same for seeds never used in the fit;
-// then the weights fitted on all fitted seeds, in the order of kWeights.
+// then the weights of the half of a fast level (HalfOfAFastLevel) and the
+// weights fitted on all fitted seeds, in the order of kWeights.
 //
 // usage: fit_tempo_levels --keep DIR [--seeds N] [--check M] [--jobs J] [--lambda L]
-//                         [--cases FILE] [--discard] [--undecided U] [--counted C] [--misses]
-//                         [--drop FEATURE,...] [--skip GROUP,...] [--weigh GROUP=W,...]
+//                         [--cases FILE] [--discard] [--beat-only] [--undecided U] [--counted C]
+//                         [--half-shown S] [--half-offered O]
+//                         [--misses] [--drop FEATURE,...] [--fix FEATURE,...|used] [--skip GROUP,...]
+//                         [--weigh GROUP=W,...]
 //        fit_tempo_levels --show FILE
 //   --keep DIR   corpora in DIR/seed1 .. DIR/seedN, made there and reused
 //   --seeds N    how many corpora to fit on (default 12)
@@ -24,10 +27,15 @@
 //   --cases FILE the detected candidates kept in FILE: read from it when it
 //                is there (the corpora are not analysed again), else written
 //   --discard    each corpus removed once analysed (a few GB less on disk)
-//   --undecided U, --counted C  the octave rule counted with (OctaveRule
-//                in tempolevel.h; its defaults where not given)
+//   --beat-only  the corpora without the 48 songs made for the key (about
+//                half the rendering)
+//   --undecided U, --counted C, --half-shown S, --half-offered O  the
+//                octave rule counted with (OctaveRule in tempolevel.h; its
+//                defaults where not given)
 //   --misses     names each song the fitted weights miss
 //   --drop F,..  fits without these features (their weights stay 0)
+//   --fix F,..   these features keep their weights in use ("used": all
+//                that have one), the others are fitted around them
 //   --skip G,..  fits without the songs of these groups (still counted)
 //   --weigh G=W,.. a song of group G counts W times in the fit (default 1)
 //   --show FILE  one song's candidate levels, best first, with what their
@@ -38,6 +46,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +63,8 @@
 
 namespace {
 
+bool gKeySongs = true;  // false: the corpora without the songs made for the key
+
 struct Case {
     unsigned seed = 0;
     QString group;  // the corpus's group ("tempi": the 24 tempo songs)
@@ -69,7 +80,7 @@ std::vector<Case> Detect(const QString& folder, unsigned seed)
     QTemporaryDir temp;
     const std::string key = QFile::encodeName(temp.path() + "/k.wav").toStdString();
     const std::string bpm = QFile::encodeName(temp.path() + "/b.wav").toStdString();
-    for (const Song& s : corpus.make(false)) {
+    for (const Song& s : corpus.make(false, gKeySongs)) {
         if (s.bpm <= 0) continue;
         if (MakeAnalysisCopies(QFile::encodeName(s.wav).toStdString(), key, bpm, {}, {}) != AnalysisCopyResult::Made)
             continue;
@@ -160,6 +171,7 @@ std::vector<Case> DetectAll(const QString& keep, unsigned last, unsigned jobs, b
 using Weights = std::vector<double>;
 
 std::set<std::string> gDropped;  // features left out of the fit (weight 0)
+std::set<std::string> gFixed;    // features held at their weights in use
 std::set<std::string> gSkipped;  // groups of songs left out of the fit (still counted)
 std::map<std::string, double> gWeights;  // how much a song of a group counts in the fit (1 where not named)
 
@@ -189,6 +201,8 @@ Weights Fit(const std::vector<Case>& cases, unsigned leftOut, double lambda)
     for (double& s : spread) s = std::sqrt(s / double(std::max<size_t>(1, n))) + 1e-9;
 
     Weights w(d, 0.0);  // on standardised features
+    for (size_t k = 0; k < d; ++k)
+        if (gFixed.count(TempoFeatureNames()[k])) w[k] = TempoFeatureWeights()[k] * spread[k];
     for (int step = 0; step < 1500; ++step) {
         std::vector<double> gradient(d, 0.0);
         double songs = 0.0;
@@ -218,7 +232,7 @@ Weights Fit(const std::vector<Case>& cases, unsigned leftOut, double lambda)
             songs += weight;
         }
         for (size_t k = 0; k < d; ++k)
-            if (!gDropped.count(TempoFeatureNames()[k]))
+            if (!gDropped.count(TempoFeatureNames()[k]) && !gFixed.count(TempoFeatureNames()[k]))
                 w[k] -= 0.5 * (gradient[k] / std::max(1.0, songs) + lambda * w[k]);
     }
     for (size_t k = 0; k < d; ++k) w[k] /= spread[k];
@@ -226,7 +240,7 @@ Weights Fit(const std::vector<Case>& cases, unsigned leftOut, double lambda)
 }
 
 // The groups reported on their own, then all songs with a tempo.
-const char* const kGroups[] = {"tempi", "busy top", "clicks"};
+const char* const kGroups[] = {"tempi", "busy top", "offbeat", "swing", "clicks"};
 constexpr size_t kGroupCount = sizeof(kGroups) / sizeof(kGroups[0]);
 
 struct Hits {
@@ -269,6 +283,69 @@ Hits Count(const std::vector<Case>& cases, unsigned seed, const Weights& w)
         h.asked += level.close;
     }
     return h;
+}
+
+// The weights of HalfOfAFastLevel in tempolevel.cpp (kHalfBias,
+// kHalfThrice, kHalfLow, kHalfTempo), fitted by logistic regression on the
+// cases of the fitted seeds whose best level, scored with the weights in
+// use, is fastLevel BPM or more and has a half among the candidates, where
+// the song's tempo is one of the two: how much more the onsets repeat at
+// three of the half's pulses, how much more the bass repeats at its
+// period, and log2 of its tempo over 100.
+std::vector<double> FitHalfOfAFastLevel(const std::vector<Case>& cases)
+{
+    const std::vector<std::string>& names = TempoFeatureNames();
+    const size_t thrice = size_t(std::find(names.begin(), names.end(), "RepeatsThrice") - names.begin());
+    const size_t low = size_t(std::find(names.begin(), names.end(), "LowRepeats") - names.begin());
+    std::vector<std::array<double, 3>> x;
+    std::vector<double> y;
+    for (const Case& c : cases) {
+        const TempoCandidate* best = nullptr;
+        double top = -1e300;
+        for (const TempoCandidate& t : c.candidates) {
+            const double s = Score(TempoFeatureWeights(), t);
+            if (!t.rivalOnly && s > top) top = s, best = &t;
+        }
+        if (!best || best->bpm < gRule.fastLevel) continue;
+        for (const TempoCandidate& half : c.candidates) {
+            if (std::fabs(half.bpm - best->bpm / 2.0) > 0.04 * best->bpm / 2.0) continue;
+            const bool isHalf = std::fabs(c.bpm - half.bpm) <= 0.04 * c.bpm, isBest = std::fabs(c.bpm - best->bpm) <= 0.04 * c.bpm;
+            if (isHalf != isBest) {
+                x.push_back({half.features[thrice] - best->features[thrice], half.features[low] - best->features[low],
+                             std::log2(half.bpm / 100.0)});
+                y.push_back(isHalf);
+            }
+            break;
+        }
+    }
+    if (x.empty()) return {};
+    std::array<double, 3> mean{}, spread{};
+    for (const auto& v : x)
+        for (size_t k = 0; k < 3; ++k) mean[k] += v[k] / double(x.size());
+    for (const auto& v : x)
+        for (size_t k = 0; k < 3; ++k) spread[k] += (v[k] - mean[k]) * (v[k] - mean[k]) / double(x.size());
+    for (double& s : spread) s = std::sqrt(s) + 1e-9;
+    std::array<double, 3> w{};
+    double bias = 0.0;
+    for (int step = 0; step < 3000; ++step) {
+        std::array<double, 3> g{};
+        double gb = 0.0;
+        for (size_t i = 0; i < x.size(); ++i) {
+            double z = bias;
+            for (size_t k = 0; k < 3; ++k) z += w[k] * (x[i][k] - mean[k]) / spread[k];
+            const double e = 1.0 / (1.0 + std::exp(-std::clamp(z, -30.0, 30.0))) - y[i];
+            for (size_t k = 0; k < 3; ++k) g[k] += e * (x[i][k] - mean[k]) / spread[k];
+            gb += e;
+        }
+        for (size_t k = 0; k < 3; ++k) w[k] -= 0.5 * (g[k] / double(x.size()) + 0.01 * w[k]);
+        bias -= 0.5 * gb / double(x.size());
+    }
+    std::vector<double> raw{bias};
+    for (size_t k = 0; k < 3; ++k) {
+        raw[0] -= w[k] * mean[k] / spread[k];
+        raw.push_back(w[k] / spread[k]);
+    }
+    return raw;
 }
 
 // What the window's detection weighs for one song.
@@ -320,22 +397,33 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--lambda") && i + 1 < argc) lambda = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--misses")) gMisses = true;
         else if (!std::strcmp(argv[i], "--discard")) discard = true;
+        else if (!std::strcmp(argv[i], "--beat-only")) gKeySongs = false;
         else if (!std::strcmp(argv[i], "--weigh") && i + 1 < argc)
             for (const QString& pair : QString(argv[++i]).split(','))
                 gWeights[pair.section('=', 0, 0).toStdString()] = pair.section('=', 1).toDouble();
         else if (!std::strcmp(argv[i], "--skip") && i + 1 < argc)
             for (const QString& name : QString(argv[++i]).split(',')) gSkipped.insert(name.toStdString());
+        else if (!std::strcmp(argv[i], "--fix") && i + 1 < argc)
+            for (const QString& name : QString(argv[++i]).split(',')) {
+                if (name != "used") gFixed.insert(name.toStdString());
+                else
+                    for (size_t k = 0; k < TempoFeatureNames().size(); ++k)
+                        if (TempoFeatureWeights()[k] != 0.0) gFixed.insert(TempoFeatureNames()[k]);
+            }
         else if (!std::strcmp(argv[i], "--drop") && i + 1 < argc)
             for (const QString& name : QString(argv[++i]).split(',')) gDropped.insert(name.toStdString());
         else if (!std::strcmp(argv[i], "--cases") && i + 1 < argc) kept = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--undecided") && i + 1 < argc) gRule.undecided = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--counted") && i + 1 < argc) gRule.counted = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--half-shown") && i + 1 < argc) gRule.halfShown = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--half-offered") && i + 1 < argc) gRule.halfOffered = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--show") && i + 1 < argc) return Show(QString::fromLocal8Bit(argv[++i]));
     }
     if (keep.isEmpty()) {
         std::fprintf(stderr, "usage: fit_tempo_levels --keep DIR [--seeds N] [--check M] [--jobs J] [--lambda L]\n"
-                             "                        [--cases FILE] [--discard] [--undecided U] [--counted C] [--misses]\n"
-                             "                        [--drop FEATURE,...] [--skip GROUP,...] [--weigh GROUP=W,...]\n"
+                             "                        [--cases FILE] [--discard] [--beat-only] [--undecided U] [--counted C]\n"
+                             "                        [--half-shown S] [--half-offered O]\n"
+                             "                        [--misses] [--drop FEATURE,...] [--fix FEATURE,...|used] [--skip GROUP,...] [--weigh GROUP=W,...]\n"
                              "       fit_tempo_levels --show FILE\n");
         return 1;
     }
@@ -373,6 +461,11 @@ int main(int argc, char** argv)
         }
         std::printf("all  %s   | %s\n", held.text().toUtf8().constData(), heldInUse.text().toUtf8().constData());
     }
+    const std::vector<double> half = FitHalfOfAFastLevel(cases);
+    if (!half.empty())
+        std::printf("\nhalf of a fast level, fitted on seeds 1-%u (kHalfBias, kHalfThrice, kHalfLow, kHalfTempo):\n"
+                    "  %.3f, %.3f, %.3f, %.3f\n",
+                    seeds, half[0], half[1], half[2], half[3]);
     std::printf("\nfitted on seeds 1-%u (kWeights):\n", seeds);
     for (size_t k = 0; k < w.size(); ++k)
         std::printf("  %-18s %8.4f   (in use %8.4f)\n", TempoFeatureNames()[k].c_str(), w[k], TempoFeatureWeights()[k]);

@@ -62,13 +62,20 @@ TempoRow BusyTop(const char* what, double bpm, int tonic, bool minor, unsigned s
     return TempoRow{what, bpm, true, tonic, minor, seed, 44100, seconds, May::AskNothing, Made::BusyTop};
 }
 
-// A groove whose offbeats carry the accent over the bass on the beats.
+// A groove whose offbeats carry the accent over the bass on the beats; a
+// question may offer the eighths.
 TempoRow Offbeat(const char* what, double bpm, lvtest::ArrangementSpec::Offbeat kind, int tonic, unsigned seed,
                  double seconds, bool drums = true)
 {
-    TempoRow row{what, bpm, drums, tonic, false, seed, 44100, seconds, May::AskNothing, Made::Offbeat};
+    TempoRow row{what, bpm, drums, tonic, false, seed, 44100, seconds, May::OfferOctave, Made::Offbeat};
     row.offbeat = kind;
     return row;
+}
+
+// A groove in swung or shuffled eighths.
+TempoRow Swung(const char* what, double bpm, int tonic, bool minor, unsigned seed, double seconds)
+{
+    return TempoRow{what, bpm, true, tonic, minor, seed, 44100, seconds, May::AskNothing, Made::Swung};
 }
 
 // A metronome of one sound, the first of every accentEvery clicks accented.
@@ -175,6 +182,27 @@ INSTANTIATE_TEST_SUITE_P(BusyTop, ArrangedSongs,
                          [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
 using Kind = lvtest::ArrangementSpec::Offbeat;
+
+// Grooves at 80-120 BPM whose offbeats carry the accent: chord stabs on
+// each "and" over the bass on the beats (with and without drums), an open
+// hi-hat, shaker or tambourine on each "and" well above a quiet kick and
+// snare, sixteenths accented on each "and"; and grooves in swung or
+// shuffled eighths. Shown at the beat, never at the eighths (where the
+// song hardly tells them apart, a question offers the eighths).
+INSTANTIATE_TEST_SUITE_P(OffbeatAndSwing, ArrangedSongs,
+                         ::testing::Values(Offbeat("stabs_96", 96, Kind::Stabs, 7, 301, 50),
+                                           Offbeat("stabs_without_drums_84", 84, Kind::Stabs, 2, 302, 50, false),
+                                           Offbeat("stabs_116", 116, Kind::Stabs, 9, 303, 45),
+                                           Offbeat("open_top_100", 100, Kind::OpenTop, 0, 304, 50),
+                                           Offbeat("open_top_88", 88, Kind::OpenTop, 5, 305, 50),
+                                           Offbeat("open_top_120", 120, Kind::OpenTop, 10, 316, 45),
+                                           Offbeat("sixteenths_on_the_and_100", 100, Kind::Sixteenths, 3, 307, 50),
+                                           Offbeat("sixteenths_on_the_and_80", 80, Kind::Sixteenths, 8, 308, 55),
+                                           Swung("swing_92", 92, 4, false, 309, 50),
+                                           Swung("swing_108", 108, 1, true, 310, 45),
+                                           Swung("swing_80", 80, 6, false, 311, 55),
+                                           Swung("swing_120", 120, 11, true, 312, 45)),
+                         [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
 // Plain click tracks from 60 to 200 BPM in several sounds, some with an
 // accent on the first of each bar: the clicks are the beat (150 shows 150,
