@@ -7,7 +7,8 @@
 // highest among each song's candidates (softmax over the candidates,
 // L2-regularised, on standardised features). Printed: for each seed, the
 // songs the window's choice places within 4 % (the tempo songs, the busy
-// tops, the click tracks and all songs with a tempo) and the questions it
+// tops, the offbeat-accented and swung grooves, the click tracks and all
+// songs with a tempo) and the questions it
 // asks, with the weights fitted on the other seeds (left out) and with the
 // weights in use; with --check, the same for seeds never used in the fit;
 // then the weights of the half of a fast level (HalfOfAFastLevel) and the
