@@ -424,17 +424,19 @@ TempoLevel Pick(const std::vector<TempoCandidate>& levels, const OctaveRule& rul
             }
         return result;
     }
-    // Close: a fast level and its half are weighed by the odds of the
-    // half; other octaves by how near each is to the tempo counted.
+    // Close: the octave nearer the tempo counted, or the half of a fast
+    // level where the odds of the half favour it.
     const bool rivalFaster = rival->bpm > best.bpm;
     const TempoCandidate& fast = rivalFaster ? *rival : best;
     const TempoCandidate& slow = rivalFaster ? best : *rival;
     double z = 0.0;
-    if (HalfOdds(fast, slow, rule, &z)) {
-        result.bpm = z > rule.halfShown ? slow.bpm : fast.bpm;
-        result.alternative = z > rule.halfShown ? fast.bpm : slow.bpm;
-    } else if (OctavesFrom(rival->bpm, rule.counted) < OctavesFrom(best.bpm, rule.counted)) {
-        std::swap(result.bpm, result.alternative);
+    const bool halfFavoured = HalfOdds(fast, slow, rule, &z) && z > rule.halfShown;
+    if (halfFavoured || OctavesFrom(slow.bpm, rule.counted) < OctavesFrom(fast.bpm, rule.counted)) {
+        result.bpm = slow.bpm;
+        result.alternative = fast.bpm;
+    } else {
+        result.bpm = fast.bpm;
+        result.alternative = slow.bpm;
     }
     result.close = Plausible(result.bpm, rule) && Plausible(result.alternative, rule);
     return result;
