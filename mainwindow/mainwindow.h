@@ -237,6 +237,9 @@ public:
     void tellLayoutLimit(double wantedTempo, double wantedPitch);
     // A loop's or the speed trainer's tempo to the engine and the panel, as played.
     void playAreaTempo(double percent);
+    // The tempo played at a position, as the panel shows it: the running
+    // speed trainer's inside its loop, a loop's own, or the master tempo.
+    double tempoPlayedAt(double seconds) const;
     void vocalReductionValueChanged(int level, bool recordUndo, bool unused = false);
     void volumeValueChanged(int value);
     void zoomValueChanged(double seconds);
