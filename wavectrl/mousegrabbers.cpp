@@ -94,7 +94,7 @@ bool CLoopMoveGrabber::handle(QEvent* e)
     owner->chart->GetLoopValuesAtPosition(at, &pitch, nullptr, nullptr, &preset, &index, nullptr, nullptr, nullptr,
                                           nullptr);
     owner->areaIndex = index;
-    owner->sendBackendSignalToQML("pitch", "value", owner->playablePitch(pitch / 100.0), false);
+    owner->sendBackendSignalToQML("pitch", "value", owner->playablePitch(pitch / 100), false);
     owner->sendBackendSignalToQML("tempo", "value", owner->tempoPlayedAt(at), false);
     return true;
 }
