@@ -50,6 +50,7 @@ class QLocalServer;
 class QLocalSocket;
 namespace CsvIo { class StringData; }
 class CRecordDialog;
+class HeldTemporary;
 class QFileDialog;
 struct CRecordInfo;
 class CWaveStandardAxis;
@@ -237,6 +238,9 @@ public:
     void tellLayoutLimit(double wantedTempo, double wantedPitch);
     // A loop's or the speed trainer's tempo to the engine and the panel, as played.
     void playAreaTempo(double percent);
+    // The tempo played at a position, as the panel shows it: the running
+    // speed trainer's inside its loop, a loop's own, or the master tempo.
+    double tempoPlayedAt(double seconds) const;
     void vocalReductionValueChanged(int level, bool recordUndo, bool unused = false);
     void volumeValueChanged(int value);
     void zoomValueChanged(double seconds);
@@ -381,8 +385,11 @@ public:
     CRecordDialog* getRecordDialog();
     double playSongFromRecord();
     void pauseSongFromRecord();
-    bool prepareMonoRecordingFile();
-    bool mergeRecordedAndMonoFile(const QString& take, QString& result, double position);
+    // The song as one channel for an overdub (`mono`): a mono song's working
+    // file itself, otherwise its mixdown into `mixdown`, a file of this
+    // window's own in the Recording folder that the caller removes.
+    bool prepareMonoRecordingFile(HeldTemporary& mixdown, QString& mono);
+    bool mergeRecordedAndMonoFile(const QString& take, const QString& mono, QString& result, double position);
     // Starts another program window on a file, beside this one.
     void startInstanceOn(const QString& path);
 

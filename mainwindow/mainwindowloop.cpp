@@ -187,7 +187,9 @@ bool MainWindow::applyAreaValuesAt(double seconds)
     const double areaTempoPercent = playableTempo(tempo / 100.0);
     if (areaTempoPercent != tempoPercent) {
         tempoValueChanged(tempo / 100.0, false, false);
-        sendBackendSignalToQML("tempo", "value", tempoPercent, false);
+        // The panel shows what plays: inside a running speed trainer's loop
+        // that is the trainer's tempo, which leaves the master tempo as it is.
+        sendBackendSignalToQML("tempo", "value", areaTempoPercent, false);
         changed = true;
     } else if (engine->GetTimeFactor() != TimeFactorFromTempo(areaTempoPercent)) {
         // The engine still plays a loop's own tempo (the tick sets it on the
@@ -212,6 +214,18 @@ bool MainWindow::applyAreaValuesAt(double seconds)
         changeLRVolumeSlider(preset);
     }
     return changed;
+}
+
+double MainWindow::tempoPlayedAt(double seconds) const
+{
+    if (!chart || !engine->IsOpen()) return tempoPercent;
+    int tempo = 10000, index = -1;
+    bool trainerBypass = true;
+    chart->GetLoopValuesAtPosition(seconds, nullptr, &tempo, nullptr, nullptr, &index, nullptr, nullptr, nullptr,
+                                   &trainerBypass);
+    if (index < 0) return tempoPercent;
+    if (!trainerBypass) tempo = chart->GetLoopTrainerTempo(index);
+    return playableTempo(tempo / 100.0);
 }
 
 void MainWindow::updateAreaValuesAtPosition(double seconds)

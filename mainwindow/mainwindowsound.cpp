@@ -313,7 +313,7 @@ void MainWindow::toggleTempoSwitch(bool percent)
     if (percent == tempoInPercent) return;
     LV_DEBUGV("tempoMode", percent);
     tempoInPercent = percent;
-    sendBackendSignalToQML("tempo", "value", tempoPercent, false);
+    sendBackendSignalToQML("tempo", "value", tempoPlayedAt(sliderSeconds()), false);
 }
 
 void MainWindow::toggleFloatSwitch(bool on)

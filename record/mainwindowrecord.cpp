@@ -85,8 +85,13 @@ void MainWindow::on_recordDialogFinished(CRecordInfo* info)
     if (record->overdub) {
         setEnabled(false);
         changeStatusText("Processing... ", false, true);
-        QString result;
-        const bool ok = prepareMonoRecordingFile() && mergeRecordedAndMonoFile(record->file, result, record->position);
+        // The mixdown is this window's own, whatever other window overdubs
+        // meanwhile, and goes however the overdub ends.
+        HeldTemporary mixdown;
+        QString mono, result;
+        const bool ok = prepareMonoRecordingFile(mixdown, mono) &&
+                        mergeRecordedAndMonoFile(record->file, mono, result, record->position);
+        mixdown.remove();
         changeStatusText("Idle");
         setEnabled(true);
         if (!ok) {
@@ -129,16 +134,21 @@ void MainWindow::on_recordDialogFinished(CRecordInfo* info)
     setEnabled(true);
 }
 
-bool MainWindow::prepareMonoRecordingFile()
+bool MainWindow::prepareMonoRecordingFile(HeldTemporary& mixdown, QString& mono)
 {
     const QString source = workFiles.GetWorkFilePath();
-    const QString target = recordingFolderFile("mono_output.wav");
     if (engine->streamState->channelInfo.chans == 1) {
-        QFile::remove(target);
-        return QFile::copy(source, target);
+        mono = source;  // read as it is
+        return true;
     }
-    const qint64 frames = qint64(engine->GetLengthFrames());
-    const int result = ConvertStereoToMono(source, target, 0, frames);
+    const QString folder = GetFolderSetting("Recording");
+    QDir().mkpath(folder);
+    int result = AudioEditDestinationNotCreated;
+    QString target = folder;
+    if (mixdown.create(folder, QStringLiteral(".lvpart-"), QStringLiteral(".wav"))) {
+        target = mono = mixdown.path();
+        result = ConvertStereoToMono(source, target, 0, qint64(engine->GetLengthFrames()));
+    }
     QString text;
     switch (result) {
     case 1: text = "The Audio File does not have the right number of channels for this operation."; break;
@@ -153,9 +163,8 @@ bool MainWindow::prepareMonoRecordingFile()
     return false;
 }
 
-bool MainWindow::mergeRecordedAndMonoFile(const QString& take, QString& result, double position)
+bool MainWindow::mergeRecordedAndMonoFile(const QString& take, const QString& mono, QString& result, double position)
 {
-    const QString mono = recordingFolderFile("mono_output.wav");
     // A name of its own, also when another take finished in the same second.
     const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch());
     result = ClaimFreeName(1, [&](int n) {
@@ -164,7 +173,6 @@ bool MainWindow::mergeRecordedAndMonoFile(const QString& take, QString& result, 
     if (result.isEmpty()) return false;
     const qint64 offset = qint64(double(engine->streamState->channelInfo.freq) * position);
     const int code = MergeOverdub(mono, take, offset, result);
-    QFile::remove(mono);
     if (code != 0) {
         QFile::remove(result);  // the claimed name, when the merge did not get to it
         LV_ERRORV("Couldn't merge the overdub, error code", code);

@@ -88,13 +88,14 @@ bool CLoopMoveGrabber::handle(QEvent* e)
     if (step != Moved) return step == Released;
     if (owner->hoverItem && owner->chart->SetLoopEdge(owner->hoverItem->value, owner->hoverItem->edge, time))
         owner->itemDragChanged = true;
-    int pitch = 0, tempo = 10000, index = -1;
+    int pitch = 0, index = -1;
     LV_PRESET_DATA preset;
-    owner->chart->GetLoopValuesAtPosition(owner->sliderSeconds(), &pitch, &tempo, nullptr, &preset, &index, nullptr,
-                                          nullptr, nullptr, nullptr);
+    const double at = owner->sliderSeconds();
+    owner->chart->GetLoopValuesAtPosition(at, &pitch, nullptr, nullptr, &preset, &index, nullptr, nullptr, nullptr,
+                                          nullptr);
     owner->areaIndex = index;
     owner->sendBackendSignalToQML("pitch", "value", owner->playablePitch(pitch / 100), false);
-    owner->sendBackendSignalToQML("tempo", "value", owner->playableTempo(tempo / 100), false);
+    owner->sendBackendSignalToQML("tempo", "value", owner->tempoPlayedAt(at), false);
     return true;
 }
 

@@ -43,7 +43,7 @@ void MainWindow::forgetBpm()
     bpmKnown = false;
     baseBpm = kDefaultBpm;
     sendBackendSignalToQML("bpm", "known", false, false);
-    sendBackendSignalToQML("bpm", "value", tempoPercent * baseBpm / 100.0, false);
+    sendBackendSignalToQML("bpm", "value", tempoPlayedAt(sliderSeconds()) * baseBpm / 100.0, false);
     followMetronome();
 }
 
@@ -76,7 +76,7 @@ void MainWindow::onBpmDetected(const BpmChoice& choice)
         bpmKnown = true;
         baseBpm = double(bpm);
         sendBackendSignalToQML("bpm", "known", true, false);
-        sendBackendSignalToQML("bpm", "value", tempoPercent * baseBpm / 100.0, false);
+        sendBackendSignalToQML("bpm", "value", tempoPlayedAt(sliderSeconds()) * baseBpm / 100.0, false);
         followMetronome();  // beats that go with the song take its BPM
     }
     if (songLength >= kProgressFromSeconds) changeStatusText(QString(), false, false);

@@ -5,13 +5,17 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QQuickItem>
 #include <QRegularExpression>
 #include <QThread>
 
 #include "positionslider.h"
+#include "quickfind.h"
+#include "songmaker.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
 
+using lvwin::typeKey;
 using lvwin::waitFor;
 using lvwin::window;
 
@@ -442,4 +446,139 @@ TEST_F(PracticeLoopTest, TitleAndDisplaysWithAndWithoutASong)
     EXPECT_EQ(w.getMuseScoreFilePath(), lvwin::shared().dir + "/sheet.pdf");
     EXPECT_TRUE(w.windowTitle().startsWith(QString::fromUtf8("Lorvane 5: S\xc3\xb6ng one.wav* | ")))
         << "a change marks the title";
+}
+
+namespace {
+
+// A song with a beat, so that the panel shows its BPM beside the tempo.
+class TrainerPanelTest : public PracticeLoopTest {
+public:
+    static void SetUpTestSuite()
+    {
+        lvwin::shared().chordDetection = false;
+        lvwin::openWindowOn("trainer panel", [](const QString& path) {
+            return lvtest::MakeClickTrack(path, 100.0, 40.0, 44100, 2);
+        });
+    }
+    static void TearDownTestSuite() { lvwin::closeWindow(); }
+
+protected:
+    static QString screenText(const char* name)
+    {
+        auto* root = qobject_cast<QQuickItem*>(window().getQmlHost()->rootObject);
+        QQuickItem* item = lvtest::FindQuickItem(root, name);
+        return item ? item->property("text").toString() : QString("(no %1)").arg(name);
+    }
+    // The tempo and BPM on the panel's screen, and the number in the tempo panel's box.
+    static QString shown()
+    {
+        auto* root = qobject_cast<QQuickItem*>(window().getQmlHost()->rootObject);
+        QQuickItem* box = lvtest::FindQuickItem(root, "tempo_box");
+        QObject* input = box ? box->property("input").value<QObject*>() : nullptr;
+        return screenText("screen_tempo") + " " + screenText("screen_bpm") + " [" +
+               (input ? input->property("text").toString() : QString("no box")) + "]";
+    }
+    // What the panel shows for a tempo in percent.
+    static QString showing(double percent)
+    {
+        const double bpm = std::round(window().getBaseBpm() * percent) / 100.0;
+        return QString("%1% %2 BPM [%1]").arg(percent, 0, 'f', 2).arg(QString::number(bpm, 'g', 10));
+    }
+    static bool plays(double percent)
+    {
+        return window().getEngine()->GetTimeFactor() == TimeFactorFromTempo(percent);
+    }
+    // Plays (or waits) until `done`, noting every text the panel shows that
+    // differs from the one before and every moment it differs from what the
+    // engine plays.
+    struct Watch {
+        QStringList texts;
+        QStringList mismatches;
+    };
+    static Watch watchUntil(const std::function<bool()>& done)
+    {
+        Watch watch;
+        MainWindow& w = window();
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const QString now = shown();
+            if (watch.texts.isEmpty() || watch.texts.last() != now) watch.texts << now;
+            const double factor = w.getEngine()->GetTimeFactor();
+            const QString mismatch = QString("%1 while %2 % plays").arg(now).arg(100.0 / factor, 0, 'f', 2);
+            if (now != showing(std::round(10000.0 / factor) / 100.0) &&
+                (watch.mismatches.isEmpty() || watch.mismatches.last() != mismatch))
+                watch.mismatches << mismatch;
+        }
+        return watch;
+    }
+    static std::function<bool()> logged(const QString& action)
+    {
+        return [action] { return window().loopActions().contains(action); };
+    }
+};
+
+}  // namespace
+
+// The speed trainer's loop, 70 to 90 % by 10: the panel's tempo and BPM show
+// what plays on every pass, while it waits at the start after the round,
+// through the next pass and after seeks out of the loop and back into it,
+// playing and paused.
+TEST_F(TrainerPanelTest, ThePanelShowsTheTempoThatPlaysThroughARoundItsWaitAndSeeks)
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(w.isBpmKnown()) << "the click track's BPM is shown";
+    ASSERT_EQ(addLoop(10.0, 11.5, -1, 0, false, 70, 90, 10, false), 0);
+    w.changePlayPosition(9.5);
+    ASSERT_EQ(shown().toStdString(), showing(100.0).toStdString());
+
+    typeKey(Qt::Key_Space);
+    Watch round = watchUntil(logged("trainer done 0"));
+    EXPECT_EQ(round.texts.join(" | ").toStdString(),
+              QStringList({showing(100.0), showing(70.0), showing(80.0), showing(90.0), showing(70.0)})
+                  .join(" | ")
+                  .toStdString());
+    EXPECT_TRUE(round.mismatches.isEmpty()) << round.mismatches.join(" | ").toStdString();
+    ASSERT_TRUE(waitFor([&] { return w.getEngine()->IsPaused(); }));
+    EXPECT_EQ(shown().toStdString(), showing(70.0).toStdString()) << "waits at the start, where the next round begins at 70 %";
+    EXPECT_TRUE(plays(70.0));
+    EXPECT_EQ(w.getTempoPercent(), 100.0) << "the master tempo is untouched";
+    // The tempo panel in BPM and back in percent (a click on its title); at
+    // 100 BPM its box reads the same in either unit.
+    for (const bool percent : {false, true}) {
+        w.getQmlHost()->paramObject->setProperty("tempo_calculatePRC", percent);
+        EXPECT_EQ(shown().toStdString(), showing(70.0).toStdString()) << (percent ? "in percent" : "in BPM");
+    }
+
+    // Paused: home (outside the loop) shows the song's tempo, the next loop its trainer's.
+    typeKey(Qt::Key_H);
+    EXPECT_EQ(shown().toStdString(), showing(100.0).toStdString());
+    EXPECT_TRUE(plays(100.0));
+    typeKey(Qt::Key_Semicolon);
+    EXPECT_EQ(shown().toStdString(), showing(70.0).toStdString());
+    EXPECT_TRUE(plays(70.0));
+
+    // The next round's first pass plays at 70 % and says so all through.
+    w.clearLoopActions();
+    typeKey(Qt::Key_Space);
+    Watch pass = watchUntil(logged("trainer 8000"));
+    EXPECT_EQ(pass.texts.join(" | ").toStdString(), (showing(70.0) + " | " + showing(80.0)).toStdString());
+    EXPECT_TRUE(pass.mismatches.isEmpty()) << pass.mismatches.join(" | ").toStdString();
+    EXPECT_EQ(shown().toStdString(), showing(80.0).toStdString());
+
+    // Playing: out of the loop and back into it (once the song is heard from its start).
+    typeKey(Qt::Key_H);
+    EXPECT_EQ(shown().toStdString(), showing(100.0).toStdString());
+    EXPECT_TRUE(plays(100.0));
+    ASSERT_TRUE(waitFor([&] { return !w.getEngine()->IsSeamAhead() && sliderSeconds() < 5.0; }));
+    EXPECT_EQ(shown().toStdString(), showing(100.0).toStdString());
+    typeKey(Qt::Key_Semicolon);
+    EXPECT_EQ(shown().toStdString(), showing(80.0).toStdString()) << "the trainer's tempo of the pass in progress";
+    EXPECT_TRUE(plays(80.0));
+    Watch on = watchUntil(logged("trainer 9000"));
+    EXPECT_TRUE(on.mismatches.isEmpty()) << on.mismatches.join(" | ").toStdString();
+    EXPECT_EQ(shown().toStdString(), showing(90.0).toStdString());
+    typeKey(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return !w.getEngine()->IsActive(); }));
 }

@@ -3,7 +3,9 @@
 // format; pause leaves no gap; the meters read "Clip" and "-60.0"; a take
 // that cannot start or cannot be written (a full disk) says so and keeps what
 // was written; Keep hands the take on, the next showing of the dialog leaves
-// it, and an overdub lays the song (left) beside the take (right).
+// it, and an overdub lays the song (left) beside the take (right); two
+// windows overdubbing at once keep their own takes, and an overdub given up
+// or failed leaves no file but the failed one's take.
 #include "../editing/songeditsupport.h"
 #include "../mainwindow/windowfixture.h"
 
@@ -12,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QtEndian>
 
@@ -26,6 +29,7 @@
 #include "overdubmerge.h"
 #include "recorddialog.h"
 #include "recordlevelmeter.h"
+#include "smalldisk.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
 #include "wavheader.h"
@@ -540,5 +544,281 @@ TEST(TakeHeader, AnUnfinishedTakeIsMendedOnTheNextOpen)
         const int channels = qFromLittleEndian<quint16>(after.constData() + 22);
         EXPECT_EQ(lvaudio::Length(h), std::int64_t(samples.size() / 2 / channels)) << row.what;
         lvaudio::Free(h);
+    }
+}
+
+// ---------------------------------------------------------------- overdubs
+
+namespace {
+
+QString fromEnv(const char* name) { return QString::fromUtf8(qgetenv(name)); }
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Every file in a folder, hidden ones included.
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A stand-in for the program that an overdub's result opens in: it writes
+// its arguments, one a line, to the file named by LV_STANDIN_ARGS.
+QString makeStandIn(const QString& dir)
+{
+    const QString path = dir + "/lorvane5";
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nfor a; do echo \"$a\"; done > \"$LV_STANDIN_ARGS\"\n");
+    f.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// The window's Record dialog, opened from the panel's Record button, set to
+// overdub, with a take of at least half a second recorded and stopped.
+CRecordDialog* recordOverdubTake(MainWindow& w)
+{
+    w.clickedInQML("menu_record");
+    CRecordDialog* dialog = w.getRecordDialog();
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->cbDestination->setCurrentIndex(2);
+    dialog->pbStart->click();
+    EXPECT_FALSE(dialog->pbStart->isEnabled()) << "recording";
+    const QString take = dialog->recorder().filePath();
+    EXPECT_TRUE(lvwin::waitFor([&] { return QFileInfo(take).size() > 44 + 44100; }));
+    EXPECT_TRUE(w.getEngine()->IsActive()) << "the song plays while the take records";
+    dialog->pbStop->click();
+    return dialog;
+}
+
+}  // namespace
+
+// One of the two windows of TwoWindowsOverdubbingAtOnceKeepTheirOwnTakes:
+// records an overdub over its own song, and keeps it when both are ready.
+TEST(RecordWindow, OverdubChild)
+{
+    if (fromEnv("LV_OVERDUB_FOLDER").isEmpty()) GTEST_SKIP() << "run by TwoWindowsOverdubbingAtOnceKeepTheirOwnTakes";
+    lvwin::shared().chordDetection = false;
+    lvwin::openWindowOn("overdub child", [](const QString& path) {
+        return lvtest::MakeSox(path, {"synth", "40", "sine", fromEnv("LV_OVERDUB_HZ"), "vol", "0.5"}, 44100,
+                               fromEnv("LV_OVERDUB_CHANNELS").toInt());
+    });
+    gsettings->setValue("Lorvane 5/RecordingFilePath", fromEnv("LV_OVERDUB_FOLDER"));
+    SetOwnProgramPath(fromEnv("LV_OVERDUB_STANDIN"));
+    useInput(writeInput(lvwin::shared().dir, 1, 44100 * 4, fromEnv("LV_OVERDUB_LEVEL").toInt()));
+    MainWindow& w = lvwin::window();
+    CRecordDialog* dialog = recordOverdubTake(w);
+    const QString take = dialog->recorder().filePath();
+    const qint64 takeFrames = (QFileInfo(take).size() - 44) / 2;
+    // Both windows press Keep together.
+    put(fromEnv("LV_OVERDUB_READY"), "ready");
+    ASSERT_TRUE(lvwin::waitFor([] { return QFileInfo::exists(fromEnv("LV_OVERDUB_GO")); }, 240000));
+    dialog->pbKeep->click();
+    const QString args = fromEnv("LV_STANDIN_ARGS");
+    ASSERT_TRUE(lvwin::waitFor([&] { return readAll(args).count('\n') >= 4; })) << "the result opens in a new window";
+    const QStringList opened = QString::fromUtf8(readAll(args)).split('\n', Qt::SkipEmptyParts);
+    printf("RESULT %s\nSONG %s\nTAKE %s\nTAKEFRAMES %lld\n", qPrintable(opened.value(3)),
+           qPrintable(lvwin::shared().song), qPrintable(take), takeFrames);
+    fflush(stdout);
+    SetOwnProgramPath(QString());
+    lvwin::closeWindow();
+}
+
+// Two windows of one user overdub at once into the one Recording folder,
+// pressing Keep together (one on a stereo song, one on a mono song): each
+// result holds its own song (left) and its own take (right), under a name of
+// its own, and nothing else is left there.
+TEST(RecordWindow, TwoWindowsOverdubbingAtOnceKeepTheirOwnTakes)
+{
+    const QString dir = lvtest::MakeTempDir("two overdubs");
+    const QString folder = dir + "/Recording";
+    QDir().mkpath(folder);
+    const QString standIn = makeStandIn(dir);
+    struct Window {
+        QString name;
+        int hz, level, channels;
+        std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+        QByteArray out;
+    };
+    Window windows[] = {{"a", 300, 1000, 2}, {"b", 500, -3000, 1}};
+    for (Window& win : windows) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LV_TEST_HOME", lvtest::HomeDir());
+        env.insert("LV_OVERDUB_FOLDER", folder);
+        env.insert("LV_OVERDUB_HZ", QString::number(win.hz));
+        env.insert("LV_OVERDUB_LEVEL", QString::number(win.level));
+        env.insert("LV_OVERDUB_CHANNELS", QString::number(win.channels));
+        env.insert("LV_OVERDUB_STANDIN", standIn);
+        env.insert("LV_STANDIN_ARGS", dir + "/args-" + win.name);
+        env.insert("LV_OVERDUB_READY", dir + "/ready-" + win.name);
+        env.insert("LV_OVERDUB_GO", dir + "/go");
+        win.process->setProcessEnvironment(env);
+        win.process->setProcessChannelMode(QProcess::MergedChannels);
+        win.process->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RecordWindow.OverdubChild"});
+    }
+    const auto ready = [&] {
+        for (Window& win : windows)
+            if (!QFileInfo::exists(dir + "/ready-" + win.name) && win.process->state() != QProcess::NotRunning)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(lvwin::waitFor(ready, 240000));
+    put(dir + "/go", "go");
+    for (Window& win : windows) {
+        ASSERT_TRUE(win.process->waitForFinished(240000));
+        win.out = win.process->readAll();
+        ASSERT_EQ(win.process->exitCode(), 0) << win.out.toStdString();
+        ASSERT_TRUE(win.out.contains("[  PASSED  ] 1 test")) << win.out.toStdString();
+    }
+    const auto field = [](const QByteArray& out, const char* key) {
+        const QByteArray tag = QByteArray(key) + ' ';
+        const int at = out.indexOf("\n" + tag);
+        return at < 0 ? QString() : QString::fromUtf8(out.mid(at + 1 + tag.size(), out.indexOf('\n', at + 1) - at - 1 - tag.size()));
+    };
+    QStringList results;
+    for (Window& win : windows) {
+        SCOPED_TRACE(win.name.toStdString());
+        const QString result = field(win.out, "RESULT");
+        results << QFileInfo(result).fileName();
+        EXPECT_EQ(QFileInfo(result).absolutePath(), folder);
+        EXPECT_FALSE(QFileInfo::exists(field(win.out, "TAKE"))) << "the take went into the result";
+        int channels = 0, songChannels = 0;
+        const std::vector<short> mixed = readFrames(result, &channels);
+        const std::vector<short> song = readFrames(field(win.out, "SONG"), &songChannels);
+        ASSERT_EQ(channels, 2);
+        ASSERT_EQ(songChannels, win.channels);
+        ASSERT_EQ(qint64(mixed.size()) / 2, qint64(song.size()) / win.channels) << "as long as the song";
+        const qint64 takeFrames = field(win.out, "TAKEFRAMES").toLongLong();
+        ASSERT_GT(takeFrames, 22050);
+        qint64 wrongLeft = 0, wrongRight = 0;
+        for (size_t f = 0; f < mixed.size() / 2; ++f) {
+            // Left: the song as one channel (a stereo song's channels are alike).
+            if (std::abs(mixed[2 * f] - song[f * size_t(win.channels)]) > 2) ++wrongLeft;
+            // Right: this window's take from the song's start, then silence.
+            const int take = qint64(f) < takeFrames ? (f % 2 ? -win.level : win.level) : 0;
+            if (mixed[2 * f + 1] != take) ++wrongRight;
+        }
+        EXPECT_EQ(wrongLeft, 0);
+        EXPECT_EQ(wrongRight, 0);
+    }
+    EXPECT_NE(results[0], results[1]);
+    results.sort();
+    EXPECT_EQ(filesIn(folder), results) << "no mixdown or other file of the overdubs is left";
+}
+
+// An overdub the person gives up leaves nothing in the Recording folder:
+// closed while it records, started over, or kept, the question cancelled and
+// the dialog closed. No new window opens.
+TEST(RecordWindow, ACancelledOverdubLeavesNoFile)
+{
+    lvwin::openWindow("overdub cancelled", 8);
+    MainWindow& w = lvwin::window();
+    const QString folder = lvtest::MakeTempDir("cancelled takes");
+    gsettings->setValue("Lorvane 5/RecordingFilePath", folder);
+    const QString dir = lvwin::shared().dir;
+    SetOwnProgramPath(makeStandIn(dir));
+    qputenv("LV_STANDIN_ARGS", QFile::encodeName(dir + "/args"));
+    useInput(writeInput(dir, 1, 44100 * 4, 500));
+    // What the person does once the take has recorded for a while.
+    const struct {
+        const char* how;
+        std::function<void(CRecordDialog*)> giveUp;
+    } rows[] = {
+        {"closed while recording", [](CRecordDialog* d) { d->pbClose->click(); }},
+        {"started over",
+         [](CRecordDialog* d) {
+             d->pbStop->click();
+             d->pbStartOver->click();
+             d->pbClose->click();
+         }},
+        {"kept, cancelled at the question, closed",
+         [](CRecordDialog* d) {
+             d->pbStop->click();
+             {
+                 lvtest::MessageRecorder cancel([](const MessageRequest&) {
+                     MessageAnswer a;
+                     a.button = QMessageBox::Cancel;
+                     return a;
+                 });
+                 d->pbKeep->click();
+             }
+             EXPECT_TRUE(QFileInfo::exists(d->recorder().filePath())) << "the take waits to be kept";
+             d->pbClose->click();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        w.clickedInQML("menu_record");
+        CRecordDialog* dialog = w.getRecordDialog();
+        dialog->cbDestination->setCurrentIndex(2);
+        lvtest::MessageRecorder boxes;  // the discard question, answered OK
+        dialog->pbStart->click();
+        const QString take = dialog->recorder().filePath();
+        ASSERT_TRUE(lvwin::waitFor([&] { return QFileInfo(take).size() > 44 + 44100; }));
+        row.giveUp(dialog);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_TRUE(lvwin::waitFor([&] { return !w.getEngine()->IsActive(); })) << "the song stopped with the take";
+        EXPECT_EQ(filesIn(folder), QStringList());
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir + "/args")) << "no window opened";
+    SetOwnProgramPath(QString());
+    lvwin::closeWindow();
+}
+
+// Run on a small disk as the Recording folder by AnOverdubThatFailsLeavesOnlyItsTake:
+// an overdub whose mixdown (or result) does not fit.
+TEST(RecordWindow, OverdubOnAFullDiskChild)
+{
+    const QString disk = fromEnv("LV_SMALL_DISK");
+    if (disk.isEmpty()) GTEST_SKIP() << "run by AnOverdubThatFailsLeavesOnlyItsTake";
+    lvwin::shared().chordDetection = false;
+    lvwin::openWindow("overdub full disk", 20);
+    gsettings->setValue("Lorvane 5/RecordingFilePath", disk);
+    const QString dir = lvwin::shared().dir;
+    SetOwnProgramPath(makeStandIn(dir));
+    qputenv("LV_STANDIN_ARGS", QFile::encodeName(dir + "/args"));
+    useInput(writeInput(dir, 1, 44100 * 4, 500));
+    MainWindow& w = lvwin::window();
+    CRecordDialog* dialog = recordOverdubTake(w);
+    const QString take = dialog->recorder().filePath();
+    lvtest::MessageRecorder boxes;
+    dialog->pbKeep->click();
+    for (const MessageRequest& r : boxes.requests()) printf("BOX %s\n", qPrintable(QString(r.text).replace('\n', ' ')));
+    printf("LEFT %s\nTAKE %s\nOPENED %d\n", qPrintable(filesIn(disk).join(' ')), qPrintable(QFileInfo(take).fileName()),
+           QFileInfo::exists(dir + "/args") ? 1 : 0);
+    EXPECT_TRUE(w.isEnabled());
+    fflush(stdout);
+    SetOwnProgramPath(QString());
+    lvwin::closeWindow();
+}
+
+// The song's mixdown, or the result, does not fit on the disk: the person
+// is told, no window opens, and the Recording folder keeps the take alone
+// (the recording is not lost), no part of a mixdown or of a result.
+TEST(RecordWindow, AnOverdubThatFailsLeavesOnlyItsTake)
+{
+    if (!lvtest::SmallDisksPossible()) GTEST_SKIP() << "this machine lets no test mount a small disk";
+    // The take is about 90 kB; the 20 s song's mixdown 1.8 MB, the result 3.5 MB.
+    const struct {
+        qint64 disk;
+        const char* told;
+    } rows[] = {{1024 * 1024, "BOX Disk Full - was not able to write to the Destination file:"},
+                {3 * 1024 * 1024, "BOX Got error when converting the file, sorry can't continue."}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.disk);
+        const lvtest::SmallDiskRun run = lvtest::RunTestOnSmallDisk(row.disk, "RecordWindow.OverdubOnAFullDiskChild");
+        ASSERT_TRUE(run.passed) << run.output();
+        const QByteArray& out = run.result.out;
+        EXPECT_TRUE(out.contains(row.told)) << run.output();
+        EXPECT_TRUE(out.contains("OPENED 0")) << run.output();
+        const int at = out.indexOf("TAKE ");
+        ASSERT_GE(at, 0) << run.output();
+        const QByteArray takeName = out.mid(at + 5, out.indexOf('\n', at) - at - 5);
+        EXPECT_TRUE(out.contains("LEFT " + takeName + "\n")) << run.output();
     }
 }
