@@ -95,6 +95,7 @@ class PostInstall;
 class CProjectHistory;
 struct ProjectState;
 struct ProjectReading;
+struct NamedAudio;
 
 class MainWindow : public QMainWindow, public CSongHost, public CUndoTarget, public CEditHost, public EditingHost,
                    public CPlaybackOwner, public CPlaylistHost {
@@ -788,6 +789,11 @@ private:
     // Tells that the Project folder setting cannot be used for the song's
     // audio and offers the Options dialog at that field.
     void askForProjectFolder(const QString& folder);
+    // After the project file `project` replaced one that named `replaced`:
+    // that copy of a song goes when no project names it any more (those of
+    // the Project folder, of the project's and the copy's folders, the
+    // recent files and `alsoConsult`).
+    void removeReplacedAudioCopy(const NamedAudio& replaced, const QString& project, const QStringList& alsoConsult);
     // A grabber started: it gets the mouse.
     void installGrabber(CMouseGrabber* grabber);
     void nudgeHoverItem(bool later);

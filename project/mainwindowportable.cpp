@@ -3,6 +3,7 @@
 // the Export menu's command and the batch conversion of a folder.
 #include "mainwindow.h"
 
+#include "audiocopies.h"
 #include "configuration.h"
 #include "exportprojectdlg.h"
 #include "filepath.h"
@@ -21,23 +22,15 @@ namespace {
 
 const char* const kTitle = "Lorvane 5";
 
-// Asks before files there now are replaced (`project` and `audio`: each target is there).
-bool askOverwrite(QWidget* parent, const QString& projectTarget, const QString& audioTarget, bool project, bool audio)
+// Asks before the project file there now is replaced (the audio never
+// replaces a file: it takes a name of its own when its name is taken).
+bool askOverwrite(QWidget* parent, const QString& projectTarget)
 {
-    const QString intro = "Portable Lorvane Projects get reconstructed in the local Projects directory, and ";
-    QString text;
-    if (project && audio)
-        text = intro + "a Lorvane Project File, and an Audio File, already exist with the given names:\n\n   " +
-               projectTarget + "\n   " + audioTarget + "\n\nDo you want to overwrite them?";
-    else if (project)
-        text = intro + "a Lorvane Project File already exists with the given name:\n\n   " + projectTarget +
-               "\n\nDo you want to overwrite it?";
-    else if (audio)
-        text = intro + "an Audio File already exists with the given name:\n\n   " + audioTarget +
-               "\n\nDo you want to overwrite it?";
-    else
-        return true;
-    return ShowMessageBox(parent, kTitle, text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
+    return ShowMessageBox(parent, kTitle,
+                          "Portable Lorvane Projects get reconstructed in the local Projects directory, and a "
+                          "Lorvane Project File already exists with the given name:\n\n   " +
+                              projectTarget + "\n\nDo you want to overwrite it?",
+                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
 }
 
 // The cause of a failed write, to follow a message's first lines.
@@ -132,14 +125,17 @@ bool MainWindow::openPortableProject(const QString& projectFilePath)
     portable::UnpackTargets targets;
     targets.project = projectTarget;
     targets.audio = audioTarget;
-    // Only the files that were there when asked are replaced.
+    // Only a project file that was there when asked is replaced.
     targets.replaceProject = QFileInfo::exists(projectTarget);
-    targets.replaceAudio = QFileInfo::exists(audioTarget);
-    if (!askOverwrite(this, projectTarget, audioTarget, targets.replaceProject, targets.replaceAudio)) return false;
-    LV_DEBUGV("Unpacked audio", audioTarget);
+    if (targets.replaceProject && !askOverwrite(this, projectTarget)) return false;
+    // The audio that the project file about to be replaced names.
+    const NamedAudio replaced = ProjectAudioOf(targets.replaceProject ? projectTarget : QString());
     FileWriteFailure failure;
-    switch (portable::Unpack(projectFilePath, contents, targets, &failure)) {
+    QString audioWritten;
+    switch (portable::Unpack(projectFilePath, contents, targets, &failure, &audioWritten)) {
     case portable::Error::None:
+        LV_DEBUGV("Unpacked audio", audioWritten);
+        removeReplacedAudioCopy(replaced, projectTarget, {});
         return openProject(projectTarget);
     case portable::Error::CannotCreateProject:
         text = "Can't create the Lorvane Project file:\n\n   " + projectTarget + reasonOf(failure);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "atomicfile.h"
+#include "audiocopies.h"
 #include "configuration.h"
 #include "folderfallback.h"
 #include "generalfuncs.h"
@@ -45,59 +46,40 @@ ProjectWrite failedWrite(const AtomicFile& file, bool audio)
     return r;
 }
 
-// Where the copy of the working WAV goes: the project's own file, replaced,
-// or a name claimed when the copy is complete (the first of names.nameOf
-// from names.first on that no file has).
+// Where the copy of the working WAV goes: a name claimed when the copy is
+// complete (the first of names from 1 on that no file has), or no copy at
+// all when the project's copy holds the song as it plays.
 struct AudioTarget {
     QString path;
-    bool ours = false;
-    CSongOpener::CopyNames names;
+    bool unchanged = false;
+    std::function<QString(int)> names;
 };
 
-// Writes the copy of the working WAV and the project text completely, each
-// beside the file it replaces, and only then puts both in place: a failure
-// at any step leaves the last saved project and its audio as they were.
-// textFor(audio) composes the project text naming the audio file written.
+// Writes the copy of the working WAV under a name of its own, then the
+// project text naming it, which takes the project file's place last. The
+// audio that the project file named before is never written over, so a
+// save cut short at any step (a failure, a kill, a power loss) leaves the
+// project file with the audio it names: the old text with the old audio, or
+// the new text with the new. textFor(audio) composes the project text
+// naming the audio file written.
 ProjectWrite writeProjectFiles(const QString& workFile, const AudioTarget& target, const QString& projectPath,
                                const std::function<QByteArray(const QString& audio)>& textFor)
 {
     QString audioPath = target.path;
-    const bool copyAudio = !(QFileInfo(workFile).canonicalFilePath() == QFileInfo(audioPath).canonicalFilePath() &&
-                             QFileInfo::exists(audioPath));
-    // A file this window did not write for this project is never written
-    // over: the copy takes a name of its own, claimed as it is put there.
-    const bool claim = copyAudio && !target.ours;
     AtomicFile audio(audioPath), project(projectPath);
-    if (copyAudio) {
+    if (!target.unchanged) {
         QDir().mkpath(QFileInfo(audioPath).absolutePath());
-        if (!audio.open(QIODevice::WriteOnly) || !CopyFileInto(workFile, audio) || !audio.finish())
-            return failedWrite(audio, true);
-    }
-    bool saved = false;
-    if (claim) {
-        audioPath = audio.commitUnderFreeName(target.names.first, target.names.nameOf);
+        if (!audio.open(QIODevice::WriteOnly) || !CopyFileInto(workFile, audio)) return failedWrite(audio, true);
+        audioPath = audio.commitUnderFreeName(1, target.names);
         if (audioPath.isEmpty()) return failedWrite(audio, true);
     }
-    const QByteArray audioName = QFile::encodeName(audioPath);
-    const auto dropClaimed = qScopeGuard([&] {
-        if (claim && !saved) ::unlink(audioName.constData());  // named by no project
+    bool saved = false;
+    const auto dropCopy = qScopeGuard([&] {
+        if (!target.unchanged && !saved) ::unlink(QFile::encodeName(audioPath).constData());  // named by no project
     });
     const QByteArray text = textFor(audioPath);
-    if (!project.open(QIODevice::WriteOnly) || project.write(text) != text.size() || !project.finish())
+    if (!project.open(QIODevice::WriteOnly) || project.write(text) != text.size() || !project.commit())
         return failedWrite(project, false);
-    // Should the project text not take its place after the audio did, the
-    // audio it names goes back: a second name keeps the old one meanwhile.
-    const bool replacing = copyAudio && !claim;
-    const bool existed = QFileInfo::exists(audioPath);
-    HeldTemporary kept;
-    const bool keeping = replacing && existed && kept.link(audioPath, QStringLiteral(".lvpart-"));
-    const auto dropKept = qScopeGuard([&] { kept.remove(); });
-    if (replacing && !audio.commit()) return failedWrite(audio, true);
-    if (!project.commit()) {
-        if (keeping) ::rename(QFile::encodeName(kept.path()).constData(), audioName.constData());
-        else if (replacing && !existed) ::unlink(audioName.constData());  // named by no project
-        return failedWrite(project, false);
-    }
     saved = true;
     ProjectWrite r;
     r.ok = true;
@@ -262,8 +244,11 @@ bool MainWindow::saveProject(bool forcePrompt)
     }
     AudioTarget target;
     target.path = audioPath;
-    target.ours = workFiles.AudioFileIsOurs();
+    target.unchanged = workFiles.AudioFileHoldsWorkFile();
     target.names = CSongOpener::ProjectAudioCopyNames(audioPath, audioBase);
+    // The audio that the file about to be replaced names (this project's
+    // last save, or another project saved over).
+    const NamedAudio replaced = ProjectAudioOf(projectPath);
     const ProjectWrite written =
         writeProjectFiles(workFiles.GetWorkFilePath(), target, projectPath, [this](const QString& audio) {
             workFiles.SetAudioFilePath(audio);
@@ -290,10 +275,28 @@ bool MainWindow::saveProject(bool forcePrompt)
     workFiles.SetAudioFilePath(written.audioPath);
     workFiles.MarkAudioFileOurs();
     projectGuard.remember(projectPath, written.text);
+    removeReplacedAudioCopy(replaced, projectPath, {oldProject});
     clean = true;
     updateWindowTitle();
     recentList().PutRecentFilePathOnTop(projectPath);
     return true;
+}
+
+void MainWindow::removeReplacedAudioCopy(const NamedAudio& replaced, const QString& project,
+                                         const QStringList& alsoConsult)
+{
+    // The project names it still (its song was not changed).
+    if (!replaced.named() || ProjectAudioOf(project).file == replaced.file) return;
+    // A copy that another project names stays: the projects in the Project
+    // folder, in the folders of the project and of the copy, and those the
+    // recent files list.
+    QStringList projects = alsoConsult;
+    CRecentFiles& recent = recentList();
+    for (int i = 0; i < recent.GetRecentFilePathCount(); ++i)
+        if (recent.GetRecentFilePath(i).endsWith(".lvp", Qt::CaseInsensitive)) projects << recent.GetRecentFilePath(i);
+    const QStringList folders = {GetFolderSetting("Project"), QFileInfo(project).absolutePath(),
+                                 QFileInfo(replaced.path).absolutePath()};
+    if (RemoveCopyNamedByNoProject(replaced, folders, projects)) LV_DEBUGV("Audio copy named by no project removed", replaced.path);
 }
 
 void MainWindow::askForProjectFolder(const QString& folder)

@@ -1,6 +1,7 @@
 #include "portableproject.h"
 
 #include "atomicfile.h"
+#include "audiocopies.h"
 #include "filepath.h"
 #include "projectformat.h"
 #include "projecttext.h"
@@ -12,6 +13,9 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace portable {
 namespace {
@@ -31,6 +35,38 @@ bool copyStream(QIODevice& in, QIODevice& out, qint64 bytes = -1)
         if (bytes > 0) bytes -= block.size();
     }
     return true;
+}
+
+// The file at path holds exactly the rest of `in` from `offset` on. Only a
+// regular file is read (a FIFO or a device would never answer).
+bool holdsTheRest(const QString& path, QIODevice& in, qint64 offset)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    QFile there;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || qint64(st.st_size) != in.size() - offset ||
+        !there.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    if (!in.seek(offset)) return false;
+    for (;;) {
+        const QByteArray mine = in.read(kBlock), theirs = there.read(kBlock);
+        if (mine != theirs) return false;
+        if (mine.isEmpty()) return in.atEnd() && there.atEnd();
+    }
+}
+
+// The first of the names tried that holds the same audio, looked for until
+// a name is free; empty when none does.
+QString sameAudioThere(QIODevice& in, qint64 offset, const std::function<QString(int)>& names)
+{
+    for (int n = 1;; ++n) {
+        const QString name = names(n);
+        if (name.isEmpty() || !QFileInfo::exists(name)) return QString();
+        if (holdsTheRest(name, in, offset)) return name;
+    }
 }
 
 }  // namespace
@@ -163,31 +199,27 @@ Error Unpack(const QString& portablePath, const Contents& contents, const Unpack
         if (failure) *failure = file.failure();
         return error;
     };
-    if (!audio.open(QIODevice::WriteOnly)) return failed(audio, Error::CannotCreateAudio);
-    if (!copyStream(in, audio) || !audio.finish()) {
-        if (!audio.failure().failed()) audio.fail(FileWriteStep::Read, EIO, portablePath);
-        return failed(audio, Error::WriteFailed);
-    }
-    // A new audio file takes its name now (the project names the one it
-    // got) and goes again should the project fail.
-    QString audioPath = targets.audio;
-    if (!targets.replaceAudio) {
-        const QFileInfo info(targets.audio);
-        const QString stem = info.absolutePath() + "/" + info.completeBaseName();
-        const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
-        audioPath = audio.commitUnderFreeName(
-            1, [&](int n) { return n == 1 ? targets.audio : stem + QStringLiteral("-%1").arg(n) + suffix; });
+    const std::function<QString(int)> names = NamesFrom(targets.audio);
+    QString audioPath = sameAudioThere(in, contents.audioOffset, names);
+    const bool claimed = audioPath.isEmpty();
+    if (claimed) {
+        if (!in.seek(contents.audioOffset)) return Error::CannotOpen;
+        if (!audio.open(QIODevice::WriteOnly)) return failed(audio, Error::CannotCreateAudio);
+        if (!copyStream(in, audio) || !audio.finish()) {
+            if (!audio.failure().failed()) audio.fail(FileWriteStep::Read, EIO, portablePath);
+            return failed(audio, Error::WriteFailed);
+        }
+        audioPath = audio.commitUnderFreeName(1, names);
         if (audioPath.isEmpty()) return failed(audio, Error::WriteFailed);
     }
+    // A copy claimed here goes again should the project fail: no project names it.
     bool done = false;
     const auto dropClaimed = qScopeGuard([&] {
-        if (!done && !targets.replaceAudio) QFile::remove(audioPath);
+        if (!done && claimed) QFile::remove(audioPath);
     });
     if (!project.open(QIODevice::WriteOnly)) return failed(project, Error::CannotCreateProject);
     const QByteArray bytes = PointAtAudio(storedText, audioPath).toUtf8();
     if (project.write(bytes) != bytes.size() || !project.finish()) return failed(project, Error::WriteFailed);
-    // The audio first: a project never points at an audio file that is not complete.
-    if (targets.replaceAudio && !audio.commit()) return failed(audio, Error::WriteFailed);
     if (targets.replaceProject ? !project.commit()
                                : project.commitUnderFreeName(1, [&](int n) {
                                      return n == 1 ? targets.project : QString();

@@ -70,20 +70,24 @@ QString PointAtAudio(const QString& projectText, const QString& audioPath);
 // without case), "<base>-Audio.wav" in its place.
 QString UnpackedAudioName(const QString& storedName, const QString& projectFileName, const QString& portableFileName);
 
-// Where a portable file is unpacked. A target the user did not agree to
-// replace (there was no file when asked) is claimed as it is written, so a
-// file that another program put there meanwhile is never written over: the
-// audio then takes the next free name ("<base>-2.wav", ...), which the
-// project names; the project fails (CannotCreateProject, EEXIST).
+// Where a portable file is unpacked. The audio never replaces a file: when
+// its name is taken by another file (another project's song), the same
+// audio already there under that name (or a later one of the names tried,
+// NamesFrom in audiocopies.h) is named again, otherwise the first free name
+// is claimed as the audio is put there, and the project names it. The
+// project replaces its target only when the user agreed to (it was there
+// when asked); a project file that appears meanwhile is never written over
+// (CannotCreateProject, EEXIST).
 struct UnpackTargets {
     QString project;
     QString audio;
     bool replaceProject = false;
-    bool replaceAudio = false;
 };
 
-// Unpacks into the two targets: each is written under a temporary name
-// beside it and put in place only when complete. A failed write says its
+// Unpacks into the two targets: the audio first, complete, under a name no
+// project names yet (or the same audio already there), then the project
+// text naming it takes its place. A cut short unpack leaves the project
+// file that was there with the audio it names. A failed write says its
 // cause in *failure; *audioWritten is the audio file the project names.
 Error Unpack(const QString& portablePath, const Contents& contents, const UnpackTargets& targets,
              FileWriteFailure* failure = nullptr, QString* audioWritten = nullptr);

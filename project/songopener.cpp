@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "atomicfile.h"
+#include "audiocopies.h"
 #include "audiofuncs.h"
 #include "configuration.h"
 #include "converter.h"
@@ -154,22 +155,15 @@ QString CSongOpener::ProjectAudioCopyName(const QString& source, const QString& 
     return CFilePath(folder + "/" + FitFileNameStem(base, tail, MaxFileNameBytes(folder)) + tail).GetPath();
 }
 
-CSongOpener::CopyNames CSongOpener::ProjectAudioCopyNames(const QString& chosen, const QString& source)
+std::function<QString(int)> CSongOpener::ProjectAudioCopyNames(const QString& chosen, const QString& source)
 {
-    static const QRegularExpression copyName("^(.+)-Copy(\\d{6})\\.wav$");
     const QString folder = QFileInfo(chosen).absolutePath();
-    const QRegularExpressionMatch m = copyName.match(QFileInfo(chosen).fileName());
-    CopyNames names;
-    if (m.hasMatch()) {
-        const QString base = m.captured(1);
-        names.first = qMax(1, m.captured(2).toInt());
-        names.nameOf = [folder, base](int n) {
-            return n > 999999 ? QString() : folder + "/" + base + QString::asprintf("-Copy%06d.wav", n);
+    QString base;
+    if (SplitAudioCopyName(QFileInfo(chosen).fileName(), &base))
+        return [folder, base](int n) {
+            return n < 1 || n > 999999 ? QString() : folder + "/" + base + QString::asprintf("-Copy%06d.wav", n);
         };
-    } else {
-        names.nameOf = [folder, source](int n) { return ProjectAudioCopyName(source, folder, n); };
-    }
-    return names;
+    return [folder, source](int n) { return ProjectAudioCopyName(source, folder, n); };
 }
 
 QString CSongOpener::AnalysisCopyPath(const QString& seriesBase, const QString& tempFolder, const QString& kind)

@@ -74,14 +74,10 @@ public:
     // Copy number n of the audio of source in folder (<base>-CopyNNNNNN.wav,
     // the base as above); empty past the last number of six digits.
     static QString ProjectAudioCopyName(const QString& source, const QString& folder, int n);
-    // The names a save tries, from `first` on, when it must claim a copy of
-    // its own instead of `chosen`: chosen's own series when it is such a copy,
-    // else the copies of source in chosen's folder.
-    struct CopyNames {
-        std::function<QString(int)> nameOf;
-        int first = 1;
-    };
-    static CopyNames ProjectAudioCopyNames(const QString& chosen, const QString& source);
+    // Copy number n (from 1 on) of the names a save claims its copy of the
+    // song under: chosen's own series when it is such a copy, else the
+    // copies of source in chosen's folder.
+    static std::function<QString(int)> ProjectAudioCopyNames(const QString& chosen, const QString& source);
     // The reduced copies for BPM and key detection of a series whose base is
     // <folder>/<yyyyMMdd_hhmmss.zzz>: <Temp>/.analysis/<yyyyMMdd_hhmmss_zzz>_<kind>.wav.
     // They come and go while the analyses run, in a hidden folder of their

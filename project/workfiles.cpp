@@ -8,19 +8,17 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-// The device and inode of the file at path (a link counts as itself); false when there is none.
-bool identityOf(const QString& path, quint64& device, quint64& inode)
+bool CWorkFiles::stateOf(const QString& path, FileState& state)
 {
+    // A link counts as itself.
     struct stat st;
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    device = quint64(st.st_dev);
-    inode = quint64(st.st_ino);
+    state.device = quint64(st.st_dev);
+    state.inode = quint64(st.st_ino);
+    state.size = qint64(st.st_size);
+    state.changedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return true;
 }
-
-}  // namespace
 
 CWorkFiles::~CWorkFiles() { versions.Clear(); }
 
@@ -46,14 +44,24 @@ void CWorkFiles::DeleteUnnamedVersions(const QSet<QString>& named)
 void CWorkFiles::MarkAudioFileOurs()
 {
     ourAudio = MarkedFile();
-    if (identityOf(audioPath.GetPath(), ourAudio.device, ourAudio.inode)) ourAudio.path = audioPath.GetPath();
+    if (!stateOf(audioPath.GetPath(), ourAudio.file)) return;
+    ourAudio.path = audioPath.GetPath();
+    if (stateOf(workFilePath, ourAudio.work)) ourAudio.workFile = workFilePath;
 }
 
 bool CWorkFiles::AudioFileIsOurs() const
 {
-    quint64 device = 0, inode = 0;
-    return !ourAudio.path.isEmpty() && ourAudio.path == audioPath.GetPath() &&
-           identityOf(ourAudio.path, device, inode) && device == ourAudio.device && inode == ourAudio.inode;
+    FileState now;
+    return !ourAudio.path.isEmpty() && ourAudio.path == audioPath.GetPath() && stateOf(ourAudio.path, now) &&
+           now.device == ourAudio.file.device && now.inode == ourAudio.file.inode;
+}
+
+bool CWorkFiles::AudioFileHoldsWorkFile() const
+{
+    FileState copy, work;
+    return AudioFileIsOurs() && !ourAudio.workFile.isEmpty() && ourAudio.workFile == workFilePath &&
+           stateOf(ourAudio.path, copy) && copy == ourAudio.file && stateOf(workFilePath, work) &&
+           work == ourAudio.work;
 }
 
 void CWorkFiles::Clear(bool purgeTempFolder)

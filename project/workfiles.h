@@ -27,12 +27,17 @@ public:
     QString GetAudioFilePath() const { return audioPath.GetPath(); }
     void SetAudioFilePath(const QString& path) { audioPath.SetPath(path); }
     QString GetAudioBaseName() const { return audioPath.GetBaseName(); }
-    // The file now at the audio path is this project's own (the window wrote
-    // it there, or the project it opened names it): a save may replace it.
+    // The file now at the audio path is this project's own and holds the
+    // working file as it is now (the window wrote it there, or the project
+    // it opened names it).
     void MarkAudioFileOurs();
-    // The file at the audio path is the one marked; any other file there
-    // (another window's copy of the same name) is never written over.
+    // The file at the audio path is the one marked (not another window's
+    // copy of the same name).
     bool AudioFileIsOurs() const;
+    // ... and it still holds the song as it plays: the working file and the
+    // copy are the ones marked, unchanged. A save then names the copy again
+    // instead of copying the song.
+    bool AudioFileHoldsWorkFile() const;
     QString GetSourceFilePath() const { return sourcePath.GetPath(); }
     void SetSourceFilePath(const QString& path) { sourcePath.SetPath(path); }
     QString GetSourceBaseName() const { return sourcePath.GetBaseName(); }
@@ -57,8 +62,20 @@ private:
     CFilePath audioPath;
     CWorkFileVersions versions;
     QString workFilePath;
+    // A file as it was seen: which one, its size and its last change.
+    struct FileState {
+        quint64 device = 0, inode = 0;
+        qint64 size = -1, changedNs = 0;
+        bool operator==(const FileState& o) const
+        {
+            return device == o.device && inode == o.inode && size == o.size && changedNs == o.changedNs;
+        }
+    };
+    static bool stateOf(const QString& path, FileState& state);
     struct MarkedFile {
         QString path;
-        quint64 device = 0, inode = 0;
+        FileState file;
+        QString workFile;  // the working file whose song the copy holds
+        FileState work;
     } ourAudio;
 };

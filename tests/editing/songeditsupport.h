@@ -8,7 +8,13 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QFile>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -18,6 +24,7 @@
 #include <vector>
 
 #include "chordprojectline.h"
+#include "insertsilencedlg.h"
 #include "interactionwithqml.h"
 #include "looprecord.h"
 #include "peakspersecond.h"
@@ -80,6 +87,29 @@ void whenDialog(std::function<void(D*)> act)
 }
 
 inline void clickButton(QWidget* dialog, const char* name) { dialog->findChild<QPushButton*>(name)->click(); }
+
+// A click on a radio button's round indicator, where a person aims.
+inline void clickRadio(QRadioButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect indicator = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, indicator.center());
+}
+
+// Answers the Insert Silence dialog as a person does: the amount typed in,
+// the place clicked ("rbBeginning", "rbEnd", ...), then OK.
+inline void answerInsertSilence(const char* amount, const char* place)
+{
+    whenDialog<CInsertSilenceDlg>([amount, place](CInsertSilenceDlg* d) {
+        auto* field = d->findChild<QLineEdit*>("lbAmountOfSilence");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, amount);
+        clickRadio(d->findChild<QRadioButton*>(place));
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+}
 
 // Opens the song in the test window with markers and one loop.
 inline void openWithMarkersAndLoop(const QString& path, const std::vector<double>& markers,

@@ -432,29 +432,6 @@ TEST_F(SongEditsTest, ActionsFollowTheSong)
     }
 }
 
-// A click on a radio button's round indicator, where a person aims.
-void clickRadio(QRadioButton* button)
-{
-    QStyleOptionButton option;
-    option.initFrom(button);
-    const QRect indicator = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, indicator.center());
-}
-
-// Answers the Insert Silence dialog as a person does: the amount typed in,
-// the place clicked, then OK.
-void answerInsertSilence(const char* amount, const char* place)
-{
-    whenDialog<CInsertSilenceDlg>([amount, place](CInsertSilenceDlg* d) {
-        auto* field = d->findChild<QLineEdit*>("lbAmountOfSilence");
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, amount);
-        clickRadio(d->findChild<QRadioButton*>(place));
-        QTest::mouseClick(d->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
-    });
-}
-
 // The waveform's share of the chart's columns from `from` to `to` seconds that
 // show sound (more than a flat line), as the chart draws itself.
 double soundingShare(double from, double to)

@@ -6,6 +6,7 @@
 // box on an X server, answered by keys).
 // Each case checks that nothing on disk is lost and that the user is told.
 #include "windowfixture.h"
+#include "../editing/songeditsupport.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <memory>
 
 #include <cerrno>
+#include <csignal>
 #include <sys/statvfs.h>
 
 #include "atomicfile.h"
@@ -32,6 +34,7 @@
 #include "projectsavedialog.h"
 #include "projecttext.h"
 #include "smalldisk.h"
+#include "soundfile.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
 
@@ -160,9 +163,17 @@ TEST_F(HostileSaves, AFailureAtEachStepKeepsTheSavedProject)
         {"audio", FileWriteStep::Rename, EXDEV, "link"},
     };
     double tempo = 70;
+    bool edited = false;
     for (const StepRow& row : rows) {
         SCOPED_TRACE(std::string(row.file) + " step " + std::to_string(int(row.step)) + " errno " +
                      std::to_string(row.error));
+        // The song is copied only when it changed: an edit (it stays unsaved through the failures).
+        if (QString(row.file) == "audio" && !edited) {
+            songedit::answerInsertSilence("1", "rbEnd");
+            typeKey(Qt::Key_S, Qt::ShiftModifier);
+            ASSERT_NE(w.getWorkFiles().GetWorkFilePath(), audio);
+            edited = true;
+        }
         change(tempo += 1);
         const QString target = QString(row.file) == "text" ? project : audio;
         AtomicFile::setFaultInjector([&](FileWriteStep step, const QString& path) {
@@ -260,13 +271,21 @@ TEST_F(HostileSaves, FullDiskChild)
 {
     const QString disk = QString::fromLocal8Bit(qgetenv("LV_SMALL_DISK"));
     if (disk.isEmpty()) GTEST_SKIP() << "run by ARealFullDiskKeepsTheProject";
-    const qint64 leave = qgetenv("LV_LEAVE").toLongLong();
     gsettings->setValue("Lorvane 5/ProjectFilePath", disk);
     const QString project = disk + "/Full.lvp";
     saveSongAs(project);
     const QString audio = audioOf(project);
     const QByteArray textBefore = bytesOf(project), audioBefore = bytesOf(audio);
-    // All the room the disk has but `leave` bytes goes to another file.
+    // An edit: the save copies the song (1 s of silence at its end).
+    songedit::answerInsertSilence("1", "rbEnd");
+    typeKey(Qt::Key_S, Qt::ShiftModifier);
+    const qint64 copyBytes = QFileInfo(window().getWorkFiles().GetWorkFilePath()).size();
+    ASSERT_GT(copyBytes, audioBefore.size());
+    // All the room the disk has but `leave` bytes goes to another file: room
+    // for the whole new copy (the project text is what no longer fits) or
+    // for half of it.
+    const qint64 copyPages = (copyBytes + 4095) / 4096 * 4096;
+    const qint64 leave = qgetenv("LV_LEAVE") == "whole" ? copyPages : copyPages / 2;
     struct statvfs fs;
     ASSERT_EQ(statvfs(QFile::encodeName(disk).constData(), &fs), 0);
     const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
@@ -297,12 +316,10 @@ TEST_F(HostileSaves, ARealFullDiskKeepsTheProject)
     if (!lvtest::SmallDisksPossible()) GTEST_SKIP() << "this machine lets no test mount a small disk";
     // The song's copy is about 3.5 MB: with room for a whole new copy the
     // project text is what no longer fits; with half of it, the audio.
-    const qint64 audioBytes = QFileInfo(lvwin::shared().song).size();
-    const qint64 audioPages = (audioBytes + 4095) / 4096 * 4096;
     const struct {
-        qint64 leave;
+        const char* leave;
         const char* title;
-    } rows[] = {{audioPages, "Could Not Save Project"}, {audioPages / 2, "Could Not Create Audio File"}};
+    } rows[] = {{"whole", "Could Not Save Project"}, {"half", "Could Not Create Audio File"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.leave);
         const lvtest::SmallDiskRun run = lvtest::RunTestOnSmallDisk(16 * 1024 * 1024, "*.FullDiskChild",
@@ -553,6 +570,211 @@ TEST_F(HostileSaves, TwoWindowsSavingSongsOfOneNameKeepTheirOwnAudio)
     ASSERT_TRUE(w.openFileByType(projectC));
     EXPECT_TRUE(sameSound(w.getWorkFiles().GetWorkFilePath(), songB));
     ASSERT_TRUE(lvwin::waitForAnalyses());
+}
+
+// ---------------------------------------------------- a save cut short by a kill
+
+// The song the audio file holds has sound (not silence) around `seconds`.
+bool soundAt(const QString& wav, double seconds)
+{
+    CSoundFile file;
+    if (!file.openRead(wav) || file.frames() <= 0) return false;
+    const qint64 from = qint64((seconds - 0.1) * file.sampleRate()), count = file.sampleRate() / 5;
+    if (from < 0 || from + count > file.frames() || !file.seek(from)) return false;
+    std::vector<double> frames(size_t(count * file.channels()));
+    if (file.read(frames.data(), count) != count) return false;
+    double energy = 0;
+    for (const double v : frames) energy += v * v;
+    return energy / double(frames.size()) > 0.01;
+}
+
+double secondsOf(const QString& wav)
+{
+    CSoundFile file;
+    return file.openRead(wav) && file.sampleRate() > 0 ? double(file.frames()) / file.sampleRate() : -1;
+}
+
+// What a project file holds and the audio it names, read from the disk.
+struct SavedPair {
+    int markers = 0;
+    double verse = -1;  // where the marker "verse" stands
+    QString audio;
+    double seconds = -1;
+    bool verseOnSound = false;
+};
+
+SavedPair pairOnDisk(const QString& project)
+{
+    SavedPair p;
+    const ProjectReading r = ReadProjectText(QString::fromUtf8(bytesOf(project)), ProjectReadMode::File);
+    p.markers = r.state.markers.size();
+    for (const MarkerRecord& m : r.state.markers)
+        if (m.label == "verse") p.verse = m.position;
+    p.audio = r.state.audioPath;
+    p.seconds = secondsOf(p.audio);
+    p.verseOnSound = soundAt(p.audio, p.verse);
+    return p;
+}
+
+// A window of its own (another program): opens the project, inserts 5 s of
+// silence at the song's start, adds a marker and saves; killed during the
+// save, at the step LV_KILL_AT names (the write hook) or by strace around it.
+TEST_F(HostileSaves, KilledSaveChild)
+{
+    const QString project = fromEnv("LV_KILLED_SAVE_PROJECT");
+    if (project.isEmpty()) GTEST_SKIP() << "run by ASaveKilledAtAnyStepLeavesTheProjectWithItsOwnAudio";
+    MainWindow& w = window();
+    gsettings->setValue("Lorvane 5/ProjectFilePath", QFileInfo(project).absolutePath());
+    lvtest::MessageRecorder boxes;
+    ASSERT_TRUE(w.openFileByType(project));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    ASSERT_EQ(w.getChart()->GetMarkerCount(), 1);
+    songedit::answerInsertSilence("5", "rbBeginning");
+    typeKey(Qt::Key_S, Qt::ShiftModifier);
+    ASSERT_NEAR(secondsOf(w.getWorkFiles().GetWorkFilePath()), 25, 0.01);
+    // The panel's marker button, clicked.
+    QMetaObject::invokeMethod(w.getQmlHost()->rootObject, "emitElementClicked", Q_ARG(QVariant, "button_marker"));
+    ASSERT_TRUE(lvwin::waitFor([&] { return w.getChart()->GetMarkerCount() == 2; }));
+    const QStringList at = fromEnv("LV_KILL_AT").split('|');
+    if (at.size() == 2)
+        AtomicFile::setFaultInjector([step = at[0].toInt(), path = at[1]](FileWriteStep s, const QString& target) {
+            if (int(s) == step && target == path) ::raise(SIGKILL);
+            return 0;
+        });
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    AtomicFile::setFaultInjector({});
+    printf("NOT KILLED: %s\n", texts(shown(boxes)).c_str());
+}
+
+TEST_F(HostileSaves, ASaveKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
+{
+    MainWindow& w = window();
+    if (lvtest::KilledAtSystemCall("unlink", "/").isEmpty())
+        GTEST_SKIP() << "strace is not installed (tools/packages.sh installs it)";
+    enum Kill { CopyWrite, TextCreate, TextRename, OldCopyRemoved };
+    const struct {
+        const char* when;
+        Kill kill;
+        bool newPair;  // the project on disk is the new one (else the old one)
+    } rows[] = {
+        {"while the song's new copy is written", CopyWrite, false},
+        {"once the new copy has its name, before the project text is written", TextCreate, false},
+        {"between the new copy's rename and the project text's (strace)", TextRename, false},
+        {"after the project text's rename, before the old copy goes (strace)", OldCopyRemoved, true},
+    };
+    std::vector<QString> saved;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.when);
+        // A saved project: the 20 s song, one marker where the song sounds.
+        const QString project = projects + QString("/Killed %1.lvp").arg(int(row.kill));
+        saveSongAs(project);
+        w.getChart()->AddMarker("verse", 2, true);
+        change(95);
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(w.isProjectClean());
+        const QByteArray oldText = bytesOf(project);
+        const QString oldAudio = audioOf(project);
+        const QByteArray oldSound = bytesOf(oldAudio);
+        ASSERT_TRUE(pairOnDisk(project).verseOnSound);
+
+        QStringList command = {QCoreApplication::applicationFilePath(), "--gtest_filter=*.KilledSaveChild"};
+        QStringList env = {"LV_KILLED_SAVE_PROJECT=" + project, "LV_TEST_HOME=" + lvtest::MakeTempDir("killed home")};
+        if (row.kill == CopyWrite) env << QString("LV_KILL_AT=%1|%2").arg(int(FileWriteStep::Write)).arg(oldAudio);
+        if (row.kill == TextCreate) env << QString("LV_KILL_AT=%1|%2").arg(int(FileWriteStep::Create)).arg(project);
+        if (row.kill == TextRename) command = lvtest::KilledAtSystemCall("rename,renameat,renameat2", project) + command;
+        if (row.kill == OldCopyRemoved) command = lvtest::KilledAtSystemCall("unlink,unlinkat", oldAudio) + command;
+        const lvtest::ProcessResult killed = lvtest::Run(command[0], command.mid(1), 240000, env);
+        EXPECT_TRUE(killed.crashed && killed.signal == SIGKILL) << killed.out.toStdString() << killed.err.toStdString();
+        ASSERT_FALSE(killed.out.contains("NOT KILLED")) << killed.out.toStdString();
+
+        // The project on disk and the audio it names belong together.
+        const SavedPair now = pairOnDisk(project);
+        EXPECT_TRUE(now.verseOnSound) << "the marker lies on the song, not on silence";
+        if (row.newPair) {
+            EXPECT_EQ(now.markers, 2);
+            EXPECT_NEAR(now.seconds, 25, 0.01);
+            EXPECT_NE(now.audio, oldAudio);
+        } else {
+            EXPECT_EQ(bytesOf(project), oldText) << "the last saved project, whole";
+            EXPECT_EQ(now.audio, oldAudio);
+            EXPECT_EQ(bytesOf(oldAudio), oldSound) << "its audio, whole";
+        }
+        saved.push_back(project);
+    }
+
+    // The next start sweeps what the killed saves left; each project opens
+    // with the song it was saved with.
+    gsettings->sync();
+    lvwin::closeWindow();
+    lvwin::openWindow("h\xc3\xb6stile saves after kills", 20);
+    EXPECT_EQ(leftovers(projects), QStringList());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(rows[i].when);
+        lvtest::MessageRecorder boxes;
+        ASSERT_TRUE(window().openFileByType(saved[i])) << texts(shown(boxes));
+        ASSERT_TRUE(lvwin::waitForAnalyses());
+        EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
+        CWaveCtrl* chart = window().getChart();
+        const QString work = window().getWorkFiles().GetWorkFilePath();
+        EXPECT_EQ(chart->GetMarkerCount(), rows[i].newPair ? 2 : 1);
+        EXPECT_NEAR(secondsOf(work), rows[i].newPair ? 25 : 20, 0.01);
+        for (int m = 0; m < chart->GetMarkerCount(); ++m)
+            if (chart->GetMarker(m)->label == "verse")
+                EXPECT_TRUE(soundAt(work, chart->GetMarker(m)->position)) << "the marker lies on the song";
+    }
+}
+
+// ------------------------------------------------ saving over another project
+
+QStringList copiesIn(const QString& folder) { return QDir(folder).entryList({"*-Copy*.wav"}, QDir::Files); }
+
+// The song opened afresh and saved over a project, again and again: the copy
+// that the replaced project named goes with it, unless another project (in
+// the folder, or elsewhere on the recent files list) names it; a song of the
+// user's that a project names is never removed.
+TEST_F(HostileSaves, SavingOverAProjectRemovesTheCopyNoProjectNames)
+{
+    const QString project = projects + "/Practice.lvp";
+    lvtest::MessageRecorder boxes;
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        saveSongAs(project);
+        EXPECT_EQ(copiesIn(projects), QStringList{QFileInfo(audioOf(project)).fileName()});
+    }
+    EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
+
+    // Another project of the folder names the copy too: it stays.
+    const QString named = audioOf(project);
+    put(projects + "/Duplicate.lvp", bytesOf(project));
+    saveSongAs(project);
+    EXPECT_TRUE(QFileInfo::exists(named));
+    EXPECT_EQ(copiesIn(projects).size(), 2);
+    QFile::remove(projects + "/Duplicate.lvp");
+
+    // A project in another folder (on the recent files list) names it: it stays.
+    const QString away = lvtest::MakeTempDir("away") + "/Away.lvp";
+    saveSongAs(away);
+    const QString awayAudio = audioOf(away);
+    put(project, bytesOf(away));
+    {
+        lvtest::MessageRecorder quiet;
+        ASSERT_TRUE(window().openFileByType(project));
+    }
+    saveSongAs(project);
+    EXPECT_TRUE(QFileInfo::exists(awayAudio)) << "Away.lvp still names it";
+    EXPECT_EQ(audioOf(away), awayAudio);
+
+    // A project naming a song of the user's: saved over, the song stays.
+    const QString mine = projects + "/My song.wav";
+    ASSERT_TRUE(QFile::copy(lvwin::shared().song, mine));
+    put(project, QString::fromUtf8(bytesOf(away)).replace(awayAudio, mine).toUtf8());
+    {
+        lvtest::MessageRecorder quiet;
+        ASSERT_TRUE(window().openFileByType(project));
+    }
+    saveSongAs(project);
+    EXPECT_TRUE(QFileInfo::exists(mine));
+    EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
 }
 
 // ------------------------------------------ loops beyond what a window takes

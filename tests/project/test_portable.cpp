@@ -5,11 +5,15 @@
 #include "../mainwindow/windowfixture.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QtEndian>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
 #include "atomicfile.h"
+#include "audiocopies.h"
 #include "looprecord.h"
 #include "portableproject.h"
 #include "projectsavedialog.h"
@@ -60,8 +64,8 @@ protected:
         projectFolder = lvtest::MakeTempDir("projects");
         gsettings->setValue("Lorvane 5/ProjectFilePath", projectFolder);
     }
-    // Saves the open song with two loops as a project in its own folder.
-    QString saveProject(const QString& name)
+    // Saves the open song with two loops as a project in its own folder (or in `folder`).
+    QString saveProject(const QString& name, const QString& folder = QString())
     {
         CWaveCtrl* chart = window().getChart();
         chart->ClearLoops(false);
@@ -73,7 +77,7 @@ protected:
             loop.tempo = 8000;
             chart->AddLoopRecord(loop, false);
         }
-        const QString path = lvtest::MakeTempDir("saved") + "/" + name;
+        const QString path = (folder.isEmpty() ? lvtest::MakeTempDir("saved") : folder) + "/" + name;
         SetProjectSaveDialogAnswer([path](const QString&) { return path; });
         EXPECT_TRUE(window().saveProject(true));
         SetProjectSaveDialogAnswer({});
@@ -126,7 +130,8 @@ TEST_F(Portable, RoundTripIntoAnotherProjectFolder)
     EXPECT_EQ(window().getChart()->GetLoop(1)->tempo, 8000);
     EXPECT_TRUE(filesBelow(projectFolder).filter("lvtmp").isEmpty());
 
-    // Both targets there now: one question names both; No leaves them alone.
+    // Both targets there now: the question names the project only (the
+    // audio never replaces a file); No leaves both alone.
     lvtest::MessageRecorder no([](const MessageRequest& r) {
         MessageAnswer a;
         a.button = r.buttons & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok;
@@ -135,7 +140,10 @@ TEST_F(Portable, RoundTripIntoAnotherProjectFolder)
     writeFile(unpackedAudio, "mine");
     EXPECT_FALSE(window().openPortableProject(packed));
     ASSERT_EQ(no.requests().size(), 1u);
-    EXPECT_TRUE(no.requests()[0].text.contains("already exist with the given names"));
+    EXPECT_TRUE(no.requests()[0].text.contains("a Lorvane Project File already exists with the given name:\n\n   " +
+                                               unpackedProject + "\n\nDo you want to overwrite it?"))
+        << no.requests()[0].text.toStdString();
+    EXPECT_FALSE(no.requests()[0].text.contains(unpackedAudio));
     EXPECT_EQ(lvtest::ReadFileBytes(unpackedAudio), QByteArray("mine"));
 
     // Files that another program puts there after the question (none was
@@ -152,7 +160,7 @@ TEST_F(Portable, RoundTripIntoAnotherProjectFolder)
     EXPECT_EQ(lvtest::ReadFileBytes(unpackedAudio), QByteArray("theirs"));
     QString named;
     ASSERT_TRUE(ReadProjectAudioPath(unpackedProject, &named));
-    EXPECT_EQ(named, projectFolder + "/" + QFileInfo(audio).completeBaseName() + "-2.wav");
+    EXPECT_EQ(named, projectFolder + "/" + QFileInfo(audio).fileName().replace("-Copy000001", "-Copy000002"));
     EXPECT_EQ(lvtest::ReadFileBytes(named), lvtest::ReadFileBytes(audio));
     QFile::remove(unpackedProject);
     QFile::remove(named);
@@ -169,6 +177,209 @@ TEST_F(Portable, RoundTripIntoAnotherProjectFolder)
     ASSERT_FALSE(quiet.requests().empty());
     EXPECT_TRUE(quiet.requests().back().text.contains(unpackedProject)) << quiet.requests().back().text.toStdString();
     EXPECT_EQ(filesBelow(projectFolder).join(", ").toStdString(), QFileInfo(unpackedProject).fileName().toStdString());
+}
+
+// A project text as `saved` holds it, at another tempo (a project of its own to tell apart).
+QByteArray atTempo(const QByteArray& saved, int tempo)
+{
+    QString text = QString::fromUtf8(saved);
+    text.replace(QRegularExpression("\nmaster_tempo \\d+\n"), QString("\nmaster_tempo %1\n").arg(tempo));
+    return text.toUtf8();
+}
+
+// Answers every question Yes (and every message OK).
+MessageAnswer answerYes(const MessageRequest& r)
+{
+    MessageAnswer a;
+    a.button = r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
+    return a;
+}
+
+// The questions asked (the boxes that offer Yes).
+QStringList questions(const lvtest::MessageRecorder& boxes)
+{
+    QStringList out;
+    for (const MessageRequest& r : boxes.requests())
+        if (r.buttons & QMessageBox::Yes) out << r.text;
+    return out;
+}
+
+// A friend's portable project whose audio has the name of the user's own
+// project's copy (the same song name on two computers): the user's project
+// keeps its song, the friend's gets the next free number; the same song
+// already there is named again, not written twice; a project unpacked over
+// an earlier one leaves no copy that no project names, and keeps the copies
+// other projects name.
+TEST_F(Portable, AFriendsProjectNeverReplacesAnotherProjectsSong)
+{
+    MainWindow& w = window();
+    // The user's song opened and saved as a project of the Project folder.
+    {
+        lvtest::MessageRecorder quiet;
+        ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    }
+    const QString mine = saveProject("Mine.lvp", projectFolder);
+    const QString myCopy = ProjectAudioOf(mine).path;
+    const QByteArray mySong = lvtest::ReadFileBytes(lvwin::shared().song);
+    ASSERT_EQ(lvtest::ReadFileBytes(myCopy), mySong);
+    const QString copyName = QFileInfo(myCopy).fileName();
+    ASSERT_EQ(QFileInfo(myCopy).absolutePath(), projectFolder);
+    ASSERT_TRUE(copyName.endsWith("-Copy000001.wav")) << copyName.toStdString();
+    const auto copy = [&](int n) {
+        return projectFolder + "/" + QString(copyName).replace("-Copy000001", QString::asprintf("-Copy%06d", n));
+    };
+    // The friend's songs, and their portable projects.
+    const QString dir = lvtest::MakeTempDir("friend"), dir2 = lvtest::MakeTempDir("friend again");
+    ASSERT_TRUE(lvtest::MakeSox(dir + "/a.wav", {"synth", "3", "square", "220", "vol", "0.3"}));
+    ASSERT_TRUE(lvtest::MakeSox(dir + "/b.wav", {"synth", "3", "sawtooth", "330", "vol", "0.3"}));
+    const QByteArray songA = lvtest::ReadFileBytes(dir + "/a.wav"), songB = lvtest::ReadFileBytes(dir + "/b.wav");
+    const QByteArray text = lvtest::ReadFileBytes(mine);
+    const QByteArray friendA = atTempo(text, 7000), friendB = atTempo(text, 9000);
+    writeFile(dir + "/Friend.plj", plj(copyName.toUtf8(), friendA.size(), friendA, songA));
+    writeFile(dir + "/Friend again.plj", plj(copyName.toUtf8(), friendA.size(), friendA, songA));
+    writeFile(dir2 + "/Friend.plj", plj(copyName.toUtf8(), friendB.size(), friendB, songB));
+    ASSERT_TRUE(w.savePortableProject(mine, dir + "/Mine.plj", true));
+    const QString friendProject = projectFolder + "/Friend.lvp", againProject = projectFolder + "/Friend again.lvp";
+
+    const struct {
+        const char* what;
+        QString plj;
+        QString project;     // the project unpacked
+        int audio;           // the copy it names
+        QByteArray song;     // what that copy holds
+        int tempo;           // the project's own tempo (percent)
+        bool asked;          // the question whether to overwrite the project
+        QStringList copies;  // the copies in the Project folder afterwards
+        std::function<void()> before;
+    } rows[] = {
+        {"a friend's song of the same name: the next free number", dir + "/Friend.plj", friendProject, 2, songA, 70,
+         false, {copy(1), copy(2)}, {}},
+        {"the same song again under another project: named again", dir + "/Friend again.plj", againProject, 2, songA,
+         70, false, {copy(1), copy(2)}, {}},
+        {"the user's own project back: its own copy named again", dir + "/Mine.plj", mine, 1, mySong, 100, true,
+         {copy(1), copy(2)}, {}},
+        {"another song over the friend's project: the replaced copy stays, another project names it",
+         dir2 + "/Friend.plj", friendProject, 3, songB, 90, true, {copy(1), copy(2), copy(3)}, {}},
+        {"the first song over it again, no other project names the replaced copy: it goes", dir + "/Friend.plj",
+         friendProject, 2, songA, 70, true, {copy(1), copy(2)}, [&] { QFile::remove(againProject); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.before) row.before();
+        lvtest::MessageRecorder boxes(answerYes);
+        ASSERT_TRUE(w.openPortableProject(row.plj));
+        const QStringList asked = questions(boxes);
+        ASSERT_EQ(asked.size(), row.asked ? 1 : 0) << asked.join("\n").toStdString();
+        if (row.asked) EXPECT_TRUE(asked[0].contains(row.project) && !asked[0].contains("Audio File"));
+        EXPECT_EQ(w.getProjectPath(), row.project);
+        EXPECT_EQ(ProjectAudioOf(row.project).path.toStdString(), copy(row.audio).toStdString());
+        EXPECT_EQ(lvtest::ReadFileBytes(copy(row.audio)), row.song);
+        EXPECT_EQ(lvtest::ReadFileBytes(w.getWorkFiles().GetWorkFilePath()), row.song) << "it plays its own song";
+        EXPECT_DOUBLE_EQ(w.getTempoPercent(), row.tempo);
+        QStringList copies;
+        for (const QString& name : QDir(projectFolder).entryList({"*.wav"}, QDir::Files)) copies << projectFolder + "/" + name;
+        EXPECT_EQ(copies, row.copies);
+        // The user's project plays its own song, whatever was unpacked.
+        EXPECT_EQ(lvtest::ReadFileBytes(myCopy), mySong);
+    }
+    lvtest::MessageRecorder quiet;
+    ASSERT_TRUE(w.openFileByType(mine));
+    EXPECT_EQ(lvtest::ReadFileBytes(w.getWorkFiles().GetWorkFilePath()), mySong);
+    EXPECT_EQ(w.getChart()->GetLoopCount(), 2);
+}
+
+// Another program: unpacks LV_UNPACK_PLJ over an earlier unpack (the
+// question answered Yes), killed at the step LV_KILL_AT names (the write
+// hook) or by strace around it.
+TEST_F(Portable, KilledUnpackChild)
+{
+    const QString path = qEnvironmentVariable("LV_UNPACK_PLJ");
+    if (path.isEmpty()) GTEST_SKIP() << "run by AnUnpackKilledAtAnyStepLeavesTheProjectWithItsOwnAudio";
+    gsettings->setValue("Lorvane 5/ProjectFilePath", qEnvironmentVariable("LV_UNPACK_PROJECTS"));
+    const QStringList at = qEnvironmentVariable("LV_KILL_AT").split('|');
+    if (at.size() == 2)
+        AtomicFile::setFaultInjector([step = at[0].toInt(), target = at[1]](FileWriteStep s, const QString& file) {
+            if (int(s) == step && file == target) ::raise(SIGKILL);
+            return 0;
+        });
+    lvtest::MessageRecorder boxes(answerYes);
+    window().openPortableProject(path);
+    AtomicFile::setFaultInjector({});
+    printf("NOT KILLED\n");
+}
+
+TEST_F(Portable, AnUnpackKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
+{
+    if (lvtest::KilledAtSystemCall("unlink", "/").isEmpty())
+        GTEST_SKIP() << "strace is not installed (tools/packages.sh installs it)";
+    const QString first = lvtest::MakeTempDir("first"), second = lvtest::MakeTempDir("second");
+    ASSERT_TRUE(lvtest::MakeSox(first + "/song.wav", {"synth", "3", "square", "220", "vol", "0.3"}));
+    ASSERT_TRUE(lvtest::MakeSox(second + "/song.wav", {"synth", "3", "sawtooth", "330", "vol", "0.3"}));
+    const QByteArray song1 = lvtest::ReadFileBytes(first + "/song.wav"), song2 = lvtest::ReadFileBytes(second + "/song.wav");
+    const QByteArray saved = lvtest::ReadFileBytes(saveProject("Packed.lvp"));
+    const QByteArray text1 = atTempo(saved, 8000), text2 = atTempo(saved, 9000);
+    enum Kill { AudioWrite, TextCreate, TextRename, OldCopyRemoved };
+    const struct {
+        const char* when;
+        Kill kill;
+        bool second;  // the project on disk is the second one (else the first)
+    } rows[] = {
+        {"while the audio is written", AudioWrite, false},
+        {"once the audio has its name, before the project text is written", TextCreate, false},
+        {"between the audio's rename and the project text's (strace)", TextRename, false},
+        {"after the project text's rename, before the replaced copy goes (strace)", OldCopyRemoved, true},
+    };
+    std::vector<QString> unpacked;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.when);
+        // Two portable projects of one name whose audio has one name; the first unpacked.
+        const QString name = QString("Take %1").arg(int(row.kill));
+        const QByteArray audioName = (name + "-Copy000001.wav").toUtf8();
+        writeFile(first + "/" + name + ".plj", plj(audioName, text1.size(), text1, song1));
+        writeFile(second + "/" + name + ".plj", plj(audioName, text2.size(), text2, song2));
+        const QString project = projectFolder + "/" + name + ".lvp", firstAudio = projectFolder + "/" + audioName;
+        ASSERT_TRUE(window().openPortableProject(first + "/" + name + ".plj"));
+        const QByteArray firstText = lvtest::ReadFileBytes(project);
+        ASSERT_EQ(ProjectAudioOf(project).path, firstAudio);
+
+        QStringList command = {QCoreApplication::applicationFilePath(), "--gtest_filter=Portable.KilledUnpackChild"};
+        QStringList env = {"LV_UNPACK_PLJ=" + second + "/" + name + ".plj", "LV_UNPACK_PROJECTS=" + projectFolder,
+                           "LV_TEST_HOME=" + lvtest::MakeTempDir("killed home")};
+        if (row.kill == AudioWrite) env << QString("LV_KILL_AT=%1|%2").arg(int(FileWriteStep::Write)).arg(firstAudio);
+        if (row.kill == TextCreate) env << QString("LV_KILL_AT=%1|%2").arg(int(FileWriteStep::Create)).arg(project);
+        if (row.kill == TextRename) command = lvtest::KilledAtSystemCall("rename,renameat,renameat2", project) + command;
+        if (row.kill == OldCopyRemoved) command = lvtest::KilledAtSystemCall("unlink,unlinkat", firstAudio) + command;
+        const lvtest::ProcessResult killed = lvtest::Run(command[0], command.mid(1), 240000, env);
+        EXPECT_TRUE(killed.crashed && killed.signal == SIGKILL) << killed.out.toStdString() << killed.err.toStdString();
+        ASSERT_FALSE(killed.out.contains("NOT KILLED")) << killed.out.toStdString();
+
+        // The project on disk and the audio it names belong together.
+        const NamedAudio now = ProjectAudioOf(project);
+        if (row.second) {
+            EXPECT_TRUE(lvtest::ReadFileBytes(project).contains("\nmaster_tempo 9000\n"));
+            EXPECT_NE(now.path, firstAudio);
+            EXPECT_EQ(lvtest::ReadFileBytes(now.path), song2);
+        } else {
+            EXPECT_EQ(lvtest::ReadFileBytes(project), firstText);
+            EXPECT_EQ(now.path, firstAudio);
+            EXPECT_EQ(lvtest::ReadFileBytes(firstAudio), song1);
+        }
+        unpacked.push_back(project);
+    }
+
+    // The next start sweeps what the killed unpacks left; each project opens
+    // with the song it was unpacked with.
+    gsettings->sync();
+    closeWindow();
+    openWindow("portable after kills", 4);
+    EXPECT_EQ(QDir(projectFolder).entryList({".lvsave-*"}, QDir::Files | QDir::Hidden), QStringList());
+    for (size_t i = 0; i < unpacked.size(); ++i) {
+        SCOPED_TRACE(rows[i].when);
+        lvtest::MessageRecorder quiet;
+        ASSERT_TRUE(window().openFileByType(unpacked[i]));
+        EXPECT_DOUBLE_EQ(window().getTempoPercent(), rows[i].second ? 90 : 80);
+        EXPECT_EQ(lvtest::ReadFileBytes(window().getWorkFiles().GetWorkFilePath()), rows[i].second ? song2 : song1);
+    }
 }
 
 TEST_F(Portable, HostileFilesAreRefusedAndWriteNothing)

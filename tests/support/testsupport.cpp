@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QProcessEnvironment>
 #include <QUuid>
 
@@ -72,6 +73,14 @@ ProcessResult Run(const QString& program, const QStringList& args, int timeoutMs
     result.exitCode = p.exitCode();
     if (result.crashed) result.signal = p.exitCode();  // QProcess keeps the signal number there
     return result;
+}
+
+QStringList KilledAtSystemCall(const QString& calls, const QString& path)
+{
+    const QString strace = QStandardPaths::findExecutable("strace");
+    if (strace.isEmpty()) return {};
+    return {strace, "-f", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=" + calls,
+            "-e", "inject=" + calls + ":signal=KILL:when=1"};
 }
 
 bool MakeSox(const QString& path, const QStringList& synthArgs, int rate, int channels, int bits)

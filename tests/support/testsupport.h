@@ -53,6 +53,12 @@ struct ProcessResult {
 ProcessResult Run(const QString& program, const QStringList& args, int timeoutMs = 60000,
                   const QStringList& extraEnv = {});
 
+// The command line that runs a program under strace, killed (SIGKILL) at
+// the first of the system calls `calls` ("unlink,unlinkat") that names
+// `path`, tracing nothing else; append the program and its arguments. Empty
+// when strace is not installed.
+QStringList KilledAtSystemCall(const QString& calls, const QString& path);
+
 // Makes an audio file with sox: e.g. MakeSox(path, {"synth","2","sine","440"}).
 // Returns false (and the test should fail) when sox fails.
 bool MakeSox(const QString& path, const QStringList& synthArgs, int rate = 44100, int channels = 2,
