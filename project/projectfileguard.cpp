@@ -56,7 +56,7 @@ QString NewerProjectVersion(const QString& path)
     QString text;
     if (!LoadProjectFile(path, &text)) return QString();
     const ProjectReading reading = ReadProjectText(text, ProjectReadMode::File);
-    return reading.version > kProjectTextVersion ? reading.versionText : QString();
+    return reading.newerVersion ? reading.versionText : QString();
 }
 
 void ProjectFileGuard::remember(const QString& path, const QByteArray& bytes)
