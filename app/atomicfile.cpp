@@ -1,5 +1,7 @@
 #include "atomicfile.h"
 
+#include "regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -252,7 +254,7 @@ void AtomicFile::removeTemporary()
 
 bool CopyFileInto(const QString& from, AtomicFile& out)
 {
-    const int fd = ::open(nativePath(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(from);  // a FIFO or device never holds the copy
     if (fd < 0) return out.fail(FileWriteStep::Read, errno, from);
     QByteArray block(int(kCopyBlock), Qt::Uninitialized);
     bool ok = true;

@@ -218,8 +218,8 @@ ProjectReading ReadProjectText(const QString& text, ProjectReadMode mode)
 
 bool ReadProjectAudioPath(const QString& projectPath, QString* audioPath)
 {
-    QFile file(projectPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    QFile file;
+    if (!OpenRegularFile(file, projectPath, nullptr, QIODevice::Text)) return false;
     while (!file.atEnd()) {
         QString line = QString::fromUtf8(file.readLine());
         if (line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
@@ -233,10 +233,10 @@ bool ReadProjectAudioPath(const QString& projectPath, QString* audioPath)
     return false;
 }
 
-bool LoadProjectFile(const QString& path, QString* text)
+bool LoadProjectFile(const QString& path, QString* text, FileKind* kind)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    *text = QString::fromUtf8(file.readAll());
-    return file.error() == QFileDevice::NoError;
+    QByteArray bytes;
+    if (!ReadRegularFile(path, &bytes, kind)) return false;
+    *text = QString::fromUtf8(bytes);
+    return true;
 }

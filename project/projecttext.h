@@ -16,6 +16,7 @@
 #include "eqpresetdata.h"
 #include "looprecord.h"
 #include "markerrecord.h"
+#include "regularfile.h"
 #include "songtags.h"
 
 // The figures of the file the song was opened from, which the title shows:
@@ -96,5 +97,6 @@ ProjectReading ReadProjectText(const QString& text, ProjectReadMode mode);
 // holds no "audio_file_path" line with exactly one value.
 bool ReadProjectAudioPath(const QString& projectPath, QString* audioPath);
 
-// The text of a project file (UTF-8); false when it cannot be read.
-bool LoadProjectFile(const QString& path, QString* text);
+// The text of a project file (UTF-8); false when it cannot be read or is no
+// regular file (*kind says what it is; a FIFO is never waited on).
+bool LoadProjectFile(const QString& path, QString* text, FileKind* kind = nullptr);
