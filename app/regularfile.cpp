@@ -78,14 +78,26 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes, FileKind* kind, qin
     return true;
 }
 
+QString FileKindWords(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Missing: return QStringLiteral("no file");
+    case FileKind::Regular: return QStringLiteral("a regular file");
+    case FileKind::Folder: return QStringLiteral("a folder");
+    case FileKind::Pipe: return QStringLiteral("a named pipe (FIFO)");
+    case FileKind::Device: return QStringLiteral("a device");
+    case FileKind::Socket: return QStringLiteral("a socket");
+    case FileKind::Other: break;
+    }
+    return QStringLiteral("no regular file");
+}
+
 QString NotRegularFileText(FileKind kind)
 {
     switch (kind) {
-    case FileKind::Pipe: return QStringLiteral("It is a named pipe (FIFO), not a regular file, and was not read.");
-    case FileKind::Device: return QStringLiteral("It is a device, not a regular file, and was not read.");
-    case FileKind::Folder: return QStringLiteral("It is a folder, not a file.");
-    case FileKind::Socket: return QStringLiteral("It is a socket, not a regular file, and was not read.");
     case FileKind::Missing: return QStringLiteral("There is no such file.");
-    default: return QStringLiteral("It is not a regular file, and was not read.");
+    case FileKind::Folder: return QStringLiteral("It is a folder, not a file.");
+    case FileKind::Other: return QStringLiteral("It is not a regular file, and was not read.");
+    default: return QStringLiteral("It is %1, not a regular file, and was not read.").arg(FileKindWords(kind));
     }
 }

@@ -42,6 +42,9 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes, FileKind* kind = nu
 // True for a name that is there but is no regular file.
 inline bool IsNotRegularFile(FileKind kind) { return kind != FileKind::Missing && kind != FileKind::Regular; }
 
+// What the name is, in words ("a named pipe (FIFO)", "a device", "a folder").
+QString FileKindWords(FileKind kind);
+
 // A sentence for a message about a name that is no regular file ("It is a
 // named pipe (FIFO), not a regular file, and was not read.").
 QString NotRegularFileText(FileKind kind);

@@ -125,7 +125,7 @@ void LorvanePlaylistHandler::addFiles(const QStringList& files, bool quiet)
 void LorvanePlaylistHandler::noteReadStatus(const QString& path, const PlaylistReadStatus& status)
 {
     const FileKind kind = status.opened ? FileKind::Regular : KindOfFile(path);
-    if (IsNotRegularFile(kind)) noteProblem(path, NotRegularFileText(kind));
+    if (IsNotRegularFile(kind)) noteProblem(path, "it is " + FileKindWords(kind) + ", not a regular file");
     else if (!status.opened && kind != FileKind::Missing) noteProblem(path, "it cannot be opened");
     else if (!status.error.isEmpty()) noteProblem(path, status.error + "; the entries before the fault were added");
 }

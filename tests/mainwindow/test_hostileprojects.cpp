@@ -12,15 +12,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 #include "commanddriver.h"
 
@@ -352,52 +345,6 @@ TEST_F(HostileProjects, AHundredThousandMarkersOpenWithoutFreezingTheWindow)
     w.onMenu_closeFile();
 }
 
-namespace {
-
-// Should a named pipe keep the window waiting after all, this opens the
-// pipes' other ends (again and again, until the test goes on), so that the
-// test fails instead of hanging.
-class PipeWatchdog {
-public:
-    PipeWatchdog(QStringList pipes, int seconds) : pipes_(std::move(pipes))
-    {
-        thread_ = std::thread([this, seconds] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) return;
-            fired_ = true;
-            while (!done_) {
-                for (const QString& pipe : pipes_) {
-                    const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-                    if (fd >= 0) ::close(fd);
-                }
-                wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return done_; });
-            }
-        });
-    }
-    ~PipeWatchdog() { stop(); }
-    // True when the window had to be released.
-    bool stop()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-        return fired_;
-    }
-
-private:
-    QStringList pipes_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    std::atomic<bool> fired_{false};
-};
-
-}  // namespace
-
 // Named pipes where a person names a file: a project, a portable project
 // and a song chosen in the open dialog (Ctrl+O), a project name chosen for
 // Save As (Ctrl+Shift+S), and the project file turned into a pipe before
@@ -429,7 +376,7 @@ TEST_F(HostileProjects, NamedPipesAreNeverWaitedOn)
         {"the name chosen for Save As", SaveAs, pipes + "/chosen.lvp", "Could Not Save Project"},
         {"the project file at Ctrl+S", Save, mine, "Could Not Save Project"},
     };
-    PipeWatchdog watchdog(made + QStringList{mine}, 120);
+    lvtest::PipeWatchdog watchdog(made + QStringList{mine}, 120);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         if (row.road == Save) {
