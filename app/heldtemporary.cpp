@@ -164,9 +164,8 @@ bool HeldTemporary::link(const QString& existing, const QString& prefix)
             if (::link(nativePath(existing).constData(), second.constData()) != 0) return -1;
             const int fd = ::open(second.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
             if (fd < 0) {
-                // The second name would stay unheld, and be taken for stale
-                // by nobody before the next sweep: it goes now (when it still
-                // is the file just linked).
+                // Unheld, the second name would stay until the next sweep:
+                // it goes now (when it still is the file just linked).
                 const int e = errno;
                 struct stat linked, original;
                 if (::lstat(second.constData(), &linked) == 0 &&
