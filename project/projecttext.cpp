@@ -50,16 +50,16 @@ struct VersionNumber {
     bool tooLarge = false;
 };
 
-VersionNumber versionNumber(QStringView piece)
+VersionNumber versionNumber(QStringView text)
 {
     VersionNumber n;
-    bool allDigits = !piece.isEmpty();
-    for (const QChar c : piece) allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    bool allDigits = !text.isEmpty();
+    for (const QChar c : text) allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
     if (allDigits) {
-        n.digits = piece.toString();  // any length: compared as text below
-    } else if (!piece.isEmpty() && piece.front() >= QLatin1Char('0') && piece.front() <= QLatin1Char('9')) {
+        n.digits = text.toString();  // any length: compared as text below
+    } else if (!text.isEmpty() && text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9')) {
         // A number in another form ("1e3"): what a real holds of it.
-        const QByteArray latin = piece.toLatin1();
+        const QByteArray latin = text.toLatin1();
         double value = 0;
         const auto read = std::from_chars(latin.constData(), latin.constData() + latin.size(), value);
         if (read.ec == std::errc::result_out_of_range || !std::isfinite(value)) n.tooLarge = true;
