@@ -1,5 +1,7 @@
 #include "atomicfile.h"
 
+#include "regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -35,14 +37,6 @@ int injectedError(FileWriteStep step, const QString& path)
 }
 
 QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
-
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);  // a file system that cannot sync a folder still renamed the file
-    ::close(fd);
-}
 
 }  // namespace
 
@@ -164,18 +158,12 @@ bool AtomicFile::commit()
         return false;
     }
     int e = injectedError(FileWriteStep::Rename, target_);
-    // renameat rather than rename: system-call tracers (strace -P) match the
-    // target's path only on the *at form, and the updater's tests stop it there.
-    if (!e &&
-        ::renameat(AT_FDCWD, nativePath(temporary_.path()).constData(), AT_FDCWD, nativePath(target_).constData()) != 0)
-        e = errno;
+    if (!e && !temporary_.commit(target_)) e = errno;
     if (e) {
         fail(FileWriteStep::Rename, e);
         QIODevice::close();
         return false;
     }
-    temporary_.release();
-    syncFolder(QFileInfo(target_).absolutePath());
     QIODevice::close();
     return true;
 }
@@ -183,24 +171,7 @@ bool AtomicFile::commit()
 int AtomicFile::claimName(const QString& name)
 {
     if (const int e = injectedError(FileWriteStep::Rename, name)) return e;
-    // A second name for the complete file, made only when nobody has it.
-    const QByteArray from = nativePath(temporary_.path()), to = nativePath(name);
-    if (::link(from.constData(), to.constData()) == 0) {
-        temporary_.remove();
-        return 0;
-    }
-    if (errno == EEXIST) return EEXIST;
-    // A file system without hard links: the name is created empty,
-    // exclusively, and the file renamed over it.
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return errno;
-    if (const int e = CreateNewFile(name)) return e;
-    if (::renameat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData()) != 0) {
-        const int e = errno;
-        ::unlink(to.constData());
-        return e;
-    }
-    temporary_.release();
-    return 0;
+    return temporary_.claimAs(name);
 }
 
 QString AtomicFile::commitUnderFreeName(int first, const std::function<QString(int)>& nameOf)
@@ -217,7 +188,6 @@ QString AtomicFile::commitUnderFreeName(int first, const std::function<QString(i
         return QString();
     }
     target_ = name;
-    syncFolder(QFileInfo(target_).absolutePath());
     QIODevice::close();
     return name;
 }
@@ -252,7 +222,7 @@ void AtomicFile::removeTemporary()
 
 bool CopyFileInto(const QString& from, AtomicFile& out)
 {
-    const int fd = ::open(nativePath(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(from);  // a FIFO or device never holds the copy
     if (fd < 0) return out.fail(FileWriteStep::Read, errno, from);
     QByteArray block(int(kCopyBlock), Qt::Uninitialized);
     bool ok = true;

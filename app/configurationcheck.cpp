@@ -7,6 +7,7 @@
 #include "atomicfile.h"
 #include "configuration.h"
 #include "logging.h"
+#include "regularfile.h"
 
 bool ConfigurationTextReadable(const QByteArray& bytes)
 {
@@ -81,13 +82,10 @@ QString DropLines(const QString& path, const QByteArray& bytes, const QList<int>
 QString RepairConfigurationFile(const QString& path, bool* unreadable)
 {
     *unreadable = false;
-    QFile file(path);
-    if (!file.exists()) return QString();
+    if (KindOfFile(path) == FileKind::Missing) return QString();
+    // A FIFO or device in its place is not waited on: it counts as unreadable.
     QByteArray bytes;
-    const bool opened = file.open(QIODevice::ReadOnly);
-    if (opened) bytes = file.readAll();
-    const bool readError = !opened || file.error() != QFileDevice::NoError;
-    file.close();
+    const bool readError = !ReadRegularFile(path, &bytes);
     if (readError || !ConfigurationTextReadable(bytes)) {
         *unreadable = true;
         return MoveConfigurationAside(path);

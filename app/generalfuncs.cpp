@@ -16,6 +16,7 @@
 #include "configuration.h"
 #include "logging.h"
 #include "messageservice.h"
+#include "regularfile.h"
 
 const char* const kProgramTitle = "Lorvane 5";
 const char* const kProgramVersion = "5.0.0.25";
@@ -61,9 +62,8 @@ qint64 GetFileSize(const QString& path)
 
 bool ReadTextFile(const QString& path, QString& text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (!ReadRegularFile(path, &bytes)) return false;
     const int zero = bytes.indexOf('\0');
     if (zero >= 0) bytes.truncate(zero);
     text = QString::fromUtf8(bytes);

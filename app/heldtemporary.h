@@ -1,5 +1,7 @@
 // Temporary files of this program beside the files it writes (".lvsave-",
-// ".lvexport-", ".lvpart-", ".lvrip-" and a few characters): a writer holds
+// ".lvexport-", ".lvpart-" or ".lvrip-", eight hexadecimal digits and the
+// suffix of the file they stand for; one definition in heldtemporary.cpp
+// names them and tells them when they are swept): a writer holds
 // an advisory lock (flock) on its temporary file as long as it writes it and
 // until the file has taken its place or is removed. A temporary file that no
 // process holds was left by a writer that died (killed, a power loss) and is
@@ -23,15 +25,26 @@ public:
     HeldTemporary& operator=(const HeldTemporary&) = delete;
 
     // Creates a new empty file in `folder`, named `prefix` (one of the names
-    // above), eight random hexadecimal digits and `suffix`, and holds it.
-    // Stale temporary files of the folder are removed first. false (with
-    // errno set) when none can be made.
+    // above), eight random hexadecimal digits and `suffix` (".wav"; what a
+    // suffix may hold of letters, digits, "_", "-" and "~" is kept), and
+    // holds it. Stale temporary files of the folder are removed first. false
+    // (with errno set) when none can be made.
     bool create(const QString& folder, const QString& prefix, const QString& suffix);
     // A second name (hard link) for `existing` beside it, held like a new file.
     bool link(const QString& existing, const QString& prefix);
     QString path() const { return path_; }
     bool held() const { return fd_ >= 0; }
     int fd() const { return fd_; }  // open for writing after create()
+    // Everything written to the file reaches the disk, then it takes
+    // `target`'s place (a file there is replaced) and is no temporary any
+    // more. false (errno set): the temporary stays, held.
+    bool commit(const QString& target);
+    // The same, but the file takes `name` only when no file has it (claimed
+    // exclusively): 0, EEXIST when the name is taken, or the error.
+    int claimAs(const QString& name);
+    // The file takes the first of nameOf(first), nameOf(first + 1), ...
+    // that no file has; the name taken, or empty (errno set).
+    QString commitUnderFreeName(int first, const std::function<QString(int)>& nameOf);
     // The file is no temporary any more (renamed into place): the lock goes,
     // the name is forgotten.
     void release();
@@ -46,7 +59,8 @@ private:
 };
 
 // Removes the temporary files of this program's naming in `folder` that no
-// process holds; returns how many were removed.
+// process holds; returns how many were removed. Only regular files are
+// opened (a FIFO or device of such a name is left alone).
 int RemoveStaleTemporaries(const QString& folder);
 
 // The outcome of one claim of a name: 0 when the name is now the caller's,

@@ -19,6 +19,7 @@
 #include "companionserver.h"
 #include "generalfuncs.h"
 #include "logging.h"
+#include "regularfile.h"
 #include "undoscope.h"
 #include "wavectrl.h"
 
@@ -143,12 +144,12 @@ void MainWindow::onKelvoRin_ReadyRead()
         activateWindow();
         raise();
     } else if (command == "command:chordlist") {
-        QFile file(getKelvoRinChordListPath());
-        if (!file.open(QIODevice::ReadOnly)) return;
+        const QString path = getKelvoRinChordListPath();
+        QByteArray bytes;
+        if (!ReadRegularFile(path, &bytes)) return;  // never waits on a FIFO
         CUndoScope change(*history);
-        companionLines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-        file.close();
-        file.remove();
+        companionLines = QString::fromUtf8(bytes).split('\n', Qt::SkipEmptyParts);
+        QFile::remove(path);
         change.commit();
     }
 }

@@ -404,7 +404,9 @@ public:
     // was told why, or cancelled).
     bool exportAudioFile(const QString& target, int selector);
     bool exportWavFileToAny(const QString& input, const QString& target, bool aac, const QString& options);
-    bool saveAudioDataWAVAll(const QString& source, const QString& target, int selector);
+    // Renders to target; `tags` (when given) are written into the file before
+    // it takes the target's place.
+    bool saveAudioDataWAVAll(const QString& source, const QString& target, int selector, CSongTags* tags = nullptr);
     // The equaliser on an export render stream (stream 0: take it off).
     void applyEqPresetForExport(lvaudio::Handle stream, const LV_PRESET_DATA& preset);
     int exportBitrate = -1;        // kbps (bits per second for WMA) of the running export command

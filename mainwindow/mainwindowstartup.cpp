@@ -119,7 +119,16 @@ void MainWindow::finishStartup()
     initMenus();
     if (!unusableFolderKind.isEmpty()) openOptionsDialogAt(unusableFolderKind);
     // What a killed save, export or rip left in the program's folders (and
-    // no running program still writes) goes.
+    // no running program still writes) goes. Each folder is swept because
+    // this program writes there through temporaries: Project (project files,
+    // their audio copies, unpacked portable projects), Export (exports, CSV
+    // and portable files, which the dialogs offer there), Recording (the
+    // takes' folder, where exports and rips are put too), Playlist (saved
+    // playlists), Audio (CD rips, which the rip dialog offers there), Temp
+    // (the renders before a conversion, the autosaved playlist) and the data
+    // folder (the configuration with the presets, the recent files). They
+    // may hold the user's own files as well: only this program's temporary
+    // names are swept, never a look-alike.
     for (const char* kind : {"Project", "Export", "Recording", "Playlist", "Audio", "Temp"})
         RemoveStaleTemporaries(GetFolderSetting(kind));
     RemoveStaleTemporaries(GetStandardFolder(kDataFolder));

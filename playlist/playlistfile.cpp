@@ -6,6 +6,7 @@
 #include <QXmlStreamWriter>
 
 #include "atomicfile.h"
+#include "regularfile.h"
 #include "writefailure.h"
 
 QByteArray LVPlaylistBytes(const QStringList& paths)
@@ -50,8 +51,8 @@ QString XmlErrorText(const QXmlStreamReader& xml)
 QStringList ReadMediaSources(const QString& path, const MediaDocumentShape& shape, PlaylistReadStatus* status)
 {
     QStringList sources;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return sources;
+    QFile file;
+    if (!OpenRegularFile(file, path)) return sources;
     if (status) status->opened = true;
     const int innermost = shape.containers.size();
     int depth = -1;  // -1 outside the root, 0 in the root, n in the n-th container

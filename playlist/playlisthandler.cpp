@@ -20,6 +20,7 @@
 #include "filepath.h"
 #include "generalfuncs.h"
 #include "json.h"
+#include "regularfile.h"
 #include "logging.h"
 #include "playlistfile.h"
 #include "playlisthost.h"
@@ -123,7 +124,9 @@ void LorvanePlaylistHandler::addFiles(const QStringList& files, bool quiet)
 
 void LorvanePlaylistHandler::noteReadStatus(const QString& path, const PlaylistReadStatus& status)
 {
-    if (!status.opened && QFileInfo::exists(path)) noteProblem(path, "it cannot be opened");
+    const FileKind kind = status.opened ? FileKind::Regular : KindOfFile(path);
+    if (IsNotRegularFile(kind)) noteProblem(path, "it is " + FileKindWords(kind) + ", not a regular file");
+    else if (!status.opened && kind != FileKind::Missing) noteProblem(path, "it cannot be opened");
     else if (!status.error.isEmpty()) noteProblem(path, status.error + "; the entries before the fault were added");
 }
 

@@ -1,9 +1,9 @@
 #include "playlistimport.h"
 
 #include "playlisthandler.h"
+#include "regularfile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -120,8 +120,8 @@ QList<QUrl> ReadITunesLibraryPlaylists(const QString& path, PlaylistReadStatus* 
 {
     QMutexLocker locker(&ReaderLock());
     QList<QUrl> items;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return items;
+    QFile file;
+    if (!OpenRegularFile(file, path)) return items;
     if (status) status->opened = true;
     QString error;
     for (const ITunesPlaylist& list : ParseITunesPlist(&file, &error)) items += list.items;
@@ -197,9 +197,8 @@ QString DecodePlainLine(const QByteArray& bytes)
 QStringList LorvanePlaylistHandler::readItlFile(const QString& path, PlaylistReadStatus* status,
                                                 const std::function<bool(qint64, qint64)>& progress)
 {
-    QFile file(path);
-    // A FIFO or device would keep the read waiting for ever: regular files only.
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
+    QFile file;
+    if (!OpenRegularFile(file, path)) return {};
     if (status) status->opened = true;
     const qint64 total = file.size();
     if (total > kMaxPathListBytes) {

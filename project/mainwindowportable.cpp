@@ -11,6 +11,7 @@
 #include "logging.h"
 #include "messageservice.h"
 #include "portableproject.h"
+#include "regularfile.h"
 #include "writefailure.h"
 
 #include <QDir>
@@ -75,6 +76,7 @@ bool MainWindow::savePortableProject(const QString& projectFile, const QString& 
         break;
     case portable::Error::CannotReadProject:
         text = "Could not open the Project File:\n\n   " + projectFile;
+        if (IsNotRegularFile(KindOfFile(projectFile))) text += "\n\n" + NotRegularFileText(KindOfFile(projectFile));
         break;
     default:
         text = "Can't create the Portable Lorvane Project file:\n\n   " + portableFile + reasonOf(failure);
@@ -108,6 +110,10 @@ bool MainWindow::openPortableProject(const QString& projectFilePath)
         break;
     case portable::Error::CannotOpen:
         text = "Could not open the Portable Lorvane Project File:\n\n   " + projectFilePath;
+        break;
+    case portable::Error::NotAFile:
+        text = "Could not open the Portable Lorvane Project File:\n\n   " + projectFilePath + "\n\n" +
+               NotRegularFileText(KindOfFile(projectFilePath));
         break;
     default:
         // A name with folder parts, or sizes that do not fit the file.

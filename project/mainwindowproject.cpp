@@ -132,8 +132,11 @@ bool MainWindow::openProject(const QString& projectFullPath)
 {
     LV_DEBUGV("MainWindow::openProject projectFullPath", projectFullPath);
     QString text;
-    if (!LoadProjectFile(projectFullPath, &text)) {
-        ShowMessageBox(this, "Can't Open Project File", "Could not open the Project File:\n\n\t" + projectFullPath);
+    FileKind kind = FileKind::Missing;
+    if (!LoadProjectFile(projectFullPath, &text, &kind)) {
+        ShowMessageBox(this, "Can't Open Project File",
+                       "Could not open the Project File:\n\n\t" + projectFullPath +
+                           (IsNotRegularFile(kind) ? "\n\n" + NotRegularFileText(kind) : QString()));
         return false;
     }
     companionLines.clear();

@@ -20,6 +20,7 @@
 #include "positionslider.h"
 #include "projecthistory.h"
 #include "projectsavedialog.h"
+#include "regularfile.h"
 #include "projecttext.h"
 #include "songopener.h"
 #include "stretchplayer.h"
@@ -159,6 +160,13 @@ bool MainWindow::saveProjectAs()
 ReplaceAnswer MainWindow::confirmReplacingProject()
 {
     const QString path = projectPath;
+    // A name that is no regular file (a FIFO, a device) is neither read nor replaced.
+    if (const FileKind kind = KindOfFile(path); IsNotRegularFile(kind)) {
+        ShowMessageBox(this, "Could Not Save Project",
+                       "The Project File was not written:\n\n\t" + path + "\n\n" + NotRegularFileText(kind) +
+                           "\n\nPlease save the project under another name.");
+        return ReplaceAnswer::Cancel;
+    }
     if (projectGuard.changedOnDisk(path)) {
         const ReplaceAnswer a = replaceAnswer(
             this, replaceQuestion("Project Changed on Disk",

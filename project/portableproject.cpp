@@ -5,6 +5,7 @@
 #include "filepath.h"
 #include "projectformat.h"
 #include "projecttext.h"
+#include "regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,21 +83,19 @@ Error Write(const QString& projectPath, const QString& portablePath, QString* au
 {
     // Only regular files are read: a device or a FIFO named as the project or
     // its audio would never end, or never begin.
-    if (!QFileInfo(projectPath).isFile()) return Error::CannotReadProject;
+    if (KindOfFile(projectPath) != FileKind::Regular) return Error::CannotReadProject;
     QString audio;
     if (!ReadProjectAudioPath(projectPath, &audio) || audio.isEmpty()) return Error::NoAudioPath;
     if (audioPath) *audioPath = audio;
     const QString name = CFilePath(audio).GetFileName();
     if (!IsPlainFileName(name)) return Error::NameTooLong;
 
-    QFile project(projectPath);
-    if (!project.open(QIODevice::ReadOnly)) return Error::CannotReadProject;
-    const QByteArray text = project.read(kMaxProjectBytes + 1);  // the bytes as saved, so the size matches them
-    if (project.error() != QFileDevice::NoError || text.size() > kMaxProjectBytes) return Error::CannotReadProject;
-    if (!QFileInfo(audio).exists()) return Error::CannotOpenAudio;
-    if (!QFileInfo(audio).isFile()) return Error::AudioNotAFile;
-    QFile in(audio);
-    if (!in.open(QIODevice::ReadOnly)) return Error::CannotOpenAudio;
+    QByteArray text;  // the bytes as saved, so the size matches them
+    if (!ReadRegularFile(projectPath, &text, nullptr, kMaxProjectBytes)) return Error::CannotReadProject;
+    QFile in;
+    FileKind audioKind = FileKind::Missing;
+    if (!OpenRegularFile(in, audio, &audioKind))
+        return IsNotRegularFile(audioKind) ? Error::AudioNotAFile : Error::CannotOpenAudio;
     const qint64 audioBytes = in.size();  // no more than the file held when it was opened
 
     AtomicFile out(portablePath);
@@ -119,9 +118,10 @@ Error Write(const QString& projectPath, const QString& portablePath, QString* au
 
 Error ReadContents(const QString& portablePath, Contents* contents)
 {
-    if (!QFileInfo(portablePath).isFile()) return Error::NotFound;
-    QFile in(portablePath);
-    if (!in.open(QIODevice::ReadOnly)) return Error::CannotOpen;
+    QFile in;
+    FileKind kind = FileKind::Missing;
+    if (!OpenRegularFile(in, portablePath, &kind))
+        return kind == FileKind::Missing ? Error::NotFound : IsNotRegularFile(kind) ? Error::NotAFile : Error::CannotOpen;
     const QByteArray header = in.read(kHeaderBytes);
     if (header.size() != kHeaderBytes) return Error::BadSize;
     const int end = header.indexOf('\0');
@@ -191,8 +191,8 @@ Error Unpack(const QString& portablePath, const Contents& contents, const Unpack
 {
     const QString storedText = QString::fromUtf8(contents.projectText);
     if (PointAtAudio(storedText, targets.audio).isEmpty()) return Error::Damaged;
-    QFile in(portablePath);
-    if (!in.open(QIODevice::ReadOnly) || !in.seek(contents.audioOffset)) return Error::CannotOpen;
+    QFile in;
+    if (!OpenRegularFile(in, portablePath) || !in.seek(contents.audioOffset)) return Error::CannotOpen;
 
     AtomicFile audio(targets.audio), project(targets.project);
     const auto failed = [failure](const AtomicFile& file, Error error) {

@@ -32,6 +32,7 @@ enum class Error {
     CannotReadProject,
     WriteFailed,      // disk full or another write error (nothing is left behind)
     NotFound,         // no portable file at the path
+    NotAFile,         // the path names a FIFO, a device or a folder (never read)
     CannotOpen,       // it cannot be read
     BadName,          // the stored audio name is not a plain file name
     BadSize,          // the stored project size does not fit the file

@@ -1,7 +1,6 @@
 #include "projectfileguard.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 
 #include <cmath>
 
@@ -11,14 +10,12 @@ namespace {
 
 QByteArray hashOf(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
 
-// The content of the file, or a null array when it cannot be read.
+// The content of the file, or a null array when it cannot be read or is no
+// regular file (a FIFO is never waited on).
 QByteArray fileBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-    QByteArray bytes = file.readAll();
-    if (bytes.isNull()) bytes = QByteArray("");  // an empty file is still a file
-    return bytes;
+    QByteArray bytes;
+    return ReadRegularFile(path, &bytes) ? bytes : QByteArray();
 }
 
 }  // namespace
@@ -56,7 +53,7 @@ QString NewerProjectVersion(const QString& path)
     QString text;
     if (!LoadProjectFile(path, &text)) return QString();
     const ProjectReading reading = ReadProjectText(text, ProjectReadMode::File);
-    return reading.version > kProjectTextVersion ? reading.versionText : QString();
+    return reading.newerVersion ? reading.versionText : QString();
 }
 
 void ProjectFileGuard::remember(const QString& path, const QByteArray& bytes)

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QStringList>
 #include <functional>
+#include <limits>
 
 #include "chordprojectline.h"
 #include "eqprojectline.h"
@@ -58,9 +59,17 @@ const QHash<QString, KeyRule>& rules()
         t["audio_file_path"] = {2, true, [](Reader& r, const ProjectLine& l) {
             if (!r.out.has("audio_file_path")) r.out.state.audioPath = l.text(1);
         }};
+        // The first version line is the text's own; a later one (pasted in
+        // with other lines) changes nothing.
         t["version"] = {2, false, [](Reader& r, const ProjectLine& l) {
-            r.out.version = l.real(1);
+            if (r.out.has("version")) return;
             r.out.versionText = l.text(1);
+            r.out.newerVersion = CompareProjectVersions(r.out.versionText, ProjectTextVersion()) > 0;
+            // The rules below compare the version as a real: a later version
+            // that a real does not hold above this one (5.0.1, 1e309) counts
+            // as the largest.
+            const double real = l.real(1);
+            r.out.version = r.out.newerVersion && real <= kProjectTextVersion ? std::numeric_limits<double>::max() : real;
         }};
         t["master_pitch"] = {2, false, [](Reader& r, const ProjectLine& l) { r.out.state.masterPitch = l.integer(1); }};
         t["master_tempo"] = {2, false, [](Reader& r, const ProjectLine& l) { r.out.state.masterTempo = l.integer(1); }};
@@ -209,8 +218,8 @@ ProjectReading ReadProjectText(const QString& text, ProjectReadMode mode)
 
 bool ReadProjectAudioPath(const QString& projectPath, QString* audioPath)
 {
-    QFile file(projectPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    QFile file;
+    if (!OpenRegularFile(file, projectPath, nullptr, QIODevice::Text)) return false;
     while (!file.atEnd()) {
         QString line = QString::fromUtf8(file.readLine());
         if (line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
@@ -224,10 +233,10 @@ bool ReadProjectAudioPath(const QString& projectPath, QString* audioPath)
     return false;
 }
 
-bool LoadProjectFile(const QString& path, QString* text)
+bool LoadProjectFile(const QString& path, QString* text, FileKind* kind)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    *text = QString::fromUtf8(file.readAll());
-    return file.error() == QFileDevice::NoError;
+    QByteArray bytes;
+    if (!ReadRegularFile(path, &bytes, kind)) return false;
+    *text = QString::fromUtf8(bytes);
+    return true;
 }

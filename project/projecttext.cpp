@@ -6,6 +6,9 @@
 #include "overlayprojectlines.h"
 #include "projectformat.h"
 
+#include <charconv>
+#include <cmath>
+
 using ProjectFormat::AppendReal;
 using ProjectFormat::Quoted;
 
@@ -40,13 +43,60 @@ void appendTags(QString& text, const CSongTags& tags)
     for (int i = 0; i < 7; ++i) text += QLatin1String(keys[i]) + QLatin1Char(' ') + Quoted(fields[i]) + '\n';
 }
 
+// One number of a version: the decimal digits of a whole number without
+// leading zeros, or none for a number too large to read.
+struct VersionNumber {
+    QString digits;
+    bool tooLarge = false;
+};
+
+VersionNumber versionNumber(QStringView text)
+{
+    VersionNumber n;
+    bool allDigits = !text.isEmpty();
+    for (const QChar c : text) allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (allDigits) {
+        n.digits = text.toString();  // any length: compared as text below
+    } else if (!text.isEmpty() && text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9')) {
+        // A number in another form ("1e3"): what a real holds of it.
+        const QByteArray latin = text.toLatin1();
+        double value = 0;
+        const auto read = std::from_chars(latin.constData(), latin.constData() + latin.size(), value);
+        if (read.ec == std::errc::result_out_of_range || !std::isfinite(value)) n.tooLarge = true;
+        else n.digits = QString::number(std::floor(value), 'f', 0);
+    }
+    while (n.digits.startsWith(QLatin1Char('0'))) n.digits.remove(0, 1);
+    return n;
+}
+
+int compareNumbers(const VersionNumber& a, const VersionNumber& b)
+{
+    if (a.tooLarge || b.tooLarge) return int(a.tooLarge) - int(b.tooLarge);
+    if (a.digits.size() != b.digits.size()) return a.digits.size() < b.digits.size() ? -1 : 1;
+    return a.digits.compare(b.digits);
+}
+
 }  // namespace
+
+QString ProjectTextVersion() { return QString::number(kProjectTextVersion, 'f', 1); }
+
+int CompareProjectVersions(const QString& a, const QString& b)
+{
+    const QStringList left = a.trimmed().split(QLatin1Char('.'));
+    const QStringList right = b.trimmed().split(QLatin1Char('.'));
+    for (int i = 0; i < qMax(left.size(), right.size()); ++i) {
+        const VersionNumber x = i < left.size() ? versionNumber(left[i]) : VersionNumber();
+        const VersionNumber y = i < right.size() ? versionNumber(right[i]) : VersionNumber();
+        if (const int c = compareNumbers(x, y)) return c < 0 ? -1 : 1;
+    }
+    return 0;
+}
 
 QString BuildProjectText(const ProjectState& s)
 {
     QString text;
     text.reserve(2048 + s.loops.size() * 720 + s.markers.size() * 40 + s.chords.size() * 16);
-    text += QStringLiteral("version 5.0\n");
+    text += QStringLiteral("version ") + ProjectTextVersion() + QLatin1Char('\n');
     text += QStringLiteral("audio_file_path ") + Quoted(s.audioPath) + QStringLiteral("\n\n");
     appendValueLine(text, "master_pitch", s.masterPitch);
     appendValueLine(text, "master_tempo", s.masterTempo);

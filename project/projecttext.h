@@ -16,6 +16,7 @@
 #include "eqpresetdata.h"
 #include "looprecord.h"
 #include "markerrecord.h"
+#include "regularfile.h"
 #include "songtags.h"
 
 // The figures of the file the song was opened from, which the title shows:
@@ -61,9 +62,17 @@ struct ProjectState {
 
 // The project text of the state ("version 5.0" first, "\n" line ends).
 QString BuildProjectText(const ProjectState& state);
-// The version BuildProjectText writes; a file above it was written by a
-// later program and may hold lines this one does not know.
+// The version BuildProjectText writes, the one place it is set; a file above
+// it was written by a later program and may hold lines this one does not know.
 constexpr double kProjectTextVersion = 5.0;
+// The same version as the text writes it ("5.0").
+QString ProjectTextVersion();
+// Compares two versions as written in a version line, number by number
+// ("5.0.1" is above "5.0", "5.10" above "5.9", "5" equals "5.0"): < 0 when a
+// is below b, 0 when equal, > 0 when above. A number too large to read (ten
+// thousand digits are read, "1e309" is not) is above every other; what is no
+// number counts as 0.
+int CompareProjectVersions(const QString& a, const QString& b);
 
 // How a text is read: a project file (every line, old forms, text blocks) or
 // an undo snapshot held in memory (no file, view or window lines).
@@ -71,8 +80,9 @@ enum class ProjectReadMode { File, Snapshot };
 
 struct ProjectReading {
     ProjectState state;
-    double version = 3.0;
-    QString versionText;           // the version as its line wrote it ("6.0")
+    double version = 3.0;          // as the reading rules compare it
+    QString versionText;           // the version as its (first) line wrote it ("6.0")
+    bool newerVersion = false;     // above the version this program writes
     QSet<QString> keys;            // the keys whose lines were taken
     bool geometryApplies = false;  // a file above version 5.0 with its four geometry lines
     bool hasChords = false;        // a chords line gave at least one chord
@@ -87,5 +97,6 @@ ProjectReading ReadProjectText(const QString& text, ProjectReadMode mode);
 // holds no "audio_file_path" line with exactly one value.
 bool ReadProjectAudioPath(const QString& projectPath, QString* audioPath);
 
-// The text of a project file (UTF-8); false when it cannot be read.
-bool LoadProjectFile(const QString& path, QString* text);
+// The text of a project file (UTF-8); false when it cannot be read or is no
+// regular file (*kind says what it is; a FIFO is never waited on).
+bool LoadProjectFile(const QString& path, QString* text, FileKind* kind = nullptr);

@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "configuration.h"
 #include "logging.h"
+#include "regularfile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,8 +37,9 @@ void CRecentFiles::readUnlocked()
         file.open(QIODevice::WriteOnly);  // an empty list from now on
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) return;
-    for (const QString& path : QString::fromUtf8(file.readAll()).split('\n')) {
+    QByteArray bytes;
+    if (!ReadRegularFile(listFile, &bytes)) return;  // a FIFO in its place is not waited on
+    for (const QString& path : QString::fromUtf8(bytes).split('\n')) {
         if (!path.isEmpty() && QFileInfo(path).isFile() && !paths.contains(path)) paths << path;
     }
     while (paths.size() > kMaxEntries) paths.removeLast();

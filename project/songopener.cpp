@@ -23,6 +23,7 @@
 #include "generalfuncs.h"
 #include "logging.h"
 #include "pcmwavwriter.h"
+#include "regularfile.h"
 #include "lvaudio.h"
 #include "songtags.h"
 #include "wavheader.h"
@@ -236,6 +237,8 @@ bool CSongOpener::openAudioFileUser(const QString& path, bool readTags)
     host.setWindowEnabled(false);
     host.forgetAreaMemory();
 
+    if (const FileKind kind = KindOfFile(path); IsNotRegularFile(kind))
+        return fail(kProgramTitle, "Can't open the file:\n\n\t" + path + "\n\n" + NotRegularFileText(kind) + kSorry);
     if (!QFileInfo(path).isFile())
         return fail("File Not Found", "The Source file was not found:\n\n\t" + path + kSorry);
 

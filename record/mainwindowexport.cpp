@@ -68,8 +68,8 @@ QString numberedName(const QString& path, int number)
 // stream and shows the progress on the status line.
 class WindowExportHost : public ExportRenderHost {
 public:
-    WindowExportHost(MainWindow* window, VocalReductionController* vocalReduction)
-        : window(window), vocalReduction(vocalReduction)
+    WindowExportHost(MainWindow* window, VocalReductionController* vocalReduction, CSongTags* tags)
+        : window(window), vocalReduction(vocalReduction), tags(tags)
     {
     }
     void applyExportEffects(lvaudio::Handle stream, const ExportSection& values) override
@@ -91,10 +91,15 @@ public:
         }
         return true;
     }
+    void finishExportFile(const QString& path) override
+    {
+        if (tags) tags->WriteTags(path);
+    }
 
 private:
     MainWindow* window;
     VocalReductionController* vocalReduction;
+    CSongTags* tags;
     int shown = -1;
 };
 
@@ -283,8 +288,7 @@ bool MainWindow::exportAudioFile(const QString& target, int selector)
         exportBitrate = dialog.bitrate;
     }
     if (ext == "wav") {
-        if (!saveAudioDataWAVAll(source, target, selector)) return false;
-        songTags.WriteTags(target);
+        if (!saveAudioDataWAVAll(source, target, selector, &songTags)) return false;
         changeStatusText("Export Completed");
         return true;
     }
@@ -361,10 +365,16 @@ bool MainWindow::exportWavFileToAny(const QString& input, const QString& target,
         // The converter says no more than that it failed: a disk without
         // room is the likely cause when there is none left.
         failure = FolderFullFailure(target);
-    } else if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
-        failure.step = FileWriteStep::Rename;
-        failure.error = errno;
-        failure.path = target;
+    } else {
+        // The tags go into the converted file before it takes the target's
+        // place: the target is never changed in place, so a kill at any
+        // moment leaves the previous export or the new one, whole.
+        songTags.WriteTags(partial);
+        if (!held.commit(target)) {
+            failure.step = FileWriteStep::Rename;
+            failure.error = errno;
+            failure.path = target;
+        }
     }
     if (!dialog.ConverterSucceeded() || failure.failed()) {
         LV_DEBUG("Failed");
@@ -375,13 +385,12 @@ bool MainWindow::exportWavFileToAny(const QString& input, const QString& target,
                            target + (failure.failed() ? "\n\n" + WriteFailureReason(failure) : QString()));
         return false;
     }
-    songTags.WriteTags(target);
     changeStatusText("Export Completed");
     LV_DEBUG("Done");
     return true;
 }
 
-bool MainWindow::saveAudioDataWAVAll(const QString& source, const QString& target, int selector)
+bool MainWindow::saveAudioDataWAVAll(const QString& source, const QString& target, int selector, CSongTags* tags)
 {
     QVector<ExportSection> loops;
     for (int i = 0; i < chart->GetLoopCount(); ++i) {
@@ -410,7 +419,7 @@ bool MainWindow::saveAudioDataWAVAll(const QString& source, const QString& targe
     // The window takes no input while it renders.
     setEnabled(false);
     const auto enable = qScopeGuard([this] { setEnabled(true); });
-    WindowExportHost host(this, vocalReduction);
+    WindowExportHost host(this, vocalReduction, tags);
     switch (RenderExport(source, target, plan, settings, &host)) {
     case ExportRenderResult::Ok:
         return true;

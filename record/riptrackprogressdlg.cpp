@@ -193,12 +193,31 @@ bool CLorvaneRipTrackProgressDlg::readTrack(const QString& path)
     }
     const quint32 dataBytes = quint32(std::min<std::int64_t>(done * 4, 0xFFFFFFFFLL - 36));
     const bool claim = path == target && !mayReplace;
+    QString kept = path;
     ok = file.seek(0) && file.write(PcmWavHeader(2, kCdRate, dataBytes)) == 44 &&
-         (claim ? !file.commitUnderFreeName(1, [&](int n) { return n == 1 ? path : QString(); }).isEmpty()
-                : file.commit());
+         (claim ? !(kept = file.commitUnderFreeName(1, freeNames())).isEmpty() : file.commit());
     if (!ok) ShowMessageBox(this, "Lorvane 5", "Can't create the file:\n\n   " + path + reasonOf(file));
+    else if (kept != path) tellKeptBeside(kept);
     lbl_persent->setText("Done!");
     return ok;
+}
+
+std::function<QString(int)> CLorvaneRipTrackProgressDlg::freeNames() const
+{
+    const QFileInfo info(target);
+    const QString stem = info.absolutePath() + "/" + info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+    return [stem, suffix, target = target](int n) {
+        return n == 1 ? target : stem + QStringLiteral("-%1").arg(n) + suffix;
+    };
+}
+
+void CLorvaneRipTrackProgressDlg::tellKeptBeside(const QString& kept)
+{
+    ShowMessageBox(this, "Lorvane 5",
+                   QString("A file of the same name appeared while the track was ripped, and was not written "
+                           "over:\n\n   %1\n\nThe track was kept as:\n\n   %2")
+                       .arg(target, kept));
 }
 
 void CLorvaneRipTrackProgressDlg::runStep()
@@ -267,8 +286,13 @@ void CLorvaneRipTrackProgressDlg::runStep()
         else if (converter.ConverterSucceeded()) outcome = Outcome::Done;
     }
     if (outcome == Outcome::Done) {
-        if (mayReplace) QFile::remove(target);
-        if (!QFile::rename(partPath, target)) outcome = Outcome::ConversionFailed;  // never over another file
+        // Over the file that was there when the rip began (the user let it
+        // go); never over one that appeared since: the conversion then takes
+        // the next free name beside it.
+        const QString kept = mayReplace ? (part.commit(target) ? target : QString())
+                                        : part.commitUnderFreeName(1, freeNames());
+        if (kept.isEmpty()) outcome = Outcome::ConversionFailed;
+        else if (kept != target) tellKeptBeside(kept);
     }
     part.remove();
     if (outcome == Outcome::ConversionFailed) {

@@ -10,6 +10,8 @@
 #include <QEvent>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -53,6 +55,11 @@ private:
     bool readTrack(const QString& path);
     void finish(Outcome outcome);
     QString trackText() const;
+    // The target, then "<name>-2.<suffix>", ...: where a rip goes when a file
+    // appeared at the target while it ran.
+    std::function<QString(int)> freeNames() const;
+    // Says that a file appeared at the target and where the track went.
+    void tellKeptBeside(const QString& kept);
 
     QString source;
     int track;

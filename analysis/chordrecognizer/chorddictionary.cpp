@@ -1,10 +1,13 @@
 // Chord types, the "chord.dict" reader and the expansion over the 12 roots.
 #include "chorddictionary.h"
 
+#include "regularfile.h"
+
+#include <ext/stdio_filebuf.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -271,11 +274,17 @@ ChordDictionary LoadChordDictionary(float boostN, float harte)
     for (size_t i = 0; i < folders.size() && !found; ++i) {
         const std::string path = folders[i] + "/chord.dict";
         std::cerr << "Looking for chord.dict in " << path << "...";
-        std::ifstream file(path, std::ios::binary);
-        if (file) {
+        // A regular file only: a FIFO of that name would hold the analysis for ever.
+        FileKind kind = FileKind::Missing;
+        const int fd = OpenRegularFile(path.c_str(), &kind);
+        if (fd >= 0) {
             found = true;
             std::cerr << " success." << std::endl;
+            __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in | std::ios::binary);  // closes fd
+            std::istream file(&buffer);
             types = ParseChordTypes(file);  // read as it goes: the refused rest is never held
+        } else if (IsNotRegularFile(kind) && i + 1 < folders.size()) {
+            std::cerr << " (not a regular file, not read) ..." << std::endl;
         } else if (i + 1 < folders.size()) {
             std::cerr << " (not found yet) ..." << std::endl;
         } else {

@@ -1,6 +1,8 @@
 // Choice of decoder, channel remixing and the sample-rate converter.
 #include "decoder.h"
 
+#include "regularfile.h"
+
 #include <QFile>
 
 #include <samplerate.h>
@@ -13,8 +15,11 @@ namespace lvaudio {
 std::unique_ptr<Decoder> OpenAnyDecoder(const QString& path, const OpenOptions& options, bool forPlayer,
                                         int* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file: a FIFO or device (the open dialog previews the
+    // file under the cursor) would hold the caller until another program
+    // opens its other end.
+    QFile file;
+    if (!OpenRegularFile(file, path)) {
         *error = ErrFileOpen;
         return nullptr;
     }

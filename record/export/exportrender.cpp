@@ -184,11 +184,11 @@ ExportRenderResult RenderExport(const QString& source, const QString& target, co
     lvaudio::Free(stream);
 
     if (!writer.close() && result == ExportRenderResult::Ok) result = ExportRenderResult::WriteFailed;
-    if (result == ExportRenderResult::Ok
-        && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
-        result = ExportRenderResult::TargetFailed;
+    // Whatever else the file takes (the song's tags) goes into it before it
+    // takes the target's place: the target is never changed in place.
+    if (result == ExportRenderResult::Ok && host) host->finishExportFile(temporary);
+    if (result == ExportRenderResult::Ok && !held.commit(target)) result = ExportRenderResult::TargetFailed;
     if (result != ExportRenderResult::Ok) held.remove();
-    else held.release();
     LV_DEBUG("Done");
     return result;
 }

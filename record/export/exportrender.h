@@ -26,6 +26,10 @@ public:
     virtual void removeExportEffects(lvaudio::Handle stream) = 0;
     // The share of the work done (0..1); false asks the render to stop.
     virtual bool exportProgress(double done) = 0;
+    // The complete file, still under its temporary name: what else belongs
+    // in it (the song's tags) is written into it here, before it takes the
+    // target's place.
+    virtual void finishExportFile(const QString& path) { Q_UNUSED(path); }
 };
 
 struct ExportRenderSettings {

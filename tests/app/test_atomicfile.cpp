@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <memory>
 #include <vector>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "atomicfile.h"
 #include "heldtemporary.h"
@@ -211,25 +215,61 @@ TEST(AtomicFile, ReasonsNameTheCauseAndTheFolder)
 // What the real disk does: run in a namespace of its own with a tmpfs of
 // 64 KiB on the folder, by RealFullDiskKeepsTheOldFile.
 // Temporary files beside a save: what a killed writer left (nobody holds it)
-// goes with the next save into the folder; one that a running program still
-// writes (it holds its lock), and every file of another naming, stay.
+// goes with the next save into the folder, whatever suffix it carries; one
+// that a running program still writes (it holds its lock), every file of
+// another naming (a user's ".lvexport-master.wav") and a FIFO named like a
+// temporary (never even opened: a program waiting at its other end is not
+// woken) stay.
 TEST(AtomicFile, ASaveRemovesOnlyTheLeftoversNobodyHolds)
 {
     const QString dir = lvtest::MakeTempDir("leftovers");
     const QString path = dir + "/Song.lvp";
     std::vector<lvtest::LeftoverRow> rows = {
-        {".lvsave-0badf00d.tmp", false, false}, {".lvsave-1234abcd.tmp", true, true},
-        {".lvexport-Ab12Cd.wav", false, false}, {".lvexport-Zz99Yy.wav", true, true},
-        {".lvpart-deadbeef.mp3", false, false}, {".lvrip-q1W2e3.m4a", false, false},
-        {".lvsave-notes.txt", false, true},      {"notes.lvsave-0badf00d.tmp", false, true},
-        {".lvsaved-0badf00d.tmp", false, true},  {"x.tmp", false, true},
-        {".lvsave-0badf00d0.tmp", false, true},
+        {".lvsave-0badf00d.tmp", false, false},     {".lvsave-1234abcd.tmp", true, true},
+        {".lvexport-ab12cd34.wav", false, false},   {".lvexport-99aa99bb.wav", true, true},
+        {".lvpart-deadbeef.mp3", false, false},     {".lvrip-0a1b2c3d.m4a", false, false},
+        {".lvpart-0badf00d.backup", false, false},  {".lvpart-1badf00d.mp3~", false, false},
+        {".lvsave-2badf00d", false, false},         {".lvpart-3badf00d.AIF", false, false},
+        {".lvsave-notes.txt", false, true},          {"notes.lvsave-0badf00d.tmp", false, true},
+        {".lvsaved-0badf00d.tmp", false, true},      {"x.tmp", false, true},
+        {".lvsave-0badf00d0.tmp", false, true},      {".lvexport-master.wav", false, true},
+        {".lvexport-Ab12Cd.wav", false, true},       {".lvrip-q1W2e3.m4a", false, true},
+        {".lvpart-0BADF00D.mp3", false, true},       {".lvpart-4badf00d.mp3.bak", false, true},
+        {".lvpart-5badf00d.", false, true},          {".lvpart-6badf00d.a-very-long-suffix", false, true},
     };
+    // What the program itself leaves when killed while it holds a second
+    // name of a file whose suffix is unusual: swept like the others.
+    put(dir + "/take.mp3~", "a take");
+    QString second;
+    {
+        HeldTemporary kept;
+        ASSERT_TRUE(kept.link(dir + "/take.mp3~", ".lvpart-"));
+        second = kept.path();
+    }  // the lock goes with the process; the name stays
+    EXPECT_TRUE(QFileInfo(second).fileName().endsWith(".mp3~")) << second.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(second));
     const auto holders = lvtest::PlaceLeftovers(dir, rows);
     for (const auto& holder : holders) ASSERT_TRUE(holder->holding());
+    // A FIFO named like a temporary, watched for opens.
+    const QString fifo = dir + "/.lvsave-feedf00d.tmp";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir).constData(), IN_OPEN), 0);
+
     ASSERT_TRUE(WriteFileAtomically(path, "version 5.0\n"));
     EXPECT_EQ(lvtest::MisplacedLeftovers(dir, rows).join(", ").toStdString(), "");
     EXPECT_EQ(bytesOf(dir + "/.lvsave-1234abcd.tmp"), QByteArray("left")) << "held: untouched";
+    EXPECT_FALSE(QFileInfo::exists(second)) << "a suffix of its own is still this program's name";
+    EXPECT_EQ(bytesOf(dir + "/take.mp3~"), QByteArray("a take"));
+    EXPECT_TRUE(QFileInfo(fifo).exists());
+    QStringList opened;
+    alignas(inotify_event) char events[8192];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+        for (char* p = events; p < events + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            opened << QString::fromUtf8(reinterpret_cast<inotify_event*>(p)->name);
+    close(watch);
+    EXPECT_FALSE(opened.contains(".lvsave-feedf00d.tmp")) << "the FIFO was opened";
 
     // The writer of a save holds its own temporary file until it is in place.
     {
@@ -252,6 +292,37 @@ TEST(AtomicFile, ASaveRemovesOnlyTheLeftoversNobodyHolds)
     for (auto& row : rows) row.stays = row.stays && !row.held;
     ASSERT_TRUE(WriteFileAtomically(path, "version 5.0\n"));
     EXPECT_EQ(lvtest::MisplacedLeftovers(dir, rows).join(", ").toStdString(), "");
+}
+
+// A second name whose file cannot be opened (no descriptor left) is not
+// left behind unheld: the claim fails and the folder is as it was.
+TEST(HeldTemporary, ASecondNameThatCannotBeOpenedIsRemoved)
+{
+    const QString dir = lvtest::MakeTempDir("second name");
+    put(dir + "/song.wav", "the song");
+    HeldTemporary kept;
+    QRandomGenerator::global()->generate();  // the names' source is ready before descriptors run out
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    // The lowest free descriptor becomes the limit: link() needs none, open() one.
+    const int lowest = dup(0);
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    struct rlimit tight = before;
+    tight.rlim_cur = rlim_t(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const bool linked = kept.link(dir + "/song.wav", ".lvpart-");
+    const int error = errno;
+    setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_FALSE(linked);
+    EXPECT_EQ(error, EMFILE);
+    EXPECT_EQ(entries(dir), QStringList({"song.wav"}));
+    EXPECT_EQ(QFileInfo(dir + "/song.wav").size(), 8);
+    // With descriptors to spare the same second name is made and held.
+    ASSERT_TRUE(kept.link(dir + "/song.wav", ".lvpart-"));
+    EXPECT_FALSE(lvtest::LockIsFree(kept.path()));
+    kept.remove();
+    EXPECT_EQ(entries(dir), QStringList({"song.wav"}));
 }
 
 // Two writers that chose one free name (two windows saving a copy of songs

@@ -12,6 +12,7 @@
 #include <QTextCodec>
 
 #include <functional>
+#include <sys/stat.h>
 
 #include "profile.h"
 #include "testsupport.h"
@@ -106,6 +107,19 @@ TEST(HostileStart, AnUnreadableConfigurationIsKeptAsideAndDefaultsTakeItsPlace)
         EXPECT_FALSE(Messages(second).contains(kUnreadableNotice)) << "said once";
         EXPECT_EQ(BrokenCopies(profile).size(), 1);
     }
+    // A named pipe in its place is not waited on (a start that waits fails
+    // by the time limit): it is put aside the same way.
+    FreshProfile profile;
+    QDir().mkpath(profile.data);
+    ASSERT_EQ(mkfifo(QFile::encodeName(profile.data + "/Lorvane5.ini").constData(), 0600), 0);
+    const lvtest::ProcessResult run = Start(profile);
+    ASSERT_FALSE(run.crashed) << "killed by the time limit while it waited";
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Messages(run).count(kUnreadableNotice), 1) << run.err.toStdString();
+    const QStringList aside = QDir(profile.data).entryList({"Lorvane5.ini.broken-*"}, QDir::System);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_FALSE(QFileInfo(profile.data + "/" + aside[0]).isFile()) << "the pipe itself, kept";
+    EXPECT_TRUE(QFileInfo(profile.data + "/Lorvane5.ini").isFile());
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // profiles, chord notes, and "chord.dict" files found along VAMP_PATH.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "chorddictionary.h"
 #include "testsupport.h"
 
@@ -109,8 +111,13 @@ TEST(ChordDictionary, FileAlongVampPathWithCommentsAndBadLines)
               "nan = nan,0,0,0,0,0,0,0,0,0,0,0, 1,0,0,1,0,0,0,1,0,0,0,0\n"
               "inf = INFINITY,0,0,0,0,0,0,0,0,0,0,0, 1,0,0,1,0,0,0,1,0,0,0,0\n"
               "   \n");
-    VampPath path(missing + ":" + folder);
+    // A named pipe of the name on the way is passed over, never waited on.
+    const QString pipe = lvtest::MakeTempDir("dict-pipe");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe + "/chord.dict").constData(), 0600), 0);
+    VampPath path(missing + ":" + pipe + ":" + folder);
+    lvtest::PipeWatchdog watchdog({pipe + "/chord.dict"}, 120);
     const ChordDictionary d = LoadChordDictionary(0.1f, 0);
+    EXPECT_FALSE(watchdog.stop()) << "the pipe was waited on";
     ASSERT_EQ(d.size(), 25);
     EXPECT_EQ(d.names[0], "Am");
     EXPECT_EQ(d.names[12 + 3], "C");

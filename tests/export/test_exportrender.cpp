@@ -262,9 +262,9 @@ TEST_F(ExportRender, AnExportRemovesOnlyTheLeftoversNobodyHolds)
     const QString folder = *dir + "/leftovers";
     QDir().mkpath(folder);
     const std::vector<lvtest::LeftoverRow> rows = {
-        {".lvexport-a1B2c3.wav", false, false}, {".lvexport-d4E5f6.wav", true, true},
-        {".lvsave-0badf00d.tmp", false, false}, {".lvexport-notes.txt", false, true},
-        {"export-a1B2c3.wav", false, true},
+        {".lvexport-a1b2c3d4.wav", false, false}, {".lvexport-d4e5f6a7.wav", true, true},
+        {".lvsave-0badf00d.tmp", false, false},   {".lvexport-notes.txt", false, true},
+        {"export-a1B2c3.wav", false, true},       {".lvexport-master.wav", false, true},
     };
     auto holders = lvtest::PlaceLeftovers(folder, rows);
     for (const auto& holder : holders) ASSERT_TRUE(holder->holding());
@@ -273,7 +273,8 @@ TEST_F(ExportRender, AnExportRemovesOnlyTheLeftoversNobodyHolds)
     QStringList writing;
     host.midway = [&] {
         for (const QString& name : QDir(folder).entryList({".lvexport-*"}, QDir::Files | QDir::Hidden))
-            if (name != ".lvexport-d4E5f6.wav" && name != ".lvexport-notes.txt") writing << name;
+            if (name != ".lvexport-d4e5f6a7.wav" && name != ".lvexport-notes.txt" && name != ".lvexport-master.wav")
+                writing << name;
         ASSERT_EQ(writing.size(), 1) << writing.join(", ").toStdString();
         EXPECT_FALSE(lvtest::LockIsFree(folder + "/" + writing[0])) << "the render's own, held while written";
     };
@@ -288,8 +289,9 @@ TEST_F(ExportRender, AnExportRemovesOnlyTheLeftoversNobodyHolds)
     // Once nobody holds it, the next export removes it too.
     holders.clear();
     ASSERT_EQ(RenderExport(*song, folder + "/out.wav", plan, ExportRenderSettings(), nullptr), ExportRenderResult::Ok);
-    EXPECT_FALSE(QFileInfo::exists(folder + "/.lvexport-d4E5f6.wav"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/.lvexport-d4e5f6a7.wav"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/.lvexport-notes.txt"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/.lvexport-master.wav"));
 }
 
 // A loud song mastered to full scale, exported slower or louder, comes out

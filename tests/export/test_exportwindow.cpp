@@ -1,7 +1,8 @@
 // Export through the real main window: every format ffprobe can read back
 // with its codec, bitrate, length and title; all loops one file each through
 // the name and bitrate dialogs; the duplicate count of the name dialog; a
-// failing converter leaves nothing behind.
+// failing converter leaves nothing behind; an export killed at any moment
+// leaves the previous export or the new one, whole.
 #include "../mainwindow/windowfixture.h"
 
 #include <QApplication>
@@ -13,8 +14,18 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../mainwindow/commanddriver.h"
 #include "generalfuncs.h"
@@ -254,6 +265,137 @@ TEST_F(ExportWindow, AnExportRemovesOnlyTheLeftoversNobodyHolds)
     EXPECT_TRUE(QFile::exists(otherProgram));
     QStringList left = QDir(dir).entryList({".lvpart-*"}, QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList({".lvpart-1234abcd.mp3", ".lvpart-notes"}));
+}
+
+// Run by AnExportKilledAtAnyMomentLeavesAWholeFile in a process of its own:
+// one MP3 export to the target it is given, its converter started through
+// the parent's gate.
+TEST_F(ExportWindow, KilledExportChild)
+{
+    const QString target = qEnvironmentVariable("LV_KILLED_EXPORT_TARGET");
+    if (target.isEmpty()) GTEST_SKIP() << "run by AnExportKilledAtAnyMomentLeavesAWholeFile";
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);  // strace attaches to this process
+    SetFFmpegProgram(qEnvironmentVariable("LV_KILLED_EXPORT_FFMPEG"));
+    window().hostSongTags().title = "The New Export";
+    window().exportBitrate = 128;
+    EXPECT_TRUE(window().exportAudioFile(target, -1));
+}
+
+namespace {
+
+// A FIFO's line, written by another process; empty after `ms` without one.
+QByteArray lineFrom(int fd, int ms)
+{
+    QByteArray line;
+    QElapsedTimer clock;
+    clock.start();
+    while (!line.endsWith('\n') && clock.elapsed() < ms) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, int(ms - clock.elapsed())) <= 0) break;
+        char c[256];
+        const ssize_t n = read(fd, c, sizeof c);
+        if (n <= 0) break;
+        line.append(c, int(n));
+    }
+    return line.trimmed();
+}
+
+}  // namespace
+
+// An MP3 export killed at a chosen moment (strace stops the exporting
+// program at one system call: a write of the tags into the converted file,
+// the rename that puts it in place, a write into the target itself) leaves
+// the previous export whole, or the new one whole: never a file that is
+// neither. The converter waits at a gate until strace is attached.
+TEST_F(ExportWindow, AnExportKilledAtAnyMomentLeavesAWholeFile)
+{
+    const QString strace = QStandardPaths::findExecutable("strace");
+    ASSERT_FALSE(strace.isEmpty()) << "strace is not installed (tools/packages.sh)";
+    const QString dir = lvtest::MakeTempDir("killed exports");
+    const QString target = dir + "/song.mp3";
+    window().exportBitrate = 128;
+    ASSERT_TRUE(window().exportAudioFile(target, -1));  // the previous export
+    const QString gates = lvtest::MakeTempDir("gates");
+    const QString told = gates + "/told", go = gates + "/go", script = gates + "/ffmpeg";
+    ASSERT_EQ(mkfifo(QFile::encodeName(told).constData(), 0600), 0);
+    ASSERT_EQ(mkfifo(QFile::encodeName(go).constData(), 0600), 0);
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Only the conversion waits (not the length probe before it).
+        f.write(QString("#!/bin/sh\nfor a; do last=\"$a\"; done\ncase \"$last\" in */.lvpart-*)\n"
+                        "printf '%s\\n' \"$last\" > \"%1\"; read go < \"%2\";;\nesac\nexec \"%3\" \"$@\"\n")
+                    .arg(told, go, FFmpegProgram())
+                    .toUtf8());
+    }
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const struct {
+        const char* moment;
+        bool inTemporary;  // else the target's own name is traced
+        const char* calls;
+        int when;          // the call's number (counting only those on the name)
+        bool killed;
+    } rows[] = {
+        {"the first write of the tags", true, "write", 1, true},
+        {"a write half-way through the tags", true, "write", 8, true},
+        {"the rename into place", false, "rename,renameat,renameat2", 1, true},
+        {"the 20th write into the target", false, "write", 20, false},  // it is never written in place
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.moment);
+        const QByteArray before = lvtest::ReadFileBytes(target);
+        ASSERT_FALSE(before.isEmpty());
+        const int toldFd = open(QFile::encodeName(told).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int goFd = open(QFile::encodeName(go).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(toldFd, 0);
+        ASSERT_GE(goFd, 0);
+        const auto closeGates = qScopeGuard([&] {
+            close(toldFd);
+            close(goFd);
+        });
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LV_TEST_HOME", lvtest::MakeTempDir("killed child"));
+        env.insert("LV_KILLED_EXPORT_TARGET", target);
+        env.insert("LV_KILLED_EXPORT_FFMPEG", script);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);  // never held up by a full pipe
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ExportWindow.KilledExportChild"});
+        ASSERT_TRUE(child.waitForStarted(20000));
+        const QByteArray partial = lineFrom(toldFd, 180000);
+        ASSERT_FALSE(partial.isEmpty()) << "the converter was not started";
+        QProcess killer;
+        killer.setProcessChannelMode(QProcess::MergedChannels);
+        killer.start(strace, {"-p", QString::number(child.processId()), "-o", "/dev/null", "-P",
+                              row.inTemporary ? QString::fromUtf8(partial) : target, "-e",
+                              QString("trace=") + row.calls, "-e",
+                              QString("inject=%1:signal=KILL:when=%2").arg(row.calls).arg(row.when)});
+        ASSERT_TRUE(killer.waitForStarted(20000));
+        QByteArray said;
+        while (!said.contains("attached") && killer.waitForReadyRead(60000)) said += killer.readAll();
+        ASSERT_TRUE(said.contains("attached")) << said.toStdString();
+        ASSERT_EQ(write(goFd, "go\n", 3), 3);
+        ASSERT_TRUE(child.waitForFinished(180000));
+        killer.waitForFinished(20000);
+        const bool killed = child.exitStatus() == QProcess::CrashExit;
+        EXPECT_EQ(killed, row.killed);
+        const QByteArray after = lvtest::ReadFileBytes(target);
+        if (killed) {
+            EXPECT_EQ(after, before) << "the previous export, whole";
+            EXPECT_TRUE(QFileInfo::exists(QString::fromUtf8(partial))) << "what the killed export left";
+        } else {
+            EXPECT_NE(after, before);
+            const Probe p = probe(target);
+            EXPECT_EQ(p.codec, QString("mp3"));
+            EXPECT_NEAR(p.duration, 6.25, 0.05);
+            EXPECT_EQ(p.title, QString("The New Export"));
+        }
+        // Whichever it is, it decodes from its first frame to its last without an error.
+        EXPECT_TRUE(lvtest::Run("ffmpeg", {"-nostdin", "-v", "error", "-i", target, "-f", "null", "-"}).err.isEmpty());
+    }
+    // What the killed exports left beside the target went with the next export.
+    ASSERT_TRUE(window().exportAudioFile(target, -1));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"song.mp3"}));
 }
 
 // A name longer than the file system takes is named as the cause, and

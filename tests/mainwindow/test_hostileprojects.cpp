@@ -2,14 +2,20 @@
 // a tab or a line break saved and reopened (also through a portable file),
 // channel volumes of +120 dB in a project, a portable file and a stored
 // preset, a companion text block whose lines look like settings, undone,
-// numbers far out of range in every field, and 100,000 markers.
+// numbers far out of range in every field, 100,000 markers, named pipes
+// where files are named, and version lines of newer programs.
 #include "windowfixture.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cstdio>
+#include <sys/stat.h>
+
+#include "commanddriver.h"
 
 #include "eqdlg.h"
 #include "eqeffects.h"
@@ -336,5 +342,130 @@ TEST_F(HostileProjects, AHundredThousandMarkersOpenWithoutFreezingTheWindow)
     // Saved again, every marker is in the file.
     ASSERT_TRUE(w.saveProject(false));
     EXPECT_EQ(fileText(saved).count("\nmarker "), kMarkers);
+    w.onMenu_closeFile();
+}
+
+// Named pipes where a person names a file: a project, a portable project
+// and a song chosen in the open dialog (Ctrl+O), a project name chosen for
+// Save As (Ctrl+Shift+S), and the project file turned into a pipe before
+// Ctrl+S. Nothing waits on a pipe: a message says what the name is, and
+// the window goes on working.
+TEST_F(HostileProjects, NamedPipesAreNeverWaitedOn)
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    const QString mine = projects + "/Mine.lvp";
+    ASSERT_TRUE(saveAs(mine));
+    const QString pipes = lvtest::MakeTempDir("pipes");
+    QStringList made;
+    for (const char* name : {"pipe.lvp", "pipe.plj", "pipe.wav", "chosen.lvp"}) {
+        made << pipes + "/" + name;
+        ASSERT_EQ(mkfifo(QFile::encodeName(made.last()).constData(), 0600), 0);
+    }
+    enum Road { OpenDialog, SaveAs, Save };
+    const struct {
+        const char* what;
+        Road road;
+        QString path;
+        const char* title;
+    } rows[] = {
+        {"a project opened", OpenDialog, pipes + "/pipe.lvp", "Can't Open Project File"},
+        {"a portable project opened", OpenDialog, pipes + "/pipe.plj", "Lorvane 5"},
+        {"a song opened", OpenDialog, pipes + "/pipe.wav", "Lorvane 5"},
+        {"the name chosen for Save As", SaveAs, pipes + "/chosen.lvp", "Could Not Save Project"},
+        {"the project file at Ctrl+S", Save, mine, "Could Not Save Project"},
+    };
+    lvtest::PipeWatchdog watchdog(made + QStringList{mine}, 120);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.road == Save) {
+            ASSERT_TRUE(QFile::remove(mine));
+            ASSERT_EQ(mkfifo(QFile::encodeName(mine).constData(), 0600), 0);
+        }
+        w.newValueInQML("tempo", "value", 90.0);  // a change to save
+        lvwin::CommandDriver driver(projects);
+        driver.onDialog = [&](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            if (files) lvwin::CommandDriver::chooseFile(files, row.path);
+            return files != nullptr;
+        };
+        SetProjectSaveDialogAnswer([&](const QString&) { return row.path; });
+        if (row.road == OpenDialog) lvwin::typeKey(Qt::Key_O, Qt::ControlModifier);
+        else lvwin::typeKey(Qt::Key_S, row.road == SaveAs ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        SetProjectSaveDialogAnswer({});
+        // The question about the unsaved change (answered No), then the message.
+        ASSERT_FALSE(driver.messages.isEmpty());
+        const QString told = driver.messages.last();
+        EXPECT_TRUE(told.startsWith(QString(row.title) + "|")) << told.toStdString();
+        EXPECT_TRUE(told.contains(row.path)) << told.toStdString();
+        EXPECT_TRUE(told.contains("named pipe (FIFO), not a regular file")) << told.toStdString();
+        EXPECT_TRUE(QFileInfo(row.path).exists() && !QFileInfo(row.path).isFile()) << "the pipe stays a pipe";
+        // The window answers: it is enabled, and still on its song and project.
+        EXPECT_TRUE(w.isEnabled());
+        EXPECT_TRUE(w.getEngine()->IsOpen());
+        EXPECT_EQ(w.getProjectPath(), mine);
+    }
+    EXPECT_FALSE(watchdog.stop()) << "the window waited on a pipe";
+    // A regular file is saved as ever.
+    ASSERT_TRUE(QFile::remove(mine));
+    ASSERT_TRUE(saveAs(projects + "/Again.lvp"));
+    EXPECT_TRUE(fileText(projects + "/Again.lvp").startsWith("version " + ProjectTextVersion() + "\n"));
+    w.onMenu_closeFile();
+}
+
+// A project that a newer version wrote, however its version line is
+// written (its first line counts; numbers compare one by one; a number too
+// large to read is newer), is not overwritten by Ctrl+S without the
+// question; one of this version or older is saved without it.
+TEST_F(HostileProjects, NewerVersionsAreAskedAboutBeforeASave)
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    const QString ours = projects + "/Ours.lvp";
+    ASSERT_TRUE(saveAs(ours));
+    const QString text = fileText(ours);
+    ASSERT_TRUE(text.startsWith("version 5.0\n"));
+    const QString digits(10000, '7');
+    const struct {
+        const char* name;
+        QString first;  // in place of the first line
+        QString added;  // at the end
+        bool asked;
+        const char* shown;
+    } rows[] = {
+        {"5.0.1", "version 5.0.1", "", true, "5.0.1"},
+        {"6.0 then 5.0", "version 6.0", "version 5.0\n", true, "6.0"},
+        {"10,000 digits", "version " + digits, "", true, "7777777777777777"},
+        {"1e309", "version 1e309", "", true, "1e309"},
+        {"5.0", "version 5.0", "", false, ""},
+        {"4.9", "version 4.9", "", false, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = projects + "/" + row.name + ".lvp";
+        const QString written = row.first + text.mid(text.indexOf('\n')) + row.added;
+        writeText(path, written);
+        ASSERT_TRUE(w.openFileByType(path));
+        ASSERT_TRUE(lvwin::waitForAnalyses());
+        w.newValueInQML("tempo", "value", 85.0);
+        lvwin::CommandDriver driver(projects);
+        driver.messageAnswer = [](const MessageRequest& r) {
+            return int(r.buttons & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::Ok);
+        };
+        lvwin::typeKey(Qt::Key_S, Qt::ControlModifier);
+        QStringList questions = driver.messages.filter(QRegularExpression("^Project of a Newer Version\\|"));
+        if (row.asked) {
+            ASSERT_EQ(questions.size(), 1) << driver.messages.join('\n').toStdString();
+            EXPECT_TRUE(questions[0].contains(QString("(project version %1").arg(row.shown))) << questions[0].toStdString();
+            EXPECT_EQ(fileText(path), written) << "the newer file stays as it was";
+            EXPECT_FALSE(w.isProjectClean());
+        } else {
+            EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();
+            EXPECT_TRUE(w.isProjectClean());
+            EXPECT_TRUE(fileText(path).startsWith("version 5.0\n"));
+        }
+    }
     w.onMenu_closeFile();
 }

@@ -55,18 +55,20 @@ TEST(StartFolders, OptionsDialogOpensAtTheTempFolderItCouldNotUse)
 
 // The program started on a HOME whose folders hold what a killed save,
 // export and rip left, a temporary file that another running program still
-// writes (it holds the file's lock), and files of other programs: only the
-// leftovers nobody holds are gone once it has started.
+// writes (it holds the file's lock), and files of other programs and of the
+// user (some named much like a temporary): only the leftovers nobody holds
+// are gone once it has started.
 TEST(StartFolders, LeftoversNobodyHoldsGoAtStart)
 {
     const QString home = lvtest::MakeTempDir("start home");
     const QString documents = home + "/Documents/Lorvane 5";
     const std::vector<lvtest::LeftoverRow> rows = {
-        {"project/.lvsave-0badf00d.tmp", false, false}, {"project/.lvsave-1234abcd.tmp", true, true},
-        {"export/.lvexport-a1B2c3.wav", false, false},  {"export/.lvpart-deadbeef.m4a", false, false},
-        {"recording/.lvrip-q1W2e3.mp3", false, false},  {"temp/.lvsave-00c0ffee.tmp", false, false},
-        {"project/.lvsave-notes", false, true},         {"project/Song-Copy000001.wav", false, true},
-        {"export/take.tmp", false, true},
+        {"project/.lvsave-0badf00d.tmp", false, false},  {"project/.lvsave-1234abcd.tmp", true, true},
+        {"export/.lvexport-a1b2c3d4.wav", false, false}, {"export/.lvpart-deadbeef.m4a", false, false},
+        {"recording/.lvrip-0e1d2c3b.mp3", false, false}, {"temp/.lvsave-00c0ffee.tmp", false, false},
+        {"audio/.lvpart-5eed5eed.backup", false, false}, {"project/.lvsave-notes", false, true},
+        {"project/Song-Copy000001.wav", false, true},    {"export/take.tmp", false, true},
+        {"export/.lvexport-master.wav", false, true},    {"recording/.lvrip-q1W2e3.mp3", false, true},
     };
     const auto holders = lvtest::PlaceLeftovers(documents, rows);
     for (const auto& holder : holders) ASSERT_TRUE(holder->holding());

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include "configuration.h"
 #include "json.h"
 #include "playlistdrop.h"
@@ -130,6 +132,22 @@ TEST_F(PlaylistHandlerTest, UnreadablePlaylistFilesAreNamedAndEarlierEntriesKept
     messages.clear();
     handler->addFiles({broken}, true);
     EXPECT_TRUE(messages.requests().empty()) << "quiet additions show nothing";
+
+    // Named pipes of every playlist kind are named as such, and never waited on.
+    QStringList pipes;
+    for (const char* name : {"pipe.lpl", "pipe.wpl", "pipe.xml", "pipe.itl", "pipe.m3u"}) {
+        pipes << dir + "/" + name;
+        ASSERT_EQ(mkfifo(QFile::encodeName(pipes.last()).constData(), 0600), 0);
+    }
+    messages.clear();
+    lvtest::PipeWatchdog watchdog(pipes, 120);
+    handler->addFiles(pipes + QStringList{b}, false);
+    EXPECT_FALSE(watchdog.stop()) << "a pipe was waited on";
+    EXPECT_EQ(handler->entries(), (QStringList{a, b}));
+    ASSERT_EQ(messages.requests().size(), 1u);
+    const QString told = messages.requests()[0].text;
+    for (const QString& pipe : pipes)
+        EXPECT_TRUE(told.contains(pipe + " (it is a named pipe (FIFO), not a regular file)")) << told.toStdString();
 }
 
 // Every kind of list that names a file that is not there between two that

@@ -327,6 +327,59 @@ TEST(ProjectReader, GeometryIsTakenOnlyAboveVersionFive)
     EXPECT_EQ(g51.state.geometry, QRect(10, 20, 800, 600));
 }
 
+// The project's own version is its first version line's, compared with
+// this program's number by number; a number too large to read is newer. A
+// newer file is read by the current rules (loops on with "1"), and its
+// window geometry applies.
+TEST(ProjectReader, VersionsCompareNumberByNumber)
+{
+    const QString digits(10000, '9');
+    const struct {
+        const char* name;
+        QString lines;
+        bool newer;
+        QString shown;  // the version as the file names it
+    } rows[] = {
+        {"5.0.1", "version 5.0.1\n", true, "5.0.1"},
+        {"6.0 then 5.0", "version 6.0\nmaster_pitch 100\nversion 5.0\n", true, "6.0"},
+        {"5.0 then 6.0", "version 5.0\nmaster_pitch 100\nversion 6.0\n", false, "5.0"},
+        {"10,000 digits", "version " + digits + "\n", true, digits},
+        {"1e309", "version 1e309\n", true, "1e309"},
+        {"5.10", "version 5.10\n", true, "5.10"},
+        {"10.0", "version 10.0\n", true, "10.0"},
+        {"5.0", "version 5.0\n", false, "5.0"},
+        {"5", "version 5\n", false, "5"},
+        {"5.0.0", "version 5.0.0\n", false, "5.0.0"},
+        {"05.00", "version 05.00\n", false, "05.00"},
+        {"4.9", "version 4.9\n", false, "4.9"},
+        {"4.99.9", "version 4.99.9\n", false, "4.99.9"},
+        {"1e2", "version 1e2\n", true, "1e2"},
+        {"no number", "version beta\n", false, "beta"},
+        {"no version line", "master_pitch 100\n", false, ""},
+    };
+    const QByteArray rest = "master_loopbypass 1\nGUIWidth 800\nGUIHeight 600\nXPos 10\nYPos 20\n";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProjectReading read = readFile("v.lvp", row.lines.toUtf8() + rest);
+        EXPECT_EQ(read.newerVersion, row.newer);
+        EXPECT_EQ(read.versionText, row.shown);
+        EXPECT_EQ(CompareProjectVersions(row.shown, ProjectTextVersion()) > 0, row.newer);
+        EXPECT_TRUE(std::isfinite(read.version));
+        const bool current = !row.shown.isEmpty() && CompareProjectVersions(row.shown, "5.0") >= 0;
+        EXPECT_EQ(read.state.loopsOn, current) << "the rules of the version read";
+        EXPECT_EQ(read.geometryApplies, row.newer);
+    }
+    // What this program writes is its own version, and not newer.
+    const ProjectReading own = ReadProjectText(BuildProjectText(RichSong()), ProjectReadMode::File);
+    EXPECT_EQ(own.versionText, ProjectTextVersion());
+    EXPECT_FALSE(own.newerVersion);
+    EXPECT_TRUE(BuildProjectText(RichSong()).startsWith("version " + ProjectTextVersion() + "\n"));
+    EXPECT_EQ(CompareProjectVersions("5.0.1", "5.0"), 1);
+    EXPECT_EQ(CompareProjectVersions("5.0", "5.0.1"), -1);
+    EXPECT_EQ(CompareProjectVersions("1e309", digits), 1);
+    EXPECT_EQ(CompareProjectVersions(digits, digits), 0);
+}
+
 // Dropped, doubled and truncated fields, random bytes and a 1 MB line: the
 // reader never crashes and never reads past a line (the sanitizer stage runs
 // this too).

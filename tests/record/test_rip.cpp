@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -278,6 +279,47 @@ TEST_F(Rip, HostileTitlesStayPlainNamesAndExistingFilesAreAsked)
     ASSERT_FALSE(told.requests().empty());
     EXPECT_TRUE(told.requests().back().text.contains(second)) << told.requests().back().text.toStdString();
     EXPECT_TRUE(QDir(dest).entryList({".lv*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A file that another program puts at the target while a track is ripped
+// (no question was asked: there was none) is not written over, and the rip
+// is not lost either, whatever the type: it is kept under the next free name
+// beside it, and the message says both.
+TEST_F(Rip, ATargetThatAppearsMidwayKeepsTheRipBesideIt)
+{
+    const struct {
+        int type;
+        const char* ext;
+        const char* codec;  // as ffprobe names it
+    } rows[] = {{RipWav, ".wav", "pcm_s16le"}, {RipMp3, ".mp3", "mp3"}, {RipAac, ".aac", "aac"}, {RipAif, ".aif", "pcm_s16be"}};
+    Driver driver;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ext);
+        const QString out = lvtest::MakeTempDir("appearing");
+        const QString target = out + "/Track 01 (0-01)" + row.ext, kept = out + "/Track 01 (0-01)-2" + row.ext;
+        // Put there while the track is read, before anything is converted.
+        AtomicFile::setFaultInjector([&](FileWriteStep step, const QString&) {
+            if (step == FileWriteStep::Write && !QFile::exists(target)) writeBytes(target, "theirs");
+            return 0;
+        });
+        lvtest::MessageRecorder told;
+        CLorvaneRipCDTrackDlg dialog(nullptr);
+        dialog.addImageSource(disc.cue);
+        dialog.le_wheretosave->setText(out);
+        dialog.cdFiletypeChanged(row.type);
+        selectRows(dialog, {0});
+        dialog.riptrack();
+        AtomicFile::setFaultInjector({});
+        EXPECT_EQ(readFile(target), QByteArray("theirs"));
+        EXPECT_TRUE(probeLine(kept).startsWith(row.codec)) << probeLine(kept).toStdString();
+        if (row.type == RipWav) EXPECT_EQ(readFile(kept).mid(44), disc.tracks[0]);
+        ASSERT_EQ(told.requests().size(), 1u);
+        const QString text = told.requests().back().text;
+        EXPECT_TRUE(text.contains("appeared") && text.contains(target) && text.contains(kept)) << text.toStdString();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({QFileInfo(kept).fileName(), QFileInfo(target).fileName()}));
+    }
+    EXPECT_TRUE(QDir(GetFolderSetting("Temp")).entryList({"rip-*"}, QDir::Files).isEmpty());
 }
 
 // Damaged CD images made by the test. A CUE sheet libcdio would read for

@@ -1,5 +1,13 @@
 #include "testsupport.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -163,6 +171,46 @@ QStringList MisplacedLeftovers(const QString& folder, const std::vector<Leftover
         if (QFileInfo::exists(folder + "/" + QString::fromUtf8(row.name)) != row.stays)
             wrong << QString::fromUtf8(row.name) + (row.stays ? " is gone" : " is there");
     return wrong;
+}
+
+struct PipeWatchdog::State {
+    QStringList pipes;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::atomic<bool> fired{false};
+};
+
+PipeWatchdog::PipeWatchdog(const QStringList& pipes, int seconds) : state_(std::make_unique<State>())
+{
+    state_->pipes = pipes;
+    State* s = state_.get();
+    s->thread = std::thread([s, seconds] {
+        std::unique_lock<std::mutex> lock(s->mutex);
+        if (s->wake.wait_for(lock, std::chrono::seconds(seconds), [s] { return s->done; })) return;
+        s->fired = true;
+        while (!s->done) {
+            for (const QString& pipe : s->pipes) {
+                const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) ::close(fd);
+            }
+            s->wake.wait_for(lock, std::chrono::milliseconds(200), [s] { return s->done; });
+        }
+    });
+}
+
+PipeWatchdog::~PipeWatchdog() { stop(); }
+
+bool PipeWatchdog::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->done = true;
+    }
+    state_->wake.notify_all();
+    if (state_->thread.joinable()) state_->thread.join();
+    return state_->fired;
 }
 
 }  // namespace lvtest

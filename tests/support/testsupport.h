@@ -101,4 +101,19 @@ QStringList MisplacedLeftovers(const QString& folder, const std::vector<Leftover
 // process of its own, as another program would).
 bool LockIsFree(const QString& path);
 
+// Should the code under test wait on a named pipe after all, this opens the
+// pipes' other ends (again and again once `seconds` have passed, until
+// stopped), so that the test fails instead of hanging.
+class PipeWatchdog {
+public:
+    PipeWatchdog(const QStringList& pipes, int seconds);
+    ~PipeWatchdog();
+    // Ends the watch; true when the pipes had to be opened.
+    bool stop();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 }  // namespace lvtest
