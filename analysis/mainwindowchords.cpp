@@ -77,6 +77,19 @@ void MainWindow::restartChordsOnNewWorkFile()
     if (isChordRecognitionRunning()) startChordRecognition(workFiles.GetWorkFilePath());
 }
 
+void MainWindow::findChordsOnRestoredWorkFile()
+{
+    if (isChordRecognitionRunning()) {
+        startChordRecognition(workFiles.GetWorkFilePath());
+        return;
+    }
+    if (!chordListValid) return;  // no chords were found: nothing to find again
+    stopChordRecognition();
+    if (!chordDetectionOn) return;
+    startChordRecognition(workFiles.GetWorkFilePath());
+    changeStatusText("Starting chords detection...  ", true, true);
+}
+
 void MainWindow::on_chordRecognizerFinished(quint64 serial)
 {
     LV_DEBUG("MainWindow::on_chordRecognizerFinished");
