@@ -718,7 +718,8 @@ PositionWindow whilePlaying(bool playing, const std::function<void()>& act)
 // was on, as one made while paused does: moved by what the edit inserted or
 // removed before it. Playback pauses for the edit and Play goes on from
 // there; the undo and the redo move the position back and forth with the
-// music, playing or not.
+// music, playing or not. A change without audio (a marker) keeps playing, and
+// its undo and redo leave the position where it plays.
 TEST_F(SongEditsTest, TheEditsKeepThePlayPositionPlayingOrNot)
 {
     MainWindow& w = window();
@@ -729,8 +730,18 @@ TEST_F(SongEditsTest, TheEditsKeepThePlayPositionPlayingOrNot)
         std::function<void()> prepare;  // before the edit, the song paused
         std::function<void()> edit;     // keys, with their dialog's answer
         double moved;                   // seconds the music after the edit's place moved
+        bool audio = true;              // a change of the audio (it pauses playback)
     };
     const std::vector<Row> rows = {
+        // A change without audio: undo and redo leave the position where it plays.
+        {"a marker",
+         {},
+         [] {
+             const int markers = window().getChart()->GetMarkerCount();
+             lvwin::typeKey(Qt::Key_M);
+             ASSERT_TRUE(lvwin::waitFor([&] { return window().getChart()->GetMarkerCount() == markers + 1; }));
+         },
+         0, false},
         {"insert 5 s of silence at the position", {},
          [] {
              answerInsertSilence("5", "rbCurPos");
@@ -780,8 +791,9 @@ TEST_F(SongEditsTest, TheEditsKeepThePlayPositionPlayingOrNot)
             // The place after the command: paused there, shown in the panel.
             const auto expectAt = [&](const PositionWindow& at, double moved, const char* when) {
                 SCOPED_TRACE(when);
-                EXPECT_FALSE(w.getEngine()->IsActive());
-                EXPECT_EQ(lvwin::panelParam("play").toInt(), 1) << "the panel offers Play";
+                const bool plays = playing && !r.audio;
+                EXPECT_EQ(w.getEngine()->IsActive(), plays);
+                EXPECT_EQ(lvwin::panelParam("play").toInt(), plays ? 0 : 1) << "the panel offers Play or Pause";
                 const double p = w.playPositionSeconds();
                 EXPECT_GE(p, at.low + moved - 0.01);
                 EXPECT_LE(p, at.high + moved + 0.01);
