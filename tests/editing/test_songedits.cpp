@@ -693,6 +693,11 @@ PositionWindow whilePlaying(bool playing, const std::function<void()>& act)
             lvwin::typeKey(Qt::Key_Space);
             EXPECT_TRUE(lvwin::waitFor([&] { return w.getEngine()->IsPaused(); }));
         }
+        // A step on (Right), so that the position is not where the last
+        // change was made.
+        const double before = w.playPositionSeconds();
+        lvwin::typeKey(Qt::Key_Right);
+        EXPECT_TRUE(lvwin::waitFor([&] { return w.playPositionSeconds() > before + 0.05; }));
         const double p = w.playPositionSeconds();
         act();
         return {p, p};
