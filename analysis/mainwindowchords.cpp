@@ -72,14 +72,16 @@ void MainWindow::startChordRecognition(const QString& wavPath)
     chordWorker->startRecognition(wavPath, chordSongSerial);
 }
 
+// A run that has not delivered yet (its thread may have ended with the result
+// still on its way) is for the file it was started on.
 void MainWindow::restartChordsOnNewWorkFile()
 {
-    if (isChordRecognitionRunning()) startChordRecognition(workFiles.GetWorkFilePath());
+    if (chordWorker && chordRunOpen) startChordRecognition(workFiles.GetWorkFilePath());
 }
 
 void MainWindow::findChordsOnRestoredWorkFile()
 {
-    if (isChordRecognitionRunning()) {
+    if (chordWorker && chordRunOpen) {
         startChordRecognition(workFiles.GetWorkFilePath());
         return;
     }

@@ -161,6 +161,8 @@ void MainWindow::editPlacePosition(double before, const TimelineChange& moved)
 void MainWindow::editDone(const QString& path)
 {
     workFiles.SetWorkFilePath(path);
+    // A recognition still running was for the file before the edit.
+    restartChordsOnNewWorkFile();
     reapplyPending = true;
 }
 

@@ -570,30 +570,31 @@ TEST_F(ChordLaneTest, ChordsFollowTheEditsAfterUndoAndRedo)
     }
 }
 
-// A recognition that an edit and its undo interrupted is run again on the
-// working file the undo went back to, and the redo's on the file it goes to:
-// the chords then are those of the audio that plays.
+// A recognition that an edit, its undo or its redo interrupted is run again
+// on the working file it went to: the chords then are those of the audio
+// that plays.
 TEST_F(ChordLaneTest, AnUndoneEditDuringRecognitionFindsTheChordsAgain)
 {
     MainWindow& w = window();
-    const QString path = lvwin::shared().dir + "/long pluck.wav";
-    ASSERT_TRUE(lvtest::MakeSox(path, {"synth", "120", "pluck", "A3", "pluck", "E4", "remix", "1,2", "1,2"}));
+    const QString path = lvwin::shared().dir + "/pluck thirty.wav";
+    ASSERT_TRUE(lvtest::MakeSox(path, {"synth", "30", "pluck", "A3", "pluck", "E4", "remix", "1,2", "1,2"}));
     const QList<ChordEntry> found = openAndRecognise(path);
     ASSERT_GE(found.size(), 2);
 
+    // The edit and its undo come while the song's recognition runs.
     ASSERT_TRUE(w.openFileByType(path));
     ASSERT_TRUE(w.isChordRecognitionRunning());
     lvwin::activateWindow();
     insertSilence("10", "rbBeginning");
     ASSERT_TRUE(lvwin::undoByKey());
-    ASSERT_NEAR(w.getEngine()->GetLengthSeconds(), 120, 0.01);
+    ASSERT_NEAR(w.getEngine()->GetLengthSeconds(), 30, 0.01);
     ASSERT_TRUE(lvwin::waitFor([&] { return w.isChordListReady() && !w.isChordRecognitionRunning(); }, 120000));
     lvwin::settle();
     expectChords(w.getChordList(), found, "after the undo");
     expectChords(*w.getChart()->GetChordList(), found, "the lane after the undo");
 
     ASSERT_TRUE(lvwin::redoByKey());
-    ASSERT_NEAR(w.getEngine()->GetLengthSeconds(), 130, 0.01);
+    ASSERT_NEAR(w.getEngine()->GetLengthSeconds(), 40, 0.01);
     ASSERT_TRUE(lvwin::waitFor([&] { return w.isChordListReady() && !w.isChordRecognitionRunning(); }, 120000));
     lvwin::settle();
     // Found on the longer file: the song's last chord ends 10 s later.
@@ -602,4 +603,19 @@ TEST_F(ChordLaneTest, AnUndoneEditDuringRecognitionFindsTheChordsAgain)
     EXPECT_NEAR(later.last().time(), found.last().time() + 10, 0.5);
     EXPECT_EQ(later.last().name(), found.last().name());
     expectChords(*w.getChart()->GetChordList(), later, "the lane after the redo");
+
+    // An edit alone while the recognition runs: the chords are those of the
+    // edited file (found on it, or found on the file before and moved by the
+    // edit when they came during it), never the earlier file's as they were.
+    ASSERT_TRUE(w.openFileByType(path));
+    ASSERT_TRUE(w.isChordRecognitionRunning());
+    lvwin::activateWindow();
+    insertSilence("10", "rbBeginning");
+    ASSERT_NEAR(w.getEngine()->GetLengthSeconds(), 40, 0.01);
+    ASSERT_TRUE(lvwin::waitFor([&] { return w.isChordListReady() && !w.isChordRecognitionRunning(); }, 120000));
+    lvwin::settle();
+    const QList<ChordEntry> edited = w.getChordList();
+    ASSERT_GE(edited.size(), 2);
+    EXPECT_NEAR(edited.last().time(), found.last().time() + 10, 0.5) << "after an edit during the recognition";
+    expectChords(*w.getChart()->GetChordList(), edited, "the lane after an edit during the recognition");
 }
