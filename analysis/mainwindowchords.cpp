@@ -72,9 +72,24 @@ void MainWindow::startChordRecognition(const QString& wavPath)
     chordWorker->startRecognition(wavPath, chordSongSerial);
 }
 
+// A run that has not delivered yet (its thread may have ended with the result
+// still on its way) is for the file it was started on.
 void MainWindow::restartChordsOnNewWorkFile()
 {
-    if (isChordRecognitionRunning()) startChordRecognition(workFiles.GetWorkFilePath());
+    if (chordWorker && chordRunOpen) startChordRecognition(workFiles.GetWorkFilePath());
+}
+
+void MainWindow::findChordsOnRestoredWorkFile()
+{
+    if (chordWorker && chordRunOpen) {
+        startChordRecognition(workFiles.GetWorkFilePath());
+        return;
+    }
+    if (!chordListValid) return;  // no chords were found: nothing to find again
+    stopChordRecognition();
+    if (!chordDetectionOn) return;
+    startChordRecognition(workFiles.GetWorkFilePath());
+    changeStatusText("Starting chords detection...  ", true, true);
 }
 
 void MainWindow::on_chordRecognizerFinished(quint64 serial)

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "timelinechange.h"
+
 class QWidget;
 class CProjectHistory;
 
@@ -20,6 +22,11 @@ public:
     // Opens path in the engine and shows its peaks; false when it cannot.
     virtual bool editReopen(const QString& path) = 0;
     virtual void editHoldRedraw(bool hold) = 0;
+    // The play position in seconds (where it is heard while the song plays),
+    // and placing the position that was there in the reopened song, moved
+    // with the music by the edit (within the song's length).
+    virtual double editPlayPosition() = 0;
+    virtual void editPlacePosition(double before, const TimelineChange& moved) = 0;
     // The edit is complete: path is now the working file.
     virtual void editDone(const QString& path) = 0;
 };

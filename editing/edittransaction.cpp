@@ -45,6 +45,7 @@ bool RunFileEdit(CEditHost& host, const FileEdit& edit)
 {
     LV_DEBUGV(QString::fromUtf8(edit.name), QString());
     CUndoScope scope(host.editHistory());
+    const double position = host.editPlayPosition();
     const QString source = host.editWorkFile();
     const QString destination = host.editNewWorkFile();
     QWidget* parent = edit.messageParent ? edit.messageParent : host.editWindow();
@@ -64,9 +65,10 @@ bool RunFileEdit(CEditHost& host, const FileEdit& edit)
         host.editHoldRedraw(false);
         return false;
     }
+    host.editPlacePosition(position, edit.timeline);
     if (edit.afterReopen) edit.afterReopen();
     host.editDone(destination);
-    scope.commitAudio(source, destination);
+    scope.commitAudio(source, destination, edit.timeline);
     host.editHoldRedraw(false);
     return true;
 }

@@ -1,8 +1,10 @@
 // One destructive edit of the song as a transaction: the file edit writes the
 // next numbered working file, the engine reopens it, and only then are the
 // edit's own changes (chords, loops, markers, position, highlight) made and
-// one undo step recorded over both files. A failure at any step shows its
-// message and leaves the song, its overlays and the undo history as they were.
+// one undo step recorded over both files. The play position, playing or not,
+// stays on the music it was on: moved by the edit's timeline change when the
+// edit lies before it. A failure at any step shows its message and leaves the
+// song, its overlays and the undo history as they were.
 #pragma once
 
 #include <QString>
@@ -10,6 +12,7 @@
 #include <functional>
 
 #include "audioeditresult.h"
+#include "timelinechange.h"
 
 class CEditHost;
 class QWidget;
@@ -20,7 +23,10 @@ struct FileEdit {
     QString insertFile;                       // the file an insert reads (named by result 4)
     // Writes destination from source.
     std::function<AudioEditResult(const QString& source, const QString& destination)> write;
-    // After a successful reopen, before the undo step is recorded.
+    // How the edit moves the song's timeline (nothing: the length stays).
+    TimelineChange timeline;
+    // After a successful reopen and the play position placed, before the
+    // undo step is recorded.
     std::function<void()> afterReopen;
     // Where the messages go (the host's window when null), and the first line
     // of the message for a written file that does not reopen.

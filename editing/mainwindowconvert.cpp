@@ -28,17 +28,22 @@ EditRange MainWindow::wholeSongRange() const
     return range;
 }
 
+// A position at the end of the rewritten song goes a second before it.
+void MainWindow::keepPositionInsideSong()
+{
+    if (sliderSeconds() >= songLength) showEditPosition(std::max(0.0, songLength - 1.0));
+}
+
 bool MainWindow::runConversion(const char* name,
                                const std::function<AudioEditResult(const QString&, const QString&)>& write)
 {
     if (!engine->IsOpen()) return false;
-    const double position = sliderSeconds();
     FileEdit edit;
     edit.name = name;
     edit.errorTitle = "Error";
     edit.write = write;
-    edit.afterReopen = [this, position] {
-        showEditPosition(position >= songLength ? std::max(0.0, songLength - 1.0) : position);
+    edit.afterReopen = [this] {
+        keepPositionInsideSong();
         chart->SetSelectionWithChannel(-1, -1, 3);
     };
     return RunFileEdit(*this, edit);
@@ -117,7 +122,6 @@ void MainWindow::onMenu_clickPopRemoval()
 {
     LV_DEBUG("MainWindow::onMenu_clickPopRemoval");
     if (!engine->IsOpen() || !songOpener) return;
-    const double position = sliderSeconds();
     EditRange range;
     if (!readEditHighlight(&range, false)) range = wholeSongRange();
     CClickPopRemovalDlg dialog(this);
@@ -137,9 +141,8 @@ void MainWindow::onMenu_clickPopRemoval()
             [this](int percent) { sendProcessingProgress(percent); });
     };
     edit.afterReopen = [&] {
-        const double seconds = position >= songLength ? std::max(0.0, songLength - 1.0) : position;
-        showEditPosition(seconds);
-        updateAreaValuesAtPosition(seconds);
+        keepPositionInsideSong();
+        updateAreaValuesAtPosition(sliderSeconds());
         chart->SetSelectionWithChannel(-1, -1, 3);
     };
     RunFileEdit(*this, edit);
@@ -151,7 +154,6 @@ bool MainWindow::applyReverbToHighlight(const lvaudio::ReverbParameters& paramet
 {
     LV_DEBUG("MainWindow::applyReverbToHighlight");
     if (!engine->IsOpen() || !songOpener) return false;
-    const double position = sliderSeconds();
     EditRange range;
     if (!readEditHighlight(&range, false)) range = wholeSongRange();
     FileEdit edit;
@@ -162,10 +164,7 @@ bool MainWindow::applyReverbToHighlight(const lvaudio::ReverbParameters& paramet
             return ApplyReverbToSection(source, destination, range.first, range.last, parameters, progress);
         });
     };
-    edit.afterReopen = [&] {
-        showEditPosition(position);
-        chart->SetSelectionWithChannel(-1, -1, 3);
-    };
+    edit.afterReopen = [&] { chart->SetSelectionWithChannel(-1, -1, 3); };
     return RunFileEdit(*this, edit);
 }
 

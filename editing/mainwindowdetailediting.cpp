@@ -103,12 +103,13 @@ bool MainWindow::applyEffectsFromEditingWindow(const EditorHandBack& result, QWi
     int channel = 3;
     const bool highlighted = chart->GetSelection(&start, &end, &channel) && end >= 0;
     start = std::max(0.0, start);
-    const double position = sliderSeconds();
     const int lastStep = history->lastRecordedId();
     FileEdit edit;
     edit.name = "MainWindow::applyEffectsFromEditingWindow";
     edit.messageParent = messageParent;
     edit.reopenFailedText = "Was not able to open the Destination file:";
+    // A range taken out of both channels moves the later music back.
+    if (result.removesRange() && result.channel == 3) edit.timeline = TimelineChange::Removal(result.start, result.end);
     edit.write = [&](const QString&, const QString& destination) {
         return CopyEditorFile(messageParent, result.file, destination);
     };
@@ -116,17 +117,14 @@ bool MainWindow::applyEffectsFromEditingWindow(const EditorHandBack& result, QWi
     // plays the new file.
     edit.afterReopen = [&] {
         if (result.chordsValid && chordListValid) installChordList(result.chords);
-        double p = position;
         if (result.removesRange()) {
-            p = std::min(p, start);
             if (result.channel == 3) chart->CutRangeOverlays(result.start, result.end);
             chart->SetSelection(-1, -1);
         } else {
-            if (p >= songLength) p = std::max(0.0, songLength - 1.0);
+            keepPositionInsideSong();
             if (highlighted) chart->SetSelectionWithChannel(start, end, channel);
         }
-        showEditPosition(p);
-        updateAreaValuesAtPosition(p);
+        updateAreaValuesAtPosition(sliderSeconds());
     };
     if (!RunFileEdit(*this, edit)) return false;
     if (history->lastRecordedId() != lastStep) *pairId = history->lastRecordedId();

@@ -148,9 +148,21 @@ bool MainWindow::editReopen(const QString& path)
     return true;
 }
 
+double MainWindow::movedPosition(double seconds, const TimelineChange& moved) const
+{
+    return moved.map(seconds, engine->BytesToSeconds(100));  // the slider's step
+}
+
+void MainWindow::editPlacePosition(double before, const TimelineChange& moved)
+{
+    showEditPosition(qBound(0.0, movedPosition(before, moved), songLength));
+}
+
 void MainWindow::editDone(const QString& path)
 {
     workFiles.SetWorkFilePath(path);
+    // A recognition still running was for the file before the edit.
+    restartChordsOnNewWorkFile();
     reapplyPending = true;
 }
 
@@ -180,16 +192,15 @@ void MainWindow::showEditPosition(double seconds)
 }
 
 bool MainWindow::runRangeEdit(const char* name, const EditRange& range, const RangeWrite& write,
-                              const std::function<void()>& after)
+                              const std::function<void()>& after, const TimelineChange& timeline)
 {
-    const double position = sliderSeconds();
     FileEdit edit;
     edit.name = name;
+    edit.timeline = timeline;
     edit.write = [&](const QString& source, const QString& destination) {
         return write(source, destination, range);
     };
     edit.afterReopen = [&] {
-        showEditPosition(position);
         if (after) after();
         chart->SetSelection(-1, -1);
     };
@@ -211,18 +222,18 @@ void MainWindow::onMenu_delete()
             return;
         }
     }
-    const double position = std::min(sliderSeconds(), range.start);
+    // One channel keeps its length: the chords, loops, markers and the play
+    // position stay.
     runRangeEdit(
         "MainWindow::onMenu_delete", range, rangeedit::Delete,
-        [this, range, position] {
-            showEditPosition(position);
-            updateAreaValuesAtPosition(position);
-            // One channel keeps its length: the chords, loops and markers stay.
+        [this, range] {
+            updateAreaValuesAtPosition(sliderSeconds());
             if (range.channel == 3) {
                 cutChords(range.start, range.end);
                 chart->CutRangeOverlays(range.start, range.end);
             }
-        });
+        },
+        range.channel == 3 ? TimelineChange::Removal(range.start, range.end) : TimelineChange());
 }
 
 bool MainWindow::copyHighlighted()
@@ -278,17 +289,13 @@ void MainWindow::onMenu_fadeOut() { runHighlightEdit("MainWindow::onMenu_fadeOut
 void MainWindow::onMenu_switchLRChannel()
 {
     if (!songOpener || songOpener->stats().channels != 2) return;
-    const double position = sliderSeconds();
     FileEdit edit;
     edit.name = "MainWindow::onMenu_switchLRChannel";
     edit.errorTitle = "Error";
     edit.write = [](const QString& source, const QString& destination) {
         return SwapLeftRight(source, destination);
     };
-    edit.afterReopen = [this, position] {
-        showEditPosition(position);
-        chart->SetSelectionWithChannel(-1, -1, 3);
-    };
+    edit.afterReopen = [this] { chart->SetSelectionWithChannel(-1, -1, 3); };
     RunFileEdit(*this, edit);
 }
 
@@ -314,6 +321,7 @@ void MainWindow::onMenu_silenceInsert()
     const qint64 silentFrames = qint64(seconds * rate);
     FileEdit edit;
     edit.name = "MainWindow::onMenu_silenceInsert";
+    edit.timeline = TimelineChange::Insertion(point, seconds);
     edit.write = [frame, silentFrames](const QString& source, const QString& destination) {
         return InsertSilenceIntoFile(source, destination, frame, silentFrames);
     };

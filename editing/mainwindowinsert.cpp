@@ -79,7 +79,6 @@ bool MainWindow::insertAudioFile(const QString& operation, const QString& path, 
     const bool interactive = positionMode < 0;
     LV_DEBUGV(interactive ? "Inserting audio file..." : "Inserting audio file", path);
     if (!engine->IsOpen() || !songOpener) return false;
-    const double heard = sliderSeconds();
     double duration = 0.0;
     int error = 0;
     const LvChannelInfo* stats = GetAudioFileStats(path, nullptr, &duration, &error);
@@ -172,12 +171,12 @@ bool MainWindow::insertAudioFile(const QString& operation, const QString& path, 
     edit.name = interactive ? "MainWindow::insertAudioFile" : "MainWindow::insertAudioFile (silent)";
     edit.errorTitle = "Error";
     edit.insertFile = insertPath;
+    // One channel shifted alone leaves the timeline where it was.
+    if (!mode.oneChannel) edit.timeline = TimelineChange::Insertion(point, duration);
     edit.write = [&](const QString& source, const QString& destination) {
         return Splice(source, destination, insertPath, frame, mode);
     };
     edit.afterReopen = [&] {
-        showEditPosition(heard);
-        // One channel shifted alone leaves the timeline where it was.
         if (!mode.oneChannel) {
             insertSilenceIntoChords(point, duration);
             chart->ShiftOverlaysAfter(point, duration);

@@ -235,14 +235,18 @@ int CStretchPlayer::Open(const QString& path, int quality, int lambda)
     return 0;
 }
 
-bool CStretchPlayer::Close()
+bool CStretchPlayer::Close(bool reportStop)
 {
     if (!IsOpen()) return false;
     const bool wasClosing = closing;
     closing = true;  // Play is refused until the song is gone
+    if (!reportStop) lastPlayState = lvaudio::Stopped;  // the stop below is then no change to report
     Stop();          // reports the stopped state to the owner
     EndProduction();
     pollTimer->stop();
+    // Ticks still on their way tell of a song that is gone: the next song
+    // would read them as its own position.
+    if (ownerWindow) QCoreApplication::removePostedEvents(ownerWindow, PlayPositionEvent);
     FreeSong();
     closing = wasClosing;
     return true;

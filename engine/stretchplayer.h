@@ -9,7 +9,8 @@
 // thread:
 //  * a posted QEvent of type PlayPositionEvent (2224) on every 60 ms tick in
 //    which the play position moved while playing (forward, or back at a loop
-//    repeat or a jump);
+//    repeat or a jump); those not yet delivered when the song closes are
+//    dropped;
 //  * every change of the push stream's state (0 stopped, 1 playing, 2 stalled,
 //    3 paused) and the production progress in percent (ending with 100,
 //    queued from the producer thread) through CPlaybackOwner
@@ -101,7 +102,9 @@ public:
     // time-stretch instance (or its buffers) cannot be made. Every failure
     // leaves the engine closed with nothing allocated.
     int Open(const QString& path, int quality, int lambda);
-    bool Close();
+    // Closes the song; the stop is reported to the owner unless reportStop
+    // is false (the owner reopens its song's file: its playback did not end).
+    bool Close(bool reportStop = true);
     bool IsOpen() const;
 
     bool IsPlaying() const;  // push stream playing

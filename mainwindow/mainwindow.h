@@ -299,6 +299,8 @@ public:
     QString editNewWorkFile() override;
     bool editReopen(const QString& path) override;
     void editHoldRedraw(bool hold) override { holdChartRedraw(hold); }
+    double editPlayPosition() override { return heardSeconds(); }
+    void editPlacePosition(double before, const TimelineChange& moved) override;
     void editDone(const QString& path) override;
 
     // ---- inserting audio into the song (editing/mainwindowinsert.cpp)
@@ -360,6 +362,11 @@ public:
     void restartChordDetection();
     // A running recognition starts again on the working file an audio edit made.
     void restartChordsOnNewWorkFile();
+    // An undo or redo went to another working file without chords of its
+    // own: the chords held belong to other audio, so a running or finished
+    // recognition starts again on the working file (with detection off, the
+    // chords go).
+    void findChordsOnRestoredWorkFile();
     // The chord list follows a destructive audio edit (while it is ready).
     void cutChords(double start, double end);
     void silenceChords(double start, double end);
@@ -515,8 +522,9 @@ public:
     // Reads a project file: opens its audio, applies its lines; false when the
     // file or its audio cannot be opened.
     bool openProject(const QString& projectFullPath);
-    // Applies an undo snapshot (no audio, view or window lines).
-    void restoreProject(const QString& text);
+    // Applies an undo snapshot (no audio, view or window lines); the play
+    // position stays. True when the snapshot held the song's chords.
+    bool restoreProject(const QString& text);
     bool writeProjectDataToFile(const QString& path);
     const QString& getProjectPath() const { return projectPath; }
     bool isProjectClean() const { return clean; }
@@ -533,7 +541,7 @@ public:
     QList<ProjectChange> recordedChanges() const;
     QString undoProjectText() override { return getProjectData(); }
     QString undoWorkFile() override { return workFiles.GetWorkFilePath(); }
-    void undoApplyState(const QString& text, const QString& audioPath) override;
+    void undoApplyState(const QString& text, const QString& audioPath, const TimelineChange& moved) override;
     void undoStepRecorded() override;
     void undoStepsDropped() override;
     bool processUndo(bool fromKelvoRin);
@@ -722,14 +730,19 @@ private:
     // The highlight in frames of the working file; false when there is none
     // (with the "Nothing Highlighted" box when one is required).
     bool readEditHighlight(EditRange* range, bool required);
-    // An edit of a range: the transaction with the position kept and the
-    // highlight cleared; after runs before the highlight is cleared.
+    // An edit of a range: the transaction with the position kept (moved by
+    // timeline) and the highlight cleared; after runs before the highlight
+    // is cleared.
     bool runRangeEdit(const char* name, const EditRange& range, const RangeWrite& write,
-                      const std::function<void()>& after = {});
+                      const std::function<void()>& after = {}, const TimelineChange& timeline = TimelineChange());
     void silenceRange(const EditRange& range);
     // The same for an edit that needs a highlight.
     void runHighlightEdit(const char* name, const RangeWrite& write);
     void showEditPosition(double seconds);
+    void keepPositionInsideSong();
+    // Where a position moves with the music by a change of the timeline (at
+    // the slider's resolution).
+    double movedPosition(double seconds, const TimelineChange& moved) const;
     // The whole song as an edit range (both channels).
     EditRange wholeSongRange() const;
     // A whole-song conversion as one edit; the play position is kept.
@@ -918,7 +931,6 @@ private:
     bool itemDragChanged = false;
     bool markerMenuOpen = false;
     bool loopClickSetsEnd = false;
-    int hoveredChordIndex = -1;
     int closeConfirmations = 0;
     QThread* chordWorkerThread = nullptr;
     ChordRecognizerWrapper* chordWorker = nullptr;

@@ -118,6 +118,8 @@ void MainWindow::showSongPeaks(const SongPeaks& peaks, bool newSong)
     }
     chart->EnableRefresh(true);
     positionSlider->setRange(0, double(engine->GetLengthBytes() / 100));
+    // The band marks the part in view of the song as it now is.
+    updateSliderRange();
     positionSlider->SetPeaks(peaks.left, peaks.channels == 2 ? peaks.right : nullptr, peaks.count);
     chart->show();
     positionSlider->show();

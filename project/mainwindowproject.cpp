@@ -113,18 +113,21 @@ LoopsLeftOut MainWindow::applyProjectReading(const ProjectReading& reading, bool
         zoomValueChanged(span);
     }
     if (reading.hasChords) {
+        // A project's or an undo step's chords are the song's own, in step
+        // with the audio that comes with them: the edits keep them so.
         stopChordRecognition();
         chordList = s.chords;
         showChordsOnChart();
-        if (fromFile) chordListValid = true;
+        chordListValid = true;
     }
     companionLines = s.companionLines;
-    // The play position, never past the song's end.
-    if (reading.has("Progress_Indicator"))
+    // The play position of a project file, never past the song's end. An
+    // undo step leaves it where it is (its caller moves it with the music).
+    if (fromFile && reading.has("Progress_Indicator"))
         positionSlider->setValue(qMin(s.progress, double(engine->GetLengthBytes() / 100)), true);
     // Tempo, pitch and vocal reduction of the area at the position, heard at once.
     resetLoopTracking();
-    updateAreaValuesAtPosition(sliderSeconds());
+    updateAreaValuesAtPosition(heardSeconds());
     return left;
 }
 
@@ -187,7 +190,7 @@ bool MainWindow::openProject(const QString& projectFullPath)
     return true;
 }
 
-void MainWindow::restoreProject(const QString& text)
+bool MainWindow::restoreProject(const QString& text)
 {
     LV_DEBUG("MainWindow::restoreProject");
     history->setSuppressed(true);
@@ -198,4 +201,5 @@ void MainWindow::restoreProject(const QString& text)
     chart->RefreshCtrl(true);
     if (!chordWorkerThread || !chordWorkerThread->isRunning()) sendBackendSignalToQML("params", "info", "Ready", false);
     history->setSuppressed(false);
+    return reading.hasChords;
 }

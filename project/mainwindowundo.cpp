@@ -52,21 +52,27 @@ void MainWindow::undoStepRecorded()
     updateWindowTitle();
 }
 
-void MainWindow::undoApplyState(const QString& text, const QString& audioPath)
+void MainWindow::undoApplyState(const QString& text, const QString& audioPath, const TimelineChange& moved)
 {
     LV_DEBUG("MainWindow::executeFromUndoCommand");
-    if (audioPath != workFiles.GetWorkFilePath() && FileExists(audioPath) && songOpener)
-        songOpener->reopenAudioFileForUndo(audioPath);
+    // A step whose audio file is gone keeps the file that plays.
+    const bool audioChanges = audioPath != workFiles.GetWorkFilePath() && FileExists(audioPath);
+    // The play position stays on the music it is on, playing or not.
+    const double position = movedPosition(heardSeconds(), moved);
+    const bool reopened = audioChanges && songOpener && songOpener->reopenAudioFileForUndo(audioPath);
+    if (audioChanges) workFiles.SetWorkFilePath(audioPath);
     chart->EnableRefresh(false);
     chart->ResetOverlays(false, false, false);
-    restoreProject(text);
+    // Placed before the step's loops come back, so that the values of the
+    // area there are taken from them.
+    if (reopened) showEditPosition(qBound(0.0, position, engine->GetLengthSeconds()));
+    const bool chordsCame = restoreProject(text);
     chart->EnableRefresh(true);
     chart->RefreshCtrl(true);
-    // A step whose audio file is gone keeps the file that plays.
-    if (FileExists(audioPath) && audioPath != workFiles.GetWorkFilePath()) {
-        workFiles.SetWorkFilePath(audioPath);
-        restartChordsOnNewWorkFile();
-    }
+    if (audioChanges && !chordsCame) findChordsOnRestoredWorkFile();
+    // The engine starts the reopened file at its beginning: the next play
+    // starts at the position.
+    if (reopened) reapplyPending = true;
     clean = false;
     updateWindowTitle();
     songLength = engine->GetLengthSeconds();

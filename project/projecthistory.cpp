@@ -41,7 +41,7 @@ CProjectHistory::CProjectHistory(CUndoTarget& target, QUndoStack& stack) : targe
 }
 
 void CProjectHistory::record(const QString& beforeText, bool audioChanged, const QString& oldAudio,
-                             const QString& newAudio)
+                             const QString& newAudio, const TimelineChange& moved)
 {
     if (suppressedFlag) return;
     // The before-text is as a rule the committed state: its lines are shared.
@@ -52,7 +52,8 @@ void CProjectHistory::record(const QString& beforeText, bool audioChanged, const
     committed = CSharedSnapshot(targetWindow.undoProjectText(), &before);
     const bool dropsRedoSteps = undoStack.canRedo();
     undoStack.beginMacro(QStringLiteral("Project Changed"));
-    undoStack.push(new ProjectChangeCommand(targetWindow, before, committed, beforeAudio, afterAudio, ++lastId));
+    undoStack.push(new ProjectChangeCommand(targetWindow, before, committed, beforeAudio, afterAudio, ++lastId,
+                                            audioChanged ? moved : TimelineChange()));
     undoStack.endMacro();
     targetWindow.undoStepRecorded();
     if (dropsRedoSteps) targetWindow.undoStepsDropped();
@@ -127,21 +128,22 @@ int CProjectHistory::undoableCount() const { return undoStack.index(); }
 
 ProjectChangeCommand::ProjectChangeCommand(CUndoTarget& target, const CSharedSnapshot& before,
                                            const CSharedSnapshot& after, const QString& beforeAudio,
-                                           const QString& afterAudio, int stepId)
+                                           const QString& afterAudio, int stepId, const TimelineChange& timeline)
     : window(target),
       beforeText(before),
       afterText(after),
       beforeAudioPath(beforeAudio),
       afterAudioPath(afterAudio),
-      stepIdValue(stepId)
+      stepIdValue(stepId),
+      moved(timeline)
 {
 }
 
-void ProjectChangeCommand::undo() { window.undoApplyState(beforeText.text(), beforeAudioPath); }
+void ProjectChangeCommand::undo() { window.undoApplyState(beforeText.text(), beforeAudioPath, moved.inverse()); }
 
 void ProjectChangeCommand::redo()
 {
-    if (armed) window.undoApplyState(afterText.text(), afterAudioPath);
+    if (armed) window.undoApplyState(afterText.text(), afterAudioPath, moved);
     else armed = true;
 }
 
@@ -165,9 +167,9 @@ void CUndoScope::commitIfChanged()
     active = false;
 }
 
-void CUndoScope::commitAudio(const QString& oldAudio, const QString& newAudio)
+void CUndoScope::commitAudio(const QString& oldAudio, const QString& newAudio, const TimelineChange& moved)
 {
     if (!active) return;
     active = false;
-    history.record(before, true, oldAudio, newAudio);
+    history.record(before, true, oldAudio, newAudio, moved);
 }

@@ -15,6 +15,8 @@
 #include <QUndoCommand>
 #include <QVector>
 
+#include "timelinechange.h"
+
 class CUndoTarget;
 class QUndoStack;
 
@@ -42,8 +44,10 @@ public:
     bool isSuppressed() const { return suppressedFlag; }
 
     // Records one step: beforeText and the live state's text now. With
-    // audioChanged the step switches between the two work files.
-    void record(const QString& beforeText, bool audioChanged, const QString& oldAudio, const QString& newAudio);
+    // audioChanged the step switches between the two work files, and moved
+    // says how the edit moved the song's timeline.
+    void record(const QString& beforeText, bool audioChanged, const QString& oldAudio, const QString& newAudio,
+                const TimelineChange& moved = TimelineChange());
     // Every recorded step has an id of its own (from 1, never reused); 0
     // before the first one. Another window pairs its entries with steps by id.
     int lastRecordedId() const { return lastId; }
@@ -84,7 +88,8 @@ private:
 class ProjectChangeCommand : public QUndoCommand {
 public:
     ProjectChangeCommand(CUndoTarget& target, const CSharedSnapshot& before, const CSharedSnapshot& after,
-                         const QString& beforeAudio, const QString& afterAudio, int stepId = 0);
+                         const QString& beforeAudio, const QString& afterAudio, int stepId = 0,
+                         const TimelineChange& moved = TimelineChange());
     void undo() override;
     void redo() override;
     QString before() const { return beforeText.text(); }
@@ -92,6 +97,7 @@ public:
     QString beforeAudio() const { return beforeAudioPath; }
     QString afterAudio() const { return afterAudioPath; }
     int stepId() const { return stepIdValue; }
+    TimelineChange timelineChange() const { return moved; }
 
 private:
     CUndoTarget& window;
@@ -100,5 +106,6 @@ private:
     QString beforeAudioPath;
     QString afterAudioPath;
     int stepIdValue;
+    TimelineChange moved;
     bool armed = false;
 };

@@ -351,7 +351,10 @@ bool CSongOpener::openAudioFileUndoRedo(const QString& wavPath)
     if (!QFileInfo(wavPath).isFile())
         return fail("File Not Found", "The Source file was not found:\n\n\t" + wavPath + kSorry);
     CStretchPlayer* engine = host.hostEngine();
-    if (engine->IsOpen()) engine->Close();
+    // The song goes on in the new file: its playback has not ended (which
+    // would put the position back to the start, or play it again with
+    // repeat on).
+    if (engine->IsOpen()) engine->Close(false);
     host.changeStatusText("Scanning Peaks...", false, true);
     if (engine->Open(wavPath, host.processingQuality(), host.processingAlgorithm()) != 0)
         return fail(QString(), QString());

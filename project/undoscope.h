@@ -24,8 +24,9 @@ public:
     // The same, but only when the project text differs from the one taken
     // when the scope was made (a change that came to nothing is no step).
     void commitIfChanged();
-    // The same for a destructive audio edit that moved the work file.
-    void commitAudio(const QString& oldAudio, const QString& newAudio);
+    // The same for a destructive audio edit that moved the work file; moved
+    // is how the edit moved the song's timeline (nothing: its length stayed).
+    void commitAudio(const QString& oldAudio, const QString& newAudio, const TimelineChange& moved = TimelineChange());
     bool isActive() const { return active; }
 
 private:

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "timelinechange.h"
+
 class CUndoTarget {
 public:
     virtual ~CUndoTarget() = default;
@@ -15,7 +17,9 @@ public:
     virtual QString undoWorkFile() = 0;
     // Brings the window to a recorded state: reopens audioPath when it differs
     // from the work file, then applies the text (the window's snapshot restore).
-    virtual void undoApplyState(const QString& text, const QString& audioPath) = 0;
+    // moved: how going there moves the song's timeline (the play position
+    // goes with the music it is on).
+    virtual void undoApplyState(const QString& text, const QString& audioPath, const TimelineChange& moved) = 0;
     // A step was recorded: the project now has unsaved changes.
     virtual void undoStepRecorded() = 0;
     // Steps were dropped (the steps a new one replaced after an undo, or the

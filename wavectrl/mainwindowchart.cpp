@@ -163,8 +163,8 @@ void MainWindow::onChartMouseMove(int x, int y)
             }
         }
     }
-    if (c != hoveredChordIndex) {
-        hoveredChordIndex = c;
+    // Compared with what the chart lights: a new chord list puts its light out.
+    if (c != chart->GetHoveredChord()) {
         chart->SetHoveredChord(c);
         changed = true;
     }

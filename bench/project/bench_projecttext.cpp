@@ -55,7 +55,7 @@ public:
     ProjectState state = largeProject();
     QString undoProjectText() override { return BuildProjectText(state); }
     QString undoWorkFile() override { return "/tmp/work.wav"; }
-    void undoApplyState(const QString& text, const QString&) override
+    void undoApplyState(const QString& text, const QString&, const TimelineChange&) override
     {
         state = ReadProjectText(text, ProjectReadMode::Snapshot).state;
     }

@@ -70,21 +70,7 @@ inline QString makeRamp(const QString& path, int channels, int rate, int frames,
     return path;
 }
 
-// Runs act on the next modal dialog of type D as soon as it shows.
-template <class D>
-void whenDialog(std::function<void(D*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start();
-}
+using lvwin::whenDialog;
 
 inline void clickButton(QWidget* dialog, const char* name) { dialog->findChild<QPushButton*>(name)->click(); }
 

@@ -222,10 +222,11 @@ TEST_F(DetailEditsTest, EachEditIsOneStepOfTheSongAndUndoesInBothWindows)
         EXPECT_EQ(w.getEngine()->GetLengthFrames(), quint64(want.left.size()));
         EXPECT_NEAR(detail->getSongLength(), double(want.left.size()) / kRate, 1e-3);
         expectChartFollowsTheSong("after the apply");
-        // A cut or delete takes the position back to the range's start and
-        // clears the highlight; every other edit keeps both.
+        // A cut or delete clears the highlight; from both channels it takes
+        // the position inside the range to the range's start. Every other
+        // edit keeps both.
         const bool removes = r.item == CutItem || r.item == DeleteItem;
-        EXPECT_NEAR(w.playPositionSeconds(), removes ? kStart : 0.4, 0.01);
+        EXPECT_NEAR(w.playPositionSeconds(), removes && r.channel == 3 ? kStart : 0.4, 0.01);
         double a = -1, b = -1;
         int channel = 0;
         EXPECT_EQ(w.getChart()->GetSelection(&a, &b, &channel), !removes);

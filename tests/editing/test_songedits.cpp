@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include "insertsilencedlg.h"
 #include "looprecord.h"
 #include "peakspersecond.h"
+#include "positionslider.h"
 #include "rampsong.h"
 #include "soundfile.h"
 #include "stretchplayer.h"
@@ -54,7 +56,7 @@ struct EditCase {
     // Markers at 0.1, 0.3 and 0.8 s and the loop 0.6..0.9 s afterwards.
     std::vector<double> markers;
     std::pair<double, double> loop;
-    double position = 0.4;  // the play position afterwards (0.4 s before)
+    double position = 0.4;  // the play position afterwards (0.4 s before; undo brings it back)
 };
 
 const std::vector<double> kMarkers = {0.1, 0.3, 0.8};
@@ -80,8 +82,9 @@ std::vector<EditCase> editCases()
     return {
         {"delete both channels", 3, &MainWindow::onMenu_delete, {},
          both([](std::vector<int>& v) { v = removed(v, false); }), {0.1, 0.5}, {0.3, 0.6}, kStart},
+        // One channel keeps the song's length: the position stays.
         {"delete the left channel, losing sync", 1, &MainWindow::onMenu_delete, answerDelete("btnDelete"),
-         [](Samples& s) { s.left = removed(s.left, true); }, kMarkers, kLoop, kStart},
+         [](Samples& s) { s.left = removed(s.left, true); }, kMarkers, kLoop},
         {"delete the right channel answered by silence", 2, &MainWindow::onMenu_delete,
          answerDelete("btnSilenceSelection"), [zero](Samples& s) { zero(s.right); }, kMarkers, kLoop},
         {"silence both channels", 3, &MainWindow::onMenu_silenceHighlightSection, {}, both(zero), kMarkers, kLoop},
@@ -102,7 +105,7 @@ std::vector<EditCase> editCases()
              });
          },
          both([](std::vector<int>& v) { v.insert(v.begin(), size_t(0.1 * kRate), 0); }), {0.2, 0.4, 0.9},
-         {0.7, 1.0}},
+         {0.7, 1.0}, 0.5},
     };
 }
 
@@ -185,11 +188,16 @@ TEST_F(SongEditsTest, EachEditChangesItsRangeAndIsOneUndoStep)
         EXPECT_EQ(readSamples(w.getWorkFiles().GetWorkFilePath()), original);
         expectNear(markers(), kMarkers, "markers after undo");
         expectChartFollowsTheSong("after undo");
+        // The range removed before the position comes back before it: the
+        // position is on the music it was on (a position that was inside
+        // the range is where the range ends).
+        EXPECT_NEAR(w.playPositionSeconds(), c.position == kStart ? kEnd : 0.4, 0.01);
         ASSERT_TRUE(w.processRedo(true));
         EXPECT_EQ(w.getWorkFiles().GetWorkFilePath(), after);
         EXPECT_EQ(readSamples(after), got);
         EXPECT_EQ(qint64(w.getEngine()->GetLengthFrames()), qint64(want.left.size()));
         expectChartFollowsTheSong("after redo");
+        EXPECT_NEAR(w.playPositionSeconds(), c.position, 0.01);
     }
 }
 
@@ -454,6 +462,24 @@ double soundingShare(double from, double to)
     return double(sounding) / (x1 - x0);
 }
 
+// The part of the song that the position slider under the chart marks as in
+// view (its darkened band, as drawn), in seconds.
+std::pair<double, double> sliderMarkedPart()
+{
+    PositionSlider* slider = window().getPositionSlider();
+    const QImage image = slider->grab().toImage();
+    // Above the overview's waveform, between the borders.
+    int first = -1, last = -1;
+    for (int x = 1; x < image.width() - 1; ++x) {
+        if (image.pixelColor(x, 2).blue() >= 0xED - 30) continue;
+        if (first < 0) first = x;
+        last = x;
+    }
+    if (first < 0) return {-1.0, -1.0};
+    const double length = window().getEngine()->GetLengthSeconds();
+    return {(first == 1 ? 0 : first) * length / image.width(), (last + 1) * length / image.width()};
+}
+
 // A 10 s song made longer and shorter through the keys and the mouse: the
 // chart spans the new song (its sound drawn where it now lies), the panel's
 // total time and zoom range follow, and undo and redo bring each back; a
@@ -569,6 +595,11 @@ TEST_F(SongEditsTest, TheChartFollowsEveryEditThatChangesTheSongsLength)
             EXPECT_NEAR(panelRow("zoom", "value").toDouble(), r.zoomAt > 0 ? kZoomed : length, 0.051);
             EXPECT_NEAR(w.getZoomSpan(), r.zoomAt > 0 ? kZoomed : -1.0, 1e-9);
             EXPECT_GT(soundingShare(r.sounding.first, r.sounding.second), 0.9);
+            // The slider under the chart marks the part in view of the new
+            // song (its band starts and ends on whole seconds).
+            const double band = 1.0 + 2 * length / w.getPositionSlider()->width();
+            EXPECT_NEAR(sliderMarkedPart().first, r.view.first, band);
+            EXPECT_NEAR(sliderMarkedPart().second, r.view.second < 0 ? length : r.view.second, band);
             if (r.view.second < 0 && r.sounding.first > 0)
                 EXPECT_LT(soundingShare(0, r.sounding.first), 0.1) << "the silence before the song";
             if (r.view.second < 0 && r.sounding.second < r.length)
@@ -616,6 +647,170 @@ TEST_F(SongEditsTest, TheChartFollowsEveryEditThatChangesTheSongsLength)
             click(at(r.clickAt, BelowLoops));
             EXPECT_EQ(w.getCurrentLoop(), 0) << "the click took the loop";
             EXPECT_NEAR(w.playPositionSeconds(), r.clickAt, 2 * pixel);
+        }
+    }
+}
+
+// Where the play position is when an edit, an undo or a redo takes effect,
+// as far as a test can know it: exactly while paused; while the song plays,
+// from where the panel showed it just before the key to where it can have
+// got to by the end of the command.
+struct PositionWindow {
+    double low = 0, high = 0;
+};
+
+// Runs act with the song playing (started with Space when it is not) or
+// paused at where it stands.
+PositionWindow whilePlaying(bool playing, const std::function<void()>& act)
+{
+    MainWindow& w = window();
+    lvwin::activateWindow();
+    if (!playing) {
+        if (w.getEngine()->IsActive()) {
+            lvwin::typeKey(Qt::Key_Space);
+            EXPECT_TRUE(lvwin::waitFor([&] { return w.getEngine()->IsPaused(); }));
+        }
+        // A step on (Right), so that the position is not where the last
+        // change was made.
+        const double before = w.playPositionSeconds();
+        lvwin::typeKey(Qt::Key_Right);
+        EXPECT_TRUE(lvwin::waitFor([&] { return w.playPositionSeconds() > before + 0.05; }));
+        const double p = w.playPositionSeconds();
+        act();
+        return {p, p};
+    }
+    if (!w.getEngine()->IsActive()) {
+        const double from = w.playPositionSeconds();
+        lvwin::typeKey(Qt::Key_Space);
+        EXPECT_TRUE(lvwin::waitFor([&] { return w.getEngine()->IsPlaying(); }));
+        // Play goes on from where the position stands, not from the start.
+        EXPECT_GE(w.getEngine()->GetPositionSeconds(), from - 0.01);
+    }
+    // Heard a little further on, so that the song surely moves.
+    const double started = w.playPositionSeconds();
+    EXPECT_TRUE(lvwin::waitFor([&] { return w.playPositionSeconds() > started + 0.3; }));
+    QElapsedTimer took;
+    took.start();
+    const double p = w.playPositionSeconds();
+    act();
+    return {p, p + took.elapsed() / 1000.0 + 0.25};
+}
+
+// An edit made while the song plays keeps the play position on the music it
+// was on, as one made while paused does: moved by what the edit inserted or
+// removed before it. Playback pauses for the edit and Play goes on from
+// there; the undo and the redo move the position back and forth with the
+// music, playing or not. A change without audio (a marker) keeps playing, and
+// its undo and redo leave the position where it plays.
+TEST_F(SongEditsTest, TheEditsKeepThePlayPositionPlayingOrNot)
+{
+    MainWindow& w = window();
+    const QString song = lvwin::shared().dir + "/twenty seconds.wav";
+    ASSERT_TRUE(lvtest::MakeSox(song, {"synth", "20", "sine", "440", "vol", "0.5"}, 22050, 1));
+    struct Row {
+        const char* name;
+        std::function<void()> prepare;  // before the edit, the song paused
+        std::function<void()> edit;     // keys, with their dialog's answer
+        double moved;                   // seconds the music after the edit's place moved
+        bool audio = true;              // a change of the audio (it pauses playback)
+    };
+    const std::vector<Row> rows = {
+        // A change without audio: undo and redo leave the position where it plays.
+        {"a marker",
+         {},
+         [] {
+             const int markers = window().getChart()->GetMarkerCount();
+             lvwin::typeKey(Qt::Key_M);
+             ASSERT_TRUE(lvwin::waitFor([&] { return window().getChart()->GetMarkerCount() == markers + 1; }));
+         },
+         0, false},
+        {"insert 5 s of silence at the position", {},
+         [] {
+             answerInsertSilence("5", "rbCurPos");
+             lvwin::typeKey(Qt::Key_S, Qt::ShiftModifier);
+         },
+         5},
+        {"delete 1..3 s", [] { window().getChart()->SetSelectionWithChannel(1, 3, 3); },
+         [] { lvwin::typeKey(Qt::Key_Delete); }, -2},
+        {"paste 2 s at the beginning",
+         [] {
+             window().getChart()->SetSelectionWithChannel(1, 3, 3);
+             lvwin::typeKey(Qt::Key_C, Qt::ControlModifier);
+         },
+         [] {
+             whenDialog<CChannelEditDlg>([](CChannelEditDlg* d) {
+                 clickRadio(d->findChild<QRadioButton*>("rbBeginning"));
+                 QTest::mouseClick(d->findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+             });
+             lvwin::typeKey(Qt::Key_V, Qt::ControlModifier);
+         },
+         2},
+        {"change the volume of the whole song", [] { window().getChart()->SetSelection(-1, -1); },
+         [] {
+             whenDialog<CChangeVolumeDlg>([](CChangeVolumeDlg* d) {
+                 d->slider()->setValue(500);
+                 clickButton(d, "okButton");
+             });
+             lvwin::typeKey(Qt::Key_V, Qt::ShiftModifier);
+         },
+         0},
+    };
+    for (const Row& r : rows) {
+        for (const bool playing : {true, false}) {
+            SCOPED_TRACE(std::string(r.name) + (playing ? ", playing" : ", paused"));
+            ASSERT_TRUE(w.openSongFile(song, false));
+            ASSERT_TRUE(lvwin::waitForAnalyses());
+            lvwin::settle();
+            lvwin::activateWindow();
+            lvchart::click(lvchart::at(6.0, lvchart::BelowLoops));
+            ASSERT_NEAR(w.playPositionSeconds(), 6.0, 0.05);
+            if (r.prepare) r.prepare();
+            // Played for a moment either way: paused is paused after playing.
+            whilePlaying(true, [] {});
+            const int steps = w.recordedChanges().size();
+            lvtest::MessageRecorder boxes;
+
+            // The place after the command: paused there, shown in the panel.
+            const auto expectAt = [&](const PositionWindow& at, double moved, const char* when) {
+                SCOPED_TRACE(when);
+                const bool plays = playing && !r.audio;
+                EXPECT_EQ(w.getEngine()->IsActive(), plays);
+                EXPECT_EQ(lvwin::panelParam("play").toInt(), plays ? 0 : 1) << "the panel offers Play or Pause";
+                const double p = w.playPositionSeconds();
+                EXPECT_GE(p, at.low + moved - 0.01);
+                EXPECT_LE(p, at.high + moved + 0.01);
+                // (The panel shows hundredths, the slider holds a little less.)
+                double shown = 0;
+                for (const QString& part : lvwin::panelParam("time1").toString().split(':'))
+                    shown = shown * 60 + part.toDouble();
+                EXPECT_NEAR(shown, p, 0.011);
+                EXPECT_NEAR(w.getChart()->GetPlayPositionUnits() / PeaksPerSecond, p, 0.01);
+            };
+            const PositionWindow edited = whilePlaying(playing, r.edit);
+            ASSERT_TRUE(boxes.requests().empty()) << boxes.requests().front().title.toStdString();
+            ASSERT_EQ(w.recordedChanges().size(), steps + 1);
+            expectAt(edited, r.moved, "after the edit");
+            if (r.moved == 5) {
+                // The silence lies where the position was; the position is
+                // on the music that followed it.
+                const Samples after = readSamples(w.getWorkFiles().GetWorkFilePath());
+                size_t first = 0, end = 0;
+                for (size_t i = 0; i < after.left.size() && end - first < 22050; ++i) {
+                    if (after.left[i] != 0) first = i + 1;
+                    end = i + 1;
+                }
+                while (end < after.left.size() && after.left[end] == 0) ++end;
+                EXPECT_NEAR((end - first) / 22050.0, 5.0, 0.01);
+                EXPECT_GE(w.playPositionSeconds(), end / 22050.0 - 0.01);
+                EXPECT_LE(w.playPositionSeconds(), end / 22050.0 + (edited.high - edited.low) + 0.01);
+            }
+
+            const PositionWindow undone = whilePlaying(playing, [] { ASSERT_TRUE(lvwin::undoByKey()); });
+            EXPECT_NEAR(w.getEngine()->GetLengthSeconds(), 20, 0.01);
+            expectAt(undone, -r.moved, "after the undo");
+            const PositionWindow redone = whilePlaying(playing, [] { ASSERT_TRUE(lvwin::redoByKey()); });
+            EXPECT_NEAR(w.getEngine()->GetLengthSeconds(), 20 + r.moved, 0.01);
+            expectAt(redone, r.moved, "after the redo");
         }
     }
 }

@@ -194,11 +194,12 @@ TEST_F(SongInsertsTest, PasteInsertsTheClipAsChosen)
             if (!want.right.empty()) ASSERT_NEAR(got.right[i], want.right[i], 1) << "right frame " << i;
         }
         EXPECT_EQ(qint64(w.getEngine()->GetLengthFrames()), qint64(want.left.size()));
-        EXPECT_NEAR(w.playPositionSeconds(), position, 0.01) << "the position stays at the same second";
-
         const bool beginning = std::string(r.positionButton) == "rbBeginning";
         const bool atEnd = std::string(r.positionButton) == "rbEnd";
         const double moved = r.shifts && !atEnd ? 0.1 : 0.0;
+        // The clip goes in at or before the position: the position stays on
+        // the music it was on, after the clip.
+        EXPECT_NEAR(w.playPositionSeconds(), position + moved, 0.01) << "the position stays at the same music";
         const double from = beginning ? 0.0 : position;
         std::vector<double> wantMarkers;
         for (double m : kMarkers) wantMarkers.push_back(m > from ? m + moved : m);

@@ -11,7 +11,8 @@
 
 namespace lvchart {
 
-enum Band { MarkerBand, LoopBand, Wave, WaveTop, BelowLoops };
+// ChordLane: the strip of chord names along the chart's foot.
+enum Band { MarkerBand, LoopBand, Wave, WaveTop, BelowLoops, ChordLane };
 
 inline CWaveCtrl* chart() { return lvwin::window().getChart(); }
 
@@ -26,6 +27,7 @@ inline QPoint at(double seconds, Band band)
     case Wave: return {x, plot.top() + (plot.bottom() - plot.top()) / 2};
     case WaveTop: return {x, plot.top() + (plot.bottom() - plot.top()) / 6};
     case BelowLoops: return {x, plot.top() - 12};
+    case ChordLane: return {x, chart()->height() - 15};
     }
     return {};
 }

@@ -5,6 +5,9 @@
 // while recognition runs.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -16,9 +19,14 @@
 #include <QTimer>
 #include <functional>
 
+#include "channeleditdlg.h"
+#include "chartmouse.h"
 #include "chordeditdialog.h"
 #include "chordlistedits.h"
 #include "chordprojectline.h"
+#include "commanddriver.h"
+#include "insertsilencedlg.h"
+#include "projecttext.h"
 #include "windowfixture.h"
 #include "wavectrl.h"
 #include "menutext.h"
@@ -127,10 +135,10 @@ TEST_F(ChordLaneTest, OpeningASongRecognisesItsChordsWithoutAStepOfTheUsers)
     EXPECT_NE(song(), T(chords));
     EXPECT_EQ(window().recordedChanges().size(), steps);
 
-    // A restored list is not a recognised one: edits leave it alone.
+    // An undo step's list is the song's too: edits keep it in step.
     install("A@0 B@5 C@10");
     window().insertSilenceIntoChords(7, 2);
-    EXPECT_EQ(song(), "A@0 B@5 C@10");
+    EXPECT_EQ(song(), "A@0 B@5 N@7 B@9 C@12");
 }
 
 TEST_F(ChordLaneTest, TheMenuOffersWhatTheChordAllows)
@@ -429,4 +437,185 @@ TEST_F(ChordLaneTest, DeletingARangeMovesTheRecognisedChords)
     EXPECT_EQ(song(), T(before));
     ASSERT_TRUE(w.processRedo(true));
     EXPECT_EQ(song(), cut);
+}
+
+namespace {
+
+// Edit > Insert Silence by its key: seconds at "rbBeginning" or "rbEnd".
+void insertSilence(const char* seconds, const char* where)
+{
+    lvwin::whenDialog<CInsertSilenceDlg>([seconds, where](CInsertSilenceDlg* d) {
+        d->findChild<QLineEdit*>("lbAmountOfSilence")->setText(seconds);
+        QTest::mouseClick(d->findChild<QRadioButton*>(where), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    lvwin::typeKey(Qt::Key_S, Qt::ShiftModifier);
+}
+
+void pasteAtBeginning()
+{
+    lvwin::whenDialog<CChannelEditDlg>([](CChannelEditDlg* d) {
+        QTest::mouseClick(d->findChild<QRadioButton*>("rbBeginning"), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseClick(d->findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+    });
+    lvwin::typeKey(Qt::Key_V, Qt::ControlModifier);
+}
+
+void expectChords(const QList<ChordEntry>& got, const QList<ChordEntry>& want, const char* what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (int i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].name(), want[i].name()) << what << " " << i;
+        EXPECT_NEAR(got[i].time(), want[i].time(), 1e-3) << what << " " << i;
+    }
+}
+
+// Opens a song and waits for its chords to be recognised.
+QList<ChordEntry> openAndRecognise(const QString& path)
+{
+    MainWindow& w = window();
+    EXPECT_TRUE(w.openFileByType(path));
+    EXPECT_TRUE(lvwin::waitFor([&] { return w.isChordListReady() && !w.isChordRecognitionRunning(); }, 120000));
+    lvwin::settle();
+    return w.getChordList();
+}
+
+}  // namespace
+
+// Undo and redo never stop the chords from following the edits: after each
+// sequence of edits by their keys, with undos and redos between, the chords
+// are where the music they were found on now lies, in the chord lane and in
+// the saved project; a right click in the lane opens its menu over the
+// chord under the mouse (lit while the mouse is there), whose entry works.
+TEST_F(ChordLaneTest, ChordsFollowTheEditsAfterUndoAndRedo)
+{
+    MainWindow& w = window();
+    const QString path = lvwin::shared().dir + "/pluck.wav";
+    ASSERT_TRUE(lvtest::MakeSox(path, {"synth", "12", "pluck", "A3", "pluck", "E4", "remix", "1,2", "1,2"}));
+    using Chords = QList<ChordEntry>;
+    struct Row {
+        const char* name;
+        std::function<void()> keys;
+        std::function<Chords(const Chords&)> expected;
+    };
+    const auto highlight = [](double from, double to) { window().getChart()->SetSelectionWithChannel(from, to, 3); };
+    const std::vector<Row> rows = {
+        {"a marker undone, then 10 s of silence at the beginning",
+         [] {
+             lvwin::typeKey(Qt::Key_M);
+             ASSERT_TRUE(lvwin::waitFor([] { return window().getChart()->GetMarkerCount() == 1; }));
+             ASSERT_TRUE(lvwin::undoByKey());
+             EXPECT_EQ(window().getChart()->GetMarkerCount(), 0);
+             insertSilence("10", "rbBeginning");
+         },
+         [](const Chords& c) { return chordlist::InsertAt(c, 0, 10); }},
+        {"silence undone and redone, then a delete",
+         [&] {
+             insertSilence("10", "rbBeginning");
+             ASSERT_TRUE(lvwin::undoByKey());
+             ASSERT_TRUE(lvwin::redoByKey());
+             highlight(12, 14);
+             lvwin::typeKey(Qt::Key_Delete);
+         },
+         [](const Chords& c) { return chordlist::CutRange(chordlist::InsertAt(c, 0, 10), 12, 14); }},
+        {"a cut undone, then a paste at the beginning, silence at the end undone",
+         [&] {
+             highlight(2, 4);
+             lvwin::typeKey(Qt::Key_X, Qt::ControlModifier);
+             ASSERT_TRUE(lvwin::undoByKey());
+             pasteAtBeginning();
+             insertSilence("5", "rbEnd");
+             ASSERT_TRUE(lvwin::undoByKey());
+         },
+         [](const Chords& c) { return chordlist::InsertAt(c, 0, 2); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const Chords found = openAndRecognise(path);
+        ASSERT_GE(found.size(), 2);
+        lvwin::activateWindow();
+        const int steps = w.recordedChanges().size();
+        r.keys();
+        ASSERT_GT(w.recordedChanges().size(), steps) << "the keys reached the window";
+        const Chords want = r.expected(found);
+        expectChords(w.getChordList(), want, "the song's chords");
+        expectChords(*w.getChart()->GetChordList(), want, "the lane");
+
+        lvwin::CommandDriver driver(lvwin::shared().dir);
+        lvwin::typeKey(Qt::Key_S, Qt::ControlModifier);
+        QFile saved(driver.lastSavePath);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << "saved";
+        expectChords(ReadProjectText(QString::fromUtf8(saved.readAll()), ProjectReadMode::File).state.chords, want,
+                     "the saved project");
+
+        // The first chord of a second or more that is not "no chord".
+        int k = 0;
+        while (k < want.size() &&
+               (want[k].name() == "N" || (k + 1 < want.size() ? want[k + 1].time() : w.getEngine()->GetLengthSeconds()) -
+                                                 want[k].time() < 1.0))
+            ++k;
+        ASSERT_LT(k, want.size()) << "a chord to click";
+        const QPoint at = lvchart::at(want[k].time() + 0.5, lvchart::ChordLane);
+        lvchart::moveTo(at);
+        EXPECT_EQ(w.getChart()->GetHoveredChord(), k) << "the chord under the mouse is lit";
+        driver.clear();
+        driver.choose = "Remove::Leave space blank";
+        const int before = w.undoHistory().undoableCount();
+        lvchart::press(at, Qt::RightButton);
+        lvchart::release(at, Qt::RightButton);
+        ASSERT_EQ(driver.popups.size(), 1) << "the lane's menu opened";
+        EXPECT_TRUE(driver.popups[0].startsWith("Edit|Remove::")) << driver.popups[0].toStdString();
+        EXPECT_EQ(w.getChordList()[k].name(), "N") << "its entry blanked the chord";
+        EXPECT_EQ(w.undoHistory().undoableCount(), before + 1);
+    }
+}
+
+// A recognition that an edit, its undo or its redo interrupted is run again
+// on the working file it went to: the chords then are those of the audio
+// that plays.
+TEST_F(ChordLaneTest, AnUndoneEditDuringRecognitionFindsTheChordsAgain)
+{
+    MainWindow& w = window();
+    const QString path = lvwin::shared().dir + "/pluck thirty.wav";
+    ASSERT_TRUE(lvtest::MakeSox(path, {"synth", "30", "pluck", "A3", "pluck", "E4", "remix", "1,2", "1,2"}));
+    const QList<ChordEntry> found = openAndRecognise(path);
+    ASSERT_GE(found.size(), 2);
+
+    // The edit and its undo come while the song's recognition runs.
+    ASSERT_TRUE(w.openFileByType(path));
+    ASSERT_TRUE(w.isChordRecognitionRunning());
+    lvwin::activateWindow();
+    insertSilence("10", "rbBeginning");
+    ASSERT_TRUE(lvwin::undoByKey());
+    ASSERT_NEAR(w.getEngine()->GetLengthSeconds(), 30, 0.01);
+    ASSERT_TRUE(lvwin::waitFor([&] { return w.isChordListReady() && !w.isChordRecognitionRunning(); }, 120000));
+    lvwin::settle();
+    expectChords(w.getChordList(), found, "after the undo");
+    expectChords(*w.getChart()->GetChordList(), found, "the lane after the undo");
+
+    ASSERT_TRUE(lvwin::redoByKey());
+    ASSERT_NEAR(w.getEngine()->GetLengthSeconds(), 40, 0.01);
+    ASSERT_TRUE(lvwin::waitFor([&] { return w.isChordListReady() && !w.isChordRecognitionRunning(); }, 120000));
+    lvwin::settle();
+    // Found on the longer file: the song's last chord ends 10 s later.
+    const QList<ChordEntry> later = w.getChordList();
+    ASSERT_GE(later.size(), 2);
+    EXPECT_NEAR(later.last().time(), found.last().time() + 10, 0.5);
+    EXPECT_EQ(later.last().name(), found.last().name());
+    expectChords(*w.getChart()->GetChordList(), later, "the lane after the redo");
+
+    // An edit alone while the recognition runs: the chords are those of the
+    // edited file (found on it, or found on the file before and moved by the
+    // edit when they came during it), never the earlier file's as they were.
+    ASSERT_TRUE(w.openFileByType(path));
+    ASSERT_TRUE(w.isChordRecognitionRunning());
+    lvwin::activateWindow();
+    insertSilence("10", "rbBeginning");
+    ASSERT_NEAR(w.getEngine()->GetLengthSeconds(), 40, 0.01);
+    ASSERT_TRUE(lvwin::waitFor([&] { return w.isChordListReady() && !w.isChordRecognitionRunning(); }, 120000));
+    lvwin::settle();
+    const QList<ChordEntry> edited = w.getChordList();
+    ASSERT_GE(edited.size(), 2);
+    EXPECT_NEAR(edited.last().time(), found.last().time() + 10, 0.5) << "after an edit during the recognition";
+    expectChords(*w.getChart()->GetChordList(), edited, "the lane after an edit during the recognition");
 }

@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -152,6 +153,27 @@ inline MainWindow& window() { return *shared().window; }
 // one: it goes through the window system to the widget with the focus.
 void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// Runs act on the next modal dialog of type D as soon as it shows.
+template <class D>
+void whenDialog(std::function<void(D*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
+}
+
+// Ctrl+Z and Ctrl+Y as typed: the panel hands the key back to the window,
+// and the step is taken when it arrives; false when it never was.
+bool undoByKey();
+bool redoByKey();
+
 // Before each test: a song is open, stopped, without loops, markers or loop actions.
 void resetPlayback();
 
@@ -240,6 +262,24 @@ inline void lvwin::typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
     }
     QTest::keyClick(target->windowHandle(), key, modifiers);
     pump(50);
+}
+
+#include "projecthistory.h"
+
+inline bool lvwin::undoByKey()
+{
+    const int before = window().undoHistory().undoableCount();
+    activateWindow();
+    typeKey(Qt::Key_Z, Qt::ControlModifier);
+    return waitFor([before] { return window().undoHistory().undoableCount() == before - 1; });
+}
+
+inline bool lvwin::redoByKey()
+{
+    const int before = window().undoHistory().undoableCount();
+    activateWindow();
+    typeKey(Qt::Key_Y, Qt::ControlModifier);
+    return waitFor([before] { return window().undoHistory().undoableCount() == before + 1; });
 }
 
 inline void lvwin::resetPlayback()

@@ -15,12 +15,14 @@ public:
     QStringList lines{"version 5.0", "master_tempo 10000", "loop \"A\" 1 2"};
     QString work = "/tmp/w-000000.wav";
     QStringList applied;  // audio path and text of every state applied
+    QList<TimelineChange> moves;  // how each state applied moved the timeline
     int recorded = 0;
     QString undoProjectText() override { return lines.join('\n'); }
     QString undoWorkFile() override { return work; }
-    void undoApplyState(const QString& text, const QString& audio) override
+    void undoApplyState(const QString& text, const QString& audio, const TimelineChange& moved) override
     {
         applied << audio + "|" + text;
+        moves << moved;
         lines = text.split('\n');
     }
     void undoStepRecorded() override { ++recorded; }
@@ -68,6 +70,8 @@ TEST(ProjectHistory, ScopesRecordOneStepOrNothing)
     EXPECT_EQ(target.applied.last(), "/tmp/w-000000.wav|version 5.0\nmaster_tempo 7500\nloop \"A\" 1 2");
 }
 
+// An audio step switches between its work files and moves the timeline as
+// its edit did: undo takes the change back, redo makes it again.
 TEST(ProjectHistory, AudioStepsSwitchBetweenWorkFiles)
 {
     FakeTarget target;
@@ -75,11 +79,49 @@ TEST(ProjectHistory, AudioStepsSwitchBetweenWorkFiles)
     CProjectHistory history(target, stack);
     CUndoScope edit(history);
     target.work = "/tmp/w-000001.wav";
-    edit.commitAudio("/tmp/w-000000.wav", "/tmp/w-000001.wav");
+    edit.commitAudio("/tmp/w-000000.wav", "/tmp/w-000001.wav", TimelineChange::Insertion(3, 2));
     ASSERT_TRUE(history.undo());
     EXPECT_TRUE(target.applied.last().startsWith("/tmp/w-000000.wav|"));
+    EXPECT_DOUBLE_EQ(target.moves.last().map(6), 4);
     ASSERT_TRUE(history.redo());
     EXPECT_TRUE(target.applied.last().startsWith("/tmp/w-000001.wav|"));
+    EXPECT_DOUBLE_EQ(target.moves.last().map(4), 6);
+    // A step without audio moves nothing.
+    CUndoScope marker(history);
+    target.lines[1] = "master_tempo 9000";
+    marker.commit();
+    ASSERT_TRUE(history.undo());
+    EXPECT_FALSE(target.moves.last().movesTime());
+}
+
+// Where a time lies after an insertion or a removal, and after its undo.
+TEST(ProjectHistory, TimelineChangesMoveTimesWithTheMusic)
+{
+    struct Row {
+        TimelineChange change;
+        double time, after;
+    } rows[] = {
+        {TimelineChange::Insertion(10, 5), 9.5, 9.5},   // before the place: stays
+        {TimelineChange::Insertion(10, 5), 10, 15},     // at the place: with its music
+        {TimelineChange::Insertion(0, 5), 0, 5},
+        {TimelineChange::Insertion(10, 5), 12, 17},
+        {TimelineChange::Removal(10, 14), 9, 9},
+        {TimelineChange::Removal(10, 14), 10, 10},
+        {TimelineChange::Removal(10, 14), 12, 10},      // inside the removed stretch: where it was
+        {TimelineChange::Removal(10, 14), 14, 10},
+        {TimelineChange::Removal(10, 14), 20, 16},
+        {TimelineChange::Removal(10, 10), 20, 20},      // nothing removed
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.time);
+        EXPECT_DOUBLE_EQ(r.change.map(r.time), r.after);
+        // The undo brings a time outside the changed stretch back.
+        if (r.time < r.change.at || r.time >= r.change.at + r.change.removed)
+            EXPECT_DOUBLE_EQ(r.change.inverse().map(r.after), r.time);
+    }
+    // A position shown a step before the place it was put at counts as there.
+    EXPECT_DOUBLE_EQ(TimelineChange::Insertion(10, 5).map(9.9995, 0.001), 15);
+    EXPECT_DOUBLE_EQ(TimelineChange::Insertion(10, 5).map(9.99, 0.001), 9.99);
 }
 
 TEST(ProjectHistory, SnapshotsShareUnchangedLines)
