@@ -386,6 +386,8 @@ INSTANTIATE_TEST_SUITE_P(Rendered, OthersMusic,
 // off, 6 dB softer or louder, and repeated to 2, 5, 10 and 20 minutes (a
 // steady beat all through; made at the BPM copy's rate, mono, so the long
 // ones stay cheap) shows the same BPM (within 1 %) and the same question.
+// The rows are renders that come out the same every time (mma and h2cli
+// vary each render a little, FluidSynth on a MIDI file does not).
 void ExpectSameAnswer(const QString& source, const QString& folder, const std::string& what)
 {
     const BpmChoice reference = ChooseForFile(source);
@@ -503,8 +505,8 @@ INSTANTIATE_TEST_SUITE_P(Grooves, SameSong,
                          [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(Rendered, SameOtherSong,
-                         ::testing::Values(Mma("bossanova_130", "BossaNova", 130),
-                                           Hydrogen("gm_kit_demo1_115", "demo_songs/GM_kit_demo1.h2song", 115)),
+                         ::testing::Values(OpenMsx("harp_harmony_130", "harp_harmony.mid", 130, 600),
+                                           OpenMsx("keep_on_rolling_104", "keep_on_rolling.mid", 104, 600)),
                          OtherName);
 
 }  // namespace
