@@ -375,8 +375,10 @@ std::string OtherName(const ::testing::TestParamInfo<OtherRow>& info) { return i
 // included).
 INSTANTIATE_TEST_SUITE_P(Rendered, OthersMusic,
                          ::testing::Values(Mma("bossanova_130", "BossaNova", 130), Mma("rock_ballad_72", "RockBallad", 72),
-                                           Mma("swing_130", "Swing", 130),
                                            OpenMsx("keep_on_rolling_104", "keep_on_rolling.mid", 104),
+                                           OpenMsx("harp_harmony_130", "harp_harmony.mid", 130),
+                                           OpenMsx("mosey_along_140", "mosey_along_redfarn.mid", 140),
+                                           OpenMsx("city_blues_120", "city_blues_redfarn.mid", 120),
                                            Hydrogen("gm_kit_demo1_115", "demo_songs/GM_kit_demo1.h2song", 115),
                                            Hydrogen("gm_kit_demo2_millo_110", "demo_songs/GM_kit_demo2.h2song", 110, "Millo-Drums_v.1"),
                                            Hydrogen("georgy_porgy_98", "demo_songs/tutorial_georgyporgy.h2song", 98)),
