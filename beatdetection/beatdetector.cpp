@@ -9,6 +9,7 @@
 void BeatDetector::reset(uint32_t sampleRate)
 {
     sampleRate_ = sampleRate;
+    levelGain_ = 1.0;
     input_.clear();
     frame_.clear();
     envelope_.clear();
@@ -40,7 +41,7 @@ void BeatDetector::detailFlux(const double* x, size_t length)
     const double binHz = double(sampleRate_) / double(n);
     double low = 0.0, high = 0.0;
     for (size_t k = 1; k < n / 2; ++k) {
-        const double level = std::log1p(std::hypot(detailRe_[k], detailIm_[k]) / 1000.0);
+        const double level = std::log1p(std::hypot(detailRe_[k], detailIm_[k]) * levelGain_ / 1000.0);
         const double rise = level - previousLog_[k];
         previousLog_[k] = level;
         if (rise <= 0.0) continue;

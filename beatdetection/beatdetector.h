@@ -55,12 +55,19 @@ public:
     static constexpr double kMinimumBpm = 30.0;
     static constexpr double kMaximumBpm = 240.0;
     static constexpr uint32_t kEnvelopeBlock = 960;
+    // The RMS level (in 16-bit sample units) the finer onset values are
+    // measured at: a song is brought there (by at most 12 dB either way)
+    // before its spectra are compared, so a song played softer or louder
+    // pulses alike. analyseFile measures the song first; reset() sets 1.
+    static constexpr double kReferenceLevel = 2300.0;
+    void setLevelGain(double gain) { levelGain_ = gain; }
 
 private:
     void analyseFrame();
     void detailFlux(const double* x, size_t length);
 
     uint32_t sampleRate_ = 0;
+    double levelGain_ = 1.0;
     std::array<double, 481> curve_{};
     std::array<double, 33> previous_{};
     CStreamBuffer input_;

@@ -1,9 +1,37 @@
 // Reading a WAV file into the detector, block by block.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "beatdetector.h"
 #include "beatwavfile.h"
+
+namespace {
+
+// The RMS level of the file's mono mix, in 16-bit sample units (0 when it
+// cannot be read or is silent).
+double SongLevel(const std::string& path)
+{
+    CWAVFile file;
+    if (!file.GetInfo(path) || file.blockAlign() == 0 || file.channels() == 0) return 0.0;
+    const int bits = int(file.blockAlign() * 8 / file.channels());
+    std::vector<uint8_t> block(4608);
+    CStreamBuffer mono;
+    double sum = 0.0;
+    uint64_t count = 0;
+    for (;;) {
+        const uint32_t got = file.Read(block.data(), uint32_t(block.size()));
+        if (got == 0) break;
+        mono.clear();
+        mono.appendPcmMono(bits, int(file.channels()), got / file.blockAlign(), block.data());
+        for (size_t i = 0; i < mono.count(); ++i) sum += mono.data()[i] * mono.data()[i];
+        count += mono.count();
+    }
+    return count ? std::sqrt(sum / double(count)) : 0.0;
+}
+
+}  // namespace
 
 BeatDetector::Result BeatDetector::analyseFile(const std::string& path, const std::function<bool()>& stop,
                                                const Progress& progress)
@@ -15,6 +43,8 @@ BeatDetector::Result BeatDetector::analyseFile(const std::string& path, const st
         return result;
     }
     reset(file.sampleRate());
+    const double level = SongLevel(path);
+    if (level > 0.0) setLevelGain(std::clamp(kReferenceLevel / level, 0.25, 4.0));
     const uint32_t units = file.dataSize() / 1152;
     if (units == 0) return result;
 

@@ -11,12 +11,12 @@ int ConfirmBpm(const BpmChoice& choice, QWidget* parent)
 {
     if (!choice.known) return 0;
     if (!choice.ask || choice.alternative <= 0) return choice.bpm;
-    if (gsettings && gsettings->value("Lorvane 5/DontShowBPMPopup", false).toBool()) return choice.bpm;
-
     // The box names the higher value and offers its half; the better of the
     // two is the default, also when the box is closed.
     const int n = std::max(choice.bpm, choice.alternative);
     const int m = std::min(choice.bpm, choice.alternative);
+    if (gsettings && gsettings->value("Lorvane 5/DontShowBPMPopup", false).toBool())
+        return n >= kAskHalfFrom ? m : choice.bpm;
     const QMessageBox::StandardButton better = choice.bpm == m ? QMessageBox::Yes : QMessageBox::No;
     MessageRequest request;
     request.icon = QMessageBox::Question;

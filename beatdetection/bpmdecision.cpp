@@ -14,5 +14,9 @@ BpmChoice ChooseBpm(const BeatDetector::Result& result)
         choice.ask = true;
         choice.alternative = int(std::floor(result.level.alternative + 0.5));
     }
+    if (!choice.ask && choice.bpm >= kAskHalfFrom) {
+        choice.ask = true;
+        choice.alternative = choice.bpm / 2;
+    }
     return choice;
 }

@@ -13,6 +13,8 @@ constexpr double kGridStep = 1.005;                 // periodicity scan: 0.5 % s
 constexpr double kClearPulse = 3.0;                 // clarity below this: no beat
 constexpr double kActive = 2.0;                     // onset activity below this: a steady sound, no beat
 constexpr double kPeakRise = 1.5;                   // an onset peak rises this far above the average rise
+constexpr double kWindowSeconds = 120.0;            // the longest stretch folded at one period
+constexpr double kPriorCentre = 120.0;              // BPM: the middle of the tempi most music is counted in
 
 // What a level's score is made of (see LevelScorer::score), and the
 // weights, fitted on rendered arrangements (pop, ballad, rock, waltz, funk
@@ -21,7 +23,10 @@ constexpr double kPeakRise = 1.5;                   // an onset peak rises this 
 // through room, tape, radio and live chains) so that the true beat scores
 // highest (a softmax over each song's candidates, the tempo songs counted
 // twice, checked on corpora left out of the fit); bench/analysis's
-// fit_tempo_levels fits them again.
+// fit_tempo_levels fits them again. The weight of the tempo prior was
+// chosen on the development parts of music made by others (MIDI pieces,
+// drum songs, a style library's grooves; see bench/analysis/sources) as
+// the strongest that keeps the held-out rendered corpora where they were.
 enum Feature {
     Backbeat,           // bass drum and snare alternate on these pulses
     CurveFigure,        // the level is the tempo curve's figure
@@ -43,11 +48,12 @@ enum Feature {
     RepeatsThird,       // ... at a third of it
     HalfAccent,         // the pulses halfway between unlike the level's own
     HighHalfAccent,     // the same above 750 Hz
+    TempoPrior,         // (log2 of the level over kPriorCentre BPM) squared: how far from the tempi most music is counted in
     FeatureCount
 };
 constexpr std::array<double, FeatureCount> kWeights = {
     2.9503, 2.2890, 1.6929, -2.0574, -2.7625, 1.1971, -2.7548, -1.3733, -6.0783, 0.6451,
-    -2.2293, -0.8817, -10.9569, 9.1865, 6.1927, 0.7311, 7.9747, -2.0775, 0.4666, -0.8151};
+    -2.2293, -0.8817, -10.9569, 9.1865, 6.1927, 0.7311, 7.9747, -2.0775, 0.4666, -0.8151, -0.5};
 
 // Whether the half of a fast level is the beat (HalfOfAFastLevel): the bias,
 // and the weights of how much more the onsets repeat at three of the half's
@@ -216,13 +222,13 @@ struct Level {
     bool rivalOnly = false;
 };
 
-class LevelScorer {
+// What one stretch of the song's onsets says about each level.
+class WindowScorer {
 public:
-    LevelScorer(const OnsetTracks& t, double estimate)
-        : rate(t.rate), estimate(estimate), all(Compressed(*t.all)), low(Plain(*t.low)), high(Plain(*t.high)),
-          lowRise(LocalRise(low)), repeats(Smoothed(LocalRise(all))), lowRepeats(Smoothed(lowRise)),
-          highRepeats(Smoothed(LocalRise(high))),
-          lowPeakRate(PeakRate(lowRise, rate))
+    WindowScorer(const OnsetTracks& t, double estimate, size_t begin, size_t end)
+        : rate(t.rate), estimate(estimate), all(Compressed(Slice(*t.all, begin, end))), low(Plain(Slice(*t.low, begin, end))),
+          high(Plain(Slice(*t.high, begin, end))), lowRise(LocalRise(low)), repeats(Smoothed(LocalRise(all))),
+          lowRepeats(Smoothed(lowRise)), highRepeats(Smoothed(LocalRise(high))), lowPeakRate(PeakRate(lowRise, rate))
     {
     }
 
@@ -251,6 +257,7 @@ public:
         f[LowDensitySquared] = f[LowDensity] * f[LowDensity];
         f[HalfAccent] = Accent(all, p / 2.0, 2);
         f[HighHalfAccent] = Accent(high, p / 2.0, 2);
+        f[TempoPrior] = std::pow(std::log2(bpm / kPriorCentre), 2.0);
         return f;
     }
 
@@ -265,20 +272,72 @@ public:
         return hi > lo ? (h[(i + n / 2) % n] - h[i]) / (hi - lo) : 0.0;
     }
 
+    // How far the folded pulse at bpm rises above what onsets without a
+    // pulse would show (in standard errors).
+    double pulse(double bpm) const
+    {
+        const double p = period(bpm);
+        const double noise = spread * std::sqrt(std::max(4.0, std::round(p)) / double(all.size()));
+        return noise > 0.0 ? Excess(all, p) / noise : 0.0;
+    }
+    double excess(double bpm) const { return Excess(all, period(bpm)); }
+
+private:
+    static std::vector<float> Slice(const std::vector<float>& x, size_t begin, size_t end)
+    {
+        return std::vector<float>(x.begin() + long(begin), x.begin() + long(end));
+    }
+    double Spread() const
+    {
+        double mean = 0.0, var = 0.0;
+        for (double v : all) mean += v / double(all.size());
+        for (double v : all) var += (v - mean) * (v - mean) / double(all.size());
+        return std::sqrt(var);
+    }
+
+    double rate, estimate;
+    std::vector<double> all, low, high, lowRise;
+    Autocorrelation repeats, lowRepeats, highRepeats;
+    double lowPeakRate;
+    double spread = Spread();
+};
+
+// The song's onsets in stretches of at most kWindowSeconds, of equal
+// length: folding a whole long song at one period would need that period
+// far more exactly than a scan finds it (and than a player keeps it), so
+// a long song's pulse would blur away. Every level is scored on each
+// stretch and the figures averaged: a song and the song repeated, or a
+// longer part of it, say the same.
+class LevelScorer {
+public:
+    LevelScorer(const OnsetTracks& t, double estimate)
+    {
+        const size_t n = t.all->size();
+        const size_t longest = size_t(kWindowSeconds * t.rate);
+        const size_t count = std::max<size_t>(1, (n + longest - 1) / std::max<size_t>(1, longest));
+        for (size_t w = 0; w < count; ++w) windows.emplace_back(t, estimate, n * w / count, n * (w + 1) / count);
+    }
+
+    Features features(double bpm) const
+    {
+        Features sum{};
+        for (const WindowScorer& w : windows) {
+            const Features f = w.features(bpm);
+            for (size_t k = 0; k < sum.size(); ++k) sum[k] += f[k] / double(windows.size());
+        }
+        return sum;
+    }
+
     // The strongest periodicities of the onsets (BPM), strongest first, and
     // the clarity of the strongest: how far its folded pulse rises above
     // what onsets without a pulse would show.
     std::vector<double> periodicities(double* clarity) const
     {
-        double mean = 0.0, var = 0.0;
-        for (double v : all) mean += v / double(all.size());
-        for (double v : all) var += (v - mean) * (v - mean) / double(all.size());
-        const double sd = std::sqrt(var);
         std::vector<std::pair<double, double>> scan;  // bpm, z
         for (double bpm = kLowest; bpm <= kHighest; bpm *= kGridStep) {
-            const double p = period(bpm);
-            const double noise = sd * std::sqrt(std::max(4.0, std::round(p)) / double(all.size()));
-            scan.push_back({bpm, noise > 0.0 ? Excess(all, p) / noise : 0.0});
+            double z = 0.0;
+            for (const WindowScorer& w : windows) z += w.pulse(bpm) / double(windows.size());
+            scan.push_back({bpm, z});
         }
         std::vector<std::pair<double, double>> peaks;
         *clarity = 0.0;
@@ -299,7 +358,8 @@ public:
     {
         double best = bpm, bestExcess = -1.0;
         for (double f = 0.98; f <= 1.0201; f += 0.001) {
-            const double excess = Excess(all, period(bpm * f));
+            double excess = 0.0;
+            for (const WindowScorer& w : windows) excess += w.excess(bpm * f);
             if (excess > bestExcess) {
                 bestExcess = excess;
                 best = bpm * f;
@@ -309,10 +369,7 @@ public:
     }
 
 private:
-    double rate, estimate;
-    std::vector<double> all, low, high, lowRise;
-    Autocorrelation repeats, lowRepeats, highRepeats;
-    double lowPeakRate;
+    std::vector<WindowScorer> windows;
 };
 
 }  // namespace
@@ -493,7 +550,7 @@ const std::vector<std::string>& TempoFeatureNames()
         "Backbeat", "CurveFigure", "CurveHalf", "CurveDouble", "Accent2", "Accent3", "Accent4",
         "HighAccent2", "HighAccent3", "HighAccent4", "LowDensity", "LowDensitySquared", "LowRepeats",
         "HighRepeats", "RepeatsTwice", "RepeatsHalf", "RepeatsThrice", "RepeatsThird", "HalfAccent",
-        "HighHalfAccent"};
+        "HighHalfAccent", "TempoPrior"};
     static_assert(sizeof(list) / sizeof(list[0]) == FeatureCount, "a name for each feature");
     static const std::vector<std::string> names(std::begin(list), std::end(list));
     return names;

@@ -7,10 +7,14 @@
 // pulses of a bar of two, three or four of them are (a bar of the song's own
 // metre shows its accents), whether the bass drum and the snare alternate on
 // them (the backbeat), how many bass onsets fall on each pulse, and whether
-// the level is the curve's own figure, its half or its double. A fast level
-// is weighed once more against its half, for the eighths of a groove whose
-// offbeats carry the accent. A sound that hardly changes, or whose onsets
-// show no clear pulse, has no beat. Plain C++.
+// the level is the curve's own figure, its half or its double, and how far
+// the level lies from the tempi most music is counted in (a prior around
+// 120 BPM, as established beat trackers use). A long song is folded in
+// stretches of at most two minutes and the figures averaged, so a song
+// shows its pulse at every length. A fast level is weighed once more
+// against its half, for the eighths of a groove whose offbeats carry the
+// accent. A sound that hardly changes, or whose onsets show no clear
+// pulse, has no beat. Plain C++.
 #pragma once
 
 #include <string>

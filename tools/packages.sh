@@ -31,6 +31,10 @@ PACKAGES=(
   libsodium-dev desktop-file-utils shared-mime-info xdotool openbox x11-utils strace
   # the BPM benchmark's peer (aubio tempo)
   aubio-tools
+  # music made by others for the BPM tests and benchmark: MIDI pieces
+  # (openttd-openmsx), a style library of grooves played by Musical MIDI
+  # Accompaniment (mma), drum demo songs and kits rendered by h2cli
+  openttd-openmsx mma hydrogen hydrogen-drumkits
 )
 
 missing=()

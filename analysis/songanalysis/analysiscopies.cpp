@@ -42,7 +42,8 @@ bool Write(SndFile& out, const std::vector<float>& samples)
 AnalysisCopyRates AnalysisRatesFor(int sampleRate)
 {
     AnalysisCopyRates rates;
-    rates.keyRate = CReducedReader::ReducedRate(sampleRate);
+    (void)sampleRate;
+    rates.keyRate = kKeyCopyRate;
     rates.bpmRate = kBpmCopyRate;
     return rates;
 }
@@ -56,25 +57,27 @@ AnalysisCopyResult MakeAnalysisCopies(const std::string& source, const std::stri
     AnalysisCopyResult result = AnalysisCopyResult::Made;
     {
         SndFile keyOut, bpmOut;
-        chordrec::WorkingRateConverter toBpm(in.sourceRate(), kBpmCopyRate);
-        if (!toBpm.error().empty() || !OpenOutput(keyOut, keyCopy, in.rate()) ||
+        chordrec::WorkingRateConverter toKey(in.sourceRate(), kKeyCopyRate), toBpm(in.sourceRate(), kBpmCopyRate);
+        if (!toKey.error().empty() || !toBpm.error().empty() || !OpenOutput(keyOut, keyCopy, kKeyCopyRate) ||
             !OpenOutput(bpmOut, bpmCopy, kBpmCopyRate)) {
             result = AnalysisCopyResult::Failed;
         } else {
-            std::vector<float> key, bpm;
+            std::vector<float> reduced, key, bpm;
             int lastPercent = -1;
             for (;;) {
                 if (stop && stop()) {
                     result = AnalysisCopyResult::Stopped;
                     break;
                 }
+                reduced.clear();
                 key.clear();
                 bpm.clear();
-                const bool more = in.next(key);
+                const bool more = in.next(reduced);
                 static const float nothing = 0.0f;  // the converter wants an input even when it only flushes
                 const std::vector<float>& mono = in.lastMonoBlock();
-                if (!toBpm.convert(mono.empty() ? &nothing : mono.data(), long(mono.size()), !more, bpm) || !Write(keyOut, key) ||
-                    !Write(bpmOut, bpm)) {
+                const float* samples = mono.empty() ? &nothing : mono.data();
+                if (!toKey.convert(samples, long(mono.size()), !more, key) ||
+                    !toBpm.convert(samples, long(mono.size()), !more, bpm) || !Write(keyOut, key) || !Write(bpmOut, bpm)) {
                     result = AnalysisCopyResult::Failed;
                     break;
                 }

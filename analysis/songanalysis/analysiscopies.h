@@ -1,18 +1,20 @@
 // The two reduced copies of a song that the analyses read: one for the key
 // finder and a smaller one for BPM detection. Both are mono 16-bit PCM WAV
-// files at reduced rates: the key copy at the song's rate divided by the
-// largest whole factor that keeps it at 11025 Hz or more; the BPM copy
-// always at kBpmCopyRate, converted straight from the song's own mono
-// samples whatever the song's rate, so that a song and its copies at other
-// rates show one BPM. kBpmCopyRate is the rate the tempo level weights were
-// fitted at (a 44.1 kHz song's copy, an eighth of its rate). Plain C++ over
-// libsndfile and libsamplerate; runs on a worker thread.
+// files, each always at one rate (kKeyCopyRate, kBpmCopyRate), converted
+// straight from the song's own mono samples whatever the song's rate, so
+// that a song and its copies at other rates show one key and one BPM (the
+// key finder's frames and the detector's bands and weights mean the same
+// at every rate). kBpmCopyRate is the rate the tempo level weights were
+// fitted at (a 44.1 kHz song's copy, an eighth of its rate); kKeyCopyRate
+// is a quarter of 44.1 kHz. Plain C++ over libsndfile and libsamplerate;
+// runs on a worker thread.
 #pragma once
 
 #include <functional>
 #include <string>
 
 constexpr int kBpmCopyRate = 5512;
+constexpr int kKeyCopyRate = 11025;
 
 struct AnalysisCopyRates {
     int keyRate = 0;

@@ -32,13 +32,24 @@
 // a hit is no value. CPU (user + system) of each, and for a 4-minute song,
 // as ratios.
 //
+// Music made by others (--sources): the MIDI pieces of openttd-openmsx,
+// hydrogen's demo songs and the grooves of MMA's style library, rendered by
+// sources/make_sources.py from their Debian packages with their exact tempo,
+// each piece in a development part (what the detector may be tuned on) or
+// a held-out part (only measured); the BPM figures per source and part,
+// ours beside aubio and essentia.js. The peers' answers are kept in
+// DIR/peers.tsv, so a second run measures only ours.
+//
 // usage: bench_analysis [--quick] [--ours-only] [--beat-only] [--keep DIR] [--seed N | --seeds LIST]
+//        bench_analysis --sources DIR [--ours-only] [--list]
 //   --beat-only   the BPM part only (no key table, no songs made for the key)
 //   --keep DIR    renders the corpus into DIR and reuses what is there
 //   --seed N      another corpus of the same shape (default 1)
 //   --seeds LIST  several corpora in one run ("1-3", "1,4,7"), each in
 //                 DIR/seedN, with the beat figures of every seed beside the
 //                 peers' at the end
+//   --sources DIR the music made by others, rendered into DIR (and reused)
+//   --list        with --sources: every piece's line, not only the misses
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -191,7 +202,7 @@ struct BeatFigures {
     };
     std::map<QString, Hits> groups;
     Hits all, none;  // all songs with a tempo; songs where no estimate is right
-    int questions = 0;
+    int questions = 0, fastQuestions = 0;  // all questions; those for a value of 150 or more
     double oursCpu = 0, aubioCpu = 0, essentiaCpu = 0;
 };
 
@@ -279,6 +290,7 @@ BeatFigures BpmTable(const std::vector<Song>& songs, const Run& run)
             f.none.add(!mine.choice.known, aubioBpm == 0.0, essentiaBpm == 0.0);
         }
         f.questions += mine.choice.ask;
+        f.fastQuestions += mine.choice.ask && mine.choice.bpm >= kAskHalfFrom;
         std::printf("%-10s %-24s %6s %8s %6s %8s %9s %6.1f %5.1f  %s\n", s.group.toUtf8().constData(),
                     s.name.toUtf8().constData(), s.bpm > 0 ? QString::number(s.bpm).toUtf8().constData() : "-",
                     shown.toUtf8().constData(), asks.toUtf8().constData(),
@@ -289,8 +301,10 @@ BeatFigures BpmTable(const std::vector<Song>& songs, const Run& run)
     }
     std::printf("\nwithin 4 %% (octave included): ours %d/%d, aubio %d/%d, essentia.js %d/%d\n", f.all.ours, f.all.count,
                 f.all.aubio, f.all.count, f.all.essentia, f.all.count);
-    std::printf("no estimate where none is right: ours %d/%d, aubio %d/%d, essentia.js %d/%d; questions asked: %d\n",
-                f.none.ours, f.none.count, f.none.aubio, f.none.count, f.none.essentia, f.none.count, f.questions);
+    std::printf("no estimate where none is right: ours %d/%d, aubio %d/%d, essentia.js %d/%d; questions asked: %d "
+                "(%d for a value of %d or more)\n",
+                f.none.ours, f.none.count, f.none.aubio, f.none.count, f.none.essentia, f.none.count, f.questions,
+                f.fastQuestions, kAskHalfFrom);
     std::printf("CPU s: ours %.2f, aubio %.2f, essentia.js %.2f (ours/aubio %s, ours/essentia.js %s)\n\n", f.oursCpu,
                 f.aubioCpu, f.essentiaCpu, Ratio(f.oursCpu, f.aubioCpu).toUtf8().constData(),
                 Ratio(f.oursCpu, f.essentiaCpu).toUtf8().constData());
@@ -321,8 +335,98 @@ void BeatSummary(const std::vector<std::pair<unsigned, BeatFigures>>& figures)
         line(seed, "all with a tempo", f.all);
         line(seed, "no estimate where none is right", f.none);
         std::printf("%-4u %-30s %7d\n", seed, "questions asked", f.questions);
+        std::printf("%-4u %-30s %7d\n", seed, "  of them for 150 BPM or more", f.fastQuestions);
     }
     std::printf("\n");
+}
+
+// ---- music made by others
+
+struct PeerAnswer {
+    double aubio = -1, essentia = -1;
+};
+
+std::map<QString, PeerAnswer> ReadPeers(const QString& path)
+{
+    std::map<QString, PeerAnswer> peers;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return peers;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split('\t');
+        if (f.size() >= 3) peers[f[0]] = {f[1].toDouble(), f[2].toDouble()};
+    }
+    return peers;
+}
+
+// The figures of each source's development and held-out parts, ours
+// beside the peers'.
+int SourcesTable(const QString& dir, const Run& run, bool list)
+{
+    const QString script = QFileInfo(LV_KEYPEER_SCRIPT).absolutePath() + "/../sources/make_sources.py";
+    if (!QFileInfo::exists(dir + "/truth.tsv")) {
+        std::printf("rendering the sources into %s ...\n", dir.toUtf8().constData());
+        std::fflush(stdout);
+        if (lvtest::Run("python3", {script, dir}).exitCode != 0) {
+            std::fprintf(stderr, "could not render the sources (%s)\n", script.toUtf8().constData());
+            return 1;
+        }
+    }
+    QFile truth(dir + "/truth.tsv");
+    if (!truth.open(QIODevice::ReadOnly | QIODevice::Text)) return 1;
+    std::map<QString, PeerAnswer> peers = ReadPeers(dir + "/peers.tsv");
+    std::map<QString, BeatFigures::Hits> parts;
+    std::map<QString, int> questions, fastQuestions;
+    double oursCpu = 0;
+    std::printf("BPM of music made by others (misses%s; ?: the question's other value)\n%-9s %-8s %-40s %6s %8s %8s %9s\n",
+                list ? " and hits" : "", "source", "part", "piece", "truth", "shown", "aubio", "essentia");
+    for (const QString& line : QString::fromUtf8(truth.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split('\t');
+        if (f.size() < 5) continue;
+        const QString wav = dir + "/" + f[0], source = f[1], part = f[2];
+        const double bpm = f[3].toDouble();
+        const BpmShown mine = DetectOurs(wav, run.work);
+        oursCpu += mine.cpu;
+        PeerAnswer& peer = peers[f[0]];
+        if (run.peers && peer.aubio < 0) {
+            const RunResult aubio = RunChild("aubio", {"tempo", wav});
+            peer.aubio = aubio.ok ? aubio.out.section(' ', 0, 0).toDouble() : 0.0;
+            if (run.essentia) {
+                const RunResult e = RunChild("node", {QFileInfo(LV_KEYPEER_SCRIPT).absolutePath() + "/essentia_bpm.js", wav});
+                peer.essentia = e.ok ? e.out.section(' ', 0, 0).toDouble() : 0.0;
+            }
+            QFile out(dir + "/peers.tsv");
+            if (out.open(QIODevice::Append | QIODevice::Text))
+                out.write(QString("%1\t%2\t%3\n").arg(f[0]).arg(peer.aubio).arg(peer.essentia).toUtf8());
+        }
+        const double ours = mine.choice.known ? mine.choice.bpm : 0.0;
+        const bool a = BpmHit(ours, bpm), b = BpmHit(peer.aubio, bpm), c = BpmHit(peer.essentia, bpm);
+        for (const QString& key : {source + "\t" + part, QString("all\t") + part}) {
+            parts[key].add(a, b, c);
+            questions[key] += mine.choice.ask;
+            fastQuestions[key] += mine.choice.ask && mine.choice.bpm >= kAskHalfFrom;
+        }
+        if (list || !a)
+            std::printf("%-9s %-8s %-40s %6.1f %8s %8.1f %9.1f\n", source.toUtf8().constData(), part.toUtf8().constData(),
+                        f[0].left(40).toUtf8().constData(), bpm,
+                        (QString::number(int(ours)) + (mine.choice.ask ? QString(" %1?").arg(mine.choice.alternative) : ""))
+                            .toUtf8()
+                            .constData(),
+                        peer.aubio, peer.essentia);
+        std::fflush(stdout);
+    }
+    std::printf("\nSOURCES: pieces within 4 %% of their tempo (octave included); ratios are ours / peer\n");
+    std::printf("%-9s %-8s %7s %7s %11s  %10s %16s %9s %s\n", "source", "part", "ours", "aubio", "essentia.js", "ours/aubio",
+                "ours/essentia.js", "questions", "(for 150 or more)");
+    for (const auto& [key, h] : parts) {
+        auto of = [&h](int n) { return QString("%1/%2").arg(n).arg(h.count); };
+        std::printf("%-9s %-8s %7s %7s %11s  %10s %16s %9d %d\n", key.section('\t', 0, 0).toUtf8().constData(),
+                    key.section('\t', 1, 1).toUtf8().constData(), of(h.ours).toUtf8().constData(),
+                    of(h.aubio).toUtf8().constData(), of(h.essentia).toUtf8().constData(),
+                    Ratio(h.ours, h.aubio).toUtf8().constData(), Ratio(h.ours, h.essentia).toUtf8().constData(),
+                    questions[key], fastQuestions[key]);
+    }
+    std::printf("CPU s: ours %.2f\n", oursCpu);
+    return 0;
 }
 
 // "3", "1-3" or "1,4,7".
@@ -342,14 +446,16 @@ std::vector<unsigned> SeedList(const QString& text)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    bool quick = false, oursOnly = false, beatOnly = false;
-    QString keep;
+    bool quick = false, oursOnly = false, beatOnly = false, list = false;
+    QString keep, sources;
     std::vector<unsigned> seeds{1};
     bool seedFolders = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick")) quick = true;
         else if (!std::strcmp(argv[i], "--ours-only")) oursOnly = true;
         else if (!std::strcmp(argv[i], "--beat-only")) beatOnly = true;
+        else if (!std::strcmp(argv[i], "--list")) list = true;
+        else if (!std::strcmp(argv[i], "--sources") && i + 1 < argc) sources = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) seeds = {unsigned(std::atoi(argv[++i]))};
         else if (!std::strcmp(argv[i], "--seeds") && i + 1 < argc) {
@@ -368,6 +474,7 @@ int main(int argc, char** argv)
     run.essentia = QFileInfo::exists(QFileInfo(LV_KEYPEER_SCRIPT).absolutePath() + "/node_modules/essentia.js");
     if (run.peers && !run.essentia)
         std::printf("(essentia.js is not installed: run \"npm install\" in bench/analysis/keypeer)\n");
+    if (!sources.isEmpty()) return SourcesTable(sources, run, list);
 
     std::vector<std::pair<unsigned, BeatFigures>> figures;
     QString firstCorpus;

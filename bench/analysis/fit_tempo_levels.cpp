@@ -14,15 +14,16 @@
 // then the weights of the half of a fast level (HalfOfAFastLevel) and the
 // weights fitted on all fitted seeds, in the order of kWeights.
 //
-// usage: fit_tempo_levels --keep DIR [--seeds N] [--check M] [--jobs J] [--lambda L]
+// usage: fit_tempo_levels --keep DIR [--seeds N] [--check M] [--check-from K] [--jobs J] [--lambda L]
 //                         [--cases FILE] [--discard] [--beat-only] [--undecided U] [--counted C]
 //                         [--half-shown S] [--half-offered O]
 //                         [--misses] [--drop FEATURE,...] [--fix FEATURE,...|used] [--skip GROUP,...]
-//                         [--weigh GROUP=W,...]
+//                         [--weigh GROUP=W,...] [--sources DIR]
 //        fit_tempo_levels --show FILE
 //   --keep DIR   corpora in DIR/seed1 .. DIR/seedN, made there and reused
 //   --seeds N    how many corpora to fit on (default 12)
 //   --check M    M more corpora (seeds N+1 .. N+M), held out of the fit
+//   --check-from K  the held-out corpora start at seed K (K .. K+M-1)
 //   --jobs J     corpora made and analysed side by side (default 3)
 //   --lambda L   regularisation (default 0.003)
 //   --cases FILE the detected candidates kept in FILE: read from it when it
@@ -39,6 +40,9 @@
 //                that have one), the others are fitted around them
 //   --skip G,..  fits without the songs of these groups (still counted)
 //   --weigh G=W,.. a song of group G counts W times in the fit (default 1)
+//   --sources DIR  the music made by others rendered in DIR (bench_analysis
+//                --sources): development parts fitted on, held-out parts
+//                counted (kept beside --cases FILE as FILE.sources)
 //   --show FILE  one song's candidate levels, best first, with what their
 //                scores are made of (each feature times its weight)
 #include <QCoreApplication>
@@ -74,29 +78,66 @@ struct Case {
     std::vector<bool> right;
 };
 
+// One song through the window's detection (false: it could not be read).
+bool DetectSong(const QString& wav, const QString& work, Case* c)
+{
+    const std::string key = QFile::encodeName(work + "/k.wav").toStdString();
+    const std::string bpm = QFile::encodeName(work + "/b.wav").toStdString();
+    if (MakeAnalysisCopies(QFile::encodeName(wav).toStdString(), key, bpm, {}, {}) != AnalysisCopyResult::Made)
+        return false;
+    BeatDetector detector;
+    const BeatDetector::Result r = detector.analyseFile(bpm);
+    // A song without an estimate has no candidates: a miss in the counts.
+    if (r.finished && r.estimate > 0)
+        c->candidates = TempoCandidates(
+            r.estimate, {&detector.onsets(), &detector.lowOnsets(), &detector.highOnsets(), detector.onsetRate()});
+    for (const TempoCandidate& t : c->candidates) c->right.push_back(std::fabs(t.bpm - c->bpm) <= 0.04 * c->bpm);
+    return true;
+}
+
 std::vector<Case> Detect(const QString& folder, unsigned seed)
 {
     std::vector<Case> cases;
     Corpus corpus(folder, seed);
     QTemporaryDir temp;
-    const std::string key = QFile::encodeName(temp.path() + "/k.wav").toStdString();
-    const std::string bpm = QFile::encodeName(temp.path() + "/b.wav").toStdString();
     for (const Song& s : corpus.make(false, gKeySongs)) {
         if (s.bpm <= 0) continue;
-        if (MakeAnalysisCopies(QFile::encodeName(s.wav).toStdString(), key, bpm, {}, {}) != AnalysisCopyResult::Made)
-            continue;
-        BeatDetector detector;
-        const BeatDetector::Result r = detector.analyseFile(bpm);
         Case c;
         c.seed = seed;
         c.group = s.group;
         c.bpm = s.bpm;
-        // A song without an estimate has no candidates: a miss in the counts.
-        if (r.finished && r.estimate > 0)
-            c.candidates = TempoCandidates(
-                r.estimate, {&detector.onsets(), &detector.lowOnsets(), &detector.highOnsets(), detector.onsetRate()});
-        for (const TempoCandidate& t : c.candidates) c.right.push_back(std::fabs(t.bpm - s.bpm) <= 0.04 * s.bpm);
-        cases.push_back(c);
+        if (DetectSong(s.wav, temp.path(), &c)) cases.push_back(c);
+    }
+    return cases;
+}
+
+// The music made by others (bench_analysis --sources; rendered there by
+// sources/make_sources.py): each source's development part counts as
+// seed kSourceSeed + its number and is fitted on; its held-out part as
+// kHeldOutSeed + its number, only counted.
+const char* const kSources[] = {"openmsx", "hydrogen", "mma"};
+constexpr unsigned kSourceSeed = 100, kHeldOutSeed = 200;
+
+std::vector<Case> DetectSources(const QString& dir)
+{
+    std::vector<Case> cases;
+    QFile truth(dir + "/truth.tsv");
+    if (!truth.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "no %s/truth.tsv: render the sources with bench_analysis --sources first\n",
+                     dir.toUtf8().constData());
+        return cases;
+    }
+    QTemporaryDir temp;
+    for (const QString& line : QString::fromUtf8(truth.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split('\t');
+        if (f.size() < 5) continue;
+        const auto* at = std::find_if(std::begin(kSources), std::end(kSources), [&](const char* n) { return f[1] == n; });
+        if (at == std::end(kSources)) continue;
+        Case c;
+        c.seed = (f[2] == "dev" ? kSourceSeed : kHeldOutSeed) + unsigned(at - std::begin(kSources));
+        c.group = f[1];
+        c.bpm = f[3].toDouble();
+        if (DetectSong(dir + "/" + f[0], temp.path(), &c)) cases.push_back(c);
     }
     return cases;
 }
@@ -147,24 +188,24 @@ bool LoadCases(const QString& path, std::vector<Case>* cases)
     return true;
 }
 
-// The corpora of seeds 1 .. last side by side, a few at a time.
-std::vector<Case> DetectAll(const QString& keep, unsigned last, unsigned jobs, bool discard)
+// The corpora of these seeds side by side, a few at a time.
+std::vector<Case> DetectAll(const QString& keep, const std::vector<unsigned>& seeds, unsigned jobs, bool discard)
 {
     std::vector<Case> all;
-    for (unsigned first = 1; first <= last; first += jobs) {
+    for (size_t first = 0; first < seeds.size(); first += jobs) {
         std::vector<std::future<std::vector<Case>>> running;
-        for (unsigned seed = first; seed < first + jobs && seed <= last; ++seed) {
-            const QString folder = QString("%1/seed%2").arg(keep).arg(seed);
+        const size_t end = std::min(seeds.size(), first + jobs);
+        for (size_t i = first; i < end; ++i) {
+            const QString folder = QString("%1/seed%2").arg(keep).arg(seeds[i]);
             QDir().mkpath(folder);
-            running.push_back(std::async(std::launch::async, Detect, folder, seed));
+            running.push_back(std::async(std::launch::async, Detect, folder, seeds[i]));
         }
         for (auto& r : running) {
             const std::vector<Case> some = r.get();
             all.insert(all.end(), some.begin(), some.end());
         }
         if (discard)
-            for (unsigned seed = first; seed < first + jobs && seed <= last; ++seed)
-                QDir(QString("%1/seed%2").arg(keep).arg(seed)).removeRecursively();
+            for (size_t i = first; i < end; ++i) QDir(QString("%1/seed%2").arg(keep).arg(seeds[i])).removeRecursively();
     }
     return all;
 }
@@ -386,14 +427,15 @@ int Show(const QString& file)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString keep, kept;
-    unsigned seeds = 12, check = 0, jobs = 3;
+    QString keep, kept, sources;
+    unsigned seeds = 12, check = 0, checkFrom = 0, jobs = 3;
     double lambda = 0.003;
     bool discard = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = QString::fromLocal8Bit(argv[++i]);
-        else if (!std::strcmp(argv[i], "--seeds") && i + 1 < argc) seeds = unsigned(std::max(2, std::atoi(argv[++i])));
+        else if (!std::strcmp(argv[i], "--seeds") && i + 1 < argc) seeds = unsigned(std::max(0, std::atoi(argv[++i])));
         else if (!std::strcmp(argv[i], "--check") && i + 1 < argc) check = unsigned(std::max(0, std::atoi(argv[++i])));
+        else if (!std::strcmp(argv[i], "--check-from") && i + 1 < argc) checkFrom = unsigned(std::max(1, std::atoi(argv[++i])));
         else if (!std::strcmp(argv[i], "--jobs") && i + 1 < argc) jobs = unsigned(std::max(1, std::atoi(argv[++i])));
         else if (!std::strcmp(argv[i], "--lambda") && i + 1 < argc) lambda = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--misses")) gMisses = true;
@@ -414,6 +456,7 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--drop") && i + 1 < argc)
             for (const QString& name : QString(argv[++i]).split(',')) gDropped.insert(name.toStdString());
         else if (!std::strcmp(argv[i], "--cases") && i + 1 < argc) kept = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--sources") && i + 1 < argc) sources = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--undecided") && i + 1 < argc) gRule.undecided = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--counted") && i + 1 < argc) gRule.counted = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--half-shown") && i + 1 < argc) gRule.halfShown = std::atof(argv[++i]);
@@ -430,13 +473,27 @@ int main(int argc, char** argv)
     }
 
     std::vector<Case> all, cases, checks;
-    const unsigned last = seeds + check;
+    if (checkFrom == 0) checkFrom = seeds + 1;
+    std::vector<unsigned> wanted;
+    for (unsigned seed = 1; seed <= seeds; ++seed) wanted.push_back(seed);
+    for (unsigned seed = checkFrom; seed < checkFrom + check; ++seed) wanted.push_back(seed);
+    const unsigned last = checkFrom + check - 1;
     if (kept.isEmpty() || !LoadCases(kept, &all)) {
-        all = DetectAll(keep, last, jobs, discard);
+        all = DetectAll(keep, wanted, jobs, discard);
         if (!kept.isEmpty()) SaveCases(kept, all);
     }
     for (const Case& c : all)
-        if (c.seed <= last) (c.seed <= seeds ? cases : checks).push_back(c);
+        if (c.seed <= seeds) cases.push_back(c);
+        else if (c.seed >= checkFrom && c.seed <= last) checks.push_back(c);
+    if (!sources.isEmpty()) {
+        const QString sourceCases = kept.isEmpty() ? QString() : kept + ".sources";
+        std::vector<Case> found;
+        if (sourceCases.isEmpty() || !LoadCases(sourceCases, &found)) {
+            found = DetectSources(sources);
+            if (!sourceCases.isEmpty()) SaveCases(sourceCases, found);
+        }
+        for (const Case& c : found) (c.seed < kHeldOutSeed ? cases : checks).push_back(c);
+    }
 
     QString head;
     for (const char* g : kGroups) head += QString(" %1").arg(g, -7);
@@ -451,10 +508,24 @@ int main(int argc, char** argv)
     }
     std::printf("all  %s   | %s\n", out.text().toUtf8().constData(), inUse.text().toUtf8().constData());
     const Weights w = Fit(cases, 0, lambda);
+    if (!sources.isEmpty()) {
+        // Each source's parts: with the weights fitted on every fitted case
+        // (its own development part included), and with the weights in use.
+        std::printf("\nmusic made by others (source part: fitted | in use), all songs with a tempo and asked:\n");
+        for (unsigned base : {kSourceSeed, kHeldOutSeed})
+            for (size_t i = 0; i < std::size(kSources); ++i) {
+                const unsigned seed = base + unsigned(i);
+                const std::vector<Case>& from = base == kSourceSeed ? cases : checks;
+                const Hits a = Count(from, seed, w), b = Count(from, seed, {});
+                std::printf("  %-8s %-7s %4d/%-3d %3d | %4d/%-3d %3d\n", kSources[i], base == kSourceSeed ? "dev" : "heldout",
+                            a.hits[kGroupCount], a.count[kGroupCount], a.asked, b.hits[kGroupCount], b.count[kGroupCount],
+                            b.asked);
+            }
+    }
     if (check > 0) {
         std::printf("\nheld out (never in the fit), with the weights fitted on seeds 1-%u:\n", seeds);
         Hits held, heldInUse;
-        for (unsigned seed = seeds + 1; seed <= last; ++seed) {
+        for (unsigned seed = checkFrom; seed <= last; ++seed) {
             const Hits a = Count(checks, seed, w), b = Count(checks, seed, {});
             std::printf("%4u %s   | %s\n", seed, a.text().toUtf8().constData(), b.text().toUtf8().constData());
             held.add(a);

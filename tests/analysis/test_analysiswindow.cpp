@@ -125,8 +125,8 @@ std::function<QString(const QString&)> Song(const char* name, const lvtest::Arra
 }
 
 // Each opened song through the real window: the key and BPM displays (a
-// dash where there is no estimate), the metronome's tempo, no question
-// where none is due, no analysis copy left behind.
+// dash where there is no estimate), the metronome's tempo, the question
+// only for a value of 150 or more, no analysis copy left behind.
 TEST(AnalysisWindow, KeyAndBpmShownForEachKindOfSong)
 {
     const QByteArray savedPath = qgetenv("PATH");
@@ -174,7 +174,12 @@ TEST(AnalysisWindow, KeyAndBpmShownForEachKindOfSong)
         ASSERT_TRUE(w.windowTitle().contains(QFileInfo(song).completeBaseName())) << w.windowTitle().toStdString();
         ASSERT_TRUE(WaitFor([&] { return !w.isSongAnalysisBusy(); }));
         WaitFor([] { return false; }, 300);  // a late report would arrive now
-        EXPECT_FALSE(AskedAboutBpm(messages));
+        // A value of 150 or more asks whether its half is meant (nobody
+        // answers: the value stands); no other song here asks.
+        EXPECT_EQ(AskedAboutBpm(messages), row.bpm >= 150);
+        if (row.bpm >= 150 && AskedAboutBpm(messages))
+            EXPECT_TRUE(messages.requests().back().text.startsWith(
+                QString("<b>A BPM value of %1 has been detected</b>").arg(row.bpm)));
         EXPECT_EQ(PanelParam(w, "pitch_chord").toString().toStdString(), row.key.toStdString());
         if (row.bpm > 0) {
             EXPECT_TRUE(w.isBpmKnown());

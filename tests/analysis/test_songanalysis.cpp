@@ -14,6 +14,7 @@
 #include <sndfile.h>
 
 #include "analysiscopies.h"
+#include "arrangement.h"
 #include "configuration.h"
 #include "keyfinderprocessor.h"
 #include "musescoreprocessor.h"
@@ -282,7 +283,8 @@ TEST(AnalysisCopies, MonoAtReducedRatesAndNothingLeftWhenStopped)
     const struct {
         int rate;
         int keyRate;
-    } rows[] = {{44100, 11025}, {48000, 12000}, {22050, 11025}, {96000, 12000}, {8000, 8000}};
+    } rows[] = {{44100, kKeyCopyRate}, {48000, kKeyCopyRate}, {22050, kKeyCopyRate}, {96000, kKeyCopyRate},
+                {8000, kKeyCopyRate}, {32000, kKeyCopyRate}};
     for (const auto& row : rows) {
         const QString song = dir + "/song.wav";
         ASSERT_TRUE(lvtest::MakeSox(song, {"synth", "3", "sine", "440"}, row.rate, 2));
@@ -315,6 +317,47 @@ TEST(AnalysisCopies, MonoAtReducedRatesAndNothingLeftWhenStopped)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(bpm)));
     EXPECT_EQ(MakeAnalysisCopies(key + ".missing", key, bpm, {}, {}), AnalysisCopyResult::Failed);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(key)));
+}
+
+// The key the window shows comes from the key copy, made at one rate
+// whatever the song's: a song and its copies at 8-96 kHz (resampled with
+// sox) give the same key, through the copies and the real key finder.
+TEST(AnalysisCopies, SameKeyAtEverySampleRate)
+{
+    const struct {
+        const char* what;
+        int tonic;
+        bool minor;
+        double bpm;
+        bool drums;
+        unsigned seed;
+    } rows[] = {{"C minor with drums", 0, true, 92, true, 41}, {"A major without drums", 9, false, 118, false, 42}};
+    const QString keyFinder = lvtest::BinaryDir() + "/bin/keyfinder";
+    for (const auto& row : rows) {
+        const QString dir = lvtest::MakeTempDir("keyrates");
+        lvtest::ArrangementSpec spec;
+        spec.tonic = row.tonic;
+        spec.minor = row.minor;
+        spec.bpm = row.bpm;
+        spec.drums = row.drums;
+        spec.seconds = 30;
+        spec.seed = row.seed;
+        QString what;
+        const QString song = lvtest::MakeArrangedSong(dir, "song", spec, 44100, &what);
+        ASSERT_FALSE(song.isEmpty()) << row.what;
+        for (int rate : {44100, 8000, 22050, 48000, 96000}) {
+            const QString copy = dir + QString("/at%1.wav").arg(rate);
+            ASSERT_EQ(lvtest::Run("sox", {song, "-r", QString::number(rate), copy}).exitCode, 0);
+            const QString key = dir + "/k.wav", bpm = dir + "/b.wav";
+            ASSERT_EQ(MakeAnalysisCopies(QFile::encodeName(copy).toStdString(), QFile::encodeName(key).toStdString(),
+                                         QFile::encodeName(bpm).toStdString(), {}, {}),
+                      AnalysisCopyResult::Made);
+            const lvtest::ProcessResult r = lvtest::Run(keyFinder, {"--audio_file", key});
+            EXPECT_EQ(r.out.toStdString(), ("keyfinder - detectedKey:" + lvtest::KeyName(row.tonic, row.minor) + "\n").toStdString())
+                << row.what << " (" << what.toStdString() << ") at " << rate << " Hz";
+            QFile::remove(copy);
+        }
+    }
 }
 
 // The whole road with the real key finder: BPM and key of a rendered song,

@@ -5,11 +5,16 @@
 // show their beat (a question may offer the slower pulse); songs too
 // short to measure, faint noise and a steady tone get no estimate and no
 // question; the lvbpm tool prints the same. A song shows the same BPM and
-// the same question at every sample rate.
+// the same question at every sample rate, with its start cut, softer or
+// louder and repeated to 20 minutes. Music made by others (MMA grooves,
+// openmsx pieces, hydrogen drum songs, rendered at test time from their
+// Debian packages) shows its tempo. 150 BPM or more always asks for the
+// half.
 #include <gtest/gtest.h>
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -133,8 +138,10 @@ TEST_P(ArrangedSongs, ShownAtTheirTempo)
                              std::to_string(choice.alternative);
     const bool slower = choice.alternative < choice.bpm;
     const bool octave = std::abs(choice.alternative - 2 * choice.bpm) <= 2 || std::abs(2 * choice.alternative - choice.bpm) <= 2;
+    // 150 BPM or more always asks whether the half is meant.
+    if (choice.bpm >= kAskHalfFrom) EXPECT_TRUE(choice.ask && slower && octave) << asks;
     if (!choice.ask) return;
-    EXPECT_NE(row.question, May::AskNothing) << asks;
+    if (choice.bpm < kAskHalfFrom) EXPECT_NE(row.question, May::AskNothing) << asks;
     if (row.question == May::OfferSlower) EXPECT_TRUE(slower && octave) << asks;
     if (row.question == May::OfferOctave) EXPECT_TRUE(octave) << asks;
 }
@@ -265,6 +272,192 @@ INSTANTIATE_TEST_SUITE_P(
                       TempoRow{"slow_drums_68", 68, true, 9, false, 322, 44100, 45}),
     [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
+// ---- music made by others, rendered at test time from Debian packages:
+// grooves of MMA's style library (played by mma over a chord progression),
+// MIDI pieces of openttd-openmsx (several composers; their tempo is the
+// file's own) through FluidSynth and the General MIDI sound font, and
+// hydrogen's demo songs rendered by h2cli with a drum kit.
+enum class Other { Mma, OpenMsx, Hydrogen };
+
+struct OtherRow {
+    const char* what;
+    Other kind;
+    const char* name;  // the groove, the MIDI file or the song file
+    double bpm;
+    const char* kit = "";  // hydrogen: another drum kit ("" : the song's own)
+    double seconds = 40;   // mma: how long; openmsx: the first seconds taken
+};
+
+OtherRow Mma(const char* what, const char* groove, double bpm, double seconds = 40)
+{
+    return OtherRow{what, Other::Mma, groove, bpm, "", seconds};
+}
+OtherRow OpenMsx(const char* what, const char* file, double bpm, double seconds = 60)
+{
+    return OtherRow{what, Other::OpenMsx, file, bpm, "", seconds};
+}
+OtherRow Hydrogen(const char* what, const char* song, double bpm, const char* kit = "")
+{
+    return OtherRow{what, Other::Hydrogen, song, bpm, kit, 0};
+}
+
+// The row's music rendered in folder: its path ("" on failure, with why in
+// *what).
+QString RenderOther(const OtherRow& row, const QString& folder, QString* what)
+{
+    const QString wav = folder + "/other.wav";
+    if (row.kind == Other::Mma) {
+        // Four-bar progressions in 4/4 over the groove.
+        *what = QString("mma groove %1 at %2 BPM").arg(row.name).arg(row.bpm);
+        QString text = QString("Tempo %1\nGroove %2\n").arg(row.bpm).arg(row.name);
+        static const char* const chords[] = {"C", "Am", "F", "G7"};
+        const int bars = int(std::ceil(row.seconds * row.bpm / 240.0));
+        for (int bar = 0; bar < bars; ++bar) text += QString("%1 %2\n").arg(bar + 1).arg(chords[bar % 4]);
+        QFile file(folder + "/song.mma");
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0) return QString();
+        file.close();
+        const lvtest::ProcessResult r = lvtest::Run("mma", {folder + "/song.mma", "-f", folder + "/song.mid"}, 120000);
+        if (r.exitCode != 0) {
+            *what += ": mma failed: " + QString::fromUtf8(r.err);
+            return QString();
+        }
+        return lvtest::RenderMidi(folder + "/song.mid", wav) ? wav : QString();
+    }
+    if (row.kind == Other::OpenMsx) {
+        *what = QString("openttd-openmsx %1 (%2 BPM), its first %3 s").arg(row.name).arg(row.bpm).arg(row.seconds);
+        const QString whole = folder + "/whole.wav";
+        if (!lvtest::RenderMidi(QString("/usr/share/games/openttd/baseset/openmsx/%1").arg(row.name), whole)) return QString();
+        return lvtest::Run("sox", {whole, wav, "trim", "0", QString::number(row.seconds)}).exitCode == 0 ? wav : QString();
+    }
+    // A hydrogen song, repeated to at least 40 s.
+    *what = QString("hydrogen %1 (%2 BPM)%3").arg(row.name).arg(row.bpm).arg(*row.kit ? QString(", kit ") + row.kit : QString());
+    const QString raw = folder + "/raw.wav";
+    QStringList args{"-s", QString("/usr/share/hydrogen/data/%1").arg(row.name), "-o", raw};
+    if (*row.kit) args << "-k" << row.kit;
+    lvtest::Run("h2cli", args, 120000, {"HOME=" + folder});
+    const lvtest::ProcessResult length = lvtest::Run("soxi", {"-D", raw});
+    const double seconds = QString::fromUtf8(length.out).trimmed().toDouble();
+    if (!(seconds > 5)) {
+        *what += ": h2cli rendered nothing";
+        return QString();
+    }
+    const int repeats = std::max(0, int(std::ceil(40.0 / seconds)) - 1);
+    return lvtest::Run("sox", {raw, wav, "repeat", QString::number(repeats)}).exitCode == 0 ? wav : QString();
+}
+
+// What the question may be for a value shown: 150 or more always asks for
+// the half; below, a question offers the other octave.
+void ExpectQuestionRule(const BpmChoice& choice, const std::string& what)
+{
+    const bool octave = std::abs(choice.alternative - 2 * choice.bpm) <= 2 || std::abs(2 * choice.alternative - choice.bpm) <= 2;
+    if (choice.bpm >= kAskHalfFrom) EXPECT_TRUE(choice.ask && choice.alternative < choice.bpm && octave) << what;
+    if (choice.ask) EXPECT_TRUE(octave) << what << ": asks " << choice.bpm << " or " << choice.alternative;
+}
+
+class OthersMusic : public ::testing::TestWithParam<OtherRow> {};
+
+TEST_P(OthersMusic, ShownAtItsTempo)
+{
+    const OtherRow row = GetParam();
+    QString what;
+    const QString wav = RenderOther(row, lvtest::MakeTempDir("other"), &what);
+    ASSERT_FALSE(wav.isEmpty()) << what.toStdString();
+    const BpmChoice choice = ChooseForFile(wav);
+    ASSERT_TRUE(choice.known) << what.toStdString();
+    EXPECT_NEAR(choice.bpm, row.bpm, 0.04 * row.bpm) << what.toStdString();
+    ExpectQuestionRule(choice, what.toStdString());
+}
+
+std::string OtherName(const ::testing::TestParamInfo<OtherRow>& info) { return info.param.what; }
+
+// Music the detector was never fitted on: MMA grooves of several styles,
+// openmsx pieces and hydrogen drum songs, at their tempo (octave
+// included).
+INSTANTIATE_TEST_SUITE_P(Rendered, OthersMusic,
+                         ::testing::Values(Mma("bossanova_130", "BossaNova", 130), Mma("rock_ballad_72", "RockBallad", 72),
+                                           OpenMsx("keep_on_rolling_104", "keep_on_rolling.mid", 104),
+                                           OpenMsx("harp_harmony_130", "harp_harmony.mid", 130),
+                                           OpenMsx("mosey_along_140", "mosey_along_redfarn.mid", 140),
+                                           OpenMsx("city_blues_120", "city_blues_redfarn.mid", 120),
+                                           Hydrogen("gm_kit_demo1_115", "demo_songs/GM_kit_demo1.h2song", 115),
+                                           Hydrogen("gm_kit_demo2_millo_110", "demo_songs/GM_kit_demo2.h2song", 110, "Millo-Drums_v.1"),
+                                           Hydrogen("georgy_porgy_98", "demo_songs/tutorial_georgyporgy.h2song", 98)),
+                         OtherName);
+
+// The same song, the same answer: the song with its first 1, 3 or 5 s cut
+// off, 6 dB softer or louder, and repeated to 2, 5, 10 and 20 minutes (a
+// steady beat all through; made at the BPM copy's rate, mono, so the long
+// ones stay cheap) shows the same BPM (within 1 %) and the same question.
+// The rows are renders that come out the same every time (mma and h2cli
+// vary each render a little, FluidSynth on a MIDI file does not).
+void ExpectSameAnswer(const QString& source, const QString& folder, const std::string& what)
+{
+    const BpmChoice reference = ChooseForFile(source);
+    ASSERT_TRUE(reference.known) << what;
+    const double seconds = QString::fromUtf8(lvtest::Run("soxi", {"-D", source}).out).trimmed().toDouble();
+    ASSERT_GT(seconds, 10.0) << what;
+    const QString longest = folder + "/twenty_minutes.wav";
+    ASSERT_EQ(lvtest::Run("sox", {source, "-r", QString::number(kBpmCopyRate), "-c", "1", longest, "repeat",
+                                  QString::number(int(std::ceil(1200.0 / seconds)) - 1), "trim", "0", "1200"})
+                  .exitCode,
+              0);
+    const struct {
+        const char* variant;
+        QString input;
+        QStringList effect;
+    } variants[] = {
+        {"first 1 s cut", source, {"trim", "1"}},
+        {"first 3 s cut", source, {"trim", "3"}},
+        {"first 5 s cut", source, {"trim", "5"}},
+        {"6 dB softer", source, {"gain", "-6"}},
+        {"6 dB louder", source, {"gain", "6"}},
+        {"2 minutes", longest, {"trim", "0", "120"}},
+        {"5 minutes", longest, {"trim", "0", "300"}},
+        {"10 minutes", longest, {"trim", "0", "600"}},
+        {"20 minutes", longest, {}},
+    };
+    for (const auto& v : variants) {
+        QString input = v.input;
+        if (!v.effect.isEmpty()) {
+            input = folder + "/variant.wav";
+            ASSERT_EQ(lvtest::Run("sox", QStringList{v.input, input} + v.effect).exitCode, 0) << v.variant;
+        }
+        const BpmChoice choice = ChooseForFile(input);
+        const std::string at = what + ", " + v.variant;
+        ASSERT_TRUE(choice.known) << at;
+        EXPECT_LE(std::abs(choice.bpm - reference.bpm), std::max(1.0, 0.01 * reference.bpm))
+            << at << ": " << choice.bpm << " against " << reference.bpm;
+        EXPECT_EQ(choice.ask, reference.ask) << at;
+        if (choice.ask && reference.ask)
+            EXPECT_LE(std::abs(choice.alternative - reference.alternative), std::max(1.0, 0.01 * reference.alternative))
+                << at << ": offers " << choice.alternative << " against " << reference.alternative;
+    }
+}
+
+class SameSong : public ::testing::TestWithParam<TempoRow> {};
+
+TEST_P(SameSong, SameAnswerCutSofterLouderAndLonger)
+{
+    const TempoRow row = GetParam();
+    QString what;
+    const QString folder = lvtest::MakeTempDir("same");
+    const QString source = MakeRowSong(row, folder, &what);
+    ASSERT_FALSE(source.isEmpty()) << what.toStdString();
+    ExpectSameAnswer(source, folder, what.toStdString());
+}
+
+class SameOtherSong : public ::testing::TestWithParam<OtherRow> {};
+
+TEST_P(SameOtherSong, SameAnswerCutSofterLouderAndLonger)
+{
+    const OtherRow row = GetParam();
+    QString what;
+    const QString folder = lvtest::MakeTempDir("sameother");
+    const QString source = RenderOther(row, folder, &what);
+    ASSERT_FALSE(source.isEmpty()) << what.toStdString();
+    ExpectSameAnswer(source, folder, what.toStdString());
+}
+
 // Inputs with nothing to count: no estimate, and so no question.
 TEST(NoBeat, TooShortFaintNoiseAndASteadyTone)
 {
@@ -307,5 +500,15 @@ TEST(NoBeat, ToolPrintsTheBpmOrADash)
     }
 }
 #endif
+
+INSTANTIATE_TEST_SUITE_P(Grooves, SameSong,
+                         ::testing::Values(BusyTop("open_hihat_96", 96, 11, false, 114, 40),
+                                           Clicks("woodblock_72_bars_of_4", 72, lvtest::ClickSound::WoodBlock, 4, 40)),
+                         [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
+
+INSTANTIATE_TEST_SUITE_P(Rendered, SameOtherSong,
+                         ::testing::Values(OpenMsx("harp_harmony_130", "harp_harmony.mid", 130, 600),
+                                           OpenMsx("keep_on_rolling_104", "keep_on_rolling.mid", 104, 600)),
+                         OtherName);
 
 }  // namespace

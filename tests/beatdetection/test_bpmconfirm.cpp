@@ -1,7 +1,7 @@
 // The BPM a detection gives: none, the chosen value, or the question between
-// two octaves (only where the detection is in doubt), its buttons, its
-// default (the better value, also when the box is closed) and its "don't
-// show" setting.
+// two octaves (where the detection is in doubt, and for every value of 150
+// or more), its buttons, its default (the better value, also when the box
+// is closed) and its "don't show" setting.
 #include <gtest/gtest.h>
 
 #include "bpmconfirm.h"
@@ -60,8 +60,10 @@ TEST_F(BpmConfirm, AsksOnlyWhenInDoubtWithTheBetterValueAsDefault)
          QMessageBox::No, false},
         {"not to be asked: the better value", Choice(true, 88, true, 176), true, QMessageBox::No, false, 88, false,
          QMessageBox::NoButton, true},
-        {"not to be asked, higher better", Choice(true, 176, true, 88), true, QMessageBox::Yes, false, 176, false,
-         QMessageBox::NoButton, true},
+        {"not to be asked, higher better: the half of 150 or more", Choice(true, 176, true, 88), true,
+         QMessageBox::Yes, false, 88, false, QMessageBox::NoButton, true},
+        {"not to be asked, both under 150: the better value", Choice(true, 140, true, 70), true, QMessageBox::Yes,
+         false, 140, false, QMessageBox::NoButton, true},
     };
     for (const auto& row : rows) {
         gsettings->setValue("Lorvane 5/DontShowBPMPopup", row.dontShow);
@@ -88,6 +90,59 @@ TEST_F(BpmConfirm, AsksOnlyWhenInDoubtWithTheBetterValueAsDefault)
         // With nobody to answer, the better value is taken.
         EXPECT_EQ(MessageService::automaticAnswer(r).button, row.defaultButton) << row.what;
     }
+}
+
+// The choice a detection gives: a value of 150 or more always asks whether
+// its half is meant, also where the detection is sure of it (an estimate
+// of 149.5 rounds to 150 and asks; 149.4 gives 149 without asking); a
+// question the detection already asks keeps its other octave.
+TEST(BpmChoiceRule, FastValuesAskForTheirHalf)
+{
+    const struct {
+        double bpm;
+        bool close;
+        double alternative;
+        int shown;
+        bool asks;
+        int offered;
+    } rows[] = {
+        {149.4, false, 0, 149, false, 0}, {149.5, false, 0, 150, true, 75}, {160.2, false, 0, 160, true, 80},
+        {171, false, 85.5, 171, true, 85},  {96, true, 192, 96, true, 192},  {120, false, 60, 120, false, 0},
+        {198, true, 99, 198, true, 99},     {99, true, 198, 99, true, 198},
+    };
+    for (const auto& row : rows) {
+        BeatDetector::Result result;
+        result.finished = true;
+        result.estimate = row.bpm;
+        result.level.beat = true;
+        result.level.bpm = row.bpm;
+        result.level.close = row.close;
+        result.level.alternative = row.alternative;
+        const BpmChoice choice = ChooseBpm(result);
+        EXPECT_TRUE(choice.known) << row.bpm;
+        EXPECT_EQ(choice.bpm, row.shown) << row.bpm;
+        EXPECT_EQ(choice.ask, row.asks) << row.bpm;
+        if (row.asks) EXPECT_EQ(choice.alternative, row.offered) << row.bpm;
+    }
+    // Asked with nobody to answer, the value stands; with "Don't show this
+    // message again" set, the half is taken.
+    ASSERT_TRUE(InitConfiguration());
+    BeatDetector::Result result;
+    result.finished = true;
+    result.estimate = result.level.bpm = 166;
+    result.level.beat = true;
+    gsettings->setValue("Lorvane 5/DontShowBPMPopup", false);
+    {
+        lvtest::MessageRecorder recorder;
+        EXPECT_EQ(ConfirmBpm(ChooseBpm(result), nullptr), 166);
+        ASSERT_EQ(recorder.requests().size(), 1u);
+        EXPECT_TRUE(recorder.requests().front().text.startsWith("<b>A BPM value of 166 has been detected</b>"));
+        EXPECT_EQ(recorder.requests().front().buttonTexts.value(QMessageBox::Yes), "Use 83 BPM");
+    }
+    gsettings->setValue("Lorvane 5/DontShowBPMPopup", true);
+    lvtest::MessageRecorder recorder;
+    EXPECT_EQ(ConfirmBpm(ChooseBpm(result), nullptr), 83);
+    EXPECT_TRUE(recorder.requests().empty());
 }
 
 }  // namespace
