@@ -3,12 +3,16 @@
 // of what is heard holds the metronome alone and left minus right the song
 // alone. The metronome follows playback (its lock is on) and is switched on
 // with the panel's slider; its beats start where playback starts, so every
-// play and jump here starts on a beat of the song.
+// play and jump here starts on a beat of the song. Playback goes on until
+// the song's position heard reaches a place, so a busy machine that lets the
+// stream wait for the producer still plays every beat the checks expect.
 #include "windowfixture.h"
 #include "heardaudio.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
 
 #include "looprecord.h"
 #include "metronome.h"
@@ -139,6 +143,25 @@ protected:
         return from;
     }
 
+    // Lets playback go on until the song's position heard reaches `seconds`.
+    static bool hearUntil(double seconds)
+    {
+        CStretchPlayer* engine = window().getEngine();
+        return lvwin::waitFor([engine, seconds] { return engine->GetPositionSeconds() >= seconds; });
+    }
+
+    // Lets the device play `ms` more while the window's thread is held up
+    // and handles none of its events (as on a busy machine): what it shows
+    // of the position lags behind what is heard.
+    static bool hearWhileTheWindowIsLate(int ms)
+    {
+        const qint64 to = lvwin::heardSize() + qint64(ms) * 441 / 10 * 8;
+        QElapsedTimer t;
+        t.start();
+        while (lvwin::heardSize() < to && t.elapsed() < 60000) QThread::yieldCurrentThread();
+        return lvwin::heardSize() >= to;
+    }
+
     // Waits (generously) until the loop's actions include `count` repeats or pauses before them.
     static bool waitForRepeats(int count)
     {
@@ -178,7 +201,7 @@ TEST_F(MetronomeBeatTest, ClicksFallOnTheBeatsAtEveryTempoAndLayout)
         w.newValueInQML("algorithms", "lambda", row.layout);
         setTempo(row.tempo);
         const qint64 from = playFrom(1.0);
-        ASSERT_TRUE(lvwin::hear(int(4300 * 100 / row.tempo)));
+        ASSERT_TRUE(hearUntil(5.3));
         ASSERT_TRUE(lvwin::pauseAndWait());
         const Heard heard(from);
         EXPECT_GE(heard.checkInTime(), 3) << heard.text();
@@ -187,7 +210,8 @@ TEST_F(MetronomeBeatTest, ClicksFallOnTheBeatsAtEveryTempoAndLayout)
 }
 
 // A repeat of a loop (with or without a pause before it) starts the beats
-// again with its sound, in time with the loop's first beat.
+// again with its sound, in time with the loop's first beat. Playback goes on
+// into a later pass until its second beat has been heard.
 TEST_F(MetronomeBeatTest, ClicksStayOnTheBeatsThroughLoopRepeats)
 {
     for (const int delay : {0, 1}) {
@@ -197,7 +221,8 @@ TEST_F(MetronomeBeatTest, ClicksStayOnTheBeatsThroughLoopRepeats)
         addLoop(2.0, 4.0, 75.0, delay);
         const qint64 from = playFrom(1.0);
         ASSERT_TRUE(waitForRepeats(3)) << window().loopActions().join(", ").toStdString();
-        ASSERT_TRUE(lvwin::hear(1500 + 1000 * delay));
+        ASSERT_TRUE(lvwin::waitFor([] { return window().getEngine()->GetPositionSeconds() < 3.0; }));
+        ASSERT_TRUE(hearUntil(3.2));
         ASSERT_TRUE(lvwin::pauseAndWait());
         const Heard heard(from);
         // Beats 2 and 3 of the first pass and two of each repeat heard whole.
@@ -213,39 +238,47 @@ TEST_F(MetronomeBeatTest, ClicksStayOnTheBeatsAfterJumpsTempoChangesAndPauses)
     setTempo(75.0);
     w.getChart()->AddMarker("eight", 8.0, false);
     qint64 from = playFrom(1.0);
-    ASSERT_TRUE(lvwin::hear(2000));
+    ASSERT_TRUE(hearUntil(2.5));
     w.clickedInQML("mark_next");
-    ASSERT_TRUE(lvwin::waitFor([&w] { return w.getEngine()->GetPositionSeconds() >= 8.0; }));
-    ASSERT_TRUE(lvwin::hear(3000));
+    ASSERT_TRUE(hearUntil(8.0));
+    ASSERT_TRUE(hearUntil(10.3));
     ASSERT_TRUE(lvwin::pauseAndWait());
     Heard heard(from);
     EXPECT_GE(heard.checkInTime(), 4) << "the jump; " << heard.text();
 
     // Slower and faster while playing: the beat in progress ends at the new
-    // tempo, so the clicks stay on the song's beats.
-    SetUp();
-    setTempo(100.0);
-    from = playFrom(1.0);
-    ASSERT_TRUE(lvwin::hear(1600));
-    setTempo(75.0);
-    ASSERT_TRUE(lvwin::hear(2800));
-    setTempo(150.0);
-    ASSERT_TRUE(lvwin::hear(2000));
-    ASSERT_TRUE(lvwin::pauseAndWait());
-    heard = Heard(from);
-    EXPECT_GE(heard.checkInTime(), 6) << "tempo changes; " << heard.text();
-    EXPECT_DOUBLE_EQ(w.getMetronome()->beatBpm(), 90.0);
+    // tempo, so the clicks stay on the song's beats. The second time the
+    // window is late: it last showed the position over half a second before
+    // the change, which still goes on from what is heard then.
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "the window late" : "the window on time");
+        SetUp();
+        setTempo(100.0);
+        from = playFrom(1.0);
+        if (late) ASSERT_TRUE(hearUntil(2.0) && hearWhileTheWindowIsLate(600));
+        else ASSERT_TRUE(hearUntil(2.6));
+        setTempo(75.0);
+        if (late) ASSERT_TRUE(hearUntil(4.25) && hearWhileTheWindowIsLate(600));
+        else ASSERT_TRUE(hearUntil(4.7));
+        setTempo(150.0);
+        ASSERT_TRUE(hearUntil(7.7));
+        ASSERT_TRUE(lvwin::pauseAndWait());
+        heard = Heard(from);
+        EXPECT_GE(heard.checkInTime(), 6) << "tempo changes; " << heard.text();
+        EXPECT_DOUBLE_EQ(w.getMetronome()->beatBpm(), 90.0);
+    }
 
     // Paused between beats and played on, from the panel.
     SetUp();
     setTempo(75.0);
     from = playFrom(1.0);
-    ASSERT_TRUE(lvwin::hear(2000));
+    ASSERT_TRUE(hearUntil(2.5));
     w.clickedInQML("switcher_pause");
     ASSERT_TRUE(lvwin::waitFor([&w] { return w.getEngine()->IsPaused(); }));
+    const double pausedAt = w.getEngine()->GetPositionSeconds();
     ASSERT_TRUE(lvwin::hear(700));
     w.clickedInQML("switcher_play");
-    ASSERT_TRUE(lvwin::hear(3000));
+    ASSERT_TRUE(hearUntil(pausedAt + 2.3));
     ASSERT_TRUE(lvwin::pauseAndWait());
     heard = Heard(from);
     EXPECT_GE(heard.checkInTime(), 3) << "a pause; " << heard.text();
@@ -265,7 +298,7 @@ TEST_F(MetronomeBeatTest, PlayStartsWithoutDelayAndTheFirstClickOnTheFirstBeat)
             w.newValueInQML("metronome", "value", on ? 100 : 0);
             setTempo(75.0);
             const qint64 from = playFrom(1.0);
-            ASSERT_TRUE(lvwin::hear(600));
+            ASSERT_TRUE(hearUntil(1.45));
             ASSERT_TRUE(lvwin::pauseAndWait());
             const Heard heard(from);
             ASSERT_FALSE(heard.beats.empty());
@@ -294,7 +327,7 @@ TEST_F(MetronomeBeatTest, ClicksFallOnTheBeatsOfASongAtAnotherRate)
     SetUp();
     setTempo(75.0);
     const qint64 from = playFrom(1.0);
-    ASSERT_TRUE(lvwin::hear(5000));
+    ASSERT_TRUE(hearUntil(4.75));
     ASSERT_TRUE(lvwin::pauseAndWait());
     const Heard heard(from);
     EXPECT_GE(heard.checkInTime(), 3) << heard.text();
