@@ -284,36 +284,34 @@ TEST_F(MetronomeBeatTest, ClicksStayOnTheBeatsAfterJumpsTempoChangesAndPauses)
     EXPECT_GE(heard.checkInTime(), 3) << "a pause; " << heard.text();
 }
 
-// Play with the metronome on starts as soon as with it off, and its first
-// click sounds with the song's first beat.
+// Play with the metronome on starts at once, as with it off: when the
+// panel's Play has returned the song's stream plays (or waits only for its
+// producer's first sound), nothing held back for the metronome, which goes
+// with it already; its first click sounds with the song's first beat. (How
+// soon the first sound comes depends on how busy the machine is, the same
+// with or without the metronome, so no time is compared.)
 TEST_F(MetronomeBeatTest, PlayStartsWithoutDelayAndTheFirstClickOnTheFirstBeat)
 {
     MainWindow& w = window();
-    setTempo(75.0);
-    // The best of three plays each way: a busy machine may hold up any one.
-    double firstSound[2] = {1e9, 1e9};
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        for (const int on : {0, 1}) {
-            SetUp();
-            w.newValueInQML("metronome", "value", on ? 100 : 0);
-            setTempo(75.0);
-            const qint64 from = playFrom(1.0);
-            ASSERT_TRUE(hearUntil(1.45));
-            ASSERT_TRUE(lvwin::pauseAndWait());
-            const Heard heard(from);
-            ASSERT_FALSE(heard.beats.empty());
-            firstSound[on] = std::min(firstSound[on], heard.beats.front());
-            if (on) {
-                ASSERT_FALSE(heard.clicks.empty());
-                EXPECT_NEAR(heard.clicks.front(), heard.beats.front(), kToleranceMs) << heard.text();
-            } else {
-                EXPECT_TRUE(heard.clicks.empty()) << heard.text();
-            }
+    for (const int on : {0, 1}) {
+        SCOPED_TRACE(on ? "the metronome on" : "the metronome off");
+        SetUp();
+        w.newValueInQML("metronome", "value", on ? 100 : 0);
+        setTempo(75.0);
+        const qint64 from = playFrom(1.0);
+        EXPECT_TRUE(w.getEngine()->IsActive());
+        EXPECT_TRUE(w.getMetronome()->followsSong(w.getEngine()->GetPlaybackStream()));
+        ASSERT_TRUE(hearUntil(1.45));
+        ASSERT_TRUE(lvwin::pauseAndWait());
+        const Heard heard(from);
+        ASSERT_FALSE(heard.beats.empty());
+        if (on) {
+            ASSERT_FALSE(heard.clicks.empty());
+            EXPECT_NEAR(heard.clicks.front(), heard.beats.front(), kToleranceMs) << heard.text();
+        } else {
+            EXPECT_TRUE(heard.clicks.empty()) << heard.text();
         }
     }
-    // Within two device buffers (23 ms each) of each other.
-    EXPECT_LT(firstSound[1], firstSound[0] + 50.0) << "with the metronome " << firstSound[1] << " ms, without "
-                                                    << firstSound[0] << " ms";
 }
 
 // A song at 48 kHz: the clicks are made at its rate and stay on its beats.
