@@ -342,10 +342,7 @@ bool CStretchPlayer::Play(qint64 position)
     if (!restartInProgress && position == 0 && PushState() == lvaudio::Playing) return false;
 
     StretchPlayerStreamState* s = streamState;
-    playInProgress = true;
-    EngineBusy = true;
-    pollTimer->stop();
-    lastPostedPosition = 0;
+    BeginPlay();
     if (restartInProgress && IsActive()) {
         // A change of sound goes on from what the listener hears then; a
         // jump goes to its place. Either is crossfaded in.
@@ -364,11 +361,33 @@ bool CStretchPlayer::Play(qint64 position)
         StartProduction(frame, 0, 0, 0, kStretchChunkFrames, false);
         lvaudio::Play(s->pushStream, false);
     }
+    EndPlay();
+    return true;
+}
+
+bool CStretchPlayer::PlayChanges()
+{
+    if (!IsOpen() || playInProgress || closing || !IsActive()) return false;
+    BeginPlay();
+    ReplaceQueued(-1);
+    EndPlay();
+    return true;
+}
+
+void CStretchPlayer::BeginPlay()
+{
+    playInProgress = true;
+    EngineBusy = true;
+    pollTimer->stop();
+    lastPostedPosition = 0;
+}
+
+void CStretchPlayer::EndPlay()
+{
     EngineBusy = false;
     lastPlayState = PushState();
     pollTimer->start(60);
     playInProgress = false;
-    return true;
 }
 
 void CStretchPlayer::ConfigureInstance()

@@ -12,9 +12,10 @@
 //    repeat or a jump); those not yet delivered when the song closes are
 //    dropped;
 //  * every change of the push stream's state (0 stopped, 1 playing, 2 stalled,
-//    3 paused) and the production progress in percent (ending with 100,
-//    queued from the producer thread) through CPlaybackOwner
-//    (playbackowner.h) when the owner implements it.
+//    3 paused), the production progress in percent (ending with 100,
+//    queued from the producer thread) and each production's seam before any
+//    of its audio can be heard, through CPlaybackOwner (playbackowner.h) when
+//    the owner implements it.
 // Any other owner gets the position events only.
 #pragma once
 
@@ -133,6 +134,11 @@ public:
     void SetChannelMute(bool leftMuted, bool rightMuted);
 
     bool Play(qint64 position);
+    // While playing (or stalled): makes the factors set since heard, going on
+    // from what the listener hears then, however late the caller runs (the
+    // queued audio after a short stretch is replaced, crossfaded). False and
+    // nothing changes otherwise: the next Play applies them.
+    bool PlayChanges();
     bool Pause();
     bool Resume();
     bool Stop();
@@ -159,21 +165,9 @@ public:
     // at, after `silenceMs` of silence (a pause before a repeat), fading in.
     bool ContinueAfterCut(qint64 position, int silenceMs);
     // True while queued audio from a later production (a continuation or a
-    // crossfaded change) has not been reached by the listener yet.
+    // crossfaded change) has not been reached by the listener yet. Each
+    // production's seam itself goes to the owner (playbackSeamQueued).
     bool IsSeamAhead() const;
-    // The seam where the latest production is heard, while the listener has
-    // not reached it: the push-stream frame where what was queued before it
-    // ends (a pause before a repeat starts there) and the frame where the
-    // production's sound starts, that sound's time factor, and whether it
-    // jumps (another place of the song, or after a pause) rather than going
-    // on from what is heard. False when no seam is ahead.
-    struct Seam {
-        std::int64_t endsAt = 0;
-        std::int64_t soundAt = 0;
-        double timeFactor = 1.0;
-        bool jump = false;
-    };
-    bool LatestSeam(Seam* seam) const;
     // Push-stream frames the listener has heard since the last Play that did
     // not go on from playing audio (the frame numbers of the seams).
     std::int64_t PushFramesHeard() const;
@@ -196,11 +190,15 @@ private:
     void ReportState(int state);
     void ReportProgress(int percent);
     void ConfigureInstance();  // the pending factors onto a reset instance; instanceMutex held
+    // Play's bookkeeping around starting or replacing a production.
+    void BeginPlay();
+    void EndPlay();
     // Starts a production from input `frame`, its audio heard from push-stream
     // frame `pushStart` on, after `silenceFrames` of silence, the first
     // `fadeInFrames` faded in and the first request `firstRequest` frames.
     // With `preRoll` the production starts a little earlier and drops what it
-    // made before `frame`.
+    // made before `frame`. Its seam goes to the owner before the production
+    // can reach the listener.
     void StartProduction(qint64 frame, std::int64_t pushStart, int silenceFrames, int fadeInFrames, int firstRequest,
                          bool preRoll);
     // Play while playing: the queued audio after a short stretch is replaced

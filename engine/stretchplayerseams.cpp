@@ -59,9 +59,22 @@ void CStretchPlayer::StartProduction(qint64 frame, std::int64_t pushStart, int s
     fadeInFrames = fadeIn;
     firstRequestFrames = firstRequest;
     waitingAtCut = false;
+    PlaybackSeam seam;
+    seam.endsAt = pushStart;
+    seam.soundAt = pushStart + silenceFrames;
+    seam.timeFactor = appliedTimeFactor;
+    seam.fromRest = segments.IsEmpty();
+    // Where what is heard before it would have gone on, against where the sound starts.
+    const double goesOn = seam.fromRest ? 0.0 : segments.InputFrameAt(pushStart - 1) + 1.0;
+    seam.jump = seam.fromRest || silenceFrames > 0 || std::fabs(goesOn - double(frame)) > s->channelInfo.freq / 100.0;
     if (silenceFrames > 0) segments.Add({pushStart, frame, frame, 0.0});
     segments.Add({pushStart + silenceFrames, frame, qint64(cut), appliedTimeFactor});
+    // Nothing of the production reaches the listener before the owner knows
+    // its seam: after a seam the stream waits for the producer, and a Play
+    // from rest starts the stream only after this returns.
+    if (!seam.fromRest && playbackOwner) playbackOwner->playbackSeamQueued(seam);
     producerThread->start(QThread::InheritPriority);
+    if (seam.fromRest && playbackOwner) playbackOwner->playbackSeamQueued(seam);
 }
 
 bool CStretchPlayer::IsNearListener(qint64 position) const
@@ -127,26 +140,6 @@ double CStretchPlayer::SecondsUntilCut() const
 bool CStretchPlayer::IsSeamAhead() const
 {
     return IsOpen() && lvaudio::Position(streamState->pushStream) < segments.LastStart();
-}
-
-bool CStretchPlayer::LatestSeam(Seam* seam) const
-{
-    if (!IsOpen()) return false;
-    const std::int64_t heard = lvaudio::Position(streamState->pushStream);
-    const std::vector<PlaybackSegment>& all = segments.All();
-    // The latest production's sound, and the silence queued before it (a
-    // pause before a repeat).
-    if (all.size() < 2 || all.back().pushStart <= heard || all.back().timeFactor <= 0.0) return false;
-    auto sound = all.end() - 1;
-    auto next = sound;
-    if ((next - 1)->timeFactor <= 0.0 && next - 1 != all.begin()) --next;
-    seam->endsAt = next->pushStart;
-    seam->soundAt = sound->pushStart;
-    seam->timeFactor = sound->timeFactor;
-    // Where what is heard before it would have gone on, against where the sound starts.
-    const double goesOn = segments.InputFrameAt(next->pushStart - 1) + 1.0;
-    seam->jump = sound != next || std::fabs(goesOn - double(sound->inputStart)) > streamState->channelInfo.freq / 100.0;
-    return true;
 }
 
 std::int64_t CStretchPlayer::PushFramesHeard() const

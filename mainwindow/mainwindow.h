@@ -204,6 +204,9 @@ public:
     // the song's end) stays off the status line.
     void playbackStateChanged(int state) override { playbackEnded(state); }
     void playbackProgress(int) override {}
+    // Each production before it is heard: a metronome that follows playback
+    // moves with its seam (mainwindowmetronome.cpp).
+    void playbackSeamQueued(const PlaybackSeam& seam) override;
     // Plays from a position: a change queued while playing, or a new
     // production. A metronome that follows playback goes with it; one that
     // does not run yet starts with it when `withMetronome`.
@@ -751,6 +754,9 @@ private:
     void placeFromCommandLine();
     void prepareBarMenu(QMenu* menu, const QString& name);
     void initMenuKeys();
+    // A changed sound (tempo, pitch, formants, tuning, layout) is made heard:
+    // while playing it goes on from what is heard then, the area's values
+    // taken at `bytePosition`; otherwise the next Play applies it.
     void applyRestartOrReapply(qint64 bytePosition);
     void changeTempo(double percent, bool recordUndo, bool restart, bool fromBpm);
     void startScrub(void (MainWindow::*tick)());
@@ -758,15 +764,14 @@ private:
     double sliderSeconds() const;
     qint64 sliderBytes() const;
     // The metronome with the song (mainwindowmetronome.cpp). While it
-    // follows playback its clicks go with the song's output stream; at the
-    // seam of a change queued while playing (a loop repeat, a pause before
-    // it, a jump) its beats start again with the sound after it, at another
-    // tempo the beat in progress carries on at the new one, and without a
-    // seam a new BPM of the song is taken from the next moment.
+    // follows playback its clicks go with the song's output stream, and the
+    // engine's seams move them (playbackSeamQueued): after a Play from rest
+    // the beats start with its first sound (when they run, or the Play
+    // starts them), at the seam of a change queued while playing (a loop
+    // repeat, a pause before it, a jump) they start again with the sound
+    // after it, and at another tempo the beat in progress carries on at the
+    // new one. Here: a new BPM of the song is taken from the next moment.
     void followMetronome();
-    // After a Play that started a production afresh: the beats start with
-    // its first sound (when they run, or `start`).
-    void metronomeWithFreshStart(bool start);
     // The metronome runs: with the song when it follows playback (joining
     // where the song is heard next, unless it already goes with it), on its
     // own otherwise.
@@ -952,6 +957,7 @@ private:
     bool formantOn = true;
     bool loopsOn = true;
     bool metronomeFollowsPlayback = true;
+    bool metronomeStartsWithPlay = false;  // set around a Play that starts the metronome
     int volume = 50;
     QTimer scrubTimer;
     bool repeatAtEnd = false;

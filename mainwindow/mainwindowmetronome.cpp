@@ -27,10 +27,19 @@ double MainWindow::metronomeBpmFor(double timeFactor) const
     return std::round(baseBpm / timeFactor * 100.0) / 100.0;
 }
 
-void MainWindow::metronomeWithFreshStart(bool start)
+void MainWindow::playbackSeamQueued(const PlaybackSeam& seam)
 {
-    if (!metronomeFollowsPlayback || !engine->IsOpen() || !(start || metronome->beatsRunning())) return;
-    metronome->followSong(engine->GetPlaybackStream(), 0, metronomeBpmFor(engine->GetAppliedTimeFactor()));
+    if (!metronomeFollowsPlayback || !engine->IsOpen()) return;
+    const lvaudio::Handle song = engine->GetPlaybackStream();
+    const double bpm = metronomeBpmFor(seam.timeFactor);
+    if (seam.fromRest) {
+        // The song's stream starts anew: the beats start with its first sound.
+        if (metronomeStartsWithPlay || metronome->beatsRunning()) metronome->followSong(song, 0, bpm);
+        return;
+    }
+    if (!metronome->followsSong(song)) return;
+    if (seam.jump) metronome->restartAt(bpm, seam.endsAt, seam.soundAt);
+    else if (int(bpm) != int(metronome->beatBpm())) metronome->changeTempoAt(bpm, seam.soundAt);
 }
 
 void MainWindow::startMetronome()
@@ -60,15 +69,8 @@ void MainWindow::resumeMetronome()
 void MainWindow::followMetronome()
 {
     if (!metronomeFollowsPlayback || !metronome->followsSong(engine->GetPlaybackStream())) return;
-    CStretchPlayer::Seam seam;
-    if (engine->LatestSeam(&seam)) {
-        const double bpm = metronomeBpmFor(seam.timeFactor);
-        if (seam.jump) metronome->restartAt(bpm, seam.endsAt, seam.soundAt);
-        else if (int(bpm) != int(metronome->beatBpm())) metronome->changeTempoAt(bpm, seam.soundAt);
-        return;
-    }
-    // No seam ahead: the song's BPM changed; the beats take it from a moment
-    // just ahead of what is heard.
+    // The song's BPM changed: the beats take it from a moment just ahead of
+    // what is heard.
     const double bpm = metronomeBpmFor(engine->GetAppliedTimeFactor());
     if (int(bpm) == int(metronome->beatBpm())) return;
     metronome->changeTempoAt(bpm, engine->PushFramesHeard() + joinAheadFrames());

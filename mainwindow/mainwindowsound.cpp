@@ -85,8 +85,14 @@ void MainWindow::playAreaTempo(double percent)
 
 void MainWindow::applyRestartOrReapply(qint64 bytePosition)
 {
-    if (engine->IsActive()) restartPlayback(bytePosition);
-    else reapplyPending = true;
+    if (!engine->IsActive()) {
+        reapplyPending = true;
+        return;
+    }
+    // Playing, the change goes on from what is heard when it is made, never
+    // from where the display last showed it (a busy machine shows it late).
+    loadAreaAt(engine->BytesToSeconds(bytePosition));
+    engine->PlayChanges();
 }
 
 // Stores one practice value in the loop at the position (or the master values)

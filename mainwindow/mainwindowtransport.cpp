@@ -53,14 +53,14 @@ void MainWindow::loadAreaAt(double seconds)
 void MainWindow::restartPlayback(qint64 bytePosition, bool withMetronome)
 {
     // Playing, the change is queued after a short stretch of what plays;
-    // otherwise a new production starts.
-    const bool fresh = !engine->IsActive();
+    // otherwise a new production starts. The metronome moves with the seam
+    // the engine reports meanwhile.
+    metronomeStartsWithPlay = withMetronome;
     engine->restartInProgress = true;
     loadAreaAt(engine->BytesToSeconds(bytePosition));
     engine->Play(bytePosition);
     engine->restartInProgress = false;
-    if (fresh) metronomeWithFreshStart(withMetronome);
-    else followMetronome();
+    metronomeStartsWithPlay = false;
 }
 
 void MainWindow::playSong()
@@ -71,8 +71,9 @@ void MainWindow::playSong()
         restartPlayback(sliderBytes(), true);
     } else if (engine->IsStopped()) {
         loadAreaAt(0.0);
+        metronomeStartsWithPlay = true;
         engine->Play(0);
-        metronomeWithFreshStart(true);
+        metronomeStartsWithPlay = false;
     } else if (engine->IsPaused()) {
         // The beats join before the song goes on, so they start together.
         startMetronome();

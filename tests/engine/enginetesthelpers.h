@@ -40,12 +40,18 @@ public:
 // Frames of audio the device has consumed so far (the capture's length).
 inline long CapturedFrames(const Device& device) { return long(QFileInfo(device.file).size() / 8); }
 
-// The engine's owner: records play-position events, state reports and progress.
+// The engine's owner: records play-position events, state reports, progress
+// and seams.
 class TestOwner : public QObject, public CPlaybackOwner {
     Q_OBJECT
 public:
     void playbackStateChanged(int state) override { playbackEnded(state); }
     void playbackProgress(int percent) override { sendProcessingProgress(percent); }
+    void playbackSeamQueued(const PlaybackSeam& seam) override
+    {
+        seams.push_back(seam);
+        if (onSeam) onSeam(seam);
+    }
     Q_INVOKABLE void playbackEnded(int state);
     Q_INVOKABLE void sendProcessingProgress(int percent);
     bool event(QEvent* e) override;
@@ -55,6 +61,8 @@ public:
     int positionEvents = 0;
     std::function<void(int)> onState;  // runs inside the state report
     std::function<void()> onPosition;  // runs for every position event
+    std::vector<PlaybackSeam> seams;
+    std::function<void(const PlaybackSeam&)> onSeam;  // runs inside the seam report
 };
 
 // Zero crossings per second / 2 over the frames [from, to) of one channel.

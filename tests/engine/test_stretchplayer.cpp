@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <cmath>
 
@@ -439,4 +440,90 @@ TEST_F(Engine, PlayHandsTheFactorsToTheLibraryAndRebuildsItOnRequest)
     EXPECT_DOUBLE_EQ(StretchGetPropertyValue(kStretchPropertyFormantRatio, second), 1.0) << "formant preservation off";
     EXPECT_DOUBLE_EQ(StretchGetPropertyValue(kStretchPropertyPitchRatio, second), 2.0);
     CurrentFormantValue = 1.0;
+}
+
+// Every production reaches the owner with its seam before any of its audio
+// can be heard: a Play from rest (its stream not yet playing), a change of
+// tempo that goes on from what is heard, a jump, and a repeat after a pause
+// at a loop end. An owner that is late in each report (the listener reaches
+// the seam meanwhile) finds the stream waiting there: nothing after a seam is
+// heard before the owner has had it, however late the owner's thread runs.
+TEST_F(Engine, EachProductionIsReportedBeforeAnyOfItsAudioIsHeard)
+{
+    Device device(5);
+    ASSERT_TRUE(device.opened);
+    TestOwner owner;
+    CStretchPlayer engine(&owner);
+    ASSERT_EQ(engine.Open(Song("seams.wav", Sine(20.0, 440, 0.5f)), kQuality, kLambda), 0);
+    const qint64 loopEnd = engine.SecondsToBytes(6.0);
+    engine.SetLoopEndProvider([loopEnd](qint64 start) { return start < loopEnd ? loopEnd : -1; });
+    const lvaudio::Handle stream = engine.GetPlaybackStream();
+    struct Seen {
+        int state = -1;
+        std::int64_t heard = -1;
+        std::int64_t queued = -1;        // heard + queued: where the next queued frame plays
+        int stateAtSeam = -1;            // once the late owner finds the listener at the seam
+        std::int64_t heardAtSeam = -1;
+    };
+    std::vector<Seen> seen;
+    owner.onSeam = [&](const PlaybackSeam& seam) {
+        Seen s;
+        s.state = lvaudio::GetState(stream);
+        s.heard = lvaudio::Position(stream);
+        s.queued = s.heard + lvaudio::QueuedFrames(stream);
+        if (!seam.fromRest) {
+            // Held up here (no events handled) until the listener is at the seam.
+            QElapsedTimer t;
+            t.start();
+            while (lvaudio::Position(stream) < seam.endsAt && t.elapsed() < 60000) QThread::yieldCurrentThread();
+            s.stateAtSeam = lvaudio::GetState(stream);
+            s.heardAtSeam = lvaudio::Position(stream);
+        }
+        seen.push_back(s);
+    };
+
+    ASSERT_TRUE(engine.Play(0));
+    ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 1.0; }, 60000));
+    ASSERT_TRUE(engine.SetTempo(75));
+    ASSERT_TRUE(engine.PlayChanges());
+    ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 2.0; }, 60000));
+    engine.restartInProgress = true;
+    ASSERT_TRUE(engine.Play(engine.SecondsToBytes(4.0)));
+    engine.restartInProgress = false;
+    ASSERT_TRUE(PumpUntil([&] { return engine.PendingCutBytes() == loopEnd; }, 60000));
+    ASSERT_TRUE(engine.ContinueAfterCut(engine.SecondsToBytes(4.0), 300));
+    ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 4.5 && !engine.IsSeamAhead(); }, 60000));
+    ASSERT_TRUE(engine.Stop());
+    engine.SetLoopEndProvider(nullptr);
+
+    ASSERT_EQ(owner.seams.size(), 4u);
+    ASSERT_EQ(seen.size(), 4u);
+    const PlaybackSeam& rest = owner.seams[0];
+    EXPECT_TRUE(rest.fromRest && rest.jump);
+    EXPECT_EQ(rest.endsAt, 0);
+    EXPECT_EQ(rest.soundAt, 0);
+    EXPECT_EQ(seen[0].state, lvaudio::Stopped) << "the stream plays only after the report";
+    EXPECT_EQ(seen[0].heard, 0);
+    struct Expected {
+        const char* what;
+        bool jump;
+        double timeFactor;
+        std::int64_t silence;
+    };
+    const Expected rows[] = {{"a change of tempo", false, 4.0 / 3.0, 0},
+                             {"a jump", true, 4.0 / 3.0, 0},
+                             {"a repeat after a pause", true, 4.0 / 3.0, 44100 * 3 / 10}};
+    for (size_t i = 1; i < 4; ++i) {
+        const Expected& row = rows[i - 1];
+        const PlaybackSeam& seam = owner.seams[i];
+        SCOPED_TRACE(row.what);
+        EXPECT_FALSE(seam.fromRest);
+        EXPECT_EQ(seam.jump, row.jump);
+        EXPECT_NEAR(seam.timeFactor, row.timeFactor, 1e-3);
+        EXPECT_EQ(seam.soundAt - seam.endsAt, row.silence);
+        EXPECT_GT(seam.endsAt, owner.seams[i - 1].endsAt);
+        EXPECT_EQ(seen[i].queued, seam.endsAt) << "nothing of the production queued at its report";
+        EXPECT_EQ(seen[i].heardAtSeam, seam.endsAt) << "the listener waits at the seam";
+        EXPECT_EQ(seen[i].stateAtSeam, lvaudio::Stalled);
+    }
 }
