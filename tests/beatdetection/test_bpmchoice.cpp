@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -308,8 +309,10 @@ QString RenderOther(const OtherRow& row, const QString& folder, QString* what)
     const QString wav = folder + "/other.wav";
     if (row.kind == Other::Mma) {
         // Four-bar progressions in 4/4 over the groove.
+        // A fixed seed: mma varies its grooves at random otherwise, so each
+        // render would be another song.
         *what = QString("mma groove %1 at %2 BPM").arg(row.name).arg(row.bpm);
-        QString text = QString("Tempo %1\nGroove %2\n").arg(row.bpm).arg(row.name);
+        QString text = QString("RndSeed 1\nTempo %1\nGroove %2\n").arg(row.bpm).arg(row.name);
         static const char* const chords[] = {"C", "Am", "F", "G7"};
         const int bars = int(std::ceil(row.seconds * row.bpm / 240.0));
         for (int bar = 0; bar < bars; ++bar) text += QString("%1 %2\n").arg(bar + 1).arg(chords[bar % 4]);
@@ -329,10 +332,22 @@ QString RenderOther(const OtherRow& row, const QString& folder, QString* what)
         if (!lvtest::RenderMidi(QString("/usr/share/games/openttd/baseset/openmsx/%1").arg(row.name), whole)) return QString();
         return lvtest::Run("sox", {whole, wav, "trim", "0", QString::number(row.seconds)}).exitCode == 0 ? wav : QString();
     }
-    // A hydrogen song, repeated to at least 40 s.
+    // A hydrogen song, repeated to at least 40 s. Its copy plays without
+    // humanising (random shifts of each note's time and velocity, which
+    // make every render another length and another song); the rest of the
+    // song, its swing included, plays as written.
     *what = QString("hydrogen %1 (%2 BPM)%3").arg(row.name).arg(row.bpm).arg(*row.kit ? QString(", kit ") + row.kit : QString());
+    QString song = QString::fromUtf8(lvtest::ReadFileBytes(QString("/usr/share/hydrogen/data/%1").arg(row.name)));
+    if (!song.contains("<humanize_time>")) {
+        *what += ": no such song";
+        return QString();
+    }
+    song.replace(QRegularExpression("<humanize_(time|velocity)>[^<]*<"), "<humanize_\\1>0<");
+    QFile copy(folder + "/song.h2song");
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(song.toUtf8()) < 0) return QString();
+    copy.close();
     const QString raw = folder + "/raw.wav";
-    QStringList args{"-s", QString("/usr/share/hydrogen/data/%1").arg(row.name), "-o", raw};
+    QStringList args{"-s", copy.fileName(), "-o", raw};
     if (*row.kit) args << "-k" << row.kit;
     lvtest::Run("h2cli", args, 120000, {"HOME=" + folder});
     const lvtest::ProcessResult length = lvtest::Run("soxi", {"-D", raw});
@@ -388,8 +403,9 @@ INSTANTIATE_TEST_SUITE_P(Rendered, OthersMusic,
 // off, 6 dB softer or louder, and repeated to 2, 5, 10 and 20 minutes (a
 // steady beat all through; made at the BPM copy's rate, mono, so the long
 // ones stay cheap) shows the same BPM (within 1 %) and the same question.
-// The rows are renders that come out the same every time (mma and h2cli
-// vary each render a little, FluidSynth on a MIDI file does not).
+// Every render of music made by others comes out the same each time (mma
+// with a fixed seed, hydrogen without humanising, FluidSynth on a MIDI
+// file), so each row's answer is the same on every run.
 void ExpectSameAnswer(const QString& source, const QString& folder, const std::string& what)
 {
     const BpmChoice reference = ChooseForFile(source);
