@@ -17,8 +17,9 @@
 // usage: fit_tempo_levels --keep DIR [--seeds N] [--check M] [--check-from K] [--jobs J] [--lambda L]
 //                         [--cases FILE] [--discard] [--beat-only] [--undecided U] [--counted C]
 //                         [--half-shown S] [--half-offered O]
-//                         [--misses] [--drop FEATURE,...] [--fix FEATURE,...|used] [--skip GROUP,...]
-//                         [--weigh GROUP=W,...] [--sources DIR]
+//                         [--misses] [--drop FEATURE,...] [--fix FEATURE,...|used] [--set FEATURE=W,...] [--skip GROUP,...]
+//                         [--weigh GROUP=W,...] [--sources DIR] [--in-sample] [--near-used]
+//                         [--rows FILE]
 //        fit_tempo_levels --show FILE
 //   --keep DIR   corpora in DIR/seed1 .. DIR/seedN, made there and reused
 //   --seeds N    how many corpora to fit on (default 12)
@@ -38,11 +39,21 @@
 //   --drop F,..  fits without these features (their weights stay 0)
 //   --fix F,..   these features keep their weights in use ("used": all
 //                that have one), the others are fitted around them
+//   --set F=W,.. these features held at weight W, the others fitted around them
+//   --near-used  the fit starts at the weights in use and the regularisation
+//                pulls towards them instead of towards 0 (a refit that keeps
+//                what they get right)
+//   --in-sample  each seed counted with the weights fitted on all seeds (one
+//                fit instead of one per seed left out: quicker)
 //   --skip G,..  fits without the songs of these groups (still counted)
 //   --weigh G=W,.. a song of group G counts W times in the fit (default 1)
 //   --sources DIR  the music made by others rendered in DIR (bench_analysis
 //                --sources): development parts fitted on, held-out parts
 //                counted (kept beside --cases FILE as FILE.sources)
+//   --rows FILE  songs the tests hold the detector to (one line each: the
+//                path, a tab, the tempo), fitted on beside the corpora
+//                (kept beside --cases FILE as FILE.rows); a test run with
+//                LV_TEST_HOME set leaves the songs it made in that folder
 //   --show FILE  one song's candidate levels, best first, with what their
 //                scores are made of (each feature times its weight)
 #include <QCoreApplication>
@@ -55,6 +66,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <map>
 #include <set>
@@ -142,6 +154,30 @@ std::vector<Case> DetectSources(const QString& dir)
     return cases;
 }
 
+// Songs a test holds the detector to (FILE: one line per song, its path
+// and tempo), fitted on as seed kRowSeed of the group "rows".
+constexpr unsigned kRowSeed = 300;
+std::vector<Case> DetectRows(const QString& file)
+{
+    std::vector<Case> cases;
+    QFile list(file);
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "cannot read %s\n", file.toUtf8().constData());
+        return cases;
+    }
+    QTemporaryDir temp;
+    for (const QString& line : QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split('\t');
+        if (f.size() < 2) continue;
+        Case c;
+        c.seed = kRowSeed;
+        c.group = "rows";
+        c.bpm = f[1].toDouble();
+        if (DetectSong(f[0], temp.path(), &c)) cases.push_back(c);
+    }
+    return cases;
+}
+
 // The detected cases kept in a text file, to try other fits and rules on
 // the same features: one line per case (seed, group, tempo, candidates),
 // one per candidate (bpm, right, features).
@@ -216,6 +252,8 @@ std::set<std::string> gDropped;  // features left out of the fit (weight 0)
 std::set<std::string> gFixed;    // features held at their weights in use
 std::set<std::string> gSkipped;  // groups of songs left out of the fit (still counted)
 std::map<std::string, double> gWeights;  // how much a song of a group counts in the fit (1 where not named)
+std::map<std::string, double> gSet;      // features held at a weight of their own
+bool gNearUsed = false;  // the fit starts at the weights in use and is pulled back to them, not to 0
 
 double Score(const Weights& w, const TempoCandidate& t)
 {
@@ -242,9 +280,13 @@ Weights Fit(const std::vector<Case>& cases, unsigned leftOut, double lambda)
             for (size_t k = 0; k < d; ++k) spread[k] += (t.features[k] - mean[k]) * (t.features[k] - mean[k]);
     for (double& s : spread) s = std::sqrt(s / double(std::max<size_t>(1, n))) + 1e-9;
 
-    Weights w(d, 0.0);  // on standardised features
-    for (size_t k = 0; k < d; ++k)
+    Weights w(d, 0.0), home(d, 0.0);  // on standardised features; home: where the regularisation pulls
+    for (size_t k = 0; k < d; ++k) {
+        if (gNearUsed) home[k] = TempoFeatureWeights()[k] * spread[k];
+        w[k] = home[k];
         if (gFixed.count(TempoFeatureNames()[k])) w[k] = TempoFeatureWeights()[k] * spread[k];
+        else if (gSet.count(TempoFeatureNames()[k])) w[k] = gSet.at(TempoFeatureNames()[k]) * spread[k];
+    }
     for (int step = 0; step < 1500; ++step) {
         std::vector<double> gradient(d, 0.0);
         double songs = 0.0;
@@ -274,8 +316,9 @@ Weights Fit(const std::vector<Case>& cases, unsigned leftOut, double lambda)
             songs += weight;
         }
         for (size_t k = 0; k < d; ++k)
-            if (!gDropped.count(TempoFeatureNames()[k]) && !gFixed.count(TempoFeatureNames()[k]))
-                w[k] -= 0.5 * (gradient[k] / std::max(1.0, songs) + lambda * w[k]);
+            if (!gDropped.count(TempoFeatureNames()[k]) && !gFixed.count(TempoFeatureNames()[k]) &&
+                !gSet.count(TempoFeatureNames()[k]))
+                w[k] -= 0.5 * (gradient[k] / std::max(1.0, songs) + lambda * (w[k] - home[k]));
     }
     for (size_t k = 0; k < d; ++k) w[k] /= spread[k];
     return w;
@@ -427,10 +470,10 @@ int Show(const QString& file)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString keep, kept, sources;
+    QString keep, kept, sources, rows;
     unsigned seeds = 12, check = 0, checkFrom = 0, jobs = 3;
     double lambda = 0.003;
-    bool discard = false;
+    bool discard = false, leftOut = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--seeds") && i + 1 < argc) seeds = unsigned(std::max(0, std::atoi(argv[++i])));
@@ -440,10 +483,15 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--lambda") && i + 1 < argc) lambda = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--misses")) gMisses = true;
         else if (!std::strcmp(argv[i], "--discard")) discard = true;
+        else if (!std::strcmp(argv[i], "--in-sample")) leftOut = false;
+        else if (!std::strcmp(argv[i], "--near-used")) gNearUsed = true;
         else if (!std::strcmp(argv[i], "--beat-only")) gKeySongs = false;
         else if (!std::strcmp(argv[i], "--weigh") && i + 1 < argc)
             for (const QString& pair : QString(argv[++i]).split(','))
                 gWeights[pair.section('=', 0, 0).toStdString()] = pair.section('=', 1).toDouble();
+        else if (!std::strcmp(argv[i], "--set") && i + 1 < argc)
+            for (const QString& pair : QString(argv[++i]).split(','))
+                gSet[pair.section('=', 0, 0).toStdString()] = pair.section('=', 1).toDouble();
         else if (!std::strcmp(argv[i], "--skip") && i + 1 < argc)
             for (const QString& name : QString(argv[++i]).split(',')) gSkipped.insert(name.toStdString());
         else if (!std::strcmp(argv[i], "--fix") && i + 1 < argc)
@@ -457,6 +505,7 @@ int main(int argc, char** argv)
             for (const QString& name : QString(argv[++i]).split(',')) gDropped.insert(name.toStdString());
         else if (!std::strcmp(argv[i], "--cases") && i + 1 < argc) kept = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--sources") && i + 1 < argc) sources = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) rows = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--undecided") && i + 1 < argc) gRule.undecided = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--counted") && i + 1 < argc) gRule.counted = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--half-shown") && i + 1 < argc) gRule.halfShown = std::atof(argv[++i]);
@@ -467,7 +516,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fit_tempo_levels --keep DIR [--seeds N] [--check M] [--jobs J] [--lambda L]\n"
                              "                        [--cases FILE] [--discard] [--beat-only] [--undecided U] [--counted C]\n"
                              "                        [--half-shown S] [--half-offered O]\n"
-                             "                        [--misses] [--drop FEATURE,...] [--fix FEATURE,...|used] [--skip GROUP,...] [--weigh GROUP=W,...]\n"
+                             "                        [--misses] [--drop FEATURE,...] [--fix FEATURE,...|used] [--set FEATURE=W,...]\n"
+                             "                        [--skip GROUP,...] [--weigh GROUP=W,...] [--in-sample] [--near-used] [--sources DIR] [--rows FILE]\n"
                              "       fit_tempo_levels --show FILE\n");
         return 1;
     }
@@ -478,36 +528,41 @@ int main(int argc, char** argv)
     for (unsigned seed = 1; seed <= seeds; ++seed) wanted.push_back(seed);
     for (unsigned seed = checkFrom; seed < checkFrom + check; ++seed) wanted.push_back(seed);
     const unsigned last = checkFrom + check - 1;
-    if (kept.isEmpty() || !LoadCases(kept, &all)) {
-        all = DetectAll(keep, wanted, jobs, discard);
-        if (!kept.isEmpty()) SaveCases(kept, all);
-    }
+    // The cases kept in file when it is there, else detected (and kept
+    // there when it is named).
+    const auto cached = [](const QString& file, const std::function<std::vector<Case>()>& detect) {
+        std::vector<Case> found;
+        if (file.isEmpty() || !LoadCases(file, &found)) {
+            found = detect();
+            if (!file.isEmpty()) SaveCases(file, found);
+        }
+        return found;
+    };
+    all = cached(kept, [&] { return DetectAll(keep, wanted, jobs, discard); });
     for (const Case& c : all)
         if (c.seed <= seeds) cases.push_back(c);
         else if (c.seed >= checkFrom && c.seed <= last) checks.push_back(c);
-    if (!sources.isEmpty()) {
-        const QString sourceCases = kept.isEmpty() ? QString() : kept + ".sources";
-        std::vector<Case> found;
-        if (sourceCases.isEmpty() || !LoadCases(sourceCases, &found)) {
-            found = DetectSources(sources);
-            if (!sourceCases.isEmpty()) SaveCases(sourceCases, found);
-        }
-        for (const Case& c : found) (c.seed < kHeldOutSeed ? cases : checks).push_back(c);
-    }
+    const auto beside = [&](const char* suffix) { return kept.isEmpty() ? QString() : kept + suffix; };
+    if (!sources.isEmpty())
+        for (const Case& c : cached(beside(".sources"), [&] { return DetectSources(sources); }))
+            (c.seed < kHeldOutSeed ? cases : checks).push_back(c);
+    if (!rows.isEmpty())
+        for (const Case& c : cached(beside(".rows"), [&] { return DetectRows(rows); })) cases.push_back(c);
 
     QString head;
     for (const char* g : kGroups) head += QString(" %1").arg(g, -7);
     head += " all     asked";
-    std::printf("seed  left out of the fit:%s   |   in use:%s\n", head.toUtf8().constData(), head.toUtf8().constData());
+    std::printf("seed  %s:%s   |   in use:%s\n", leftOut ? "left out of the fit" : "fitted on all seeds", head.toUtf8().constData(),
+                head.toUtf8().constData());
     Hits out, inUse;
+    const Weights w = Fit(cases, 0, lambda);
     for (unsigned seed = 1; seed <= seeds; ++seed) {
-        const Hits a = Count(cases, seed, Fit(cases, seed, lambda)), b = Count(cases, seed, {});
+        const Hits a = Count(cases, seed, leftOut ? Fit(cases, seed, lambda) : w), b = Count(cases, seed, {});
         std::printf("%4u %s   | %s\n", seed, a.text().toUtf8().constData(), b.text().toUtf8().constData());
         out.add(a);
         inUse.add(b);
     }
     std::printf("all  %s   | %s\n", out.text().toUtf8().constData(), inUse.text().toUtf8().constData());
-    const Weights w = Fit(cases, 0, lambda);
     if (!sources.isEmpty()) {
         // Each source's parts: with the weights fitted on every fitted case
         // (its own development part included), and with the weights in use.
@@ -521,6 +576,11 @@ int main(int argc, char** argv)
                             a.hits[kGroupCount], a.count[kGroupCount], a.asked, b.hits[kGroupCount], b.count[kGroupCount],
                             b.asked);
             }
+    }
+    if (!rows.isEmpty()) {
+        const Hits a = Count(cases, kRowSeed, w), b = Count(cases, kRowSeed, {});
+        std::printf("\nsongs of the tests (fitted | in use): %d/%d %d | %d/%d %d\n", a.hits[kGroupCount], a.count[kGroupCount],
+                    a.asked, b.hits[kGroupCount], b.count[kGroupCount], b.asked);
     }
     if (check > 0) {
         std::printf("\nheld out (never in the fit), with the weights fitted on seeds 1-%u:\n", seeds);
