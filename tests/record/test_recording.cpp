@@ -680,13 +680,17 @@ TEST(RecordWindow, TwoWindowsOverdubbingAtOnceKeepTheirOwnTakes)
         const int at = out.indexOf("\n" + tag);
         return at < 0 ? QString() : QString::fromUtf8(out.mid(at + 1 + tag.size(), out.indexOf('\n', at + 1) - at - 1 - tag.size()));
     };
-    QStringList results;
+    QStringList results, resultPaths;
+    for (Window& win : windows) resultPaths << field(win.out, "RESULT");
     for (Window& win : windows) {
         SCOPED_TRACE(win.name.toStdString());
         const QString result = field(win.out, "RESULT");
         results << QFileInfo(result).fileName();
         EXPECT_EQ(QFileInfo(result).absolutePath(), folder);
-        EXPECT_FALSE(QFileInfo::exists(field(win.out, "TAKE"))) << "the take went into the result";
+        // Takes and results are named by the second they start in, so the
+        // other window's result may take the name this take had.
+        const QString take = field(win.out, "TAKE");
+        EXPECT_TRUE(!QFileInfo::exists(take) || resultPaths.contains(take)) << "the take went into the result";
         int channels = 0, songChannels = 0;
         const std::vector<short> mixed = readFrames(result, &channels);
         const std::vector<short> song = readFrames(field(win.out, "SONG"), &songChannels);
