@@ -261,19 +261,25 @@ int RemoveStaleTemporaries(const QString& folder)
         // Only a regular file is opened: a FIFO, a device or a link named
         // like a temporary is no leftover of this program, and opening a
         // FIFO would wake (or wait for) the program at its other end.
-        const QByteArray native = nativePath(path);
+        // Held by a writer: not stale. Only the file that was looked at goes.
         struct stat named;
-        if (::lstat(native.constData(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
-        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) continue;
-        struct stat st;
-        // Held by a writer: not stale. Removed under the lock, and only the
-        // file that was looked at.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == named.st_dev && st.st_ino == named.st_ino &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path) && ::unlink(native.constData()) == 0)
-            ++removed;
-        ::close(fd);
+        if (::lstat(nativePath(path).constData(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
+        if (RemoveUnheldFile(path, quint64(named.st_dev), quint64(named.st_ino))) ++removed;
     }
+    return removed;
+}
+
+bool RemoveUnheldFile(const QString& path, quint64 device, quint64 inode)
+{
+    const QByteArray native = nativePath(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    // Removed under the lock, and only while the name leads to the file opened.
+    const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && quint64(st.st_dev) == device &&
+                         quint64(st.st_ino) == inode && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path) &&
+                         ::unlink(native.constData()) == 0;
+    ::close(fd);
     return removed;
 }
 

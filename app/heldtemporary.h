@@ -58,6 +58,12 @@ private:
     int fd_ = -1;
 };
 
+// Removes the regular file at `path` when no writer holds it (the lock a
+// writer keeps on a file it is putting in place), and only while the name
+// still leads to the file of that device and inode; nothing but a regular
+// file is opened. Returns whether it was removed.
+bool RemoveUnheldFile(const QString& path, quint64 device, quint64 inode);
+
 // Removes the temporary files of this program's naming in `folder` that no
 // process holds; returns how many were removed. Only regular files are
 // opened (a FIFO or device of such a name is left alone).

@@ -5,21 +5,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "heldtemporary.h"
 #include "projecttext.h"
 
 namespace {
 
 constexpr int kLastCopyNumber = 999999;
-
-bool sameFile(const struct stat& a, const FileIdentity& b)
-{
-    return b.valid && quint64(a.st_dev) == b.device && quint64(a.st_ino) == b.inode;
-}
 
 // Every project file that may name the copy: those of the folders and the ones named.
 QStringList projectFiles(const QStringList& folders, const QStringList& projects)
@@ -101,15 +94,5 @@ bool RemoveCopyNamedByNoProject(const NamedAudio& replaced, const QStringList& f
         const NamedAudio other = ProjectAudioOf(project);
         if (other.named() && (other.file == replaced.file || QDir::cleanPath(other.path) == cleanPath)) return false;
     }
-    // Removed under the lock a writer holds on a file it is putting in
-    // place, and only when the name still leads to the file that was named.
-    const QByteArray native = QFile::encodeName(replaced.path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat opened, now;
-    const bool removed = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && sameFile(opened, replaced.file) &&
-                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(native.constData(), &now) == 0 &&
-                         sameFile(now, replaced.file) && ::unlink(native.constData()) == 0;
-    ::close(fd);
-    return removed;
+    return RemoveUnheldFile(replaced.path, replaced.file.device, replaced.file.inode);
 }
