@@ -18,5 +18,11 @@ BpmChoice ChooseBpm(const BeatDetector::Result& result)
         choice.ask = true;
         choice.alternative = choice.bpm / 2;
     }
+    if (!choice.ask && choice.bpm < kOfferDoubleFrom) {
+        const double twice = 2.0 * result.level.bpm;
+        const bool rivalIsDouble = std::fabs(result.level.alternative - twice) <= 0.04 * twice;
+        choice.ask = true;
+        choice.alternative = int(std::floor((rivalIsDouble ? result.level.alternative : twice) + 0.5));
+    }
     return choice;
 }

@@ -8,6 +8,11 @@
 // (it may be a song counted in halves); where the octave is in doubt below
 // that, the question offers the other octave.
 constexpr int kAskHalfFrom = 150;
+// A beat shown below kOfferDoubleFrom BPM always offers its double: a slow
+// song's onsets fold alike at its beat and at twice it, and grooves counted
+// at the double (swing, shuffles, drum songs at 100-130) look just the same
+// at half their tempo, so nothing in the sound decides.
+constexpr int kOfferDoubleFrom = 66;
 
 struct BpmChoice {
     bool known = false;   // false: no estimate (failed, too short, no beat)

@@ -149,7 +149,7 @@ TEST_P(ArrangedSongs, ShownAtTheirTempo)
 
 INSTANTIATE_TEST_SUITE_P(
     Tempi, ArrangedSongs,
-    ::testing::Values(TempoRow{"slow_drums", 64, true, 7, false, 11, 44100}, TempoRow{"slow", 72, false, 2, true, 12, 44100},
+    ::testing::Values(TempoRow{"slow_drums", 64, true, 7, false, 11, 44100, 36, May::OfferOctave}, TempoRow{"slow", 72, false, 2, true, 12, 44100},
                       TempoRow{"medium_drums", 112, true, 9, true, 13, 44100},
                       TempoRow{"medium", 96, false, 3, false, 14, 44100},
                       TempoRow{"fast_drums", 176, true, 5, false, 15, 44100},
@@ -169,11 +169,12 @@ INSTANTIATE_TEST_SUITE_P(StrongerSlowPulse, ArrangedSongs,
 
 // Songs without drums whose strongest pulse is not the beat: a waltz at 200
 // whose tempo curve names two thirds of it, slow waltzes at 64 and 72 and a
-// slow pop song at 55 whose eighths pulse most.
+// slow pop song at 55 whose eighths pulse most. A beat below 66 always
+// offers its double.
 INSTANTIATE_TEST_SUITE_P(MetreAndOctave, ArrangedSongs,
                          ::testing::Values(TempoRow{"waltz_200", 200, false, 9, false, 2523, 44100, 40},
-                                           TempoRow{"slow_waltz_64", 64, false, 6, false, 3503, 44100, 90},
-                                           TempoRow{"pop_55", 55, false, 4, true, 11501, 44100, 45},
+                                           TempoRow{"slow_waltz_64", 64, false, 6, false, 3503, 44100, 90, May::OfferOctave},
+                                           TempoRow{"pop_55", 55, false, 4, true, 11501, 44100, 45, May::OfferOctave},
                                            TempoRow{"slow_waltz_72", 72, false, 8, false, 7505, 44100, 40}),
                          [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
@@ -369,21 +370,47 @@ void ExpectQuestionRule(const BpmChoice& choice, const std::string& what)
     if (choice.ask) EXPECT_TRUE(octave) << what << ": asks " << choice.bpm << " or " << choice.alternative;
 }
 
+// The row's music rendered and put through the window's road.
+BpmChoice ChooseForOther(const OtherRow& row, QString* what)
+{
+    const QString wav = RenderOther(row, lvtest::MakeTempDir("other"), what);
+    EXPECT_FALSE(wav.isEmpty()) << what->toStdString();
+    return wav.isEmpty() ? BpmChoice() : ChooseForFile(wav);
+}
+
 class OthersMusic : public ::testing::TestWithParam<OtherRow> {};
 
 TEST_P(OthersMusic, ShownAtItsTempo)
 {
     const OtherRow row = GetParam();
     QString what;
-    const QString wav = RenderOther(row, lvtest::MakeTempDir("other"), &what);
-    ASSERT_FALSE(wav.isEmpty()) << what.toStdString();
-    const BpmChoice choice = ChooseForFile(wav);
+    const BpmChoice choice = ChooseForOther(row, &what);
     ASSERT_TRUE(choice.known) << what.toStdString();
     EXPECT_NEAR(choice.bpm, row.bpm, 0.04 * row.bpm) << what.toStdString();
     ExpectQuestionRule(choice, what.toStdString());
 }
 
 std::string OtherName(const ::testing::TestParamInfo<OtherRow>& info) { return info.param.what; }
+
+// Grooves counted at 100-125 whose onsets fold just like a slow song's
+// (swing over a walking bass, drum songs with the snare on every other
+// beat): shown at their tempo, or at its half with the tempo offered by
+// the question, never at the half alone.
+class OthersMusicHalved : public ::testing::TestWithParam<OtherRow> {};
+
+TEST_P(OthersMusicHalved, ShownOrOfferedAtItsTempo)
+{
+    const OtherRow row = GetParam();
+    QString what;
+    const BpmChoice choice = ChooseForOther(row, &what);
+    ASSERT_TRUE(choice.known) << what.toStdString();
+    const std::string asks = what.toStdString() + ": shows " + std::to_string(choice.bpm) +
+                             (choice.ask ? ", offers " + std::to_string(choice.alternative) : std::string(", asks nothing"));
+    const bool shown = std::abs(choice.bpm - row.bpm) <= 0.04 * row.bpm;
+    const bool offered = choice.ask && std::abs(choice.alternative - row.bpm) <= 0.04 * row.bpm;
+    EXPECT_TRUE(shown || offered) << asks;
+    ExpectQuestionRule(choice, what.toStdString());
+}
 
 // Music the detector was never fitted on: MMA grooves of several styles,
 // openmsx pieces and hydrogen drum songs, at their tempo (octave
@@ -397,6 +424,12 @@ INSTANTIATE_TEST_SUITE_P(Rendered, OthersMusic,
                                            Hydrogen("gm_kit_demo1_115", "demo_songs/GM_kit_demo1.h2song", 115),
                                            Hydrogen("gm_kit_demo2_millo_110", "demo_songs/GM_kit_demo2.h2song", 110, "Millo-Drums_v.1"),
                                            Hydrogen("georgy_porgy_98", "demo_songs/tutorial_georgyporgy.h2song", 98)),
+                         OtherName);
+
+INSTANTIATE_TEST_SUITE_P(Rendered, OthersMusicHalved,
+                         ::testing::Values(Mma("easy_swing_110", "EasySwing", 110), Mma("jazz_guitar_110", "JazzGuitar", 110),
+                                           Hydrogen("gm_kit_demo2_110", "demo_songs/GM_kit_demo2.h2song", 110),
+                                           Hydrogen("tr808_demo_125", "demo_songs/TR808kit-demo.h2song", 125)),
                          OtherName);
 
 // The same song, the same answer: the song with its first 1, 3 or 5 s cut

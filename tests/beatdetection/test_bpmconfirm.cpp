@@ -109,6 +109,10 @@ TEST(BpmChoiceRule, FastValuesAskForTheirHalf)
         {149.4, false, 0, 149, false, 0}, {149.5, false, 0, 150, true, 75}, {160.2, false, 0, 160, true, 80},
         {171, false, 85.5, 171, true, 85},  {96, true, 192, 96, true, 192},  {120, false, 60, 120, false, 0},
         {198, true, 99, 198, true, 99},     {99, true, 198, 99, true, 198},
+        // Below 66 the double is always offered: the rival's figure where it
+        // is the double, else twice the beat.
+        {55, false, 110.2, 55, true, 110},  {54.9, false, 0, 55, true, 110}, {65.4, false, 130.8, 65, true, 131},
+        {65.5, false, 131, 66, false, 0},   {45, false, 30, 45, true, 90},   {60, true, 120, 60, true, 120},
     };
     for (const auto& row : rows) {
         BeatDetector::Result result;
@@ -142,6 +146,41 @@ TEST(BpmChoiceRule, FastValuesAskForTheirHalf)
     gsettings->setValue("Lorvane 5/DontShowBPMPopup", true);
     lvtest::MessageRecorder recorder;
     EXPECT_EQ(ConfirmBpm(ChooseBpm(result), nullptr), 83);
+    EXPECT_TRUE(recorder.requests().empty());
+}
+
+// A slow beat asks whether its double is meant; the slow beat is the
+// default, and "Don't show this message again" keeps it.
+TEST(BpmChoiceRule, SlowValuesOfferTheirDouble)
+{
+    ASSERT_TRUE(InitConfiguration());
+    BeatDetector::Result result;
+    result.finished = true;
+    result.estimate = result.level.bpm = 55.2;
+    result.level.beat = true;
+    result.level.alternative = 110.4;
+    gsettings->setValue("Lorvane 5/DontShowBPMPopup", false);
+    {
+        lvtest::MessageRecorder recorder;
+        EXPECT_EQ(ConfirmBpm(ChooseBpm(result), nullptr), 55);
+        ASSERT_EQ(recorder.requests().size(), 1u);
+        const MessageRequest& asked = recorder.requests().front();
+        EXPECT_TRUE(asked.text.startsWith("<b>A BPM value of 110 has been detected</b>"));
+        EXPECT_EQ(asked.buttonTexts.value(QMessageBox::No), "Use 110 BPM");
+        EXPECT_EQ(asked.buttonTexts.value(QMessageBox::Yes), "Use 55 BPM");
+        EXPECT_EQ(asked.defaultButton, QMessageBox::Yes);
+    }
+    {
+        lvtest::MessageRecorder recorder([](const MessageRequest&) {
+            MessageAnswer answer;
+            answer.button = QMessageBox::No;
+            return answer;
+        });
+        EXPECT_EQ(ConfirmBpm(ChooseBpm(result), nullptr), 110);
+    }
+    gsettings->setValue("Lorvane 5/DontShowBPMPopup", true);
+    lvtest::MessageRecorder recorder;
+    EXPECT_EQ(ConfirmBpm(ChooseBpm(result), nullptr), 55);
     EXPECT_TRUE(recorder.requests().empty());
 }
 
