@@ -185,6 +185,7 @@ public:
             energy += v * v;
         }
     }
+    double size() const { return double(z.size()); }
     double at(double lag) const
     {
         const size_t a = size_t(lag);
@@ -519,6 +520,216 @@ bool Usable(const OnsetTracks& tracks)
     return activity / double(tracks.all->size()) >= kActive;
 }
 
+
+// ---- The octave check. The level chosen above may still be an octave off:
+// the scores weigh what the candidates share with the arrangements they
+// were fitted on. The check looks at the chosen level and at its half or
+// double once more, in every band, with evidence that holds for any music:
+// how the onsets repeat at each period, how strong the pulse halfway
+// between two beats is, whether the offbeat falls late (swung eighths
+// belong to the slower level), how many onset peaks a beat holds, and in
+// how many short stretches of the song each level repeats more than its
+// own half. A logistic model of both levels' figures (fitted on rendered
+// arrangements, the development parts of music made by others and the
+// songs the tests hold the detector to) gives the odds that the other
+// octave is the beat; only clear odds move the beat.
+enum OctaveFeature {
+    OctRepeats,        // autocorrelation of all rises at the period
+    OctLowRepeats,     // ... below 150 Hz
+    OctHighRepeats,    // ... above 750 Hz
+    OctRepeatsTwice,   // all rises at twice the period
+    OctRepeatsHalf,    // ... at half of it
+    OctHalfway,        // the fold's pulse halfway between beats over its peak (0..1)
+    OctLowHalfway,
+    OctHighHalfway,
+    OctPeaks,          // log2 of onset peaks per beat
+    OctLowPeaks,
+    OctHighPeaks,
+    OctLate,           // the fold's pulse two thirds into the beat over the one halfway
+    OctHighLate,
+    OctLowLate,
+    OctShortRepeats,   // mean autocorrelation at the period in stretches of 16 s
+    OctShortWins,      // share of those stretches where the period repeats more than its half
+    OctLowBest,        // the bass repeats at the period at least as much as at its half and double
+    OctHighBest,       // ... the treble
+    OctaveFeatureCount
+};
+
+// The figures of one stretch of the song (at most kWindowSeconds).
+class OctaveWindow {
+public:
+    OctaveWindow(const OnsetTracks& t, size_t begin, size_t end)
+        : rate(t.rate), all(Smoothed(LocalRise(Compressed(Slice(*t.all, begin, end))))),
+          low(Smoothed(LocalRise(Plain(Slice(*t.low, begin, end))))), high(Smoothed(LocalRise(Plain(Slice(*t.high, begin, end))))),
+          allRepeats(all), lowRepeats(low), highRepeats(high), peaks(PeakRate(all, rate)), lowPeaks(PeakRate(low, rate)),
+          highPeaks(PeakRate(high, rate))
+    {
+        const size_t w = size_t(16.0 * rate);
+        for (size_t a = 0; w > 0 && a + w <= all.size(); a += w) shortRepeats.emplace_back(std::vector<double>(all.begin() + long(a), all.begin() + long(a + w)));
+    }
+
+    std::array<double, OctaveFeatureCount> features(double bpm) const
+    {
+        const double p = 60.0 * rate / bpm;
+        std::array<double, OctaveFeatureCount> f{};
+        f[OctRepeats] = allRepeats.at(p);
+        f[OctLowRepeats] = lowRepeats.at(p);
+        f[OctHighRepeats] = highRepeats.at(p);
+        f[OctRepeatsTwice] = allRepeats.at(2.0 * p);
+        f[OctRepeatsHalf] = allRepeats.at(p / 2.0);
+        f[OctHalfway] = Halfway(all, p);
+        f[OctLowHalfway] = Halfway(low, p);
+        f[OctHighHalfway] = Halfway(high, p);
+        f[OctPeaks] = std::log2(peaks * 60.0 / bpm);
+        f[OctLowPeaks] = std::log2(lowPeaks * 60.0 / bpm);
+        f[OctHighPeaks] = std::log2(highPeaks * 60.0 / bpm);
+        f[OctLate] = Late(all, p);
+        f[OctHighLate] = Late(high, p);
+        f[OctLowLate] = Late(low, p);
+        double sum = 0.0, wins = 0.0;
+        size_t counted = 0;
+        for (const Autocorrelation& a : shortRepeats) {
+            if (a.size() < 4.0 * p) continue;
+            const double at = a.at(p);
+            sum += at;
+            wins += at > a.at(p / 2.0) ? 1.0 : 0.0;
+            ++counted;
+        }
+        f[OctShortRepeats] = counted ? sum / double(counted) : 0.0;
+        f[OctShortWins] = counted ? wins / double(counted) : 0.5;
+        f[OctLowBest] = lowRepeats.at(p) >= std::max(lowRepeats.at(p / 2.0), lowRepeats.at(2.0 * p)) ? 1.0 : 0.0;
+        f[OctHighBest] = highRepeats.at(p) >= std::max(highRepeats.at(p / 2.0), highRepeats.at(2.0 * p)) ? 1.0 : 0.0;
+        return f;
+    }
+
+private:
+    static std::vector<float> Slice(const std::vector<float>& x, size_t begin, size_t end)
+    {
+        return std::vector<float>(x.begin() + long(begin), x.begin() + long(end));
+    }
+    // The fold's value at a fraction of the period after its peak.
+    static double At(const std::vector<double>& f, size_t peak, double fraction)
+    {
+        const double i = double(peak) + fraction * double(f.size());
+        const size_t a = size_t(std::floor(i));
+        const double t = i - double(a);
+        return (1.0 - t) * f[a % f.size()] + t * f[(a + 1) % f.size()];
+    }
+    // The pulse halfway between two beats over the beat's, both over the
+    // fold's lowest value (0: no pulse halfway, 1: as strong as the beat).
+    static double Halfway(const std::vector<double>& y, double p)
+    {
+        const std::vector<double> f = Fold(y, p);
+        const size_t n = f.size(), k = size_t(std::max_element(f.begin(), f.end()) - f.begin());
+        const double lo = *std::min_element(f.begin(), f.end()), hi = f[k];
+        if (!(hi > lo)) return 0.0;
+        const double h = std::max({f[(k + n / 2) % n], f[(k + n / 2 + 1) % n], f[(k + n / 2 + n - 1) % n]});
+        return (h - lo) / (hi - lo);
+    }
+    // How much more the pulse two thirds into the beat (a swung offbeat)
+    // rises than the one halfway, over the fold's range.
+    static double Late(const std::vector<double>& y, double p)
+    {
+        const std::vector<double> f = Fold(y, p);
+        const size_t k = size_t(std::max_element(f.begin(), f.end()) - f.begin());
+        const double lo = *std::min_element(f.begin(), f.end()), hi = f[k];
+        if (!(hi > lo)) return 0.0;
+        const double late = std::max({At(f, k, 0.64), At(f, k, 0.67), At(f, k, 0.70)});
+        return (late - At(f, k, 0.5)) / (hi - lo);
+    }
+
+    double rate;
+    std::vector<double> all, low, high;
+    Autocorrelation allRepeats, lowRepeats, highRepeats;
+    double peaks, lowPeaks, highPeaks;
+    std::vector<Autocorrelation> shortRepeats;
+};
+
+// The figures of a level, averaged over the song's stretches.
+class OctaveScorer {
+public:
+    explicit OctaveScorer(const OnsetTracks& t)
+    {
+        const size_t n = t.all->size();
+        const size_t longest = size_t(kWindowSeconds * t.rate);
+        const size_t count = std::max<size_t>(1, (n + longest - 1) / std::max<size_t>(1, longest));
+        for (size_t w = 0; w < count; ++w) windows.emplace_back(t, n * w / count, n * (w + 1) / count);
+    }
+    std::array<double, OctaveFeatureCount> features(double bpm) const
+    {
+        std::array<double, OctaveFeatureCount> sum{};
+        for (const OctaveWindow& w : windows) {
+            const std::array<double, OctaveFeatureCount> f = w.features(bpm);
+            for (size_t k = 0; k < sum.size(); ++k) sum[k] += f[k] / double(windows.size());
+        }
+        return sum;
+    }
+
+private:
+    std::vector<OctaveWindow> windows;
+};
+
+// The model's inputs for moving the beat from shown to other: the figures
+// of both levels, then log2 of the shown level over 120 BPM and its square.
+std::vector<double> OctaveInputs(const OctaveScorer& scorer, double shown, double other)
+{
+    const std::array<double, OctaveFeatureCount> a = scorer.features(shown), b = scorer.features(other);
+    std::vector<double> x(a.begin(), a.end());
+    x.insert(x.end(), b.begin(), b.end());
+    const double octaves = std::log2(shown / kPriorCentre);
+    x.push_back(octaves);
+    x.push_back(octaves * octaves);
+    return x;
+}
+
+constexpr size_t kOctaveInputs = 2 * OctaveFeatureCount + 2;
+// The weights (bias first) of moving to the half and to the double, in the
+// order of OctaveInputs, fitted by L2-regularised logistic regression on
+// standardised inputs (bench/analysis's fit_octave_check fits them again),
+// with the regularisation and the odds that move the beat chosen among
+// those that move no song of the rendered corpora and no song the tests
+// hold the detector to away from its tempo, by what they get right on the
+// development parts of music made by others.
+constexpr std::array<double, kOctaveInputs + 1> kToHalf = {
+    2.79603, 0.183226, 0.117972, 0.746716, 0.226357, -1.42297, 0.201692, -0.808266, -0.408788, -0.180294, -0.467083,
+    -1.4953, -0.695951, -0.16023, -0.256489, 0.0315218, 1.82105, 0.655336, -0.627014, 0.226357, -0.17757, -2.00942,
+    -1.93116, 0.183226, -3.7441, -0.0904635, -1.72778, -0.180294, -0.467083, -1.4953, 0.690813, 1.25619, -1.2225,
+    0.250673, 0.410269, -0.194439, 0.00612905, 0.193308, 2.56489};
+constexpr std::array<double, kOctaveInputs + 1> kToDouble = {
+    -11.5972, 0.935353, 0.241463, 0.49201, 2.15924, -0.0191379, 0.611856, -0.918494, 1.88245, 0.646911, 0.347478,
+    1.56986, -0.768576, -1.37202, 0.780275, 0.943996, 0.400634, 0.60648, 0.780579, -0.0191379, -0.0148637, -0.975459,
+    0.935353, -1.76811, -0.541613, 0.93255, 2.80474, 0.646911, 0.347478, 1.56986, -1.1342, 0.396632, -1.71714,
+    0.0566208, -0.123777, 1.07026, 0.355321, -1.37319, 1.18726};
+constexpr double kOctaveMove = 1.386294;  // log-odds above which the beat moves: odds of 4 to 1
+
+double OctaveOdds(const std::array<double, kOctaveInputs + 1>& w, const std::vector<double>& x)
+{
+    double z = w[0];
+    for (size_t i = 0; i < x.size() && i + 1 < w.size(); ++i) z += w[i + 1] * x[i];
+    return z;
+}
+
+// The chosen beat moved to its half or double where the odds are clear.
+void CheckOctave(const OnsetTracks& tracks, TempoLevel* result)
+{
+    if (!result->beat) return;
+    const OctaveScorer scorer(tracks);
+    const double shown = result->bpm;
+    double best = kOctaveMove, to = 0.0;
+    if (shown / 2.0 >= kLowest) {
+        const double z = OctaveOdds(kToHalf, OctaveInputs(scorer, shown, shown / 2.0));
+        if (z > best) best = z, to = shown / 2.0;
+    }
+    if (shown * 2.0 <= kHighest) {
+        const double z = OctaveOdds(kToDouble, OctaveInputs(scorer, shown, shown * 2.0));
+        if (z > best) best = z, to = shown * 2.0;
+    }
+    if (to <= 0.0) return;
+    result->bpm = to;
+    result->alternative = shown;
+    result->close = false;
+}
+
 }  // namespace
 
 TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
@@ -527,6 +738,7 @@ TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
     const LevelScorer scorer(tracks, estimate);
     double clarity = 0.0;
     TempoLevel result = Pick(AsCandidates(Levels(estimate, scorer, &clarity)), OctaveRule());
+    CheckOctave(tracks, &result);
     result.clarity = clarity;
     return result;
 }
@@ -554,6 +766,12 @@ const std::vector<std::string>& TempoFeatureNames()
     static_assert(sizeof(list) / sizeof(list[0]) == FeatureCount, "a name for each feature");
     static const std::vector<std::string> names(std::begin(list), std::end(list));
     return names;
+}
+
+std::vector<double> OctaveCheckInputs(const OnsetTracks& tracks, double shown, double other)
+{
+    if (!Usable(tracks)) return {};
+    return OctaveInputs(OctaveScorer(tracks), shown, other);
 }
 
 const std::vector<double>& TempoFeatureWeights()

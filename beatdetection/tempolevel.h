@@ -13,8 +13,13 @@
 // stretches of at most two minutes and the figures averaged, so a song
 // shows its pulse at every length. A fast level is weighed once more
 // against its half, for the eighths of a groove whose offbeats carry the
-// accent. A sound that hardly changes, or whose onsets show no clear
-// pulse, has no beat. Plain C++.
+// accent. Last, an octave check weighs the chosen level against its half
+// and its double once more, with evidence that holds for any music (how
+// each band repeats at both periods, the pulse halfway between beats, a
+// late, swung offbeat, onset peaks per beat, and the song's short
+// stretches), and moves the beat only where the odds are clear. A sound
+// that hardly changes, or whose onsets show no clear pulse, has no beat.
+// Plain C++.
 #pragma once
 
 #include <string>
@@ -69,4 +74,8 @@ struct OctaveRule {
 // scores them with its own weights first); clarity is left 0.
 TempoLevel PickTempoLevel(const std::vector<TempoCandidate>& candidates, const OctaveRule& rule = OctaveRule());
 const std::vector<std::string>& TempoFeatureNames();
+// For fitting the octave check (bench/analysis): what it weighs for moving
+// the beat from shown to other (its half or double); empty where the
+// tracks cannot be read.
+std::vector<double> OctaveCheckInputs(const OnsetTracks& tracks, double shown, double other);
 const std::vector<double>& TempoFeatureWeights();

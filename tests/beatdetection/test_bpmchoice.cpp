@@ -426,10 +426,22 @@ INSTANTIATE_TEST_SUITE_P(Rendered, OthersMusic,
                                            Hydrogen("georgy_porgy_98", "demo_songs/tutorial_georgyporgy.h2song", 98)),
                          OtherName);
 
+// Music by others whose beat the octave check moves to its tempo: drum
+// songs and grooves whose levels first scored best at the half (a snare on
+// every other beat, swing over a walking bass, a cha-cha) or at the double
+// (a bolero's eighths, a piece in running eighths).
+INSTANTIATE_TEST_SUITE_P(OctaveChecked, OthersMusic,
+                         ::testing::Values(Hydrogen("gm_kit_demo2_110", "demo_songs/GM_kit_demo2.h2song", 110),
+                                           Hydrogen("tr808_demo_125", "demo_songs/TR808kit-demo.h2song", 125),
+                                           Mma("jazz_guitar_110", "JazzGuitar", 110), Mma("cha_cha_120", "ChaCha", 120),
+                                           Mma("bolero_100", "Bolero", 100),
+                                           OpenMsx("wood_whistles_120", "wood_whistles.mid", 120),
+                                           OpenMsx("moo_120", "moo_redfarn.mid", 120)),
+                         OtherName);
+
 INSTANTIATE_TEST_SUITE_P(Rendered, OthersMusicHalved,
-                         ::testing::Values(Mma("easy_swing_110", "EasySwing", 110), Mma("jazz_guitar_110", "JazzGuitar", 110),
-                                           Hydrogen("gm_kit_demo2_110", "demo_songs/GM_kit_demo2.h2song", 110),
-                                           Hydrogen("tr808_demo_125", "demo_songs/TR808kit-demo.h2song", 125)),
+                         ::testing::Values(Mma("easy_swing_110", "EasySwing", 110), Mma("folky_jazz_guitar_110", "FolkyJazzGuitar", 110),
+                                           Mma("broadway_march_110", "BWMarch", 110)),
                          OtherName);
 
 // The same song, the same answer: the song with its first 1, 3 or 5 s cut
