@@ -207,6 +207,85 @@ private:
 
 bool Near(double a, double b) { return std::fabs(a - b) <= 0.04 * b; }
 
+// ---- The octave check. The level chosen above may still be an octave off:
+// the scores weigh what the candidates share with the arrangements they
+// were fitted on. The check looks at the chosen level and at its half or
+// double once more, in every band, with evidence that holds for any music:
+// how the onsets repeat at each period, how strong the pulse halfway
+// between two beats is, whether the offbeat falls late (swung eighths
+// belong to the slower level), how many onset peaks a beat holds, and in
+// how many short stretches of the song each level repeats more than its
+// own half. A logistic model of both levels' figures (fitted on rendered
+// arrangements, the development parts of music made by others and the
+// songs the tests hold the detector to) gives the odds that the other
+// octave is the beat; only clear odds move the beat.
+enum OctaveFeature {
+    OctRepeats,        // autocorrelation of all rises at the period
+    OctLowRepeats,     // ... below 150 Hz
+    OctHighRepeats,    // ... above 750 Hz
+    OctRepeatsTwice,   // all rises at twice the period
+    OctRepeatsHalf,    // ... at half of it
+    OctHalfway,        // the fold's pulse halfway between beats over its peak (0..1)
+    OctLowHalfway,
+    OctHighHalfway,
+    OctPeaks,          // log2 of onset peaks per beat
+    OctLowPeaks,
+    OctHighPeaks,
+    OctLate,           // the fold's pulse two thirds into the beat over the one halfway
+    OctHighLate,
+    OctLowLate,
+    OctShortRepeats,   // mean autocorrelation at the period in stretches of 16 s
+    OctShortWins,      // share of those stretches where the period repeats more than its half
+    OctLowBest,        // the bass repeats at the period at least as much as at its half and double
+    OctHighBest,       // ... the treble
+    OctaveFeatureCount
+};
+
+// The fold's value at a fraction of the period after its peak.
+double FoldAt(const std::vector<double>& f, size_t peak, double fraction)
+{
+    const double i = double(peak) + fraction * double(f.size());
+    const size_t a = size_t(std::floor(i));
+    const double t = i - double(a);
+    return (1.0 - t) * f[a % f.size()] + t * f[(a + 1) % f.size()];
+}
+
+// The fold at p, the phase of its peak and its range (false: flat).
+bool FoldPeak(const std::vector<double>& y, double p, std::vector<double>* f, size_t* peak, double* lo, double* range)
+{
+    *f = Fold(y, p);
+    *peak = size_t(std::max_element(f->begin(), f->end()) - f->begin());
+    *lo = *std::min_element(f->begin(), f->end());
+    *range = (*f)[*peak] - *lo;
+    return *range > 0.0;
+}
+
+// The pulse halfway between two beats over the beat's, both over the
+// fold's lowest value (0: no pulse halfway, 1: as strong as the beat).
+double Halfway(const std::vector<double>& y, double p)
+{
+    std::vector<double> f;
+    size_t k = 0;
+    double lo = 0.0, range = 0.0;
+    if (!FoldPeak(y, p, &f, &k, &lo, &range)) return 0.0;
+    const size_t n = f.size();
+    return (std::max({f[(k + n / 2) % n], f[(k + n / 2 + 1) % n], f[(k + n / 2 + n - 1) % n]}) - lo) / range;
+}
+
+// How much more the pulse two thirds into the beat (a swung offbeat)
+// rises than the one halfway, over the fold's range.
+double Late(const std::vector<double>& y, double p)
+{
+    std::vector<double> f;
+    size_t k = 0;
+    double lo = 0.0, range = 0.0;
+    if (!FoldPeak(y, p, &f, &k, &lo, &range)) return 0.0;
+    return (std::max({FoldAt(f, k, 0.64), FoldAt(f, k, 0.67), FoldAt(f, k, 0.70)}) - FoldAt(f, k, 0.5)) / range;
+}
+
+using OctaveFigures = std::array<double, OctaveFeatureCount>;
+
+
 using Features = std::array<double, FeatureCount>;
 
 double Weighed(const Features& f)
@@ -228,9 +307,14 @@ class WindowScorer {
 public:
     WindowScorer(const OnsetTracks& t, double estimate, size_t begin, size_t end)
         : rate(t.rate), estimate(estimate), all(Compressed(Slice(*t.all, begin, end))), low(Plain(Slice(*t.low, begin, end))),
-          high(Plain(Slice(*t.high, begin, end))), lowRise(LocalRise(low)), repeats(Smoothed(LocalRise(all))),
-          lowRepeats(Smoothed(lowRise)), highRepeats(Smoothed(LocalRise(high))), lowPeakRate(PeakRate(lowRise, rate))
+          high(Plain(Slice(*t.high, begin, end))), lowRise(LocalRise(low)), allRises(Smoothed(LocalRise(all))),
+          lowRises(Smoothed(lowRise)), highRises(Smoothed(LocalRise(high))), repeats(allRises), lowRepeats(lowRises),
+          highRepeats(highRises), lowPeakRate(PeakRate(lowRise, rate)), risePeaks(PeakRate(allRises, rate)),
+          lowRisePeaks(PeakRate(lowRises, rate)), highRisePeaks(PeakRate(highRises, rate))
     {
+        const size_t w = size_t(16.0 * rate);
+        for (size_t a = 0; w > 0 && a + w <= allRises.size(); a += w)
+            shortRepeats.emplace_back(std::vector<double>(allRises.begin() + long(a), allRises.begin() + long(a + w)));
     }
 
     double period(double bpm) const { return 60.0 * rate / bpm; }
@@ -259,6 +343,41 @@ public:
         f[HalfAccent] = Accent(all, p / 2.0, 2);
         f[HighHalfAccent] = Accent(high, p / 2.0, 2);
         f[TempoPrior] = std::pow(std::log2(bpm / kPriorCentre), 2.0);
+        return f;
+    }
+
+    // What the octave check weighs of this level.
+    OctaveFigures octave(double bpm) const
+    {
+        const double p = period(bpm);
+        OctaveFigures f{};
+        f[OctRepeats] = repeats.at(p);
+        f[OctLowRepeats] = lowRepeats.at(p);
+        f[OctHighRepeats] = highRepeats.at(p);
+        f[OctRepeatsTwice] = repeats.at(2.0 * p);
+        f[OctRepeatsHalf] = repeats.at(p / 2.0);
+        f[OctHalfway] = Halfway(allRises, p);
+        f[OctLowHalfway] = Halfway(lowRises, p);
+        f[OctHighHalfway] = Halfway(highRises, p);
+        f[OctPeaks] = std::log2(risePeaks * 60.0 / bpm);
+        f[OctLowPeaks] = std::log2(lowRisePeaks * 60.0 / bpm);
+        f[OctHighPeaks] = std::log2(highRisePeaks * 60.0 / bpm);
+        f[OctLate] = Late(allRises, p);
+        f[OctHighLate] = Late(highRises, p);
+        f[OctLowLate] = Late(lowRises, p);
+        double sum = 0.0, wins = 0.0;
+        size_t counted = 0;
+        for (const Autocorrelation& a : shortRepeats) {
+            if (a.size() < 4.0 * p) continue;
+            const double at = a.at(p);
+            sum += at;
+            wins += at > a.at(p / 2.0) ? 1.0 : 0.0;
+            ++counted;
+        }
+        f[OctShortRepeats] = counted ? sum / double(counted) : 0.0;
+        f[OctShortWins] = counted ? wins / double(counted) : 0.5;
+        f[OctLowBest] = lowRepeats.at(p) >= std::max(lowRepeats.at(p / 2.0), lowRepeats.at(2.0 * p)) ? 1.0 : 0.0;
+        f[OctHighBest] = highRepeats.at(p) >= std::max(highRepeats.at(p / 2.0), highRepeats.at(2.0 * p)) ? 1.0 : 0.0;
         return f;
     }
 
@@ -298,8 +417,11 @@ private:
 
     double rate, estimate;
     std::vector<double> all, low, high, lowRise;
+    std::vector<double> allRises, lowRises, highRises;  // the rises smoothed
     Autocorrelation repeats, lowRepeats, highRepeats;
     double lowPeakRate;
+    double risePeaks, lowRisePeaks, highRisePeaks;  // onset peaks per second of the smoothed rises
+    std::vector<Autocorrelation> shortRepeats;      // the rises in stretches of 16 s
     double spread = Spread();
 };
 
@@ -321,12 +443,11 @@ public:
 
     Features features(double bpm) const
     {
-        Features sum{};
-        for (const WindowScorer& w : windows) {
-            const Features f = w.features(bpm);
-            for (size_t k = 0; k < sum.size(); ++k) sum[k] += f[k] / double(windows.size());
-        }
-        return sum;
+        return Averaged<Features>([bpm](const WindowScorer& w) { return w.features(bpm); });
+    }
+    OctaveFigures octave(double bpm) const
+    {
+        return Averaged<OctaveFigures>([bpm](const WindowScorer& w) { return w.octave(bpm); });
     }
 
     // The strongest periodicities of the onsets (BPM), strongest first, and
@@ -370,6 +491,18 @@ public:
     }
 
 private:
+    // The figures of every stretch, averaged.
+    template <typename Figures, typename Of>
+    Figures Averaged(Of of) const
+    {
+        Figures sum{};
+        for (const WindowScorer& w : windows) {
+            const Figures f = of(w);
+            for (size_t k = 0; k < sum.size(); ++k) sum[k] += f[k] / double(windows.size());
+        }
+        return sum;
+    }
+
     std::vector<WindowScorer> windows;
 };
 
@@ -520,160 +653,10 @@ bool Usable(const OnsetTracks& tracks)
     return activity / double(tracks.all->size()) >= kActive;
 }
 
-
-// ---- The octave check. The level chosen above may still be an octave off:
-// the scores weigh what the candidates share with the arrangements they
-// were fitted on. The check looks at the chosen level and at its half or
-// double once more, in every band, with evidence that holds for any music:
-// how the onsets repeat at each period, how strong the pulse halfway
-// between two beats is, whether the offbeat falls late (swung eighths
-// belong to the slower level), how many onset peaks a beat holds, and in
-// how many short stretches of the song each level repeats more than its
-// own half. A logistic model of both levels' figures (fitted on rendered
-// arrangements, the development parts of music made by others and the
-// songs the tests hold the detector to) gives the odds that the other
-// octave is the beat; only clear odds move the beat.
-enum OctaveFeature {
-    OctRepeats,        // autocorrelation of all rises at the period
-    OctLowRepeats,     // ... below 150 Hz
-    OctHighRepeats,    // ... above 750 Hz
-    OctRepeatsTwice,   // all rises at twice the period
-    OctRepeatsHalf,    // ... at half of it
-    OctHalfway,        // the fold's pulse halfway between beats over its peak (0..1)
-    OctLowHalfway,
-    OctHighHalfway,
-    OctPeaks,          // log2 of onset peaks per beat
-    OctLowPeaks,
-    OctHighPeaks,
-    OctLate,           // the fold's pulse two thirds into the beat over the one halfway
-    OctHighLate,
-    OctLowLate,
-    OctShortRepeats,   // mean autocorrelation at the period in stretches of 16 s
-    OctShortWins,      // share of those stretches where the period repeats more than its half
-    OctLowBest,        // the bass repeats at the period at least as much as at its half and double
-    OctHighBest,       // ... the treble
-    OctaveFeatureCount
-};
-
-// The figures of one stretch of the song (at most kWindowSeconds).
-class OctaveWindow {
-public:
-    OctaveWindow(const OnsetTracks& t, size_t begin, size_t end)
-        : rate(t.rate), all(Smoothed(LocalRise(Compressed(Slice(*t.all, begin, end))))),
-          low(Smoothed(LocalRise(Plain(Slice(*t.low, begin, end))))), high(Smoothed(LocalRise(Plain(Slice(*t.high, begin, end))))),
-          allRepeats(all), lowRepeats(low), highRepeats(high), peaks(PeakRate(all, rate)), lowPeaks(PeakRate(low, rate)),
-          highPeaks(PeakRate(high, rate))
-    {
-        const size_t w = size_t(16.0 * rate);
-        for (size_t a = 0; w > 0 && a + w <= all.size(); a += w) shortRepeats.emplace_back(std::vector<double>(all.begin() + long(a), all.begin() + long(a + w)));
-    }
-
-    std::array<double, OctaveFeatureCount> features(double bpm) const
-    {
-        const double p = 60.0 * rate / bpm;
-        std::array<double, OctaveFeatureCount> f{};
-        f[OctRepeats] = allRepeats.at(p);
-        f[OctLowRepeats] = lowRepeats.at(p);
-        f[OctHighRepeats] = highRepeats.at(p);
-        f[OctRepeatsTwice] = allRepeats.at(2.0 * p);
-        f[OctRepeatsHalf] = allRepeats.at(p / 2.0);
-        f[OctHalfway] = Halfway(all, p);
-        f[OctLowHalfway] = Halfway(low, p);
-        f[OctHighHalfway] = Halfway(high, p);
-        f[OctPeaks] = std::log2(peaks * 60.0 / bpm);
-        f[OctLowPeaks] = std::log2(lowPeaks * 60.0 / bpm);
-        f[OctHighPeaks] = std::log2(highPeaks * 60.0 / bpm);
-        f[OctLate] = Late(all, p);
-        f[OctHighLate] = Late(high, p);
-        f[OctLowLate] = Late(low, p);
-        double sum = 0.0, wins = 0.0;
-        size_t counted = 0;
-        for (const Autocorrelation& a : shortRepeats) {
-            if (a.size() < 4.0 * p) continue;
-            const double at = a.at(p);
-            sum += at;
-            wins += at > a.at(p / 2.0) ? 1.0 : 0.0;
-            ++counted;
-        }
-        f[OctShortRepeats] = counted ? sum / double(counted) : 0.0;
-        f[OctShortWins] = counted ? wins / double(counted) : 0.5;
-        f[OctLowBest] = lowRepeats.at(p) >= std::max(lowRepeats.at(p / 2.0), lowRepeats.at(2.0 * p)) ? 1.0 : 0.0;
-        f[OctHighBest] = highRepeats.at(p) >= std::max(highRepeats.at(p / 2.0), highRepeats.at(2.0 * p)) ? 1.0 : 0.0;
-        return f;
-    }
-
-private:
-    static std::vector<float> Slice(const std::vector<float>& x, size_t begin, size_t end)
-    {
-        return std::vector<float>(x.begin() + long(begin), x.begin() + long(end));
-    }
-    // The fold's value at a fraction of the period after its peak.
-    static double At(const std::vector<double>& f, size_t peak, double fraction)
-    {
-        const double i = double(peak) + fraction * double(f.size());
-        const size_t a = size_t(std::floor(i));
-        const double t = i - double(a);
-        return (1.0 - t) * f[a % f.size()] + t * f[(a + 1) % f.size()];
-    }
-    // The pulse halfway between two beats over the beat's, both over the
-    // fold's lowest value (0: no pulse halfway, 1: as strong as the beat).
-    static double Halfway(const std::vector<double>& y, double p)
-    {
-        const std::vector<double> f = Fold(y, p);
-        const size_t n = f.size(), k = size_t(std::max_element(f.begin(), f.end()) - f.begin());
-        const double lo = *std::min_element(f.begin(), f.end()), hi = f[k];
-        if (!(hi > lo)) return 0.0;
-        const double h = std::max({f[(k + n / 2) % n], f[(k + n / 2 + 1) % n], f[(k + n / 2 + n - 1) % n]});
-        return (h - lo) / (hi - lo);
-    }
-    // How much more the pulse two thirds into the beat (a swung offbeat)
-    // rises than the one halfway, over the fold's range.
-    static double Late(const std::vector<double>& y, double p)
-    {
-        const std::vector<double> f = Fold(y, p);
-        const size_t k = size_t(std::max_element(f.begin(), f.end()) - f.begin());
-        const double lo = *std::min_element(f.begin(), f.end()), hi = f[k];
-        if (!(hi > lo)) return 0.0;
-        const double late = std::max({At(f, k, 0.64), At(f, k, 0.67), At(f, k, 0.70)});
-        return (late - At(f, k, 0.5)) / (hi - lo);
-    }
-
-    double rate;
-    std::vector<double> all, low, high;
-    Autocorrelation allRepeats, lowRepeats, highRepeats;
-    double peaks, lowPeaks, highPeaks;
-    std::vector<Autocorrelation> shortRepeats;
-};
-
-// The figures of a level, averaged over the song's stretches.
-class OctaveScorer {
-public:
-    explicit OctaveScorer(const OnsetTracks& t)
-    {
-        const size_t n = t.all->size();
-        const size_t longest = size_t(kWindowSeconds * t.rate);
-        const size_t count = std::max<size_t>(1, (n + longest - 1) / std::max<size_t>(1, longest));
-        for (size_t w = 0; w < count; ++w) windows.emplace_back(t, n * w / count, n * (w + 1) / count);
-    }
-    std::array<double, OctaveFeatureCount> features(double bpm) const
-    {
-        std::array<double, OctaveFeatureCount> sum{};
-        for (const OctaveWindow& w : windows) {
-            const std::array<double, OctaveFeatureCount> f = w.features(bpm);
-            for (size_t k = 0; k < sum.size(); ++k) sum[k] += f[k] / double(windows.size());
-        }
-        return sum;
-    }
-
-private:
-    std::vector<OctaveWindow> windows;
-};
-
 // The model's inputs for moving the beat from shown to other: the figures
 // of both levels, then log2 of the shown level over 120 BPM and its square.
-std::vector<double> OctaveInputs(const OctaveScorer& scorer, double shown, double other)
+std::vector<double> OctaveInputs(const OctaveFigures& a, const OctaveFigures& b, double shown)
 {
-    const std::array<double, OctaveFeatureCount> a = scorer.features(shown), b = scorer.features(other);
     std::vector<double> x(a.begin(), a.end());
     x.insert(x.end(), b.begin(), b.end());
     const double octaves = std::log2(shown / kPriorCentre);
@@ -710,18 +693,18 @@ double OctaveOdds(const std::array<double, kOctaveInputs + 1>& w, const std::vec
 }
 
 // The chosen beat moved to its half or double where the odds are clear.
-void CheckOctave(const OnsetTracks& tracks, TempoLevel* result)
+void CheckOctave(const LevelScorer& scorer, TempoLevel* result)
 {
     if (!result->beat) return;
-    const OctaveScorer scorer(tracks);
     const double shown = result->bpm;
+    const OctaveFigures here = scorer.octave(shown);
     double best = kOctaveMove, to = 0.0;
     if (shown / 2.0 >= kLowest) {
-        const double z = OctaveOdds(kToHalf, OctaveInputs(scorer, shown, shown / 2.0));
+        const double z = OctaveOdds(kToHalf, OctaveInputs(here, scorer.octave(shown / 2.0), shown));
         if (z > best) best = z, to = shown / 2.0;
     }
     if (shown * 2.0 <= kHighest) {
-        const double z = OctaveOdds(kToDouble, OctaveInputs(scorer, shown, shown * 2.0));
+        const double z = OctaveOdds(kToDouble, OctaveInputs(here, scorer.octave(shown * 2.0), shown));
         if (z > best) best = z, to = shown * 2.0;
     }
     if (to <= 0.0) return;
@@ -738,7 +721,7 @@ TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
     const LevelScorer scorer(tracks, estimate);
     double clarity = 0.0;
     TempoLevel result = Pick(AsCandidates(Levels(estimate, scorer, &clarity)), OctaveRule());
-    CheckOctave(tracks, &result);
+    CheckOctave(scorer, &result);
     result.clarity = clarity;
     return result;
 }
@@ -771,7 +754,8 @@ const std::vector<std::string>& TempoFeatureNames()
 std::vector<double> OctaveCheckInputs(const OnsetTracks& tracks, double shown, double other)
 {
     if (!Usable(tracks)) return {};
-    return OctaveInputs(OctaveScorer(tracks), shown, other);
+    const LevelScorer scorer(tracks, 0.0);
+    return OctaveInputs(scorer.octave(shown), scorer.octave(other), shown);
 }
 
 const std::vector<double>& TempoFeatureWeights()
