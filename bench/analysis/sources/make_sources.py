@@ -3,7 +3,7 @@
 
     make_sources.py FOLDER [--quick] [--only SOURCE]
 
-Three sources, all from Debian packages (tools/packages.sh installs them):
+Four sources, all from Debian packages (tools/packages.sh installs them):
   openmsx   the MIDI pieces of openttd-openmsx (several composers), rendered
             with FluidSynth and the General MIDI sound font; the tempo is
             read from each MIDI file (pieces without one tempo for at
@@ -14,7 +14,9 @@ Three sources, all from Debian packages (tools/packages.sh installs them):
   mma       grooves of Musical MIDI Accompaniment's style library (rock,
             ballad, swing, funk, soul, R&B, latin, waltz, march, country,
             folk...) at a tempo typical of the style, played over a chord
-            progression by mma and rendered with FluidSynth.
+            progression by mma and rendered with FluidSynth;
+  blupi     the MIDI music of planetblupi-music-midi, rendered as openmsx;
+            added after the detector's last fit, so every piece is held out.
 Each piece is in the development part (what the detector may be fitted
 and tuned on) or the held-out part (only measured), decided by a hash of
 the piece's name, never by a result. The WAV files (44.1 kHz, 16 bit,
@@ -30,6 +32,7 @@ import sys
 import tempfile
 
 OPENMSX = "/usr/share/games/openttd/baseset/openmsx"
+BLUPI = "/usr/share/planetblupi/music"
 HYDROGEN = "/usr/share/hydrogen/data"
 SOUND_FONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 
@@ -154,19 +157,28 @@ def render_midi(mid, wav):
     return run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-F", wav, "-r", "44100", SOUND_FONT, mid])
 
 
-def openmsx(folder, quick):
+def midi_pieces(folder, quick, source, directory, package, held_out=False):
     rows = []
-    names = sorted(f for f in os.listdir(OPENMSX) if f.endswith(".mid")) if os.path.isdir(OPENMSX) else []
+    names = sorted(f for f in os.listdir(directory) if f.endswith(".mid")) if os.path.isdir(directory) else []
     for name in names[: 4 if quick else None]:
-        bpm, share = midi_tempi(os.path.join(OPENMSX, name))
+        bpm, share = midi_tempi(os.path.join(directory, name))
         if share < 0.9:
             continue
-        stem = "openmsx_" + name[:-4]
+        stem = source + "_" + name[:-4]
         wav = os.path.join(folder, stem + ".wav")
-        if not os.path.exists(wav) and not render_midi(os.path.join(OPENMSX, name), wav):
+        if not os.path.exists(wav) and not render_midi(os.path.join(directory, name), wav):
             continue
-        rows.append((stem + ".wav", "openmsx", part_of("openmsx", name), bpm, "openttd-openmsx " + name))
+        part = "heldout" if held_out else part_of(source, name)
+        rows.append((stem + ".wav", source, part, bpm, package + " " + name))
     return rows
+
+
+def openmsx(folder, quick):
+    return midi_pieces(folder, quick, "openmsx", OPENMSX, "openttd-openmsx")
+
+
+def blupi(folder, quick):
+    return midi_pieces(folder, quick, "blupi", BLUPI, "planetblupi-music-midi", held_out=True)
 
 
 def hydrogen_songs():
@@ -252,7 +264,7 @@ def main():
     folder = args[0]
     os.makedirs(folder, exist_ok=True)
     rows = []
-    for name, make in (("openmsx", openmsx), ("hydrogen", hydrogen), ("mma", mma)):
+    for name, make in (("openmsx", openmsx), ("hydrogen", hydrogen), ("mma", mma), ("blupi", blupi)):
         if only and only != name:
             continue
         made = make(folder, quick)
