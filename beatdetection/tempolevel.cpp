@@ -285,7 +285,6 @@ double Late(const std::vector<double>& y, double p)
 
 using OctaveFigures = std::array<double, OctaveFeatureCount>;
 
-
 using Features = std::array<double, FeatureCount>;
 
 double Weighed(const Features& f)
