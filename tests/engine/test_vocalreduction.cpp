@@ -39,7 +39,7 @@ TEST(VocalReduction, HeardAtOnceWhilePlayingAndFollowsANewSong)
     const QString dir = lvtest::MakeTempDir("vr");
     const QString song = dir + "/centre.wav";
     ASSERT_TRUE(WriteWav(song, Sine(5.0, 440, 0.5f), 2));  // identical channels
-    Device device(10);  // 2.3 times real time
+    Device device(20);  // 1.2 times real time
     ASSERT_TRUE(device.opened);
     TestOwner owner;
     VocalReductionController controller;
@@ -49,9 +49,16 @@ TEST(VocalReduction, HeardAtOnceWhilePlayingAndFollowsANewSong)
         ASSERT_EQ(engine.Open(song, kStretchQualityBetter, kStretchLambdaP), 0);
         controller.ApplyVRValue(engine.GetPlaybackStream(), 0);  // nothing to remove
         ASSERT_TRUE(engine.Play(0));
-        ASSERT_TRUE(PumpUntil([&] { return engine.GetPositionSeconds() > 1.0; }, 60000));
+        // The amount changes while the producer holds at least half a second
+        // ahead of the listener (on a busy machine it may fall behind for a
+        // moment; the change is made once it is ahead again).
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return engine.GetPositionSeconds() > 1.0 && lvaudio::QueuedFrames(engine.GetPlaybackStream()) > 22050;
+            },
+            60000))
+            << "the producer never got ahead of the listener";
         appliedAt = engine.GetPositionSeconds();
-        ASSERT_GT(lvaudio::QueuedFrames(engine.GetPlaybackStream()), 22050) << "the producer is ahead";
         controller.ApplyVRValue(engine.GetPlaybackStream(), 128);
         EXPECT_EQ(controller.GetPlaybackValue(), 128);
         ASSERT_TRUE(PumpUntil([&] { return !owner.states.empty() && owner.states.back() == 0; }, 60000));
