@@ -33,9 +33,10 @@ PACKAGES=(
   aubio-tools
   # music made by others for the BPM tests and benchmark: MIDI pieces
   # (openttd-openmsx), a style library of grooves played by Musical MIDI
-  # Accompaniment (mma), drum demo songs and kits rendered by h2cli, and
-  # another game's MIDI music (planetblupi-music-midi), measured only
-  openttd-openmsx mma hydrogen hydrogen-drumkits planetblupi-music-midi
+  # Accompaniment (mma), drum demo songs and kits rendered by h2cli, and,
+  # measured only, another game's MIDI music (planetblupi-music-midi) and
+  # the demo songs of LMMS, rendered by lmms
+  openttd-openmsx mma hydrogen hydrogen-drumkits planetblupi-music-midi lmms
 )
 
 missing=()

@@ -33,13 +33,14 @@
 // as ratios.
 //
 // Music made by others (--sources): the MIDI pieces of openttd-openmsx,
-// hydrogen's demo songs, the grooves of MMA's style library and the MIDI
-// music of planetblupi-music-midi, rendered by sources/make_sources.py from
-// their Debian packages with their exact tempo, each piece in a development
-// part (what the detector may be tuned on) or a held-out part (only
-// measured; all of planetblupi's pieces); the BPM figures per source and part,
-// ours beside aubio and essentia.js. The peers' answers are kept in
-// DIR/peers.tsv, so a second run measures only ours.
+// hydrogen's demo songs, the grooves of MMA's style library, the MIDI
+// music of planetblupi-music-midi and the demo songs of LMMS, rendered by
+// sources/make_sources.py from their Debian packages with their exact
+// tempo, each piece in a development part (what the detector may be tuned
+// on) or a held-out part (only measured; all of planetblupi's and LMMS's
+// pieces); the BPM figures per source and part, ours beside aubio and
+// essentia.js. The peers' answers are kept in DIR/peers.tsv, so a second
+// run measures only ours.
 //
 // usage: bench_analysis [--quick] [--ours-only] [--beat-only] [--keep DIR] [--seed N | --seeds LIST]
 //        bench_analysis --sources DIR [--ours-only] [--list]

@@ -3,7 +3,7 @@
 
     make_sources.py FOLDER [--quick] [--only SOURCE]
 
-Four sources, all from Debian packages (tools/packages.sh installs them):
+Five sources, all from Debian packages (tools/packages.sh installs them):
   openmsx   the MIDI pieces of openttd-openmsx (several composers), rendered
             with FluidSynth and the General MIDI sound font; the tempo is
             read from each MIDI file (pieces without one tempo for at
@@ -16,7 +16,11 @@ Four sources, all from Debian packages (tools/packages.sh installs them):
             folk...) at a tempo typical of the style, played over a chord
             progression by mma and rendered with FluidSynth;
   blupi     the MIDI music of planetblupi-music-midi, rendered as openmsx;
-            added after the detector's last fit, so every piece is held out.
+            added after the detector's last fit, so every piece is held out;
+  lmms      the demo songs of LMMS (several authors: house, trance, reggae,
+            reggaeton, chiptune, rock...), rendered by lmms itself and
+            repeated to a minute where shorter; the tempo is the project's
+            (none of them changes it); held out like blupi.
 Each piece is in the development part (what the detector may be fitted
 and tuned on) or the held-out part (only measured), decided by a hash of
 the piece's name, never by a result. The WAV files (44.1 kHz, 16 bit,
@@ -25,15 +29,18 @@ Files already there are kept. --quick renders a few of each source.
 """
 import hashlib
 import os
+import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 OPENMSX = "/usr/share/games/openttd/baseset/openmsx"
 BLUPI = "/usr/share/planetblupi/music"
 HYDROGEN = "/usr/share/hydrogen/data"
+LMMS = "/usr/share/lmms/projects"
 SOUND_FONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 
 # Groove (MMA's name), tempo in quarter notes per minute, beats per bar.
@@ -208,17 +215,71 @@ def hydrogen(folder, quick):
                 wav = os.path.join(folder, stem + ".wav")
                 if not os.path.exists(wav):
                     raw = os.path.join(home, "raw.wav")
+                    if os.path.exists(raw):
+                        os.remove(raw)  # never the render of the song before
                     args = ["h2cli", "-s", song, "-o", raw] + (["-k", kit] if kit else [])
                     if not run(args, env=env, timeout=300) or not os.path.exists(raw):
                         continue
-                    seconds = float(subprocess.run(["soxi", "-D", raw], capture_output=True, text=True).stdout or 0)
-                    if seconds < 5 or silent(raw):
-                        continue
-                    repeats = max(0, int(60.0 / seconds + 0.999) - 1)
-                    if not run(["sox", raw, "-b", "16", wav, "repeat", str(repeats)]):
+                    if not repeat_to_a_minute(raw, wav):
                         continue
                 rows.append((stem + ".wav", "hydrogen", part_of("hydrogen", name), bpm,
                              "hydrogen %s%s" % (name, ", kit " + kit if kit else "")))
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    return rows
+
+
+def repeat_to_a_minute(raw, wav):
+    """A render (of at least 5 s, not silent) as 16-bit WAV, repeated to at
+    least a minute."""
+    seconds = float(subprocess.run(["soxi", "-D", raw], capture_output=True, text=True).stdout or 0)
+    if seconds < 5 or silent(raw):
+        return False
+    repeats = max(0, int(60.0 / seconds + 0.999) - 1)
+    return run(["sox", raw, "-b", "16", wav, "repeat", str(repeats)])
+
+
+def lmms_tempo(project):
+    """The project's tempo, or 0 where it is automated or cannot be read."""
+    data = open(project, "rb").read()
+    if project.endswith(".mmpz"):
+        data = zlib.decompress(data[4:])  # a 4-byte length, then zlib
+    text = data.decode("utf-8", errors="replace")
+    head = re.search(r"<head\b[^>]*>", text)
+    bpm = re.search(r'\bbpm="([0-9.]+)"', head.group(0)) if head else None
+    if not bpm or re.search(r"<bpm\b", text):
+        return 0.0
+    return float(bpm.group(1))
+
+
+def lmms(folder, quick):
+    rows = []
+    if not shutil.which("lmms"):
+        return rows
+    projects = []
+    for kind in ("demos", "shorties"):
+        for root, _, files in os.walk(os.path.join(LMMS, kind)):
+            projects += [os.path.join(root, f) for f in files if f.endswith((".mmp", ".mmpz"))]
+    home = tempfile.mkdtemp(prefix="lmms-")
+    env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="offscreen")
+    root_flag = ["--allowroot"] if os.geteuid() == 0 else []
+    try:
+        for project in sorted(projects)[: 3 if quick else None]:
+            bpm = lmms_tempo(project)
+            if bpm <= 0:
+                continue
+            name = re.sub(r"[^A-Za-z0-9_-]", "_", re.sub(r"\.mmpz?$", "", os.path.basename(project)))
+            stem = "lmms_" + name
+            wav = os.path.join(folder, stem + ".wav")
+            if not os.path.exists(wav):
+                raw = os.path.join(home, "raw.wav")
+                if os.path.exists(raw):
+                    os.remove(raw)  # never the render of the project before
+                if not run(["lmms"] + root_flag + ["render", project, "-f", "wav", "-o", raw], env=env, timeout=900):
+                    continue
+                if not os.path.exists(raw) or not repeat_to_a_minute(raw, wav):
+                    continue
+            rows.append((stem + ".wav", "lmms", "heldout", bpm, "lmms " + os.path.relpath(project, LMMS)))
     finally:
         shutil.rmtree(home, ignore_errors=True)
     return rows
@@ -264,7 +325,7 @@ def main():
     folder = args[0]
     os.makedirs(folder, exist_ok=True)
     rows = []
-    for name, make in (("openmsx", openmsx), ("hydrogen", hydrogen), ("mma", mma), ("blupi", blupi)):
+    for name, make in (("openmsx", openmsx), ("hydrogen", hydrogen), ("mma", mma), ("blupi", blupi), ("lmms", lmms)):
         if only and only != name:
             continue
         made = make(folder, quick)
