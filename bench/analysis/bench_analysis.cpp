@@ -40,7 +40,9 @@
 // on) or a held-out part (only measured; all of planetblupi's and LMMS's
 // pieces); the BPM figures per source and part, ours beside aubio and
 // essentia.js. The peers' answers are kept in DIR/peers.tsv, so a second
-// run measures only ours.
+// run measures only ours. sources/same_answer.py measures on the same DIR
+// whether each piece's copies (other rates, cuts, levels, 20 minutes) show
+// the same BPM and question.
 //
 // usage: bench_analysis [--quick] [--ours-only] [--beat-only] [--keep DIR] [--seed N | --seeds LIST]
 //        bench_analysis --sources DIR [--ours-only] [--list]
