@@ -567,9 +567,12 @@ INSTANTIATE_TEST_SUITE_P(Grooves, SameSong,
                                            Clicks("woodblock_72_bars_of_4", 72, lvtest::ClickSound::WoodBlock, 4, 40)),
                          [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
+// The swing groove's bass falls on both beats of a pair almost alike, so
+// which of them is the louder changes with a cut: the answer must not.
 INSTANTIATE_TEST_SUITE_P(Rendered, SameOtherSong,
                          ::testing::Values(OpenMsx("harp_harmony_130", "harp_harmony.mid", 130, 600),
-                                           OpenMsx("keep_on_rolling_104", "keep_on_rolling.mid", 104, 600)),
+                                           OpenMsx("keep_on_rolling_104", "keep_on_rolling.mid", 104, 600),
+                                           Mma("swing_130", "Swing", 130)),
                          OtherName);
 
 }  // namespace
