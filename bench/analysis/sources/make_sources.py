@@ -94,7 +94,13 @@ def part_of(source, name):
 
 
 def run(args, **kw):
-    return subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw).returncode == 0
+    """Whether the command ran and succeeded; one that outlives its timeout
+    (a renderer that hangs) is killed and counts as failed, so the piece is
+    skipped rather than the whole script stopped."""
+    try:
+        return subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw).returncode == 0
+    except subprocess.TimeoutExpired:
+        return False
 
 
 def midi_tempi(path):

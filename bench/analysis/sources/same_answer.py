@@ -2,7 +2,7 @@
 """Whether each piece of music made by others shows the same BPM and the
 same question in its copies.
 
-    same_answer.py SOURCES LVBPM [--jobs N] [--part dev|heldout] [--only SOURCE]
+    same_answer.py SOURCES LVBPM [--jobs N] [--part dev|heldout] [--only SOURCE] [--long-only]
 
 SOURCES is the folder that make_sources.py (or bench_analysis --sources)
 rendered, with its "truth.tsv"; LVBPM is the lvbpm tool of a build (the
@@ -10,7 +10,11 @@ window's analysis of a file). Every piece is analysed as it is and as
 copies: at 8, 22.05, 48 and 96 kHz, with its first 1, 3 and 5 s cut off,
 6 dB softer and 6 dB louder (what clips stays clipped, as in a louder
 master), and repeated to 20 minutes (mono, at the BPM copy's rate, so
-that it stays cheap). A copy answers the same when it shows a BPM within
+that it stays cheap; --long-only: that copy alone). The repeated piece is
+first cut to a whole number of its beats at its known tempo, so that the
+beat runs on across every repeat as in a long song with one steady tempo
+(a render's release tail would put a jump in the beat at each repeat).
+A copy answers the same when it shows a BPM within
 1 % of the piece's (or none where the piece shows none) and asks the same
 question (offering a value within 1 % of the piece's offer).
 
@@ -64,22 +68,26 @@ def sox(args):
     return subprocess.run(["sox"] + args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
 
-def piece(lvbpm, wav):
+def piece(lvbpm, wav, tempo, long_only):
     """The piece's own answer and the copies that answer otherwise."""
     work = tempfile.mkdtemp(prefix="same-")
     try:
         reference = answer(lvbpm, wav)
         others = []
         copy = os.path.join(work, "copy.wav")
-        for name, effect in VARIANTS:
+        for name, effect in [] if long_only else VARIANTS:
             if sox([wav, copy] + effect):
                 a = answer(lvbpm, copy)
                 if not same(a, reference):
                     others.append((name, a))
         seconds = float(subprocess.run(["soxi", "-D", wav], capture_output=True, text=True).stdout or 0)
+        beats = int(seconds * tempo / 60.0) if tempo > 0 else 0
+        if beats >= 8:
+            seconds = beats * 60.0 / tempo
         if seconds > 0:
             repeats = max(0, int(1200.0 / seconds + 0.999) - 1)
-            if sox([wav, "-r", "11025", "-c", "1", copy, "repeat", str(repeats), "trim", "0", "1200"]):
+            if sox([wav, "-r", "11025", "-c", "1", copy, "trim", "0", "%.6f" % seconds, "repeat", str(repeats),
+                    "trim", "0", "1200"]):
                 a = answer(lvbpm, copy)
                 if not same(a, reference):
                     others.append(("20 minutes", a))
@@ -97,6 +105,9 @@ def main():
         if argv[i] in ("--jobs", "--part", "--only") and i + 1 < len(argv):
             options[argv[i]] = argv[i + 1]
             i += 2
+        elif argv[i] == "--long-only":
+            options[argv[i]] = True
+            i += 1
         else:
             args.append(argv[i])
             i += 1
@@ -115,7 +126,8 @@ def main():
     jobs = int(options.get("--jobs", max(1, (os.cpu_count() or 2) // 2)))
     tally = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        results = pool.map(lambda f: piece(lvbpm, os.path.join(folder, f[0])), rows)
+        long_only = "--long-only" in options
+        results = pool.map(lambda f: piece(lvbpm, os.path.join(folder, f[0]), float(f[3]), long_only), rows)
         for f, (reference, others) in zip(rows, results):
             key = (f[1], f[2])
             count = tally.setdefault(key, [0, 0])
@@ -126,7 +138,7 @@ def main():
             print("%-9s %-8s %-44s shows %s; %s" % (f[1], f[2], f[0][:44], shown(reference),
                                                    ", ".join("%s: %s" % (n, shown(a)) for n, a in others)))
             sys.stdout.flush()
-    print("\nSAME ANSWER in every copy (rates, cuts, levels, 20 minutes)")
+    print("\nSAME ANSWER in every copy (%s)" % ("20 minutes" if long_only else "rates, cuts, levels, 20 minutes"))
     print("%-9s %-8s %s" % ("source", "part", "pieces"))
     for (source, part), (good, total) in sorted(tally.items()):
         print("%-9s %-8s %d/%d" % (source, part, good, total))
