@@ -585,6 +585,10 @@ bool HalfOdds(const TempoCandidate& fast, const TempoCandidate& half, const Octa
 
 bool Plausible(double bpm, const OctaveRule& rule) { return bpm >= rule.lowest && bpm <= rule.highest; }
 
+// How far a level may lie over the highest tempo counted and still be
+// shown: a song at 200 BPM measures up to a few tenths above it.
+constexpr double kAboveHighest = 1.01;
+
 // A fast level that won clearly over its half: where the odds speak for the
 // half, the half is shown and the fast level offered; where they speak for
 // neither, the fast level is shown and the half offered.
@@ -645,6 +649,19 @@ TempoLevel Pick(const std::vector<TempoCandidate>& levels, const OctaveRule& rul
     }
     result.close = Plausible(result.bpm, rule) && Plausible(result.alternative, rule);
     return result;
+}
+
+// A beat above the tempi musicians count in (a drum song's eighths at 220,
+// a ride pattern at 204) is counted in halves: its half is shown and the
+// question offers the level itself, as it asks about every fast value.
+// Last of all, after the octave check (which may already have moved such a
+// level to its half, and then nothing is asked).
+void CountedInHalves(const OctaveRule& rule, TempoLevel* result)
+{
+    if (!result->beat || result->bpm <= rule.highest * kAboveHighest) return;
+    result->alternative = result->bpm;
+    result->bpm /= 2.0;
+    result->close = true;
 }
 
 std::vector<TempoCandidate> AsCandidates(const std::vector<Level>& levels)
@@ -734,8 +751,10 @@ TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
     if (!Usable(tracks)) return {};
     const LevelScorer scorer(tracks, estimate);
     double clarity = 0.0;
-    TempoLevel result = Pick(AsCandidates(Levels(estimate, scorer, &clarity)), OctaveRule());
+    const OctaveRule rule;
+    TempoLevel result = Pick(AsCandidates(Levels(estimate, scorer, &clarity)), rule);
     CheckOctave(scorer, &result);
+    CountedInHalves(rule, &result);
     result.clarity = clarity;
     return result;
 }

@@ -17,8 +17,10 @@
 // and its double once more, with evidence that holds for any music (how
 // each band repeats at both periods, the pulse halfway between beats, a
 // late, swung offbeat, onset peaks per beat, and the song's short
-// stretches), and moves the beat only where the odds are clear. A sound
-// that hardly changes, or whose onsets show no clear pulse, has no beat.
+// stretches), and moves the beat only where the odds are clear. A beat
+// still above 200 BPM is counted in halves (the question offers it). A
+// sound that hardly changes, or whose onsets show no clear pulse, has no
+// beat.
 // Plain C++.
 #pragma once
 
@@ -58,7 +60,8 @@ std::vector<TempoCandidate> TempoCandidates(double estimate, const OnsetTracks& 
 // Where the scores of the best level and its rival octave lie closer than
 // undecided, nothing in the song decides: the octave nearer counted is the
 // default, and the question offers the other when both lie within lowest ..
-// highest, the tempi musicians count in.
+// highest, the tempi musicians count in. A beat above highest is counted
+// in halves: its half is shown and the question offers the beat.
 // A level of fastLevel BPM or more that won clearly may still be the
 // eighths of an offbeat-accented groove: where what speaks for its half
 // (a log-odds) passes halfShown, the half is shown and the level offered;

@@ -439,6 +439,28 @@ INSTANTIATE_TEST_SUITE_P(OctaveChecked, OthersMusic,
                                            OpenMsx("moo_120", "moo_redfarn.mid", 120)),
                          OtherName);
 
+// Music whose strongest level lies above 200 BPM (a rock backbeat under a
+// bass drum on most eighths, a theme in running eighths) is counted in
+// halves: shown at its tempo, the half, and the question offers the fast
+// level.
+class OthersMusicFast : public ::testing::TestWithParam<OtherRow> {};
+
+TEST_P(OthersMusicFast, ShownAtTheHalfWithTheFastLevelOffered)
+{
+    const OtherRow row = GetParam();
+    QString what;
+    const BpmChoice choice = ChooseForOther(row, &what);
+    ASSERT_TRUE(choice.known) << what.toStdString();
+    EXPECT_NEAR(choice.bpm, row.bpm, 0.04 * row.bpm) << what.toStdString();
+    EXPECT_TRUE(choice.ask) << what.toStdString();
+    EXPECT_NEAR(choice.alternative, 2 * choice.bpm, 2) << what.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rendered, OthersMusicFast,
+                         ::testing::Values(OpenMsx("no_work_song_110", "no_work_song_redfarn.mid", 110),
+                                           OpenMsx("tttheme2_106", "tttheme2.mid", 106)),
+                         OtherName);
+
 INSTANTIATE_TEST_SUITE_P(Rendered, OthersMusicHalved,
                          ::testing::Values(Mma("easy_swing_110", "EasySwing", 110), Mma("folky_jazz_guitar_110", "FolkyJazzGuitar", 110),
                                            Mma("broadway_march_110", "BWMarch", 110)),

@@ -11,9 +11,11 @@ copies: at 8, 22.05, 48 and 96 kHz, with its first 1, 3 and 5 s cut off,
 6 dB softer and 6 dB louder (what clips stays clipped, as in a louder
 master), and repeated to 20 minutes (mono, at the BPM copy's rate, so
 that it stays cheap; --long-only: that copy alone). The repeated piece is
-first cut to a whole number of its beats at its known tempo, so that the
-beat runs on across every repeat as in a long song with one steady tempo
-(a render's release tail would put a jump in the beat at each repeat).
+first cut to a whole number of its bars at its known tempo (bars of three
+where truth.tsv names 3/4, else of four beats), so that the beat and the
+bar run on across every repeat as in a long song with one steady tempo
+(a render's release tail would put a jump in the beat at each repeat, and
+a cut within a bar a bar of another length).
 A copy answers the same when it shows a BPM within
 1 % of the piece's (or none where the piece shows none) and asks the same
 question (offering a value within 1 % of the piece's offer).
@@ -68,7 +70,7 @@ def sox(args):
     return subprocess.run(["sox"] + args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
 
-def piece(lvbpm, wav, tempo, long_only):
+def piece(lvbpm, wav, tempo, metre, long_only):
     """The piece's own answer and the copies that answer otherwise."""
     work = tempfile.mkdtemp(prefix="same-")
     try:
@@ -81,7 +83,7 @@ def piece(lvbpm, wav, tempo, long_only):
                 if not same(a, reference):
                     others.append((name, a))
         seconds = float(subprocess.run(["soxi", "-D", wav], capture_output=True, text=True).stdout or 0)
-        beats = int(seconds * tempo / 60.0) if tempo > 0 else 0
+        beats = int(seconds * tempo / 60.0) // metre * metre if tempo > 0 else 0
         if beats >= 8:
             seconds = beats * 60.0 / tempo
         if seconds > 0:
@@ -127,7 +129,8 @@ def main():
     tally = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         long_only = "--long-only" in options
-        results = pool.map(lambda f: piece(lvbpm, os.path.join(folder, f[0]), float(f[3]), long_only), rows)
+        results = pool.map(lambda f: piece(lvbpm, os.path.join(folder, f[0]), float(f[3]),
+                                           3 if "3/4" in (f[4] if len(f) > 4 else "") else 4, long_only), rows)
         for f, (reference, others) in zip(rows, results):
             key = (f[1], f[2])
             count = tally.setdefault(key, [0, 0])
