@@ -65,7 +65,10 @@ ProcessResult Run(const QString& program, const QStringList& args, int timeoutMs
         if (eq > 0) env.insert(kv.left(eq), kv.mid(eq + 1));
     }
     p.setProcessEnvironment(env);
-    p.start(program, args);
+    // sox dithers and makes noise from a random seed unless told otherwise,
+    // so each run would make another file: a test's sound is the same on
+    // every run.
+    p.start(program, program == "sox" ? QStringList{"-R"} + args : args);
     if (!p.waitForStarted(10000)) {
         result.err = "could not start " + program.toUtf8();
         return result;

@@ -49,7 +49,8 @@ struct ProcessResult {
     QByteArray out;
     QByteArray err;
 };
-// Runs a program (argument list, never a shell string) and waits.
+// Runs a program (argument list, never a shell string) and waits. sox runs
+// repeatable (-R): the same input makes the same file on every run.
 ProcessResult Run(const QString& program, const QStringList& args, int timeoutMs = 60000,
                   const QStringList& extraEnv = {});
 

@@ -67,7 +67,9 @@ def shown(a):
 
 
 def sox(args):
-    return subprocess.run(["sox"] + args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    # Repeatable: without -R sox dithers from a random seed, and a piece
+    # near a tie would answer otherwise from one run of this script to the next.
+    return subprocess.run(["sox", "-R"] + args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
 
 def piece(lvbpm, wav, tempo, metre, long_only):
