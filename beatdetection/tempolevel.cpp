@@ -654,14 +654,17 @@ TempoLevel Pick(const std::vector<TempoCandidate>& levels, const OctaveRule& rul
 // A beat above the tempi musicians count in (a drum song's eighths at 220,
 // a ride pattern at 204) is counted in halves: its half is shown and the
 // question offers the level itself, as it asks about every fast value.
-// Last of all, after the octave check (which may already have moved such a
-// level to its half, and then nothing is asked).
-void CountedInHalves(const OctaveRule& rule, TempoLevel* result)
+// Such a level is not weighed by the octave check: its only move would be
+// to the same half, and a song whose odds for that half lie near the
+// check's bar would ask in one copy and not in another (its first seconds
+// cut, say). False where the beat is not above them.
+bool CountedInHalves(const OctaveRule& rule, TempoLevel* result)
 {
-    if (!result->beat || result->bpm <= rule.highest * kAboveHighest) return;
+    if (!result->beat || result->bpm <= rule.highest * kAboveHighest) return false;
     result->alternative = result->bpm;
     result->bpm /= 2.0;
     result->close = true;
+    return true;
 }
 
 std::vector<TempoCandidate> AsCandidates(const std::vector<Level>& levels)
@@ -753,8 +756,7 @@ TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
     double clarity = 0.0;
     const OctaveRule rule;
     TempoLevel result = Pick(AsCandidates(Levels(estimate, scorer, &clarity)), rule);
-    CheckOctave(scorer, &result);
-    CountedInHalves(rule, &result);
+    if (!CountedInHalves(rule, &result)) CheckOctave(scorer, &result);
     result.clarity = clarity;
     return result;
 }

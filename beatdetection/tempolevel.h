@@ -13,12 +13,12 @@
 // stretches of at most two minutes and the figures averaged, so a song
 // shows its pulse at every length. A fast level is weighed once more
 // against its half, for the eighths of a groove whose offbeats carry the
-// accent. Last, an octave check weighs the chosen level against its half
-// and its double once more, with evidence that holds for any music (how
-// each band repeats at both periods, the pulse halfway between beats, a
-// late, swung offbeat, onset peaks per beat, and the song's short
-// stretches), and moves the beat only where the odds are clear. A beat
-// still above 200 BPM is counted in halves (the question offers it). A
+// accent. A level above 200 BPM is counted in halves (the question offers
+// it). Last, an octave check weighs any other chosen level against its
+// half and its double once more, with evidence that holds for any music
+// (how each band repeats at both periods, the pulse halfway between beats,
+// a late, swung offbeat, onset peaks per beat, and the song's short
+// stretches), and moves the beat only where the odds are clear. A
 // sound that hardly changes, or whose onsets show no clear pulse, has no
 // beat.
 // Plain C++.

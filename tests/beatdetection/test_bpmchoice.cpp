@@ -440,9 +440,10 @@ INSTANTIATE_TEST_SUITE_P(OctaveChecked, OthersMusic,
                          OtherName);
 
 // Music whose strongest level lies above 200 BPM (a rock backbeat under a
-// bass drum on most eighths, a theme in running eighths) is counted in
-// halves: shown at its tempo, the half, and the question offers the fast
-// level.
+// bass drum on most eighths, a theme in running eighths, a drum song's
+// eighths) is counted in halves: shown at its tempo, the half, and the
+// question offers the fast level, also where the octave check would have
+// found the half on its own (the drum song).
 class OthersMusicFast : public ::testing::TestWithParam<OtherRow> {};
 
 TEST_P(OthersMusicFast, ShownAtTheHalfWithTheFastLevelOffered)
@@ -458,7 +459,8 @@ TEST_P(OthersMusicFast, ShownAtTheHalfWithTheFastLevelOffered)
 
 INSTANTIATE_TEST_SUITE_P(Rendered, OthersMusicFast,
                          ::testing::Values(OpenMsx("no_work_song_110", "no_work_song_redfarn.mid", 110),
-                                           OpenMsx("tttheme2_106", "tttheme2.mid", 106)),
+                                           OpenMsx("tttheme2_106", "tttheme2.mid", 106),
+                                           Hydrogen("gm_kit_demo3_115", "demo_songs/GM_kit_demo3.h2song", 115)),
                          OtherName);
 
 INSTANTIATE_TEST_SUITE_P(Rendered, OthersMusicHalved,
