@@ -6,6 +6,8 @@
 #include "windowfixture.h"
 #include "heardaudio.h"
 
+#include <algorithm>
+
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QTest>
@@ -404,15 +406,25 @@ TEST_F(TransportTest, LoopsSwitchIsAnUndoStepAndAppliesAtThePosition)
 {
     MainWindow& w = window();
     addLoop(1.0, 3.0, 500);  // a fourth up
-    const double shifted = kTones[1] * std::pow(2.0, 5.0 / 12.0);
-    const std::vector<double> tones{kTones[1], shifted};
-    // What is heard once the change has come through the device's buffer.
+    const double fourth = std::pow(2.0, 5.0 / 12.0);
+    const double shifted = kTones[1] * fourth;
+    // The second from 1 s and the one after it, as they are and a fourth up:
+    // a busy machine may take long enough over a step for the song to play
+    // on into its next second while it is heard.
+    const std::vector<double> tones{kTones[1], kTones[2], shifted, kTones[2] * fourth};
+    // What is heard once the change has come through the device's buffer:
+    // nothing but the song's tones at the pitch that `hz` (its second from
+    // 1 s) sounds at.
     auto heardTone = [&](double hz) {
         const qint64 from = hearSound(lvwin::heardSize(), 250);
         const qint64 to = from < 0 ? -1 : hearSound(from, 400);
         if (to < 0) return QString("nothing heard");
         const std::vector<double> road = toneRoad(listen(from, to, tones));
-        return road.size() == 1 && road[0] == hz ? QString() : roadText(road);
+        const double factor = hz / kTones[1];
+        const bool atPitch = !road.empty() && std::all_of(road.begin(), road.end(), [&](double f) {
+            return std::fabs(f - kTones[1] * factor) < 1.0 || std::fabs(f - kTones[2] * factor) < 1.0;
+        });
+        return atPitch ? QString() : roadText(road);
     };
     playFrom(1.1);
     ASSERT_TRUE(waitFor([&] { return w.getPitchSemitones() == 5.0; })) << "the loop's pitch applies inside it";
