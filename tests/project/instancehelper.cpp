@@ -1,5 +1,4 @@
-// A stand-in for a running program window, built under the program's name
-// "lorvane5": it starts a working series in the Temp folder, reports its
+// A stand-in for a running program window: it starts a working series in the Temp folder, reports its
 // files, and on the line "close" on its input closes the way a window does
 // (CWorkFiles::Clear(true)).
 #include <QCoreApplication>

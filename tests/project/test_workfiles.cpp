@@ -134,7 +134,7 @@ TEST_F(WorkFilesTest, LastInstancePurgesOnlyWhatTheProgramMade)
     Touch(stale);
     MarkTempFileMade(stale);
     for (const char* name : {"Untitled.wav", "temp.lpl", "a.wav", "x.tmp", "README"}) Touch(temp + "/" + name);
-    files.Clear(true);  // this test process is the only one of its name
+    files.Clear(true);  // no other program holds a lock in this Temp folder
     EXPECT_EQ(TempFiles(), QStringList({"README", "Untitled.wav", "a.wav", "temp.lpl", "x.tmp"}));
 }
 
@@ -142,7 +142,7 @@ TEST_F(WorkFilesTest, LastInstancePurgesOnlyWhatTheProgramMade)
 // called; the lock of a killed program is stale and taken over.
 TEST_F(WorkFilesTest, RunningProgramsAreKnownByTheirLocks)
 {
-    const QString helper = lvtest::BinaryDir() + "/project/tests/instance/lorvane5";
+    const QString helper = lvtest::BinaryDir() + "/project/tests/instance/lv_instancehelper";
     const QString renamed = lvtest::MakeTempDir("renamed") + "/practice-tool";
     ASSERT_TRUE(QFile::copy(helper, renamed));
     ASSERT_TRUE(QFile::setPermissions(renamed, QFile::permissions(helper)));
@@ -166,7 +166,7 @@ TEST_F(WorkFilesTest, RunningProgramsAreKnownByTheirLocks)
 // working files; closing the last one clears what the program made.
 TEST_F(WorkFilesTest, ClosingOneOfTwoInstancesKeepsTheOthersFiles)
 {
-    const QString helper = lvtest::BinaryDir() + "/project/tests/instance/lorvane5";
+    const QString helper = lvtest::BinaryDir() + "/project/tests/instance/lv_instancehelper";
     ASSERT_TRUE(QFileInfo(helper).isExecutable()) << helper;
     Touch(temp + "/mine.txt");
     QProcess a, b;
