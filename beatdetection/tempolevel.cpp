@@ -788,7 +788,7 @@ const std::vector<std::string>& TempoFeatureNames()
 
 std::vector<double> OctaveCheckInputs(const OnsetTracks& tracks, double shown, double other)
 {
-    if (!Usable(tracks)) return {};
+    if (!Usable(tracks) || !(shown > 0.0) || !(other > 0.0)) return {};
     const LevelScorer scorer(tracks, 0.0);
     return OctaveInputs(scorer.octave(shown), scorer.octave(other), shown);
 }

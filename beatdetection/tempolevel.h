@@ -79,6 +79,7 @@ TempoLevel PickTempoLevel(const std::vector<TempoCandidate>& candidates, const O
 const std::vector<std::string>& TempoFeatureNames();
 // For fitting the octave check (bench/analysis): what it weighs for moving
 // the beat from shown to other (its half or double); empty where the
-// tracks cannot be read.
+// tracks cannot be read or either level is no tempo (0 where a song has no
+// beat).
 std::vector<double> OctaveCheckInputs(const OnsetTracks& tracks, double shown, double other);
 const std::vector<double>& TempoFeatureWeights();

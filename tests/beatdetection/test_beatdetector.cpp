@@ -8,6 +8,7 @@
 
 #include "beatdetector.h"
 #include "songmaker.h"
+#include "tempolevel.h"
 #include "testsupport.h"
 
 namespace {
@@ -130,6 +131,20 @@ TEST(BeatDetectorFiles, OneDetectorForSeveralSongsAndAStop)
     EXPECT_FALSE(stopped.finished);
     EXPECT_EQ(stopped.estimate, 0.0);
     EXPECT_LT(last, 60);
+}
+
+// The octave check's figures, as the fitting tools read them: a level that
+// is no tempo (a song without a beat shows 0) gives none, and nothing fails.
+TEST(BeatDetectorFiles, OctaveFiguresOnlyBetweenTempi)
+{
+    const QString wav = lvtest::MakeTempDir("octave") + "/click.wav";
+    ASSERT_TRUE(lvtest::MakeClickTrack(wav, 120, 40.0, 11025, 1));
+    BeatDetector detector;
+    ASSERT_GT(detector.analyseFile(QFile::encodeName(wav).toStdString()).estimate, 0.0);
+    const OnsetTracks tracks{&detector.onsets(), &detector.lowOnsets(), &detector.highOnsets(), detector.onsetRate()};
+    EXPECT_FALSE(OctaveCheckInputs(tracks, 120.0, 60.0).empty());
+    for (const auto& [shown, other] : {std::pair{0.0, 60.0}, std::pair{120.0, 0.0}, std::pair{-120.0, -60.0}})
+        EXPECT_TRUE(OctaveCheckInputs(tracks, shown, other).empty()) << shown << " and " << other;
 }
 
 }  // namespace
