@@ -1,6 +1,6 @@
-// A stand-in for a running program window: it starts a working series in the Temp folder, reports its
-// files, and on the line "close" on its input closes the way a window does
-// (CWorkFiles::Clear(true)).
+// A stand-in for a running program window: it starts a working series in
+// the Temp folder, reports its files, and on the line "close" on its input
+// closes the way a window does (CWorkFiles::Clear(true)).
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
