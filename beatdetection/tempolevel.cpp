@@ -15,6 +15,7 @@ constexpr double kActive = 2.0;                     // onset activity below this
 constexpr double kPeakRise = 1.5;                   // an onset peak rises this far above the average rise
 constexpr double kWindowSeconds = 120.0;            // the longest stretch folded at one period
 constexpr double kPriorCentre = 120.0;              // BPM: the middle of the tempi most music is counted in
+constexpr int kQuestionStarts = 4;                  // the question reads the song from this many starts, 1 s apart
 
 // What a level's score is made of (see LevelScorer::score), and the
 // weights, fitted on rendered arrangements (pop, ballad, rock, waltz, funk
@@ -444,15 +445,24 @@ private:
 // far more exactly than a scan finds it (and than a player keeps it), so
 // a long song's pulse would blur away. Every level is scored on each
 // stretch and the figures averaged: a song and the song repeated, or a
-// longer part of it, say the same.
+// longer part of it, say the same. With starts above one, the song is read
+// so from each of that many starts a second apart (the song as it is, then
+// without its first 1, 2, ... seconds, never more than a quarter of it) and
+// the figures of all averaged: what the phase of a fold makes of a song
+// then hardly depends on where its file begins.
 class LevelScorer {
 public:
-    LevelScorer(const OnsetTracks& t, double estimate)
+    LevelScorer(const OnsetTracks& t, double estimate, int starts = 1)
     {
-        const size_t n = t.all->size();
+        const size_t all = t.all->size();
         const size_t longest = size_t(kWindowSeconds * t.rate);
-        const size_t count = std::max<size_t>(1, (n + longest - 1) / std::max<size_t>(1, longest));
-        for (size_t w = 0; w < count; ++w) windows.emplace_back(t, estimate, n * w / count, n * (w + 1) / count);
+        for (int k = 0; k < starts; ++k) {
+            const size_t from = std::min(all / 4, size_t(double(k) * t.rate));
+            const size_t n = all - from;
+            const size_t count = std::max<size_t>(1, (n + longest - 1) / std::max<size_t>(1, longest));
+            for (size_t w = 0; w < count; ++w)
+                windows.emplace_back(t, estimate, from + n * w / count, from + n * (w + 1) / count);
+        }
     }
 
     Features features(double bpm) const
@@ -609,8 +619,12 @@ void HalfOfAFastLevel(const TempoCandidate& fast, const TempoCandidate& half, co
 // The best scored level and its rival octave. Where the scores hardly part
 // them, the song does not decide: the octave a musician would count is the
 // default (for a fast level and its half, the one the odds of the half
-// favour), and the user is asked when both are tempi one counts in.
-TempoLevel Pick(const std::vector<TempoCandidate>& levels, const OctaveRule& rule)
+// favour). The user is asked when both are tempi one counts in and the
+// scores of the song read from several starts (steady, in the order of
+// levels) hardly part them either: a score moves a little with where the
+// song's file begins, and a copy with its first seconds cut would ask where
+// the song did not, or the other way round.
+TempoLevel Pick(const std::vector<TempoCandidate>& levels, const OctaveRule& rule, const std::vector<double>& steady)
 {
     TempoLevel result;
     if (levels.empty()) return result;
@@ -625,7 +639,10 @@ TempoLevel Pick(const std::vector<TempoCandidate>& levels, const OctaveRule& rul
             rival = &l;
     if (!rival) return result;
     result.alternative = rival->bpm;
+    const double steadyGap = steady[size_t(&best - levels.data())] - steady[size_t(rival - levels.data())];
+    const bool unsure = std::fabs(steadyGap) < rule.undecided;
     if (best.score - rival->score >= rule.undecided) {
+        result.close = unsure && Plausible(best.bpm, rule) && Plausible(rival->bpm, rule);
         for (const TempoCandidate& l : levels)
             if (Near(l.bpm, best.bpm / 2.0)) {
                 HalfOfAFastLevel(best, l, rule, &result);
@@ -647,7 +664,7 @@ TempoLevel Pick(const std::vector<TempoCandidate>& levels, const OctaveRule& rul
         result.bpm = fast.bpm;
         result.alternative = slow.bpm;
     }
-    result.close = Plausible(result.bpm, rule) && Plausible(result.alternative, rule);
+    result.close = unsure && Plausible(result.bpm, rule) && Plausible(result.alternative, rule);
     return result;
 }
 
@@ -755,7 +772,11 @@ TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
     const LevelScorer scorer(tracks, estimate);
     double clarity = 0.0;
     const OctaveRule rule;
-    TempoLevel result = Pick(AsCandidates(Levels(estimate, scorer, &clarity)), rule);
+    const std::vector<TempoCandidate> candidates = AsCandidates(Levels(estimate, scorer, &clarity));
+    const LevelScorer fromStarts(tracks, estimate, kQuestionStarts);
+    std::vector<double> steady;
+    for (const TempoCandidate& c : candidates) steady.push_back(Weighed(fromStarts.features(c.bpm)));
+    TempoLevel result = Pick(candidates, rule, steady);
     if (!CountedInHalves(rule, &result)) CheckOctave(scorer, &result);
     result.clarity = clarity;
     return result;
@@ -763,7 +784,9 @@ TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
 
 TempoLevel PickTempoLevel(const std::vector<TempoCandidate>& candidates, const OctaveRule& rule)
 {
-    return Pick(candidates, rule);
+    std::vector<double> scores;
+    for (const TempoCandidate& c : candidates) scores.push_back(c.score);
+    return Pick(candidates, rule, scores);
 }
 
 std::vector<TempoCandidate> TempoCandidates(double estimate, const OnsetTracks& tracks)

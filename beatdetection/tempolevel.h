@@ -59,9 +59,12 @@ struct TempoCandidate {
 std::vector<TempoCandidate> TempoCandidates(double estimate, const OnsetTracks& tracks);
 // Where the scores of the best level and its rival octave lie closer than
 // undecided, nothing in the song decides: the octave nearer counted is the
-// default, and the question offers the other when both lie within lowest ..
-// highest, the tempi musicians count in. A beat above highest is counted
-// in halves: its half is shown and the question offers the beat.
+// default. The question offers the rival when both lie within lowest ..
+// highest, the tempi musicians count in, and their scores with the song
+// read from several starts lie that close as well (whichever octave is
+// shown), so that a copy of the song with its first seconds cut asks
+// alike. A beat above highest is counted in halves: its half is shown and
+// the question offers the beat.
 // A level of fastLevel BPM or more that won clearly may still be the
 // eighths of an offbeat-accented groove: where what speaks for its half
 // (a log-odds) passes halfShown, the half is shown and the level offered;
@@ -74,7 +77,9 @@ struct OctaveRule {
     double halfShown = 0.0, halfOffered = -0.5;
 };
 // The choice ChooseTempoLevel makes among scored candidates (the fit
-// scores them with its own weights first); clarity is left 0.
+// scores them with its own weights first); clarity is left 0, and the
+// question weighs the candidates' own scores, not those read from several
+// starts.
 TempoLevel PickTempoLevel(const std::vector<TempoCandidate>& candidates, const OctaveRule& rule = OctaveRule());
 const std::vector<std::string>& TempoFeatureNames();
 // For fitting the octave check (bench/analysis): what it weighs for moving

@@ -592,11 +592,16 @@ INSTANTIATE_TEST_SUITE_P(Grooves, SameSong,
                          [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
 // The swing groove's bass falls on both beats of a pair almost alike, so
-// which of them is the louder changes with a cut: the answer must not.
+// which of them is the louder changes with a cut: the answer must not. The
+// tango and the jazz combo show their tempo with its half a little behind:
+// a copy with its first seconds cut asked about the half where the song
+// did not, or the other way round.
 INSTANTIATE_TEST_SUITE_P(Rendered, SameOtherSong,
                          ::testing::Values(OpenMsx("harp_harmony_130", "harp_harmony.mid", 130, 600),
                                            OpenMsx("keep_on_rolling_104", "keep_on_rolling.mid", 104, 600),
-                                           Mma("swing_130", "Swing", 130)),
+                                           Mma("swing_130", "Swing", 130),
+                                           Mma("light_tango_116", "LightTango", 116, 60),
+                                           Mma("jazz_combo_140", "JazzCombo", 140, 60)),
                          OtherName);
 
 }  // namespace
