@@ -110,16 +110,27 @@ protected:
     static void TearDownTestSuite() { closeWindow(); }
     static QString songs;
 
+    // The item's centre once the panel shows it: after rows change, the list
+    // lays its rows out again when the scene is next polished, which on a
+    // busy machine comes well after the model has changed.
+    static QPoint ShownCenterOf(const QString& name)
+    {
+        waitFor([&name] {
+            QQuickItem* item = PanelItem(name);
+            return item && item->width() > 0 && item->height() > 0;
+        });
+        return CenterOf(name);
+    }
     void click(const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        const QPoint at = CenterOf(name);
+        const QPoint at = ShownCenterOf(name);
         ASSERT_GE(at.x(), 0) << name.toStdString();
         QTest::mouseClick(window().getQmlHost()->surface(), Qt::LeftButton, modifiers, at);
         pump(50);
     }
     void doubleClick(const QString& name)
     {
-        const QPoint at = CenterOf(name);
+        const QPoint at = ShownCenterOf(name);
         ASSERT_GE(at.x(), 0) << name.toStdString();
         QWidget* surface = window().getQmlHost()->surface();
         QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, at);
