@@ -445,11 +445,12 @@ private:
 // far more exactly than a scan finds it (and than a player keeps it), so
 // a long song's pulse would blur away. Every level is scored on each
 // stretch and the figures averaged: a song and the song repeated, or a
-// longer part of it, say the same. With starts above one, the song is read
-// so from each of that many starts a second apart (the song as it is, then
-// without its first 1, 2, ... seconds, never more than a quarter of it) and
-// the figures of all averaged: what the phase of a fold makes of a song
-// then hardly depends on where its file begins.
+// longer part of it, say the same. With starts above one, the song is also
+// read so from each of that many starts a second apart (without its first
+// 1, 2, ... seconds, never more than a quarter of it), and steadyFeatures
+// averages the figures of all: what the phase of a fold makes of a song
+// then hardly depends on where its file begins. Every other figure is that
+// of the song as it is.
 class LevelScorer {
 public:
     LevelScorer(const OnsetTracks& t, double estimate, int starts = 1)
@@ -462,16 +463,21 @@ public:
             const size_t count = std::max<size_t>(1, (n + longest - 1) / std::max<size_t>(1, longest));
             for (size_t w = 0; w < count; ++w)
                 windows.emplace_back(t, estimate, from + n * w / count, from + n * (w + 1) / count);
+            if (k == 0) asItIs = windows.size();
         }
     }
 
     Features features(double bpm) const
     {
-        return Averaged<Features>([bpm](const WindowScorer& w) { return w.features(bpm); });
+        return Averaged<Features>(asItIs, [bpm](const WindowScorer& w) { return w.features(bpm); });
+    }
+    Features steadyFeatures(double bpm) const
+    {
+        return Averaged<Features>(windows.size(), [bpm](const WindowScorer& w) { return w.features(bpm); });
     }
     OctaveFigures octave(double bpm) const
     {
-        return Averaged<OctaveFigures>([bpm](const WindowScorer& w) { return w.octave(bpm); });
+        return Averaged<OctaveFigures>(asItIs, [bpm](const WindowScorer& w) { return w.octave(bpm); });
     }
 
     // The strongest periodicities of the onsets (BPM), strongest first, and
@@ -482,7 +488,7 @@ public:
         std::vector<std::pair<double, double>> scan;  // bpm, z
         for (double bpm = kLowest; bpm <= kHighest; bpm *= kGridStep) {
             double z = 0.0;
-            for (const WindowScorer& w : windows) z += w.pulse(bpm) / double(windows.size());
+            for (size_t i = 0; i < asItIs; ++i) z += windows[i].pulse(bpm) / double(asItIs);
             scan.push_back({bpm, z});
         }
         std::vector<std::pair<double, double>> peaks;
@@ -505,7 +511,7 @@ public:
         double best = bpm, bestExcess = -1.0;
         for (double f = 0.98; f <= 1.0201; f += 0.001) {
             double excess = 0.0;
-            for (const WindowScorer& w : windows) excess += w.excess(bpm * f);
+            for (size_t i = 0; i < asItIs; ++i) excess += windows[i].excess(bpm * f);
             if (excess > bestExcess) {
                 bestExcess = excess;
                 best = bpm * f;
@@ -515,19 +521,20 @@ public:
     }
 
 private:
-    // The figures of every stretch, averaged.
+    // The figures of the first stretches, averaged.
     template <typename Figures, typename Of>
-    Figures Averaged(Of of) const
+    Figures Averaged(size_t stretches, Of of) const
     {
         Figures sum{};
-        for (const WindowScorer& w : windows) {
-            const Figures f = of(w);
-            for (size_t k = 0; k < sum.size(); ++k) sum[k] += f[k] / double(windows.size());
+        for (size_t i = 0; i < stretches; ++i) {
+            const Figures f = of(windows[i]);
+            for (size_t k = 0; k < sum.size(); ++k) sum[k] += f[k] / double(stretches);
         }
         return sum;
     }
 
-    std::vector<WindowScorer> windows;
+    std::vector<WindowScorer> windows;  // the song as it is first, then from each later start
+    size_t asItIs = 0;                  // how many stretches the song as it is has
 };
 
 }  // namespace
@@ -769,13 +776,12 @@ void CheckOctave(const LevelScorer& scorer, TempoLevel* result)
 TempoLevel ChooseTempoLevel(double estimate, const OnsetTracks& tracks)
 {
     if (!Usable(tracks)) return {};
-    const LevelScorer scorer(tracks, estimate);
+    const LevelScorer scorer(tracks, estimate, kQuestionStarts);
     double clarity = 0.0;
     const OctaveRule rule;
     const std::vector<TempoCandidate> candidates = AsCandidates(Levels(estimate, scorer, &clarity));
-    const LevelScorer fromStarts(tracks, estimate, kQuestionStarts);
     std::vector<double> steady;
-    for (const TempoCandidate& c : candidates) steady.push_back(Weighed(fromStarts.features(c.bpm)));
+    for (const TempoCandidate& c : candidates) steady.push_back(Weighed(scorer.steadyFeatures(c.bpm)));
     TempoLevel result = Pick(candidates, rule, steady);
     if (!CountedInHalves(rule, &result)) CheckOctave(scorer, &result);
     result.clarity = clarity;
