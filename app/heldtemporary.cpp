@@ -113,6 +113,8 @@ bool isTemporaryName(const QString& name)
 
 }  // namespace
 
+bool IsProgramTemporaryName(const QString& fileName) { return isTemporaryName(fileName); }
+
 HeldTemporary::~HeldTemporary() { release(); }
 
 bool HeldTemporary::claim(const std::function<int(const QString& name)>& make, const QString& folder,

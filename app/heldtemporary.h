@@ -64,6 +64,10 @@ private:
 // file is opened. Returns whether it was removed.
 bool RemoveUnheldFile(const QString& path, quint64 device, quint64 inode);
 
+// True for a file name of this program's temporary files (the names made
+// here and swept as stale when no process holds them).
+bool IsProgramTemporaryName(const QString& fileName);
+
 // Removes the temporary files of this program's naming in `folder` that no
 // process holds; returns how many were removed. Only regular files are
 // opened (a FIFO or device of such a name is left alone).

@@ -810,9 +810,10 @@ private:
     // audio and offers the Options dialog at that field.
     void askForProjectFolder(const QString& folder);
     // After the project file `project` replaced one that named `replaced`:
-    // that copy of a song goes when no project names it any more (those of
+    // that copy of a song goes when this window wrote it for its song, it
+    // lies in the Project folder, and no project names it any more (those of
     // the Project folder, of the project's and the copy's folders, the
-    // recent files and `alsoConsult`).
+    // recent files and `alsoConsult`); anything else stays.
     void removeReplacedAudioCopy(const NamedAudio& replaced, const QString& project, const QStringList& alsoConsult);
     // A grabber started: it gets the mouse.
     void installGrabber(CMouseGrabber* grabber);

@@ -8,11 +8,10 @@
 #include <sys/stat.h>
 
 #include "heldtemporary.h"
+#include "projectformat.h"
 #include "projecttext.h"
 
 namespace {
-
-constexpr int kLastCopyNumber = 999999;
 
 // Every project file that may name the copy: those of the folders and the ones named.
 QStringList projectFiles(const QStringList& folders, const QStringList& projects)
@@ -26,6 +25,16 @@ QStringList projectFiles(const QStringList& folders, const QStringList& projects
     }
     files.removeDuplicates();
     return files;
+}
+
+// The path with its links resolved: the file's own when it is there, else
+// its folder's with the name; empty when not even the folder is there.
+QString resolved(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists()) return info.canonicalFilePath();
+    const QString folder = QDir(info.absolutePath()).canonicalPath();
+    return folder.isEmpty() ? QString() : folder + "/" + info.fileName();
 }
 
 }  // namespace
@@ -51,6 +60,30 @@ bool SplitAudioCopyName(const QString& fileName, QString* base, int* number)
     return true;
 }
 
+QString SongNameOf(const QString& baseName)
+{
+    static const QRegularExpression copyMark("^(.+?)(-Copy\\d{6})+$");
+    const QRegularExpressionMatch m = copyMark.match(baseName);
+    return m.hasMatch() ? m.captured(1) : baseName;
+}
+
+QString AudioCopyFileName(const QString& song, int n) { return song + QString::asprintf("-Copy%06d.wav", n); }
+
+bool LiesInFolder(const QString& path, const QString& projectFolder)
+{
+    if (path.isEmpty() || projectFolder.isEmpty()) return false;
+    const QString file = resolved(path), folder = QDir(projectFolder).canonicalPath();
+    return !file.isEmpty() && !folder.isEmpty() && QFileInfo(file).absolutePath() == folder;
+}
+
+bool IsProgramAudioCopy(const QString& path, const QString& projectFolder)
+{
+    const QString file = resolved(path);
+    const QString name = QFileInfo(file).fileName();
+    return !file.isEmpty() && SplitAudioCopyName(name) && !ProjectFormat::HasForbiddenCharacters(name) &&
+           LiesInFolder(file, projectFolder);
+}
+
 std::function<QString(int)> NamesFrom(const QString& wanted)
 {
     const QFileInfo info(wanted);
@@ -61,13 +94,13 @@ std::function<QString(int)> NamesFrom(const QString& wanted)
         return [=](int n) {
             const int k = number + n - 1;
             if (n == 1) return wanted;
-            return n < 1 || k > kLastCopyNumber ? QString() : folder + "/" + base + QString::asprintf("-Copy%06d.wav", k);
+            return n < 1 || k > kLastAudioCopyNumber ? QString() : folder + "/" + AudioCopyFileName(base, k);
         };
     const QString stem = folder + "/" + info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
     return [=](int n) {
         if (n == 1) return wanted;
-        return n < 1 || n > kLastCopyNumber ? QString() : stem + QStringLiteral("-%1").arg(n) + suffix;
+        return n < 1 || n > kLastAudioCopyNumber ? QString() : stem + QStringLiteral("-%1").arg(n) + suffix;
     };
 }
 
@@ -83,12 +116,29 @@ NamedAudio ProjectAudioOf(const QString& projectPath)
     return named;
 }
 
-bool RemoveCopyNamedByNoProject(const NamedAudio& replaced, const QStringList& folders, const QStringList& projects)
+void WrittenCopies::note(const QString& path)
 {
-    // Only the program's own copies go, never a song of the user's that a
-    // project happened to name.
-    if (!replaced.named() || !replaced.file.valid || !SplitAudioCopyName(QFileInfo(replaced.path).fileName()))
-        return false;
+    NamedAudio copy;
+    copy.path = QDir::cleanPath(path);
+    copy.file = IdentityOf(path);
+    if (copy.file.valid) copies << copy;
+}
+
+bool WrittenCopies::wrote(const NamedAudio& audio) const
+{
+    if (!audio.named() || !audio.file.valid || IdentityOf(audio.path) != audio.file) return false;
+    const QString path = QDir::cleanPath(audio.path);
+    for (const NamedAudio& copy : copies)
+        if (copy.path == path && copy.file == audio.file) return true;
+    return false;
+}
+
+bool RemoveCopyNamedByNoProject(const NamedAudio& replaced, const WrittenCopies& written,
+                                const QString& projectFolder, const QStringList& folders, const QStringList& projects)
+{
+    // Only a copy this window made for its song, and only in the Project
+    // folder: never a file that was there before, never a song of the user's.
+    if (!written.wrote(replaced) || !IsProgramAudioCopy(replaced.path, projectFolder)) return false;
     const QString cleanPath = QDir::cleanPath(replaced.path);
     for (const QString& project : projectFiles(folders, projects)) {
         const NamedAudio other = ProjectAudioOf(project);

@@ -1,22 +1,33 @@
 // The audio copies that projects keep in the Project folder
 // ("<song>-CopyNNNNNN.wav", written by a save or unpacked from a portable
-// project): which project files name a file, and the removal of a copy that
-// a replaced project named once no project names it any more.
+// project): what a program copy is, which project files name a file, and the
+// removal of a copy that a replaced project named.
 //
 // A save never writes over the audio its project names: the new audio takes
 // a name of its own, the project text that names it takes its place, and
-// only then does the copy that the replaced text named go. A save cut short
+// only then may the copy that the replaced text named go. A save cut short
 // anywhere leaves the project with the audio it names; what may stay is a
 // copy that no project names (disk space, nothing lost).
+//
+// Which copy may go: any file manager can duplicate a project into any
+// folder, so the program can never know every project that names a copy.
+// It removes only a copy that this window itself wrote for the song it has
+// open (never one that was there before the window opened it), that lies in
+// the Project folder, and that no project it can see names. Whatever else a
+// project named stays.
 //
 // No window here; everything runs on the thread that calls it.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
+
+// The highest number a copy's name carries.
+constexpr int kLastAudioCopyNumber = 999999;
 
 // The file a path leads to (links followed), by device and inode.
 struct FileIdentity {
@@ -27,9 +38,29 @@ struct FileIdentity {
 };
 FileIdentity IdentityOf(const QString& path);
 
-// True for a file name of the program's copies, "<base>-CopyNNNNNN.wav",
-// with its base and number.
+// True for a file name of the form of the program's copies,
+// "<base>-CopyNNNNNN.wav" (exactly as the program writes it), with its base
+// and number. The form alone: whether the program made the file is
+// IsProgramAudioCopy's answer.
 bool SplitAudioCopyName(const QString& fileName, QString* base = nullptr, int* number = nullptr);
+
+// The song's own name in a copy's base name: every "-CopyNNNNNN" at its end
+// taken off ("Track-Copy000003-Copy000001" is "Track"), so that a copy of a
+// copy is named after the song and copy names never stack.
+QString SongNameOf(const QString& baseName);
+
+// "<song>-CopyNNNNNN.wav" for number n.
+QString AudioCopyFileName(const QString& song, int n);
+
+// True when `path`, links resolved, is a file in `projectFolder` (also
+// resolved), or would be one (the folder exists, the file not yet).
+bool LiesInFolder(const QString& path, const QString& projectFolder);
+
+// The one test of a program copy: a name of the copies' form, holding only
+// what a project text holds, in the Project folder, links resolved (a link
+// elsewhere that bears such a name is not one, nor is a file of that name in
+// any other folder).
+bool IsProgramAudioCopy(const QString& path, const QString& projectFolder);
 
 // The names tried one after another for audio that must not replace the file
 // at `wanted`, from n = 1: `wanted` itself, then for a copy's name
@@ -46,8 +77,24 @@ struct NamedAudio {
 };
 NamedAudio ProjectAudioOf(const QString& projectPath);
 
+// The audio copies a window wrote itself (a save, a portable project
+// unpacked) since it opened the song it has open, each as the file it
+// wrote: the only copies its later saves may remove.
+class WrittenCopies {
+public:
+    void note(const QString& path);
+    // `audio` is a copy noted here, and the name still leads to that file.
+    bool wrote(const NamedAudio& audio) const;
+    void forget() { copies.clear(); }
+
+private:
+    QList<NamedAudio> copies;
+};
+
 // After a project naming `replaced` was replaced by one naming another file:
-// removes `replaced` when it is one of the program's copies, still the very
-// file that was named, named by no project file in `folders` nor by any of
-// `projects`, and held by no writer. Returns whether it was removed.
-bool RemoveCopyNamedByNoProject(const NamedAudio& replaced, const QStringList& folders, const QStringList& projects);
+// removes `replaced` when this window wrote it (`written`), it is a program
+// copy of `projectFolder`, still the very file that was named, named by no
+// project file in `folders` nor by any of `projects`, and held by no writer.
+// Returns whether it was removed.
+bool RemoveCopyNamedByNoProject(const NamedAudio& replaced, const WrittenCopies& written,
+                                const QString& projectFolder, const QStringList& folders, const QStringList& projects);

@@ -138,11 +138,21 @@ bool MainWindow::openPortableProject(const QString& projectFilePath)
     const NamedAudio replaced = ProjectAudioOf(targets.replaceProject ? projectTarget : QString());
     FileWriteFailure failure;
     QString audioWritten;
-    switch (portable::Unpack(projectFilePath, contents, targets, &failure, &audioWritten)) {
-    case portable::Error::None:
+    bool audioClaimed = false;
+    switch (portable::Unpack(projectFilePath, contents, targets, &failure, &audioWritten, &audioClaimed)) {
+    case portable::Error::None: {
         LV_DEBUGV("Unpacked audio", audioWritten);
         removeReplacedAudioCopy(replaced, projectTarget, {});
-        return openProject(projectTarget);
+        const bool opened = openProject(projectTarget);
+        // The copy unpacked here is this window's own, as a save's would be.
+        if (opened && audioClaimed && workFiles.GetAudioFilePath() == CFilePath(audioWritten).GetPath())
+            workFiles.NoteCopyWritten(audioWritten);
+        return opened;
+    }
+    case portable::Error::AudioLost:
+        text = "The Audio file was removed while the Portable Lorvane Project was unpacked:\n\n   " + audioWritten +
+               "\n\nThe project was not opened.";
+        break;
     case portable::Error::CannotCreateProject:
         text = "Can't create the Lorvane Project file:\n\n   " + projectTarget + reasonOf(failure);
         break;

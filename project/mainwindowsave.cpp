@@ -282,6 +282,7 @@ bool MainWindow::saveProject(bool forcePrompt)
     }
     workFiles.SetAudioFilePath(written.audioPath);
     workFiles.MarkAudioFileOurs();
+    if (!target.unchanged) workFiles.NoteCopyWritten(written.audioPath);
     projectGuard.remember(projectPath, written.text);
     removeReplacedAudioCopy(replaced, projectPath, {oldProject});
     clean = true;
@@ -295,16 +296,20 @@ void MainWindow::removeReplacedAudioCopy(const NamedAudio& replaced, const QStri
 {
     // The project names it still (its song was not changed).
     if (!replaced.named() || ProjectAudioOf(project).file == replaced.file) return;
-    // A copy that another project names stays: the projects in the Project
-    // folder, in the folders of the project and of the copy, and those the
-    // recent files list.
+    // Only a copy that this window wrote for its song may go, and not while a
+    // project it can see names it: the projects in the Project folder, in the
+    // folders of the project and of the copy, and those the recent files list.
     QStringList projects = alsoConsult;
     CRecentFiles& recent = recentList();
     for (int i = 0; i < recent.GetRecentFilePathCount(); ++i)
         if (recent.GetRecentFilePath(i).endsWith(".lvp", Qt::CaseInsensitive)) projects << recent.GetRecentFilePath(i);
-    const QStringList folders = {GetFolderSetting("Project"), QFileInfo(project).absolutePath(),
-                                 QFileInfo(replaced.path).absolutePath()};
-    if (RemoveCopyNamedByNoProject(replaced, folders, projects)) LV_DEBUGV("Audio copy named by no project removed", replaced.path);
+    const QString projectFolder = GetFolderSetting("Project");
+    QStringList folders = {projectFolder, QFileInfo(project).absolutePath(), QFileInfo(replaced.path).absolutePath()};
+    // A project reached through a link: the real file's folder too.
+    if (const QString real = QFileInfo(project).canonicalFilePath(); !real.isEmpty())
+        folders << QFileInfo(real).absolutePath();
+    if (RemoveCopyNamedByNoProject(replaced, workFiles.CopiesWritten(), projectFolder, folders, projects))
+        LV_DEBUGV("Audio copy named by no project removed", replaced.path);
 }
 
 void MainWindow::askForProjectFolder(const QString& folder)

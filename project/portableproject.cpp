@@ -3,9 +3,11 @@
 #include "atomicfile.h"
 #include "audiocopies.h"
 #include "filepath.h"
+#include "heldtemporary.h"
 #include "projectformat.h"
 #include "projecttext.h"
 #include "regularfile.h"
+#include "workfileversions.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,10 +170,25 @@ QString PointAtAudio(const QString& projectText, const QString& audioPath)
     return pointed ? out.join('\n') : QString();
 }
 
+bool CleanUpsMayTake(const QString& fileName)
+{
+    return fileName.startsWith('.') || IsProgramTemporaryName(fileName) ||
+           CWorkFileVersions::IsSeriesFileName(fileName);
+}
+
 QString UnpackedAudioName(const QString& storedName, const QString& projectFileName, const QString& portableFileName)
 {
     // A name the project text holds as it is (no double quote, tab or line break).
     const QString clean = ProjectFormat::CleanText(storedName);
+    // A name that a clean-up of the program takes (its temporary files, the
+    // working files, hidden names) would lose the audio with the next sweep
+    // of the folder: a copy's name after the project in its place.
+    if (CleanUpsMayTake(clean)) {
+        QString song = SongNameOf(QFileInfo(projectFileName).completeBaseName());
+        if (song.isEmpty() || CleanUpsMayTake(song)) song = QStringLiteral("Audio");
+        const QString tail = AudioCopyFileName(QString(), 1);
+        return FitFileNameStem(song, tail, kMaxNameBytes) + tail;
+    }
     // Never the project's own file (the project would be written over the
     // audio) nor the portable file being read: then a WAV name of its own,
     // as the program's portable files always hold a WAV.
@@ -187,7 +204,7 @@ QString UnpackedAudioName(const QString& storedName, const QString& projectFileN
 }
 
 Error Unpack(const QString& portablePath, const Contents& contents, const UnpackTargets& targets,
-             FileWriteFailure* failure, QString* audioWritten)
+             FileWriteFailure* failure, QString* audioWritten, bool* audioClaimed)
 {
     const QString storedText = QString::fromUtf8(contents.projectText);
     if (PointAtAudio(storedText, targets.audio).isEmpty()) return Error::Damaged;
@@ -212,22 +229,28 @@ Error Unpack(const QString& portablePath, const Contents& contents, const Unpack
         audioPath = audio.commitUnderFreeName(1, names);
         if (audioPath.isEmpty()) return failed(audio, Error::WriteFailed);
     }
+    // The project is put in place only while its audio is there, and the
+    // unpack succeeds only if the audio is still there once it is.
+    const FileIdentity audioFile = IdentityOf(audioPath);
+    if (audioWritten) *audioWritten = audioPath;
+    const auto audioThere = [&] { return QFileInfo(audioPath).isFile() && IdentityOf(audioPath) == audioFile; };
     // A copy claimed here goes again should the project fail: no project names it.
     bool done = false;
     const auto dropClaimed = qScopeGuard([&] {
-        if (!done && claimed) QFile::remove(audioPath);
+        if (!done && claimed && audioThere()) QFile::remove(audioPath);
     });
     if (!project.open(QIODevice::WriteOnly)) return failed(project, Error::CannotCreateProject);
     const QByteArray bytes = PointAtAudio(storedText, audioPath).toUtf8();
     if (project.write(bytes) != bytes.size() || !project.finish()) return failed(project, Error::WriteFailed);
+    if (!audioThere()) return Error::AudioLost;
     if (targets.replaceProject ? !project.commit()
                                : project.commitUnderFreeName(1, [&](int n) {
                                      return n == 1 ? targets.project : QString();
                                  }).isEmpty())
         return failed(project, project.failure().error == EEXIST ? Error::CannotCreateProject : Error::WriteFailed);
     done = true;
-    if (audioWritten) *audioWritten = audioPath;
-    return Error::None;
+    if (audioClaimed) *audioClaimed = claimed;
+    return audioThere() ? Error::None : Error::AudioLost;
 }
 
 }  // namespace portable

@@ -39,6 +39,7 @@ enum class Error {
     Damaged,          // the project text names no audio file
     CannotCreateProject,
     CannotCreateAudio,
+    AudioLost,        // the unpacked audio was gone before the unpack ended
 };
 
 // Writes the portable file from a project file on disk and the audio it
@@ -64,11 +65,16 @@ bool IsPlainFileName(const QString& name);
 // has no such line.
 QString PointAtAudio(const QString& projectText, const QString& audioPath);
 
+// True for a file name that one of the program's clean-ups of a folder
+// takes: its temporary files, the working files' series, hidden names.
+bool CleanUpsMayTake(const QString& fileName);
+
 // The file name under which the audio of a portable file is unpacked: the
 // stored name with what the project text cannot hold replaced (a double
 // quote becomes "'", tabs and line breaks blanks); when that would be the
 // unpacked project's file name or the portable file's own name (compared
-// without case), "<base>-Audio.wav" in its place.
+// without case), "<base>-Audio.wav" in its place; when the clean-ups would
+// take it, "<project>-Copy000001.wav" (the project's base name).
 QString UnpackedAudioName(const QString& storedName, const QString& projectFileName, const QString& portableFileName);
 
 // Where a portable file is unpacked. The audio never replaces a file: when
@@ -89,8 +95,11 @@ struct UnpackTargets {
 // project names yet (or the same audio already there), then the project
 // text naming it takes its place. A cut short unpack leaves the project
 // file that was there with the audio it names. A failed write says its
-// cause in *failure; *audioWritten is the audio file the project names.
+// cause in *failure; *audioWritten is the audio file the project names, and
+// *audioClaimed tells whether it was written here (else the same audio was
+// there already). AudioLost: the audio was gone before the unpack ended
+// (the project was not put in place, unless it went after that).
 Error Unpack(const QString& portablePath, const Contents& contents, const UnpackTargets& targets,
-             FileWriteFailure* failure = nullptr, QString* audioWritten = nullptr);
+             FileWriteFailure* failure = nullptr, QString* audioWritten = nullptr, bool* audioClaimed = nullptr);
 
 }  // namespace portable

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QWidget>
 
 #include <algorithm>
@@ -127,16 +126,14 @@ bool CSongOpener::readStats(const QString& statsPath, const QString& shownPath, 
 
 QString CSongOpener::ChooseProjectAudioPath(const QString& source, const QString& projectFolder)
 {
-    const CFilePath file(source);
-    // A copy the program made itself: it lies in the Project folder and is
-    // named <base>-CopyNNNNNN.wav. Any other path that merely contains
-    // "-Copy0" is a source, and is never written over.
-    static const QRegularExpression copyName("^.+-Copy\\d{6}\\.wav$", QRegularExpression::CaseInsensitiveOption);
-    const QString folder = QFileInfo(file.GetPath()).absolutePath();
-    if (source.contains("-Copy0") && copyName.match(file.GetFileName()).hasMatch() &&
-        !ProjectFormat::HasForbiddenCharacters(file.GetFileName()) &&
-        QDir(folder).canonicalPath() == QDir(projectFolder).canonicalPath() && !projectFolder.isEmpty())
-        return file.GetPath();
+    // A copy the program made itself is its own project's audio (a link of
+    // another name that leads to one is named by the copy's own name). Any
+    // other path, whatever its name, is a source and is never written over.
+    if (IsProgramAudioCopy(source, projectFolder)) {
+        const QFileInfo copy(source);
+        const QString name = copy.exists() ? QFileInfo(copy.canonicalFilePath()).fileName() : copy.fileName();
+        return CFilePath(name == copy.fileName() ? source : QDir(projectFolder).filePath(name)).GetPath();
+    }
     // The copy's name is the program's own: it keeps only what a quoted
     // value of the project text can hold, so the project names it exactly
     // (a double quote, tab or line break would come back changed).
@@ -150,10 +147,10 @@ QString CSongOpener::ChooseProjectAudioPath(const QString& source, const QString
 
 QString CSongOpener::ProjectAudioCopyName(const QString& source, const QString& folder, int n)
 {
-    if (n < 1 || n > 999999) return QString();
-    const QString base = ProjectFormat::CleanText(CFilePath(source).GetBaseName());
-    const QString tail = QString::asprintf("-Copy%06d.wav", n);
-    return CFilePath(folder + "/" + FitFileNameStem(base, tail, MaxFileNameBytes(folder)) + tail).GetPath();
+    if (n < 1 || n > kLastAudioCopyNumber) return QString();
+    const QString song = SongNameOf(ProjectFormat::CleanText(CFilePath(source).GetBaseName()));
+    const QString tail = AudioCopyFileName(QString(), n);
+    return CFilePath(folder + "/" + FitFileNameStem(song, tail, MaxFileNameBytes(folder)) + tail).GetPath();
 }
 
 std::function<QString(int)> CSongOpener::ProjectAudioCopyNames(const QString& chosen, const QString& source)
@@ -161,8 +158,8 @@ std::function<QString(int)> CSongOpener::ProjectAudioCopyNames(const QString& ch
     const QString folder = QFileInfo(chosen).absolutePath();
     QString base;
     if (SplitAudioCopyName(QFileInfo(chosen).fileName(), &base))
-        return [folder, base](int n) {
-            return n < 1 || n > 999999 ? QString() : folder + "/" + base + QString::asprintf("-Copy%06d.wav", n);
+        return [folder, song = SongNameOf(base)](int n) {
+            return n < 1 || n > kLastAudioCopyNumber ? QString() : folder + "/" + AudioCopyFileName(song, n);
         };
     return [folder, source](int n) { return ProjectAudioCopyName(source, folder, n); };
 }

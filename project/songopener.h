@@ -65,14 +65,15 @@ public:
     QString windowTitle(const QString& projectPath, bool clean) const;
 
     // The name under which a saved project keeps the audio of source: source
-    // itself when it is such a copy already (in the Project folder and named
-    // <base>-CopyNNNNNN.wav), otherwise the first free
-    // <Project folder>/<base>-CopyNNNNNN.wav. The base keeps only what the
-    // project text can hold: a double quote becomes "'", tabs and line breaks
-    // blanks (the song's own name and tags are not changed).
+    // itself when it is a program copy already (IsProgramAudioCopy: named
+    // <base>-CopyNNNNNN.wav in the Project folder), otherwise the first free
+    // <Project folder>/<song>-CopyNNNNNN.wav, <song> the base name without
+    // the copy marks it may carry. It keeps only what the project text can
+    // hold: a double quote becomes "'", tabs and line breaks blanks (the
+    // song's own name and tags are not changed).
     static QString ChooseProjectAudioPath(const QString& source, const QString& projectFolder);
-    // Copy number n of the audio of source in folder (<base>-CopyNNNNNN.wav,
-    // the base as above); empty past the last number of six digits.
+    // Copy number n of the audio of source in folder (<song>-CopyNNNNNN.wav,
+    // the song's name as above); empty past the last number of six digits.
     static QString ProjectAudioCopyName(const QString& source, const QString& folder, int n);
     // Copy number n (from 1 on) of the names a save claims its copy of the
     // song under: chosen's own series when it is such a copy, else the

@@ -28,6 +28,7 @@ void CWorkFiles::AdoptVersions(CWorkFileVersions& started)
 {
     versions.Clear();
     versions = started;
+    writtenCopies.forget();
     started = CWorkFileVersions();
 }
 
@@ -67,6 +68,7 @@ bool CWorkFiles::AudioFileHoldsWorkFile() const
 void CWorkFiles::Clear(bool purgeTempFolder)
 {
     ourAudio = MarkedFile();
+    writtenCopies.forget();
     if (!purgeTempFolder || CountOtherLiveInstances(GetFolderSetting("Temp")) > 0) {
         sourcePath.SetPath(QString());
         audioPath.SetPath(QString());

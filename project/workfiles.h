@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 
+#include "audiocopies.h"
 #include "filepath.h"
 #include "workfileversions.h"
 
@@ -18,7 +19,9 @@ public:
     // Starts a new series in folder (the old one's files are deleted) and
     // returns the name of file 0.
     QString StartVersions(const QString& folder);
-    // Takes over a series started elsewhere (the old one's files are deleted).
+    // Takes over a series started elsewhere (the old one's files are
+    // deleted): another song is open, and the copies written for the one
+    // before are no longer this window's to remove.
     void AdoptVersions(CWorkFileVersions& started);
     QString NewVersionFilePath();
 
@@ -38,6 +41,10 @@ public:
     // copy are the ones marked, unchanged. A save then names the copy again
     // instead of copying the song.
     bool AudioFileHoldsWorkFile() const;
+    // Audio copies this window wrote for the open song (saved, or unpacked
+    // from a portable project): the only ones its saves may remove.
+    void NoteCopyWritten(const QString& path) { writtenCopies.note(path); }
+    const WrittenCopies& CopiesWritten() const { return writtenCopies; }
     QString GetSourceFilePath() const { return sourcePath.GetPath(); }
     void SetSourceFilePath(const QString& path) { sourcePath.SetPath(path); }
     QString GetSourceBaseName() const { return sourcePath.GetBaseName(); }
@@ -62,6 +69,7 @@ private:
     CFilePath audioPath;
     CWorkFileVersions versions;
     QString workFilePath;
+    WrittenCopies writtenCopies;
     // A file as it was seen: which one, its size and its last change.
     struct FileState {
         quint64 device = 0, inode = 0;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "generalfuncs.h"
 
@@ -14,6 +15,12 @@ void DeleteWorkFile(const QString& path)
 }
 
 QString CWorkFileVersions::FormatNumber(int number) { return QString::asprintf("%06d", number); }
+
+bool CWorkFileVersions::IsSeriesFileName(const QString& fileName)
+{
+    static const QRegularExpression seriesName("^\\d{8}_\\d{6}\\.\\d{3}-(\\d{6}|Clipboard)\\.wav$");
+    return seriesName.match(fileName).hasMatch();
+}
 
 QString CWorkFileVersions::Start(const QString& folder)
 {

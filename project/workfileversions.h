@@ -18,6 +18,9 @@ public:
 
     QString FilePath(int number) const;  // empty without a series
     static QString FormatNumber(int number);
+    // True for a file name of a series (a numbered file or the clipboard),
+    // whichever window's: the names the series' clearing removes.
+    static bool IsSeriesFileName(const QString& fileName);
 
     QString GetBase() const { return base; }
     QString GetClipboardPath() const { return clipboardPath; }

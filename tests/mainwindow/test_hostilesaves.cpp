@@ -28,6 +28,7 @@
 #include <sys/statvfs.h>
 
 #include "atomicfile.h"
+#include "audiocopies.h"
 #include "chordentry.h"
 #include "messageservice.h"
 #include "playlisthandler.h"
@@ -82,7 +83,7 @@ QString audioOf(const QString& project)
     return audio;
 }
 
-class HostileSaves : public ::testing::Test {
+class HostileSaves : public lvwin::ProjectFolderTest {
 public:
     static void SetUpTestSuite() { lvwin::openWindow("h\xc3\xb6stile saves", 20); }
     static void TearDownTestSuite()
@@ -93,16 +94,10 @@ public:
     }
 
 protected:
-    void SetUp() override
-    {
-        projects = lvtest::MakeTempDir("projects");
-        gsettings->setValue("Lorvane 5/ProjectFilePath", projects);
-        lvwin::activateWindow();
-    }
     void TearDown() override
     {
         AtomicFile::setFaultInjector({});
-        SetProjectSaveDialogAnswer({});
+        lvwin::ProjectFolderTest::TearDown();
     }
     // The song opened afresh and saved as a project at path.
     static void saveSongAs(const QString& path)
@@ -128,7 +123,6 @@ protected:
         EXPECT_FALSE(window().isProjectClean());
         EXPECT_TRUE(window().windowTitle().contains('*')) << window().windowTitle().toStdString();
     }
-    QString projects;
 };
 
 // ------------------------------------------------------- a failing write
@@ -619,6 +613,8 @@ SavedPair pairOnDisk(const QString& project)
 // A window of its own (another program): opens the project, inserts 5 s of
 // silence at the song's start, adds a marker and saves; killed during the
 // save, at the step LV_KILL_AT names (the write hook) or by strace around it.
+// With LV_SAVE_TWICE, that save goes through, and the one killed follows
+// 5 s of silence more at the song's end (it replaces the copy the first wrote).
 TEST_F(HostileSaves, KilledSaveChild)
 {
     const QString project = fromEnv("LV_KILLED_SAVE_PROJECT");
@@ -635,6 +631,13 @@ TEST_F(HostileSaves, KilledSaveChild)
     // The panel's marker button, clicked.
     QMetaObject::invokeMethod(w.getQmlHost()->rootObject, "emitElementClicked", Q_ARG(QVariant, "button_marker"));
     ASSERT_TRUE(lvwin::waitFor([&] { return w.getChart()->GetMarkerCount() == 2; }));
+    if (!fromEnv("LV_SAVE_TWICE").isEmpty()) {
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(w.isProjectClean()) << texts(shown(boxes));
+        songedit::answerInsertSilence("5", "rbEnd");
+        typeKey(Qt::Key_S, Qt::ShiftModifier);
+        ASSERT_NEAR(secondsOf(w.getWorkFiles().GetWorkFilePath()), 30, 0.01);
+    }
     const QStringList at = fromEnv("LV_KILL_AT").split('|');
     if (at.size() == 2)
         AtomicFile::setFaultInjector([step = at[0].toInt(), path = at[1]](FileWriteStep s, const QString& target) {
@@ -655,12 +658,16 @@ TEST_F(HostileSaves, ASaveKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
     const struct {
         const char* when;
         Kill kill;
-        bool newPair;  // the project on disk is the new one (else the old one)
+        bool newPair;    // the project on disk is the new one (else the old one)
+        double seconds;  // the song of the project on disk
     } rows[] = {
-        {"while the song's new copy is written", CopyWrite, false},
-        {"once the new copy has its name, before the project text is written", TextCreate, false},
-        {"between the new copy's rename and the project text's (strace)", TextRename, false},
-        {"after the project text's rename, before the old copy goes (strace)", OldCopyRemoved, true},
+        {"while the song's new copy is written", CopyWrite, false, 20},
+        {"once the new copy has its name, before the project text is written", TextCreate, false, 20},
+        {"between the new copy's rename and the project text's (strace)", TextRename, false, 20},
+        // Only a copy the window wrote itself goes: the child's second save
+        // replaces the copy its first one wrote.
+        {"after the project text's rename, before the copy of the save before goes (strace)", OldCopyRemoved, true,
+         30},
     };
     std::vector<QString> saved;
     for (const auto& row : rows) {
@@ -682,7 +689,15 @@ TEST_F(HostileSaves, ASaveKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
         if (row.kill == CopyWrite) env << QString("LV_KILL_AT=%1|%2").arg(int(FileWriteStep::Write)).arg(oldAudio);
         if (row.kill == TextCreate) env << QString("LV_KILL_AT=%1|%2").arg(int(FileWriteStep::Create)).arg(project);
         if (row.kill == TextRename) command = lvtest::KilledAtSystemCall("rename,renameat,renameat2", project) + command;
-        if (row.kill == OldCopyRemoved) command = lvtest::KilledAtSystemCall("unlink,unlinkat", oldAudio) + command;
+        if (row.kill == OldCopyRemoved) {
+            // The first save's copy takes the first free name of the song's copies.
+            QString base, firstCopy;
+            ASSERT_TRUE(SplitAudioCopyName(QFileInfo(oldAudio).fileName(), &base));
+            for (int n = 1; firstCopy.isEmpty() || QFileInfo::exists(firstCopy); ++n)
+                firstCopy = projects + "/" + AudioCopyFileName(base, n);
+            command = lvtest::KilledAtSystemCall("unlink,unlinkat", firstCopy) + command;
+            env << "LV_SAVE_TWICE=1";
+        }
         const lvtest::ProcessResult killed = lvtest::Run(command[0], command.mid(1), 240000, env);
         EXPECT_TRUE(killed.crashed && killed.signal == SIGKILL) << killed.out.toStdString() << killed.err.toStdString();
         ASSERT_FALSE(killed.out.contains("NOT KILLED")) << killed.out.toStdString();
@@ -692,8 +707,9 @@ TEST_F(HostileSaves, ASaveKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
         EXPECT_TRUE(now.verseOnSound) << "the marker lies on the song, not on silence";
         if (row.newPair) {
             EXPECT_EQ(now.markers, 2);
-            EXPECT_NEAR(now.seconds, 25, 0.01);
+            EXPECT_NEAR(now.seconds, row.seconds, 0.01);
             EXPECT_NE(now.audio, oldAudio);
+            EXPECT_EQ(bytesOf(oldAudio), oldSound) << "the copy that was there before, whole";
         } else {
             EXPECT_EQ(bytesOf(project), oldText) << "the last saved project, whole";
             EXPECT_EQ(now.audio, oldAudio);
@@ -717,7 +733,7 @@ TEST_F(HostileSaves, ASaveKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
         CWaveCtrl* chart = window().getChart();
         const QString work = window().getWorkFiles().GetWorkFilePath();
         EXPECT_EQ(chart->GetMarkerCount(), rows[i].newPair ? 2 : 1);
-        EXPECT_NEAR(secondsOf(work), rows[i].newPair ? 25 : 20, 0.01);
+        EXPECT_NEAR(secondsOf(work), rows[i].seconds, 0.01);
         for (int m = 0; m < chart->GetMarkerCount(); ++m)
             if (chart->GetMarker(m)->label == "verse")
                 EXPECT_TRUE(soundAt(work, chart->GetMarker(m)->position)) << "the marker lies on the song";
@@ -728,27 +744,31 @@ TEST_F(HostileSaves, ASaveKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
 
 QStringList copiesIn(const QString& folder) { return QDir(folder).entryList({"*-Copy*.wav"}, QDir::Files); }
 
-// The song opened afresh and saved over a project, again and again: the copy
-// that the replaced project named goes with it, unless another project (in
-// the folder, or elsewhere on the recent files list) names it; a song of the
-// user's that a project names is never removed.
-TEST_F(HostileSaves, SavingOverAProjectRemovesTheCopyNoProjectNames)
+// The song opened afresh and saved over a project, again and again: each
+// save names a copy of its own, and the copy that the replaced project named
+// stays (this window did not write it for the song it has open, and projects
+// it cannot see may name it): another project of the folder, one elsewhere
+// on the recent files list, a song of the user's that a project names.
+TEST_F(HostileSaves, SavingOverAProjectKeepsTheCopyItNamed)
 {
     const QString project = projects + "/Practice.lvp";
     lvtest::MessageRecorder boxes;
+    QStringList named;
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         saveSongAs(project);
-        EXPECT_EQ(copiesIn(projects), QStringList{QFileInfo(audioOf(project)).fileName()});
+        named << audioOf(project);
+        EXPECT_EQ(copiesIn(projects).size(), i + 1);
     }
+    for (const QString& copy : named) EXPECT_TRUE(sameSound(copy, lvwin::shared().song)) << copy.toStdString();
     EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
 
     // Another project of the folder names the copy too: it stays.
-    const QString named = audioOf(project);
+    const QString last = audioOf(project);
     put(projects + "/Duplicate.lvp", bytesOf(project));
     saveSongAs(project);
-    EXPECT_TRUE(QFileInfo::exists(named));
-    EXPECT_EQ(copiesIn(projects).size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(last));
+    EXPECT_EQ(copiesIn(projects).size(), 6);
     QFile::remove(projects + "/Duplicate.lvp");
 
     // A project in another folder (on the recent files list) names it: it stays.

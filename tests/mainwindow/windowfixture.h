@@ -20,6 +20,7 @@
 #include "generalfuncs.h"
 #include "interactionwithqml.h"
 #include "mainwindow.h"
+#include "projectsavedialog.h"
 #include "testsupport.h"
 #include "wavectrl.h"
 
@@ -203,6 +204,20 @@ inline std::vector<float> heardSince(qint64 from)
     memcpy(out.data(), bytes.constData(), out.size() * 4);
     return out;
 }
+
+// A test of the one window whose projects go to a Project folder of the
+// test's own; the project save dialog answers nothing after it.
+class ProjectFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        projects = lvtest::MakeTempDir("projects");
+        gsettings->setValue("Lorvane 5/ProjectFilePath", projects);
+        activateWindow();
+    }
+    void TearDown() override { SetProjectSaveDialogAnswer({}); }
+    QString projects;
+};
 
 inline qint64 heardSize() { return QFile(shared().heard).size(); }
 

@@ -107,6 +107,37 @@ TEST(PortableNames, PlainFileNamesOnly)
     EXPECT_TRUE(portable::PointAtAudio("volume 50\n", "/x").isEmpty());
 }
 
+// The name the audio of a portable file is unpacked under: the stored name,
+// unless the project text cannot hold it, it is the project's or the
+// portable file's own, or one of the program's clean-ups would take it.
+TEST(PortableNames, UnpackedAudioNames)
+{
+    const struct {
+        const char* stored;
+        const char* unpacked;
+    } rows[] = {
+        {"Song-Copy000001.wav", "Song-Copy000001.wav"},
+        {"My \"live\" take.wav", "My 'live' take.wav"},
+        {"Trip.lvp", "Trip-Audio.wav"},
+        {"trip.PLJ", "trip-Audio.wav"},
+        {".lvsave-abcdef12.tmp", "Trip-Copy000001.wav"},
+        {".lvpart-12345678.wav", "Trip-Copy000001.wav"},
+        {".lvexport-0badf00d.wav", "Trip-Copy000001.wav"},
+        {"20240131_142501.007-000003.wav", "Trip-Copy000001.wav"},
+        {"20240131_142501.007-Clipboard.wav", "Trip-Copy000001.wav"},
+        {".hidden.wav", "Trip-Copy000001.wav"},
+        {".lvsave-master.wav", "Trip-Copy000001.wav"},  // hidden, though no temporary name
+        {"lvsave-abcdef12.tmp", "lvsave-abcdef12.tmp"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(portable::UnpackedAudioName(QString::fromUtf8(row.stored), "Trip.lvp", "Trip.plj").toStdString(),
+                  row.unpacked)
+            << row.stored;
+    // A portable file named like a copy gives the copy the song's own name.
+    EXPECT_EQ(portable::UnpackedAudioName(".lvrip-00000000.wav", "Song-Copy000004.lvp", "Song-Copy000004.plj"),
+              "Song-Copy000001.wav");
+}
+
 TEST_F(Portable, RoundTripIntoAnotherProjectFolder)
 {
     const QString project = saveProject("Round trip.lvp");
@@ -290,7 +321,8 @@ TEST_F(Portable, AFriendsProjectNeverReplacesAnotherProjectsSong)
 
 // Another program: unpacks LV_UNPACK_PLJ over an earlier unpack (the
 // question answered Yes), killed at the step LV_KILL_AT names (the write
-// hook) or by strace around it.
+// hook) or by strace around it. With LV_UNPACK_FIRST it makes that earlier
+// unpack itself first (so the copy it replaces is its own).
 TEST_F(Portable, KilledUnpackChild)
 {
     const QString path = qEnvironmentVariable("LV_UNPACK_PLJ");
@@ -303,6 +335,8 @@ TEST_F(Portable, KilledUnpackChild)
             return 0;
         });
     lvtest::MessageRecorder boxes(answerYes);
+    const QString first = qEnvironmentVariable("LV_UNPACK_FIRST");
+    if (!first.isEmpty()) ASSERT_TRUE(window().openPortableProject(first));
     window().openPortableProject(path);
     AtomicFile::setFaultInjector({});
     printf("NOT KILLED\n");
@@ -327,6 +361,8 @@ TEST_F(Portable, AnUnpackKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
         {"while the audio is written", AudioWrite, false},
         {"once the audio has its name, before the project text is written", TextCreate, false},
         {"between the audio's rename and the project text's (strace)", TextRename, false},
+        // Only a copy the window wrote itself goes: the child unpacks the
+        // first project too.
         {"after the project text's rename, before the replaced copy goes (strace)", OldCopyRemoved, true},
     };
     std::vector<QString> unpacked;
@@ -338,9 +374,11 @@ TEST_F(Portable, AnUnpackKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
         writeFile(first + "/" + name + ".plj", plj(audioName, text1.size(), text1, song1));
         writeFile(second + "/" + name + ".plj", plj(audioName, text2.size(), text2, song2));
         const QString project = projectFolder + "/" + name + ".lvp", firstAudio = projectFolder + "/" + audioName;
-        ASSERT_TRUE(window().openPortableProject(first + "/" + name + ".plj"));
+        if (row.kill != OldCopyRemoved) {
+            ASSERT_TRUE(window().openPortableProject(first + "/" + name + ".plj"));
+            ASSERT_EQ(ProjectAudioOf(project).path, firstAudio);
+        }
         const QByteArray firstText = lvtest::ReadFileBytes(project);
-        ASSERT_EQ(ProjectAudioOf(project).path, firstAudio);
 
         QStringList command = {QCoreApplication::applicationFilePath(), "--gtest_filter=Portable.KilledUnpackChild"};
         QStringList env = {"LV_UNPACK_PLJ=" + second + "/" + name + ".plj", "LV_UNPACK_PROJECTS=" + projectFolder,
@@ -348,7 +386,10 @@ TEST_F(Portable, AnUnpackKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
         if (row.kill == AudioWrite) env << QString("LV_KILL_AT=%1|%2").arg(int(FileWriteStep::Write)).arg(firstAudio);
         if (row.kill == TextCreate) env << QString("LV_KILL_AT=%1|%2").arg(int(FileWriteStep::Create)).arg(project);
         if (row.kill == TextRename) command = lvtest::KilledAtSystemCall("rename,renameat,renameat2", project) + command;
-        if (row.kill == OldCopyRemoved) command = lvtest::KilledAtSystemCall("unlink,unlinkat", firstAudio) + command;
+        if (row.kill == OldCopyRemoved) {
+            command = lvtest::KilledAtSystemCall("unlink,unlinkat", firstAudio) + command;
+            env << "LV_UNPACK_FIRST=" + first + "/" + name + ".plj";
+        }
         const lvtest::ProcessResult killed = lvtest::Run(command[0], command.mid(1), 240000, env);
         EXPECT_TRUE(killed.crashed && killed.signal == SIGKILL) << killed.out.toStdString() << killed.err.toStdString();
         ASSERT_FALSE(killed.out.contains("NOT KILLED")) << killed.out.toStdString();
@@ -379,6 +420,42 @@ TEST_F(Portable, AnUnpackKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
         ASSERT_TRUE(window().openFileByType(unpacked[i]));
         EXPECT_DOUBLE_EQ(window().getTempoPercent(), rows[i].second ? 90 : 80);
         EXPECT_EQ(lvtest::ReadFileBytes(window().getWorkFiles().GetWorkFilePath()), rows[i].second ? song2 : song1);
+    }
+}
+
+// Audio that another program removes while the project is being unpacked
+// (before the project text takes its place, or after): the unpack says so
+// and is no success; a project that was not yet in place never appears.
+TEST_F(Portable, AnUnpackWhoseAudioIsGoneIsNoSuccess)
+{
+    const QString project = saveProject("Vanishing.lvp");
+    const QString packed = lvtest::MakeTempDir("packed") + "/Vanishing.plj";
+    ASSERT_TRUE(window().savePortableProject(project, packed, true));
+    const QString target = projectFolder + "/Vanishing.lvp";
+    const QString audio = projectFolder + "/" + QFileInfo(ProjectAudioOf(project).path).fileName();
+    const struct {
+        const char* when;
+        FileWriteStep step;
+        bool projectThere;
+    } rows[] = {{"as the project text is made", FileWriteStep::Create, false},
+                {"as the project text takes its place", FileWriteStep::Rename, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.when);
+        QFile::remove(target);
+        AtomicFile::setFaultInjector([&](FileWriteStep step, const QString& path) {
+            if (step == row.step && path == target) QFile::remove(audio);
+            return 0;
+        });
+        messages->clear();
+        const QString playing = window().getWorkFiles().GetWorkFilePath();
+        EXPECT_FALSE(window().openPortableProject(packed));
+        AtomicFile::setFaultInjector({});
+        ASSERT_EQ(messages->requests().size(), 1u);
+        const QString text = messages->requests()[0].text;
+        EXPECT_TRUE(text.contains("The Audio file was removed")) << text.toStdString();
+        EXPECT_TRUE(text.contains(audio)) << text.toStdString();
+        EXPECT_EQ(QFileInfo::exists(target), row.projectThere);
+        EXPECT_EQ(window().getWorkFiles().GetWorkFilePath(), playing) << "the song that was open stays";
     }
 }
 

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "audiocopies.h"
 #include "configuration.h"
 #include "generalfuncs.h"
 #include "lorvaneimportprogressdlg.h"
@@ -345,16 +346,49 @@ TEST(ProjectAudioPath, NamesAFreeCopyAndNeverReusesASource)
     projecttest::InitProgramOnce();
     const QString project = lvtest::MakeTempDir("proj");
     const QString other = lvtest::MakeTempDir("music");
-    QFile(project + "/Track-Copy000001.wav").open(QIODevice::WriteOnly);
-    EXPECT_EQ(CSongOpener::ChooseProjectAudioPath(other + "/Track.mp3", project), project + "/Track-Copy000002.wav");
-    // A user's file that merely looks like a copy is a source.
-    EXPECT_EQ(CSongOpener::ChooseProjectAudioPath(other + "/Live-Copy000001.wav", project),
-              project + "/Live-Copy000001-Copy000001.wav");
-    EXPECT_EQ(CSongOpener::ChooseProjectAudioPath(project + "/Track-Copy0 demo.wav", project),
-              project + "/Track-Copy0 demo-Copy000001.wav");
-    // The program's own copy in the Project folder stays its own audio path.
-    EXPECT_EQ(CSongOpener::ChooseProjectAudioPath(project + "/Track-Copy000001.wav", project),
-              project + "/Track-Copy000001.wav");
+    const QString linkToProject = lvtest::MakeTempDir("links") + "/project folder";
+    ASSERT_TRUE(QFile::link(project, linkToProject));
+    for (const QString& name : {"Track-Copy000001.wav", "Take-Copy000007.wav", "Loud-COPY000001.WAV"})
+        QFile(project + "/" + name).open(QIODevice::WriteOnly);
+    QFile(other + "/Live-Copy000001.wav").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(project + "/Track-Copy000001.wav", other + "/favourite.wav"));
+    // A link in the Project folder, named like a copy, to a song of the user's elsewhere.
+    ASSERT_TRUE(QFile::link(other + "/Live-Copy000001.wav", project + "/Linked-Copy000001.wav"));
+    const struct {
+        const char* what;
+        QString source;
+        QString chosen;
+    } rows[] = {
+        {"a song elsewhere: the next free copy", other + "/Track.mp3", project + "/Track-Copy000002.wav"},
+        // A user's file that merely looks like a copy is a source; the copy
+        // is named after the song, without a second copy mark.
+        {"a copy's name elsewhere", other + "/Live-Copy000001.wav", project + "/Live-Copy000001.wav"},
+        {"\"-Copy0\" inside a name", project + "/Track-Copy0 demo.wav", project + "/Track-Copy0 demo-Copy000001.wav"},
+        {"a copy's name in another case", project + "/Loud-COPY000001.WAV",
+         project + "/Loud-COPY000001-Copy000001.wav"},
+        {"a link in the Project folder to a file elsewhere", project + "/Linked-Copy000001.wav",
+         project + "/Linked-Copy000002.wav"},
+        // The program's own copy in the Project folder stays its own audio
+        // path, also reached through a link to the folder.
+        {"a copy in the Project folder", project + "/Track-Copy000001.wav", project + "/Track-Copy000001.wav"},
+        {"a copy numbered past 99999", project + "/Take-Copy000007.wav", project + "/Take-Copy000007.wav"},
+        {"a copy reached through a link to the folder", linkToProject + "/Track-Copy000001.wav",
+         linkToProject + "/Track-Copy000001.wav"},
+        {"a link of another name to a copy", other + "/favourite.wav", project + "/Track-Copy000001.wav"},
+        // Copy marks never stack: a copy's copy is named after the song.
+        {"a stacked name of an earlier version", other + "/short-Copy000003-Copy000001.wav",
+         project + "/short-Copy000001.wav"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(CSongOpener::ChooseProjectAudioPath(row.source, project).toStdString(), row.chosen.toStdString())
+            << row.what;
+    EXPECT_FALSE(IsProgramAudioCopy(project + "/Linked-Copy000001.wav", project)) << "links are resolved";
+    EXPECT_TRUE(IsProgramAudioCopy(linkToProject + "/Track-Copy000001.wav", project));
+    EXPECT_TRUE(IsProgramAudioCopy(project + "/New-Copy000009.wav", project)) << "a name not yet taken";
+    EXPECT_FALSE(IsProgramAudioCopy(other + "/Live-Copy000001.wav", project));
+    EXPECT_EQ(SongNameOf("Track-Copy000003-Copy000001"), "Track");
+    EXPECT_EQ(SongNameOf("-Copy000001"), "-Copy000001");
+    EXPECT_EQ(SongNameOf("Track-Copy0 demo"), "Track-Copy0 demo");
     EXPECT_EQ(CSongOpener::AnalysisCopyPath("/t.mp/20240131_142501.007", "/t.mp", "BPM"),
               "/t.mp/.analysis/20240131_142501_007_BPM.wav");
 }

@@ -1,0 +1,379 @@
+// Saves, Save As and portable unpacks never take away audio that a project
+// or the user still needs, on the real window: duplicates of a project made
+// as a file manager makes them (beside it, in a subfolder, elsewhere, off the
+// recent list), a project opened through a link, a song of the user's whose
+// name looks like a program copy, a portable project whose audio name is one
+// of the program's temporary names; and a session of saves leaves no trail
+// of copies, with names that never stack.
+#include "windowfixture.h"
+#include "commanddriver.h"
+#include "../editing/songeditsupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtEndian>
+
+#include "audiocopies.h"
+#include "messageservice.h"
+#include "portableproject.h"
+#include "projecttext.h"
+#include "soundfile.h"
+
+using lvwin::typeKey;
+using lvwin::window;
+
+namespace {
+
+QByteArray bytesOf(const QString& path) { return lvtest::ReadFileBytes(path); }
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QString audioOf(const QString& project)
+{
+    QString audio;
+    ReadProjectAudioPath(project, &audio);
+    return audio;
+}
+
+double secondsOf(const QString& wav)
+{
+    CSoundFile file;
+    return file.openRead(wav) && file.sampleRate() > 0 ? double(file.frames()) / file.sampleRate() : -1;
+}
+
+// What the window told, but for the note that the key finder is not installed.
+QStringList told(const lvtest::MessageRecorder& boxes)
+{
+    QStringList out;
+    for (const MessageRequest& r : boxes.requests())
+        if (!r.text.startsWith("Couldn't find KeyFinder")) out << r.title + ": " + r.text;
+    return out;
+}
+
+// A project text naming another audio file.
+QByteArray naming(const QString& project, const QString& audio)
+{
+    return QString::fromUtf8(bytesOf(project)).replace(audioOf(project), audio).toUtf8();
+}
+
+// A portable file's bytes: name field, size field, project text, audio.
+QByteArray plj(const QByteArray& name, const QByteArray& text, const QByteArray& audio)
+{
+    const qint32 le = qToLittleEndian<qint32>(qint32(text.size()));
+    return name + QByteArray(portable::kNameField - name.size(), '\0') +
+           QByteArray(reinterpret_cast<const char*>(&le), sizeof le) + text + audio;
+}
+
+class KeptAudio : public lvwin::ProjectFolderTest {
+public:
+    static void SetUpTestSuite() { lvwin::openWindow("kept audio", 20); }
+    static void TearDownTestSuite() { lvwin::closeWindow(); }
+
+protected:
+
+    // Opens a file as the open commands do; nothing is said.
+    static void open(const QString& path)
+    {
+        lvtest::MessageRecorder boxes;
+        ASSERT_TRUE(window().openFileByType(path)) << told(boxes).join("\n").toStdString();
+        ASSERT_TRUE(lvwin::waitForAnalyses());
+        EXPECT_TRUE(told(boxes).isEmpty()) << told(boxes).join("\n").toStdString();
+        lvwin::activateWindow();
+    }
+    // Save As (Ctrl+Shift+S) to `path`.
+    static void saveAs(const QString& path)
+    {
+        lvtest::MessageRecorder boxes;
+        SetProjectSaveDialogAnswer([path](const QString&) { return path; });
+        typeKey(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        SetProjectSaveDialogAnswer({});
+        ASSERT_TRUE(window().isProjectClean()) << told(boxes).join("\n").toStdString();
+        ASSERT_EQ(window().getProjectPath(), path);
+    }
+    // The song opened afresh and saved as a project at path.
+    static void saveSongAs(const QString& path)
+    {
+        open(lvwin::shared().song);
+        saveAs(path);
+    }
+    // Five seconds of silence inserted at the song's start (Shift+S), then Ctrl+S.
+    static void insertSilenceAndSave()
+    {
+        MainWindow& w = window();
+        const double before = secondsOf(w.getWorkFiles().GetWorkFilePath());
+        songedit::answerInsertSilence("5", "rbBeginning");
+        typeKey(Qt::Key_S, Qt::ShiftModifier);
+        ASSERT_NEAR(secondsOf(w.getWorkFiles().GetWorkFilePath()), before + 5, 0.01);
+        lvtest::MessageRecorder boxes;
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(w.isProjectClean()) << told(boxes).join("\n").toStdString();
+        EXPECT_TRUE(told(boxes).isEmpty()) << told(boxes).join("\n").toStdString();
+    }
+    // The project opens, without a word, on a song of that length.
+    static void opensWithSong(const QString& project, double seconds)
+    {
+        SCOPED_TRACE(project.toStdString());
+        open(project);
+        EXPECT_EQ(window().getProjectPath(), project);
+        EXPECT_NEAR(secondsOf(window().getWorkFiles().GetWorkFilePath()), seconds, 0.01);
+    }
+    // The program's copies in a folder.
+    static QStringList copiesIn(const QString& folder)
+    {
+        return QDir(folder).entryList({"*-Copy*.wav"}, QDir::Files | QDir::Hidden);
+    }
+};
+
+}  // namespace
+
+QString fromEnv(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+// The second window (a program of its own on the same HOME): has the
+// duplicate LV_KEPT_DUPLICATE open while the first saves the original, then
+// opens it again; by DuplicatesAnywhereKeepTheirSong.
+TEST_F(KeptAudio, SecondWindowChild)
+{
+    const QString duplicate = fromEnv("LV_KEPT_DUPLICATE");
+    if (duplicate.isEmpty()) GTEST_SKIP() << "run by DuplicatesAnywhereKeepTheirSong";
+    gsettings->setValue("Lorvane 5/ProjectFilePath", fromEnv("LV_KEPT_PROJECTS"));
+    opensWithSong(duplicate, 20);
+    put(fromEnv("LV_KEPT_READY"), "open");
+    ASSERT_TRUE(lvwin::waitFor([] { return QFileInfo::exists(fromEnv("LV_KEPT_GO")); }, 240000));
+    opensWithSong(duplicate, 20);
+}
+
+// A saved project duplicated the way a file manager copies it, and the
+// original then opened, edited and saved: the duplicate still opens with the
+// song it was made with, wherever it lies, however it is reached, and while
+// a second window has it open.
+TEST_F(KeptAudio, DuplicatesAnywhereKeepTheirSong)
+{
+    MainWindow& w = window();
+    const QString elsewhere = lvtest::MakeTempDir("elsewhere");
+    enum Reach { ByPath, ThroughLink, BesideSecondWindow };
+    const struct {
+        const char* what;
+        QString original;   // the saved project
+        QString duplicate;  // its copy, made by the file manager
+        Reach reach;        // how the original is opened
+        bool offTheList;    // the duplicate opened once, then File > Recently Opened Files > Clear List
+    } rows[] = {
+        {"beside it", projects + "/Beside.lvp", projects + "/Beside copy.lvp", ByPath, false},
+        {"in a subfolder of the Project folder", projects + "/Sub.lvp", projects + "/old/Sub.lvp", ByPath, false},
+        {"in another folder", projects + "/Away.lvp", elsewhere + "/away/Away.lvp", ByPath, false},
+        {"an upper-case name in the Project folder", projects + "/Upper.lvp", projects + "/UPPER.LVP", ByPath, false},
+        {"opened once, then taken off the recent list", projects + "/Listed.lvp", elsewhere + "/listed/Listed.lvp",
+         ByPath, true},
+        {"a backup beside the real file of a project opened through a link", elsewhere + "/music/p1.lvp",
+         elsewhere + "/music/p1-backup.lvp", ThroughLink, false},
+        {"open in a second window", projects + "/Shared.lvp", elsewhere + "/band/Shared.lvp", BesideSecondWindow,
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir().mkpath(QFileInfo(row.original).absolutePath());
+        saveSongAs(row.original);
+        const QString audio = audioOf(row.original);
+        const QByteArray song = bytesOf(audio);
+        ASSERT_FALSE(song.isEmpty());
+        put(row.duplicate, bytesOf(row.original));
+        if (row.offTheList) {
+            open(row.duplicate);
+            ASSERT_GT(w.recentList().GetRecentFilePathCount(), 0);
+            // The panel's File button, and the entry chosen in its menu.
+            lvwin::CommandDriver person(elsewhere);
+            person.choose = "Recently Opened Files::Clear List";
+            QMetaObject::invokeMethod(w.getQmlHost()->rootObject, "emitElementClicked", Q_ARG(QVariant, "menu_file"));
+            ASSERT_TRUE(lvwin::waitFor([&] { return w.recentList().GetRecentFilePathCount() == 0; }));
+        }
+        QString opened = row.original;
+        if (row.reach == ThroughLink) {
+            opened = elsewhere + "/desktop/p1.lvp";
+            QDir().mkpath(QFileInfo(opened).absolutePath());
+            ASSERT_TRUE(QFile::link(row.original, opened));
+        }
+        QProcess second;
+        const QString ready = elsewhere + "/second is open", go = elsewhere + "/first has saved";
+        if (row.reach == BesideSecondWindow) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("LV_TEST_HOME", lvtest::HomeDir());
+            env.insert("LV_KEPT_DUPLICATE", row.duplicate);
+            env.insert("LV_KEPT_PROJECTS", projects);
+            env.insert("LV_KEPT_READY", ready);
+            env.insert("LV_KEPT_GO", go);
+            second.setProcessEnvironment(env);
+            second.setProcessChannelMode(QProcess::MergedChannels);
+            second.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=*.SecondWindowChild"});
+            ASSERT_TRUE(lvwin::waitFor(
+                [&] { return QFileInfo::exists(ready) || second.state() == QProcess::NotRunning; }, 240000));
+            ASSERT_TRUE(QFileInfo::exists(ready)) << second.readAll().toStdString();
+        }
+        open(opened);
+        insertSilenceAndSave();
+        if (row.reach == BesideSecondWindow) {
+            put(go, "saved");
+            ASSERT_TRUE(second.waitForFinished(240000));
+            const QByteArray said = second.readAll();
+            ASSERT_EQ(second.exitCode(), 0) << said.toStdString();
+            EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+        }
+        const QString saved = audioOf(row.original);
+        EXPECT_NE(saved, audio);
+        EXPECT_EQ(bytesOf(audio), song) << "the song the duplicate names, byte for byte";
+        if (row.reach == ThroughLink) EXPECT_TRUE(QFileInfo(opened).isSymLink()) << "the link stays a link";
+
+        opensWithSong(row.duplicate, 20);
+        opensWithSong(opened, 25);
+    }
+}
+
+// A song of the user's whose name only looks like one of the program's
+// copies, named by a project: Ctrl+S on that project, Save As over it and a
+// portable project unpacked over it leave the song byte for byte.
+TEST_F(KeptAudio, AUsersSongNamedLikeACopyStaysWhole)
+{
+    MainWindow& w = window();
+    const QString music = lvtest::MakeTempDir("music");
+    const QString mine = music + "/Live-Copy000001.wav";
+    ASSERT_TRUE(lvtest::MakeSox(mine, {"synth", "6", "square", "220", "vol", "0.3"}));
+    const QByteArray myBytes = bytesOf(mine);
+    // The user's copy-named song in the Project folder itself, which this
+    // window never wrote, is as much the user's.
+    const QString inFolder = projects + "/Demo-Copy000001.wav";
+    ASSERT_TRUE(QFile::copy(mine, inFolder));
+
+    // A project of the user's songs, and a portable project to unpack over one.
+    const QString template_ = projects + "/Template.lvp";
+    saveSongAs(template_);
+    const QString packed = lvtest::MakeTempDir("packed") + "/Over.plj";
+    ASSERT_TRUE(w.savePortableProject(template_, packed, true));
+    enum Way { Marker, SaveAsOver, UnpackOver };
+    const struct {
+        const char* what;
+        QString song;
+        Way way;
+    } rows[] = {
+        {"a marker added, Ctrl+S", mine, Marker},
+        {"another song saved over its project", mine, SaveAsOver},
+        {"a portable project unpacked over its project", mine, UnpackOver},
+        {"a marker added, Ctrl+S (in the Project folder)", inFolder, Marker},
+        {"another song saved over its project (in the Project folder)", inFolder, SaveAsOver},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString project =
+            row.way == UnpackOver ? projects + "/Over.lvp" : projects + QString("/Mine %1.lvp").arg(++n);
+        put(project, naming(template_, row.song));
+        switch (row.way) {
+        case Marker: {
+            open(project);
+            QMetaObject::invokeMethod(w.getQmlHost()->rootObject, "emitElementClicked",
+                                      Q_ARG(QVariant, "button_marker"));
+            ASSERT_TRUE(lvwin::waitFor([&] { return !w.isProjectClean(); }));
+            lvtest::MessageRecorder boxes;
+            typeKey(Qt::Key_S, Qt::ControlModifier);
+            ASSERT_TRUE(w.isProjectClean()) << told(boxes).join("\n").toStdString();
+            break;
+        }
+        case SaveAsOver:
+            saveSongAs(project);
+            break;
+        case UnpackOver: {
+            lvtest::MessageRecorder yes([](const MessageRequest& r) {
+                return MessageAnswer{r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok, false};
+            });
+            ASSERT_TRUE(w.openFileByType(packed));
+            ASSERT_TRUE(lvwin::waitForAnalyses());
+            break;
+        }
+        }
+        EXPECT_EQ(bytesOf(mine), myBytes) << "the user's song, byte for byte";
+        EXPECT_EQ(bytesOf(inFolder), myBytes);
+        EXPECT_EQ(QFileInfo(audioOf(project)).absolutePath(), projects) << "the project names a copy of its own";
+        opensWithSong(project, row.way == Marker ? 6 : 20);
+    }
+}
+
+// A portable project whose stored audio name is one the program's clean-ups
+// take (a temporary file of a save or an export, a working file, a hidden
+// name) is unpacked under a copy's name: the sweeps of later writes leave
+// it, and the project opens with its song.
+TEST_F(KeptAudio, AnUnpackNeverNamesAudioTheCleanUpsTake)
+{
+    MainWindow& w = window();
+    const QString dir = lvtest::MakeTempDir("portables");
+    ASSERT_TRUE(lvtest::MakeSox(dir + "/song.wav", {"synth", "4", "sawtooth", "330", "vol", "0.3"}));
+    const QByteArray song = bytesOf(dir + "/song.wav");
+    saveSongAs(projects + "/Base.lvp");
+    const QByteArray text = bytesOf(projects + "/Base.lvp");
+    const char* names[] = {".lvsave-abcdef12.tmp", ".lvpart-12345678.wav", "20240131_142501.007-000003.wav",
+                           "20240131_142501.007-Clipboard.wav", ".hidden song.wav"};
+    int n = 0;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const QString stem = QString("Take %1").arg(++n);
+        const QString portablePath = dir + "/" + stem + ".plj";
+        put(portablePath, plj(name, text, song));
+        lvtest::MessageRecorder boxes;
+        ASSERT_TRUE(w.openFileByType(portablePath)) << told(boxes).join("\n").toStdString();
+        ASSERT_TRUE(lvwin::waitForAnalyses());
+        const QString project = projects + "/" + stem + ".lvp";
+        const QString audio = audioOf(project);
+        EXPECT_EQ(audio, projects + "/" + stem + "-Copy000001.wav");
+        EXPECT_EQ(bytesOf(audio), song);
+        EXPECT_FALSE(QFileInfo::exists(projects + "/" + name));
+        // A save into the folder sweeps what killed writers left there.
+        lvwin::activateWindow();
+        window().newValueInQML("tempo", "value", 90);
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(w.isProjectClean()) << told(boxes).join("\n").toStdString();
+        EXPECT_EQ(bytesOf(audioOf(project)), song);
+        opensWithSong(project, 4);
+    }
+}
+
+// One window's session of saves: each edit saved writes a new copy and the
+// one this session wrote before goes, so three saves leave one copy beside
+// the one the project named when it was opened; copy names never stack.
+TEST_F(KeptAudio, ASessionOfSavesLeavesNoTrailAndNamesNeverStack)
+{
+    const QString project = projects + "/Three.lvp";
+    saveSongAs(project);
+    const QString first = audioOf(project);
+    const QString song = QFileInfo(lvwin::shared().song).completeBaseName();
+    EXPECT_EQ(QFileInfo(first).fileName(), song + "-Copy000001.wav");
+    insertSilenceAndSave();
+    const QString second = audioOf(project);
+    EXPECT_FALSE(QFileInfo::exists(first)) << "written in this session and named by no project";
+
+    // Opened again: the copy it names was there before, and stays.
+    open(project);
+    for (int i = 0; i < 3; ++i) insertSilenceAndSave();
+    EXPECT_TRUE(QFileInfo::exists(second));
+    const QStringList copies = copiesIn(projects);
+    EXPECT_EQ(copies.size(), 2) << copies.join(", ").toStdString();
+    EXPECT_TRUE(copies.contains(QFileInfo(audioOf(project)).fileName()));
+    for (const QString& name : copies) {
+        QString base;
+        ASSERT_TRUE(SplitAudioCopyName(name, &base)) << name.toStdString();
+        EXPECT_EQ(base, song) << "named after the song";
+    }
+    opensWithSong(project, 40);
+
+    // Saved under another name, the project's new copy is named after the song too.
+    saveAs(projects + "/Four.lvp");
+    QString base;
+    ASSERT_TRUE(SplitAudioCopyName(QFileInfo(audioOf(projects + "/Four.lvp")).fileName(), &base));
+    EXPECT_EQ(base, song);
+    EXPECT_EQ(QFileInfo(audioOf(project)).absolutePath(), projects);
+    opensWithSong(project, 40);
+    opensWithSong(projects + "/Four.lvp", 40);
+}
