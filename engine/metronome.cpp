@@ -139,10 +139,10 @@ void Metronome::setBpm(double value)
 
 double Metronome::getBpm() { return bpm; }
 
-double Metronome::calculateBeatDuration(int beatsPerMinute)
+double Metronome::calculateBeatDuration(double beatsPerMinute) const
 {
-    if (beatsPerMinute < 1) return 0.0;
-    return 1000.0f / (float(beatsPerMinute) / 60.0f);
+    if (!(beatsPerMinute >= 1.0)) return 0.0;
+    return 60000.0 / beatsPerMinute;
 }
 
 void Metronome::run()

@@ -63,17 +63,17 @@ public slots:
     // beats that follow a song only keep the value (see beatBpm).
     void setBpm(double value);
     double getBpm();
-    // The beat interval in milliseconds for a tempo; 0 below 1 beat per minute.
-    double calculateBeatDuration(int bpm);
+    // The beat interval in milliseconds for a tempo (60000 / bpm, fractions
+    // of a beat per minute included); 0 below 1 beat per minute.
+    double calculateBeatDuration(double bpm) const;
 
 protected:
     void run() override;
 
 private:
-    // From frame `from` of the stream on: beats at `bpm` (counted in whole
-    // beats per minute) whose click 0 starts at frame `origin`, silent
-    // before it; a click of the plan before still sounding at `from` goes
-    // on when `keepsTail`.
+    // From frame `from` of the stream on: beats at `bpm` whose click 0
+    // starts at frame `origin`, silent before it; a click of the plan before
+    // still sounding at `from` goes on when `keepsTail`.
     struct Plan {
         std::int64_t from = 0;
         double origin = 0.0;

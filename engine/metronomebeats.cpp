@@ -14,12 +14,12 @@ constexpr std::int64_t kNoClick = std::numeric_limits<std::int64_t>::min();
 
 Metronome::Plan Metronome::PlanAt(double newBpm, std::int64_t from, double origin, bool keepsTail) const
 {
-    // The tempo counts in whole beats per minute.
-    const float interval = 1000.0f / (float(int(newBpm)) / 60.0f);
+    // The beat as long as the tempo gives, fraction and all: every click is
+    // placed from the plan's origin, so nothing adds up over the minutes.
     Plan plan;
     plan.from = from;
     plan.origin = origin;
-    plan.framesPerBeat = double(interval) * soundRate / 1000.0;
+    plan.framesPerBeat = calculateBeatDuration(newBpm) * soundRate / 1000.0;
     plan.bpm = newBpm;
     plan.keepsTail = keepsTail;
     return plan;

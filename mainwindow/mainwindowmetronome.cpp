@@ -5,8 +5,6 @@
 // the beat in progress at the new tempo.
 #include "mainwindow.h"
 
-#include <cmath>
-
 #include "metronome.h"
 #include "stretchplayer.h"
 
@@ -23,8 +21,10 @@ std::int64_t MainWindow::joinAheadFrames() const
 
 double MainWindow::metronomeBpmFor(double timeFactor) const
 {
+    // Exactly the tempo heard: a beat per minute rounded off would move the
+    // clicks off the song's beats by a little more with every beat.
     if (!(timeFactor > 0.0)) return tempoPercent * baseBpm / 100.0;
-    return std::round(baseBpm / timeFactor * 100.0) / 100.0;
+    return baseBpm / timeFactor;
 }
 
 void MainWindow::playbackSeamQueued(const PlaybackSeam& seam)
@@ -39,7 +39,7 @@ void MainWindow::playbackSeamQueued(const PlaybackSeam& seam)
     }
     if (!metronome->followsSong(song)) return;
     if (seam.jump) metronome->restartAt(bpm, seam.endsAt, seam.soundAt);
-    else if (int(bpm) != int(metronome->beatBpm())) metronome->changeTempoAt(bpm, seam.soundAt);
+    else if (bpm != metronome->beatBpm()) metronome->changeTempoAt(bpm, seam.soundAt);
 }
 
 void MainWindow::startMetronome()
@@ -72,6 +72,6 @@ void MainWindow::followMetronome()
     // The song's BPM changed: the beats take it from a moment just ahead of
     // what is heard.
     const double bpm = metronomeBpmFor(engine->GetAppliedTimeFactor());
-    if (int(bpm) == int(metronome->beatBpm())) return;
+    if (bpm == metronome->beatBpm()) return;
     metronome->changeTempoAt(bpm, engine->PushFramesHeard() + joinAheadFrames());
 }

@@ -1,7 +1,8 @@
 // The metronome against the beats heard, through SDL's disk driver. The song
-// is a click at exactly 60 BPM in its left channel only, so the right channel
-// of what is heard holds the metronome alone and left minus right the song
-// alone. The metronome follows playback (its lock is on) and is switched on
+// is a click at exactly 60 BPM (130 BPM for the minutes at tempi that are no
+// whole number of beats per minute) in its left channel only, so the right
+// channel of what is heard holds the metronome alone and left minus right the
+// song alone. The metronome follows playback (its lock is on) and is switched on
 // with the panel's slider; its beats start where playback starts, so every
 // play and jump here starts on a beat of the song. Playback goes on until
 // the song's position heard reaches a place, so a busy machine that lets the
@@ -14,8 +15,15 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QtTest/QTest>
+
+#include "interactionwithqml.h"
 #include "looprecord.h"
+#include "lvaudio.h"
 #include "metronome.h"
+#include "quickfind.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
 
@@ -26,14 +34,18 @@ namespace {
 // How far a click may lie from the beat it goes with.
 constexpr double kToleranceMs = 2.0;
 
-bool MakeLeftClickSong(const QString& path, int rate)
+// A click (10 ms of 1500 Hz) on every beat in the left channel, made by
+// ffmpeg: beat k starts at the first frame at or after k x 60 / bpm seconds,
+// so the song keeps its tempo to the frame however long it runs (a click
+// padded to a whole number of frames and repeated would not).
+bool MakeLeftClickSong(const QString& path, int rate, double bpm = 60.0, double seconds = 40.0)
 {
-    const QString dir = QFileInfo(path).absolutePath();
-    const QString click = dir + QString("/click%1.wav").arg(rate);
-    const QString beats = dir + QString("/beats%1.wav").arg(rate);
-    if (!lvtest::MakeSox(click, {"synth", "0.01", "sine", "1500", "vol", "0.5"}, rate, 1)) return false;
-    if (lvtest::Run("sox", {click, beats, "pad", "0", "0.99", "repeat", "39"}).exitCode != 0) return false;
-    return lvtest::Run("sox", {beats, path, "remix", "1", "0"}).exitCode == 0 && QFileInfo::exists(path);
+    const QString beat = QString::number(60.0 / bpm, 'g', 17);
+    const QString click = QString("if(lt(mod(t,%1),0.01),0.5*sin(2*PI*1500*mod(t,%1)),0)").arg(beat);
+    const QString source = QString("aevalsrc=exprs='%1|0':s=%2:d=%3").arg(click).arg(rate).arg(seconds);
+    const QStringList args{"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i", source,
+                           "-c:a", "pcm_s16le", path};
+    return lvtest::Run("ffmpeg", args).exitCode == 0 && QFileInfo::exists(path);
 }
 
 // Milliseconds at which `x` rises above 0.1 after at least 200 ms below it.
@@ -80,24 +92,47 @@ struct Heard {
     }
     // Each beat heard from the `first`-th on has a click within the
     // tolerance, and no click comes where no beat is; the number of beats
-    // that had one.
+    // that had one. A miss is told with the worst distance of all and the
+    // first few misses.
     int checkInTime(size_t first = 1) const
     {
         int matched = 0;
+        Misses late;
         for (size_t i = first; i < beats.size(); ++i) {
-            const double near = Nearest(clicks, beats[i]);
-            EXPECT_LE(std::fabs(near - beats[i]), kToleranceMs) << "beat " << i << " at " << beats[i] << " ms; " << text();
-            matched += std::fabs(near - beats[i]) <= kToleranceMs;
+            const double off = Nearest(clicks, beats[i]) - beats[i];
+            late.add(off, QString("beat %1 at %2 ms").arg(i).arg(beats[i], 0, 'f', 2));
+            matched += std::fabs(off) <= kToleranceMs;
         }
+        EXPECT_EQ(late.count, 0) << "beats without their click: " << late.text() << "; " << text();
         // Clicks between the beats compared (the pause at the end fades the
         // song out, but not a click that starts in its last milliseconds).
+        Misses astray;
         for (double click : clicks) {
             if (beats.size() <= first || click < beats[first] - 100.0 || click > beats.back() + 100.0) continue;
-            EXPECT_LE(std::fabs(Nearest(beats, click) - click), kToleranceMs)
-                << "a click off the beats at " << click << " ms; " << text();
+            astray.add(Nearest(beats, click) - click, QString("a click at %1 ms").arg(click, 0, 'f', 2));
         }
+        EXPECT_EQ(astray.count, 0) << "clicks off the beats: " << astray.text() << "; " << text();
         return matched;
     }
+    struct Misses {
+        int count = 0;
+        double worst = 0.0;
+        QStringList first;
+        void add(double offMs, const QString& what)
+        {
+            worst = std::max(worst, std::fabs(offMs));
+            if (std::fabs(offMs) <= kToleranceMs) return;
+            if (++count <= 5) first << QString("%1 (%2 ms off)").arg(what).arg(offMs, 0, 'f', 2);
+        }
+        std::string text() const
+        {
+            return QString("%1, the worst %2 ms off: %3")
+                .arg(count)
+                .arg(worst, 0, 'f', 2)
+                .arg(first.join(", "))
+                .toStdString();
+        }
+    };
     static double Nearest(const std::vector<double>& v, double x)
     {
         double best = 1e12;
@@ -124,8 +159,9 @@ protected:
         w.newValueInQML("algorithms", "lambda", "P");
         w.newValueInQML("metronome", "value", 100);
         lvwin::settle();
-        ASSERT_DOUBLE_EQ(w.getBaseBpm(), 60.0) << "the song's BPM was detected";
+        ASSERT_DOUBLE_EQ(w.getBaseBpm(), songBpm()) << "the song's BPM was detected";
     }
+    virtual double songBpm() const { return 60.0; }
 
     static void setTempo(double tempo)
     {
@@ -143,11 +179,12 @@ protected:
         return from;
     }
 
-    // Lets playback go on until the song's position heard reaches `seconds`.
-    static bool hearUntil(double seconds)
+    // Lets playback go on until the song's position heard reaches `seconds`
+    // (waiting at most `ms`, generously).
+    static bool hearUntil(double seconds, int ms = 60000)
     {
         CStretchPlayer* engine = window().getEngine();
-        return lvwin::waitFor([engine, seconds] { return engine->GetPositionSeconds() >= seconds; });
+        return lvwin::waitFor([engine, seconds] { return engine->GetPositionSeconds() >= seconds; }, ms);
     }
 
     // Lets the device play `ms` more while the window's thread is held up
@@ -171,7 +208,10 @@ protected:
         });
     }
 
-    static void addLoop(double start, double end, double tempo, int delay)
+    // A loop repeated without end at `tempo` %; with a `trainerStep` its
+    // speed trainer goes from `trainerFrom` to `trainerTo` % instead.
+    static void addLoop(double start, double end, double tempo, int delay, int trainerFrom = 100,
+                        int trainerTo = 100, int trainerStep = 0)
     {
         LoopRecord r;
         r.start = start;
@@ -179,6 +219,10 @@ protected:
         r.tempo = int(tempo * 100);
         r.count = -1;
         r.delay = delay;
+        r.trainerStart = trainerFrom;
+        r.trainerEnd = trainerTo;
+        r.trainerChange = trainerStep;
+        r.trainerBypass = trainerStep == 0;
         ASSERT_EQ(window().getChart()->AddLoopRecord(r, true), 0);
     }
 };
@@ -332,6 +376,112 @@ TEST_F(MetronomeBeatTest, ClicksFallOnTheBeatsOfASongAtAnotherRate)
     EXPECT_EQ(w.getMetronome()->clickRate(), 48000);
     ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
     ASSERT_TRUE(lvwin::waitForAnalyses());
+}
+
+// Minutes heard at tempi that are no whole number of beats per minute, on a
+// song at 130 BPM. Its own window, whose device (SDL's disk driver) plays
+// about three times faster than real time, so that a minute heard takes some
+// twenty seconds; where a busy machine keeps the song waiting, the song and
+// its clicks wait together.
+class MetronomeTempoTest : public MetronomeBeatTest {
+public:
+    static void SetUpTestSuite()
+    {
+        // The device starts anew with this window at its pace (a window
+        // closed before leaves it open, as the program does until it ends).
+        lvaudio::FreeDevice();
+        qputenv("SDL_DISKAUDIODELAY", "8");
+        lvwin::shared().chordDetection = false;
+        lvwin::openWindowOn("metronometempo",
+                            [](const QString& path) { return MakeLeftClickSong(path, 44100, 130.0, 56.0); });
+    }
+    static void TearDownTestSuite()
+    {
+        lvwin::closeWindow();
+        lvaudio::FreeDevice();
+        qunsetenv("SDL_DISKAUDIODELAY");
+    }
+
+protected:
+    // A minute and more heard, however slowly a busy machine plays it.
+    static constexpr int kLongWaitMs = 300000;
+
+    double songBpm() const override { return 130.0; }
+
+    // A click on the panel's item `name`, as a person clicks it.
+    static bool clickPanel(const char* name)
+    {
+        QQuickWidget* surface = window().getQmlHost()->surface();
+        QQuickItem* item = nullptr;
+        const bool shown = lvwin::waitFor([&] {
+            surface->grabFramebuffer();
+            item = lvtest::FindQuickItem(surface->rootObject(), name);
+            return item && item->isVisible() && item->width() > 0;
+        });
+        if (!shown) return false;
+        QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier,
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        lvwin::settle();
+        return true;
+    }
+
+    // The tempo and BPM on the panel's screen.
+    static std::string shown()
+    {
+        QQuickItem* root = window().getQmlHost()->surface()->rootObject();
+        QStringList texts;
+        for (const char* name : {"screen_tempo", "screen_bpm"}) {
+            QQuickItem* item = lvtest::FindQuickItem(root, name);
+            texts << (item ? item->property("text").toString() : QString("(no %1)").arg(name));
+        }
+        return texts.join(' ').toStdString();
+    }
+
+};
+
+// The "75" preset: the panel shows 97.5 BPM, and over a minute heard every
+// beat of the song has its click; half way the slider moves on to 75.3 %
+// (97.89 BPM, the same whole number) while it plays, and the clicks follow.
+TEST_F(MetronomeTempoTest, ClicksStayOnTheBeatsForAMinuteAtAFractionalTempo)
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(clickPanel("tempo_barpreset_1"));
+    EXPECT_DOUBLE_EQ(w.getTempoPercent(), 75.0);
+    EXPECT_EQ(shown(), "75.00% 97.5 BPM");
+    const qint64 from = playFrom(6.0);  // on a beat: the 13th
+    ASSERT_TRUE(hearUntil(29.0, kLongWaitMs));
+    setTempo(75.3);
+    EXPECT_EQ(shown(), "75.30% 97.89 BPM");
+    ASSERT_TRUE(hearUntil(52.0, kLongWaitMs));
+    ASSERT_TRUE(lvwin::pauseAndWait());
+    const Heard heard(from);
+    ASSERT_GT(heard.beats.size(), 2u);
+    EXPECT_GT(heard.beats.back() - heard.beats.front(), 60000.0) << "a minute heard";
+    EXPECT_GE(heard.checkInTime(), 95) << heard.text();
+    EXPECT_DOUBLE_EQ(w.getMetronome()->beatBpm(), 130.0 * 0.753);
+}
+
+// A speed trainer's round, 73 to 93 % by 10 (94.9, 107.9 and 120.9 BPM),
+// entered from the song at 100 %: each pass starts the beats again with the
+// loop's first beat, and every beat of the round (over a minute heard) has
+// its click.
+TEST_F(MetronomeTempoTest, ClicksStayOnTheBeatsThroughASpeedTrainersRound)
+{
+    MainWindow& w = window();
+    setTempo(100.0);
+    addLoop(12.0, 29.8, 100.0, 0, 73, 93, 10);  // from the 27th beat
+    const qint64 from = playFrom(6.0);
+    ASSERT_TRUE(lvwin::waitFor([&w] { return w.loopActions().contains("trainer done 0"); }, kLongWaitMs))
+        << w.loopActions().join(", ").toStdString();
+    ASSERT_TRUE(lvwin::waitFor([&w] { return w.getEngine()->IsPaused(); }));
+    lvwin::settle();
+    EXPECT_EQ(w.loopActions().filter(QRegularExpression("^(repeat|trainer)")).join(", ").toStdString(),
+              "trainer 8300, repeat 12.000, trainer 9300, repeat 12.000, trainer done 0");
+    const Heard heard(from);
+    ASSERT_GT(heard.beats.size(), 2u);
+    EXPECT_GT(heard.beats.back() - heard.beats.front(), 60000.0) << "a minute heard";
+    // 13 beats before the loop and 39 in each of its three passes.
+    EXPECT_GE(heard.checkInTime(), 125) << heard.text();
 }
 
 }  // namespace
