@@ -194,10 +194,11 @@ void MainWindow::onMenu_beatClickTrack()
     if (!engine->IsOpen() || !songOpener) return;
     const QString path = QDir(GetFolderSetting("Temp")).filePath("final.wav");
     QFile::remove(path);
-    int bpm = int(tempoPercent * baseBpm) / 100;
-    if (bpm == 0) bpm = 100;
-    const float gap = 1000.0f / (float(bpm) / 60.0f);
+    // The count-in at the tempo that plays, fraction and all, so that it
+    // leads into the song at the song's own beat.
+    double bpm = tempoPercent * baseBpm / 100.0;
+    if (!(bpm >= 1.0)) bpm = 100.0;
     const SongStats song = songOpener->stats();
-    CreateBeatClickTrackWav({song.sampleRate, double(gap), song.bytesPerSample, QString()});
+    CreateBeatClickTrackWav({song.sampleRate, 60000.0 / bpm, song.bytesPerSample, QString()});
     if (QFile::exists(path)) insertAudioFile("Insert", path, 0, 0);
 }

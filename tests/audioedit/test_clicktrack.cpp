@@ -36,21 +36,24 @@ long long Onset(const Audio& a, long long from)
     return -1;
 }
 
+// Beat k starts k x 60 / bpm seconds into the file (rounded to the nearest
+// frame), also at tempi that are no whole number of beats per minute.
 TEST_F(ClickTrack, BeatsFallOnTheBeatInTheSongsFormat)
 {
     struct Case {
         int rate;
-        int bpm;
+        double bpm;
         int bytes;
         int subtype;
     };
     const Case cases[] = {
-        {48000, 120, 2, SF_FORMAT_PCM_16}, {44100, 116, 3, SF_FORMAT_PCM_24}, {22050, 97, 1, SF_FORMAT_PCM_U8},
-        {44100, 87, 4, SF_FORMAT_FLOAT},   {96000, 173, 2, SF_FORMAT_PCM_16},
+        {48000, 120, 2, SF_FORMAT_PCM_16}, {44100, 116, 3, SF_FORMAT_PCM_24},  {22050, 97, 1, SF_FORMAT_PCM_U8},
+        {44100, 87, 4, SF_FORMAT_FLOAT},   {96000, 173, 2, SF_FORMAT_PCM_16},  {44100, 97.5, 2, SF_FORMAT_PCM_16},
+        {48000, 84.1, 3, SF_FORMAT_PCM_24}, {22050, 11.69, 2, SF_FORMAT_PCM_16},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.rate);
-        const double gap = 1000.0 / (k.bpm / 60.0f);
+        SCOPED_TRACE(testing::Message() << k.rate << " Hz, " << k.bpm << " BPM");
+        const double gap = 60000.0 / k.bpm;
         CreateBeatClickTrackWav({k.rate, gap, k.bytes, QString()});
         const Audio a = ReadAudio(finalPath);
         ASSERT_TRUE(a.ok);

@@ -521,39 +521,46 @@ TEST_F(SongInsertsTest, ReverbCommandAsksForItsParameters)
     }
 }
 
-// The count-in at 75 % of 116 BPM: four clicks 689.7 ms apart before the
-// song, loops and markers moved by its length.
+// The count-in at the tempo that plays, 75 % of 116 BPM (87 BPM) and 72.5 %
+// (84.1 BPM, no whole number): four clicks before the song, click k exactly
+// k x 60 / bpm seconds after the first (to the frame), loops and markers
+// moved by its length.
 TEST_F(SongInsertsTest, ClickTrackCountsInAtThePlayingTempo)
 {
     MainWindow& w = window();
-    openWithOverlays(song(2));
-    w.tempoValueChanged(75.0, false, false);
-    ASSERT_DOUBLE_EQ(w.getTempoPercent(), 75.0);
-    const QString before = w.getWorkFiles().GetWorkFilePath();
-    const Samples original = readSamples(before);
-    const int steps = w.recordedChanges().size();
-    lvtest::MessageRecorder boxes;
-    w.onMenu_beatClickTrack();
-    EXPECT_TRUE(boxes.requests().empty());
-    const Samples got = readSamples(w.getWorkFiles().GetWorkFilePath());
-    const double gap = 1000.0 / (87.0 / 60.0);  // 87 beats per minute
-    const size_t added = got.left.size() - original.left.size();
-    EXPECT_NEAR(added, 4 * gap * kRate / 1000.0, 2);
-    std::vector<double> onsets;
-    size_t quietSince = 0;
-    for (size_t i = 0; i < added; ++i) {
-        if (std::abs(got.left[i]) > 1000) {
-            if (onsets.empty() || i - quietSince > size_t(0.1 * kRate)) onsets.push_back(i * 1000.0 / kRate);
-            quietSince = i;
+    ASSERT_DOUBLE_EQ(w.getBaseBpm(), 116.0) << "the BPM of a song without a beat";
+    for (const double tempo : {75.0, 72.5}) {
+        SCOPED_TRACE(tempo);
+        openWithOverlays(song(2));
+        w.tempoValueChanged(tempo, false, false);
+        ASSERT_DOUBLE_EQ(w.getTempoPercent(), tempo);
+        const QString before = w.getWorkFiles().GetWorkFilePath();
+        const Samples original = readSamples(before);
+        const int steps = w.recordedChanges().size();
+        lvtest::MessageRecorder boxes;
+        w.onMenu_beatClickTrack();
+        EXPECT_TRUE(boxes.requests().empty());
+        const Samples got = readSamples(w.getWorkFiles().GetWorkFilePath());
+        const double beat = 60.0 / (116.0 * tempo / 100.0) * kRate;  // frames
+        const size_t added = got.left.size() - original.left.size();
+        EXPECT_NEAR(double(added), std::round(4 * beat), 1);
+        std::vector<size_t> onsets;
+        size_t quietSince = 0;
+        for (size_t i = 0; i < added; ++i) {
+            if (std::abs(got.left[i]) > 1000) {
+                if (onsets.empty() || i - quietSince > size_t(0.1 * kRate)) onsets.push_back(i);
+                quietSince = i;
+            }
         }
+        ASSERT_EQ(onsets.size(), 4u);
+        for (size_t k = 1; k < onsets.size(); ++k)
+            EXPECT_NEAR(double(onsets[k] - onsets[0]), std::round(double(k) * beat), 1) << "click " << k;
+        EXPECT_TRUE(std::equal(original.left.begin(), original.left.end(), got.left.begin() + long(added)));
+        const double moved = double(added) / kRate;
+        expectNear({firstLoop().first, firstLoop().second}, {kLoop.first + moved, kLoop.second + moved}, "loop");
+        expectNear(markers(), {0.1 + moved, 0.3 + moved, 0.8 + moved}, "markers");
+        expectOneUndoStep(before, original, steps);
     }
-    ASSERT_EQ(onsets.size(), 4u);
-    for (size_t k = 1; k < onsets.size(); ++k) EXPECT_NEAR(onsets[k] - onsets[k - 1], 689.7, 0.5) << k;
-    EXPECT_TRUE(std::equal(original.left.begin(), original.left.end(), got.left.begin() + long(added)));
-    const double moved = double(added) / kRate;
-    expectNear({firstLoop().first, firstLoop().second}, {kLoop.first + moved, kLoop.second + moved}, "loop");
-    expectNear(markers(), {0.1 + moved, 0.3 + moved, 0.8 + moved}, "markers");
-    expectOneUndoStep(before, original, steps);
     w.tempoValueChanged(100.0, false, false);
 }
 
