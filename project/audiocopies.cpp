@@ -69,19 +69,13 @@ QString SongNameOf(const QString& baseName)
 
 QString AudioCopyFileName(const QString& song, int n) { return song + QString::asprintf("-Copy%06d.wav", n); }
 
-bool LiesInFolder(const QString& path, const QString& projectFolder)
+bool IsProgramAudioCopy(const QString& path, const QString& projectFolder)
 {
     if (path.isEmpty() || projectFolder.isEmpty()) return false;
     const QString file = resolved(path), folder = QDir(projectFolder).canonicalPath();
-    return !file.isEmpty() && !folder.isEmpty() && QFileInfo(file).absolutePath() == folder;
-}
-
-bool IsProgramAudioCopy(const QString& path, const QString& projectFolder)
-{
-    const QString file = resolved(path);
-    const QString name = QFileInfo(file).fileName();
-    return !file.isEmpty() && SplitAudioCopyName(name) && !ProjectFormat::HasForbiddenCharacters(name) &&
-           LiesInFolder(file, projectFolder);
+    const QFileInfo info(file);
+    return !file.isEmpty() && !folder.isEmpty() && info.absolutePath() == folder &&
+           SplitAudioCopyName(info.fileName()) && !ProjectFormat::HasForbiddenCharacters(info.fileName());
 }
 
 std::function<QString(int)> NamesFrom(const QString& wanted)

@@ -52,14 +52,10 @@ QString SongNameOf(const QString& baseName);
 // "<song>-CopyNNNNNN.wav" for number n.
 QString AudioCopyFileName(const QString& song, int n);
 
-// True when `path`, links resolved, is a file in `projectFolder` (also
-// resolved), or would be one (the folder exists, the file not yet).
-bool LiesInFolder(const QString& path, const QString& projectFolder);
-
 // The one test of a program copy: a name of the copies' form, holding only
 // what a project text holds, in the Project folder, links resolved (a link
 // elsewhere that bears such a name is not one, nor is a file of that name in
-// any other folder).
+// any other folder). A name not yet taken in the folder counts by its form.
 bool IsProgramAudioCopy(const QString& path, const QString& projectFolder);
 
 // The names tried one after another for audio that must not replace the file
