@@ -78,13 +78,15 @@ MessageAnswer MessageService::ask(QWidget* parent, const MessageRequest& request
     if (noPersonCanAnswer()) {
         MessageAnswer a = automaticAnswer(request);
         // Headless runs still tell what they would have shown.
-        std::fprintf(stderr, "Message box: %s: %s -> %d\n", request.title.toUtf8().constData(),
-                     request.text.toUtf8().constData(), a.button);
+        std::fprintf(stderr, "Message box: %s: %s%s%s -> %d\n", request.title.toUtf8().constData(),
+                     request.text.toUtf8().constData(), request.informativeText.isEmpty() ? "" : " ",
+                     request.informativeText.toUtf8().constData(), a.button);
         return a;
     }
     QMessageBox box(parent);
     box.setIcon(request.icon);
     box.setText(request.text);
+    if (!request.informativeText.isEmpty()) box.setInformativeText(request.informativeText);
     box.setStandardButtons(request.buttons);
     box.setWindowTitle(request.title);
     for (auto it = request.buttonTexts.constBegin(); it != request.buttonTexts.constEnd(); ++it)

@@ -15,6 +15,7 @@ class QWidget;
 struct MessageRequest {
     QString title;
     QString text;
+    QString informativeText;  // a second paragraph under the text (the question itself)
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString checkBoxText;   // non-empty: the box carries a check box ("Don't show this message again")

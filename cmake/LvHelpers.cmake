@@ -22,10 +22,13 @@ function(lv_add_gtest)
     set(T_TIMEOUT 300)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  # No test reaches the desktop's own session bus (its package installer
+  # above all): the address points at nothing. A test that needs a bus
+  # starts one of its own.
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;SDL_AUDIODRIVER=dummy;LV_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};LV_TEST_BINARY_DIR=${PROJECT_BINARY_DIR};${T_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;SDL_AUDIODRIVER=dummy;LV_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};LV_TEST_BINARY_DIR=${PROJECT_BINARY_DIR};DBUS_SESSION_BUS_ADDRESS=unix:path=${PROJECT_BINARY_DIR}/no-session-bus;${T_ENV}")
 endfunction()
 
 # The program folder of an installation, below the install prefix: the main

@@ -29,6 +29,9 @@ PACKAGES=(
   # entry and the MIME package; its window tests (real clicks, with and without
   # a window manager); stopping it at chosen system calls
   libsodium-dev desktop-file-utils shared-mime-info xdotool openbox x11-utils strace
+  # the helper-program installer's test: a session bus of its own
+  # (dbus-run-session), with a stand-in package installer on it
+  dbus-daemon
   # the BPM benchmark's peer (aubio tempo)
   aubio-tools
   # music made by others for the BPM tests and benchmark: MIDI pieces

@@ -9,6 +9,8 @@
 #include "configuration.h"
 #include "generalfuncs.h"
 
+const char* const kNotationPackage = "musescore3";
+
 namespace {
 bool IsProgram(const QString& path)
 {
@@ -36,7 +38,7 @@ QString NotationProgramPath()
 {
     const QString beside = NotationExpectedPath();
     if (IsProgram(beside)) return beside;
-    return QStandardPaths::findExecutable("musescore3");
+    return QStandardPaths::findExecutable(kNotationPackage);
 }
 
 bool MissingProgramAlertWanted(const QString& dontShowKey)

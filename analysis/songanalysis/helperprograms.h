@@ -6,6 +6,10 @@
 
 #include <QString>
 
+// The notation program as the distribution packages it: the name of its
+// package and of the program the package installs.
+extern const char* const kNotationPackage;
+
 // The program to start, or "" when it is not installed.
 QString KeyFinderProgramPath();
 QString NotationProgramPath();

@@ -1,4 +1,4 @@
-// The helper-program state file and the installation notes.
+// The helper-program state file and the installation offers.
 #include "postinstall.h"
 
 #include <QDir>
@@ -9,6 +9,13 @@
 #include "configuration.h"
 #include "generalfuncs.h"
 #include "helperprograms.h"
+#include "messageservice.h"
+#include "packageinstaller.h"
+
+namespace {
+// The program's menu entry, for the installer to name who asks.
+const char* const kDesktopId = "lorvane5.desktop";
+}  // namespace
 
 PostInstall::PostInstall(QWidget* parentWidget) : parent(parentWidget)
 {
@@ -73,27 +80,58 @@ void PostInstall::firstRunCheck()
 
 void PostInstall::offerInstallation(Program program)
 {
+    MessageRequest offer;
+    offer.buttons = QMessageBox::Yes | QMessageBox::No;
+    offer.defaultButton = QMessageBox::Yes;
     if (program == KeyFinder) {
-        ShowMessageBox(parent, "Key Determination",
-                       "Lorvane has the ability to determine the key of a song. To enable this capability it needs "
-                       "its key finder program \"keyfinder\", which was not found:\n\n\t" +
-                           KeyFinderExpectedPath() +
-                           "\n\nThe key finder is built and installed together with Lorvane 5 (it belongs beside "
-                           "\"lorvane5\"). Reinstall Lorvane 5, or build and install it again, to enable key "
-                           "detection.");
+        offer.title = "Key Determination";
+        offer.text =
+            "Lorvane has the ability to determine the key of a song. To enable this capability we must install an "
+            "open-source utility that has been modified to work with Lorvane. If you'd like Lorvane to detect key "
+            "you must install this program.";
+        offer.informativeText = "Do you want to install this utility now?";
     } else {
-        ShowMessageBox(parent, "Muse Score",
-                       "MuseScore is a free open source scoring program that Lorvane uses to show the song as "
-                       "sheet music. It was not found: neither\n\n\t" +
-                           NotationExpectedPath() +
-                           "\n\nnor \"musescore3\" on the search path.\n\nTo install it on Debian or Ubuntu, run:"
-                           "\n\n\tsudo apt-get install musescore3");
+        offer.title = "Muse Score";
+        offer.text = "MuseScore is free open source scoring program that has been modified to work with Lorvane.";
+        offer.informativeText =
+            "If you'd like to use within Lorvane, please click the YES button below and we'll install it.";
     }
+    if (MessageService::ask(nullptr, offer).button == QMessageBox::Yes) installProgram(program);
+}
+
+void PostInstall::installProgram(Program program)
+{
+    if (program == KeyFinder) {
+        // It is built and installed with Lorvane 5: there is no package of it to ask for.
+        ShowMessageBox(parent, "Key Determination",
+                       "The key finder \"keyfinder\" was not found where it belongs:\n\n\t" + KeyFinderExpectedPath() +
+                           "\n\nIt is built and installed together with Lorvane 5, beside \"lorvane5\", so there is "
+                           "no package to install. Install Lorvane 5 again (or build and install it again) to bring "
+                           "it back.");
+        setFlag(KeyFinderInstalled, false);
+        return;
+    }
+    const PackageRequest sent =
+        RequestPackageInstall({kNotationPackage}, kDesktopId, &answers, [this](const QString& why) {
+            setFlag(NotationInstalled, false);
+            showInstallerUnreachable(why);
+        });
+    setFlag(NotationInstalled, sent == PackageRequest::Sent);
+    if (sent == PackageRequest::NoInstaller) showInstallerUnreachable(QString());
+}
+
+void PostInstall::showInstallerUnreachable(const QString& why)
+{
+    ShowMessageBox(parent, "Muse Score",
+                   "MuseScore could not be installed: the desktop's package installer (PackageKit, as in GNOME "
+                   "Software or KDE Discover) could not be reached" +
+                       (why.isEmpty() ? QString(".") : QString(":\n\n\t" + why)) +
+                       "\n\nTo install it, run:\n\n\tsudo apt-get install " + QString(kNotationPackage));
 }
 
 bool PostInstall::isMuseScoreAvailable()
 {
-    checkInstalled(NotationProgram);  // it may have been installed since the start
+    if (!notationInstalled) checkInstalled(NotationProgram);  // it may have been installed since the start
     if (notationInstalled) return true;
     offerInstallation(NotationProgram);
     return false;

@@ -214,7 +214,15 @@ TEST(NotationProgram, ScorePathsFromItsOutputLines)
     EXPECT_TRUE(messages.requests()[0].text.endsWith("/MuseScore/bin/MuseScore\""));
 }
 
-TEST(HelperPrograms, StateFileAndInstallationNotes)
+static MessageAnswer AnsweringNo(const MessageRequest& r)
+{
+    MessageAnswer a = MessageService::automaticAnswer(r);
+    if (r.buttons & QMessageBox::No) a.button = QMessageBox::No;
+    return a;
+}
+
+// The state file across starts, and the offers answered No.
+TEST(HelperPrograms, StateFileAndOffers)
 {
     SearchPath path;
     path.isolate();
@@ -224,7 +232,7 @@ TEST(HelperPrograms, StateFileAndInstallationNotes)
         const char* before;  // nullptr: no state file
         bool keyFinder;      // installed on disk
         bool notation;
-        int notes;           // installation notes shown at start-up
+        int notes;           // offers shown at start-up
         const char* after;
     } rows[] = {
         {nullptr, false, false, 1, "1~0~0"},  // first start: the key finder is missing
@@ -241,7 +249,7 @@ TEST(HelperPrograms, StateFileAndInstallationNotes)
         QFile::remove(path.folder + "/musescore3");
         if (row.keyFinder) path.addProgram("keyfinder", "exit 0\n");
         if (row.notation) path.addProgram("musescore3", "exit 0\n");
-        lvtest::MessageRecorder messages;
+        lvtest::MessageRecorder messages(AnsweringNo);
         PostInstall post(&owner);
         post.firstRunCheck();
         EXPECT_EQ(int(messages.requests().size()), row.notes) << (row.before ? row.before : "none");
@@ -252,14 +260,14 @@ TEST(HelperPrograms, StateFileAndInstallationNotes)
         EXPECT_EQ(post.isKeyFinderInstalled(), row.keyFinder);
     }
 
-    // Sheet music asked for without the notation program: the note says how to install it.
+    // Sheet music asked for without the notation program: the offer, and
+    // nothing more after a No; installed since, it is found.
     QFile::remove(path.folder + "/musescore3");
-    lvtest::MessageRecorder messages;
+    lvtest::MessageRecorder messages(AnsweringNo);
     PostInstall post(&owner);
     EXPECT_FALSE(post.isMuseScoreAvailable());
     ASSERT_EQ(messages.requests().size(), 1u);
     EXPECT_EQ(messages.requests()[0].title, "Muse Score");
-    EXPECT_TRUE(messages.requests()[0].text.contains("sudo apt-get install musescore3"));
     path.addProgram("musescore3", "exit 0\n");
     EXPECT_TRUE(post.isMuseScoreAvailable());
     EXPECT_EQ(messages.requests().size(), 1u);

@@ -127,7 +127,9 @@ const StartCase kCases[] = {
     {"no box", {},
      [](const QString&, const QString& song) { return QStringList{song}; }},
     {"key finder missing on the first run",
-     {"Lorvane has the ability to determine the key of a song.", "Couldn't find KeyFinder App: "},
+     // Return takes the offer's default, Yes: it says how to get the key finder back.
+     {"Lorvane has the ability to determine the key of a song.", "The key finder \"keyfinder\" was not found",
+      "Couldn't find KeyFinder App: "},
      [](const QString&, const QString& song) {
          QFile::remove(PostInstall::stateFilePath());
          gsettings->setValue("Lorvane 5/DontShowKeyFinderAlert", false);
