@@ -194,9 +194,10 @@ void MainWindow::onMenu_beatClickTrack()
     if (!engine->IsOpen() || !songOpener) return;
     const QString path = QDir(GetFolderSetting("Temp")).filePath("final.wav");
     QFile::remove(path);
-    // The count-in at the tempo that plays, fraction and all, so that it
-    // leads into the song at the song's own beat.
-    double bpm = tempoPercent * baseBpm / 100.0;
+    // The count-in goes into the song's own time: its beats lie as far apart
+    // as the song's beats in the file, so playback at any tempo stretches them
+    // together with the song and they lead into it at the tempo it is heard.
+    double bpm = baseBpm;
     if (!(bpm >= 1.0)) bpm = 100.0;
     const SongStats song = songOpener->stats();
     CreateBeatClickTrackWav({song.sampleRate, 60000.0 / bpm, song.bytesPerSample, QString()});

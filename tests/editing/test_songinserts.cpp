@@ -521,11 +521,11 @@ TEST_F(SongInsertsTest, ReverbCommandAsksForItsParameters)
     }
 }
 
-// The count-in at the tempo that plays, 75 % of 116 BPM (87 BPM) and 72.5 %
-// (84.1 BPM, no whole number): four clicks before the song, click k exactly
-// k x 60 / bpm seconds after the first (to the frame), loops and markers
-// moved by its length.
-TEST_F(SongInsertsTest, ClickTrackCountsInAtThePlayingTempo)
+// The count-in in the song's own time, whatever tempo plays (75 % and
+// 72.5 % of 116 BPM): four clicks before the song, click k exactly
+// k x 60 / 116 seconds after the first (to the frame), so that playback
+// stretches them with the song; loops and markers moved by its length.
+TEST_F(SongInsertsTest, ClickTrackCountsInInTheSongsOwnTime)
 {
     MainWindow& w = window();
     ASSERT_DOUBLE_EQ(w.getBaseBpm(), 116.0) << "the BPM of a song without a beat";
@@ -541,7 +541,7 @@ TEST_F(SongInsertsTest, ClickTrackCountsInAtThePlayingTempo)
         w.onMenu_beatClickTrack();
         EXPECT_TRUE(boxes.requests().empty());
         const Samples got = readSamples(w.getWorkFiles().GetWorkFilePath());
-        const double beat = 60.0 / (116.0 * tempo / 100.0) * kRate;  // frames
+        const double beat = 60.0 / 116.0 * kRate;  // frames
         const size_t added = got.left.size() - original.left.size();
         EXPECT_NEAR(double(added), std::round(4 * beat), 1);
         std::vector<size_t> onsets;

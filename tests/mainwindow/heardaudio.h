@@ -44,6 +44,21 @@ inline QList<QPair<double, double>> SilentRuns(const std::vector<float>& samples
     return runs;
 }
 
+// Milliseconds at which `x` rises above 0.1 after at least 200 ms below it:
+// the onsets of clicks and drum hits.
+inline std::vector<double> Attacks(const std::vector<float>& x)
+{
+    std::vector<double> out;
+    double last = -1e9;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (std::fabs(x[i]) < 0.1f) continue;
+        const double at = 1000.0 * double(i) / kRate;
+        if (at - last > 200.0) out.push_back(at);
+        last = at;
+    }
+    return out;
+}
+
 // The amplitude of a tone of `hz` in n samples from `start` (Hann-windowed Goertzel).
 inline double ToneLevel(const std::vector<float>& x, size_t start, size_t n, double hz)
 {
