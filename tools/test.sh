@@ -11,7 +11,7 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 # core, chord recogniser, project text, BPM detection, playlist readers) once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 if [ -f engine/stretch/CMakeLists.txt ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_SANITIZE=address,undefined \
-        -DLV_BUILD_BENCH=OFF -DLV_COMPONENTS="equalizer;app;engine/stretch;platform/audio;wavectrl;engine;project;playlist;analysis;beatdetection"
+        -DLV_BUILD_BENCH=OFF -DLV_COMPONENTS="equalizer;app;engine/stretch;platform/audio;platform/packageinstaller;wavectrl;engine;project;playlist;analysis;beatdetection"
   cmake --build build-asan -j "$jobs"
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=0 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "stretch|engine|audioedit|wavectrl|chordrecognizer|projecttext|beatcore|playlistreaders"
