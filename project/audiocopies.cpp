@@ -86,9 +86,11 @@ std::function<QString(int)> NamesFrom(const QString& wanted)
     int number = 0;
     if (SplitAudioCopyName(info.fileName(), &base, &number))
         return [=](int n) {
-            const int k = number + n - 1;
             if (n == 1) return wanted;
-            return n < 1 || k > kLastAudioCopyNumber ? QString() : folder + "/" + AudioCopyFileName(base, k);
+            if (n < 1 || n > kLastAudioCopyNumber) return QString();
+            // The numbers after the stored one, then those from the first on.
+            const int k = (number + n - 2) % kLastAudioCopyNumber + 1;
+            return folder + "/" + AudioCopyFileName(base, k);
         };
     const QString stem = folder + "/" + info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();

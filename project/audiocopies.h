@@ -60,8 +60,9 @@ bool IsProgramAudioCopy(const QString& path, const QString& projectFolder);
 
 // The names tried one after another for audio that must not replace the file
 // at `wanted`, from n = 1: `wanted` itself, then for a copy's name
-// "<base>-CopyNNNNNN.wav" the following numbers of its series, for any other
-// name "<stem>-2.<suffix>", "<stem>-3.<suffix>", ...; empty past the last.
+// "<base>-CopyNNNNNN.wav" the following numbers of its series up to the last
+// and on from the first (every number once), for any other name
+// "<stem>-2.<suffix>", "<stem>-3.<suffix>", ...; empty past the last.
 std::function<QString(int)> NamesFrom(const QString& wanted);
 
 // The audio file a project file names, and the file found there when it

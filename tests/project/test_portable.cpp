@@ -459,6 +459,38 @@ TEST_F(Portable, AnUnpackWhoseAudioIsGoneIsNoSuccess)
     }
 }
 
+// A portable project whose audio name (a copy's, numbered near the last
+// number) is taken in the Project folder: the audio takes the next free
+// number, on from the first once the last is passed.
+TEST_F(Portable, CopyNumbersGoOnFromTheFirstPastTheLast)
+{
+    const QString project = saveProject("Numbers.lvp");
+    const QByteArray text = lvtest::ReadFileBytes(project);
+    const QByteArray audio = lvtest::ReadFileBytes(ProjectAudioOf(project).path);
+    const QString dir = lvtest::MakeTempDir("numbers");
+    const struct {
+        int stored;
+        std::vector<int> taken;
+        int unpacked;
+    } rows[] = {{999999, {999999}, 1}, {999999, {999999, 1, 2}, 3}, {999998, {999998, 999999}, 1},
+                {999998, {999998}, 999999}};
+    int n = 0;
+    for (const auto& row : rows) {
+        const QString song = QString("Wrap%1").arg(++n);
+        SCOPED_TRACE(song.toStdString());
+        for (const int taken : row.taken) writeFile(projectFolder + "/" + AudioCopyFileName(song, taken), "theirs");
+        const QString portablePath = dir + "/" + song + ".plj";
+        writeFile(portablePath, plj(AudioCopyFileName(song, row.stored).toUtf8(), text.size(), text, audio));
+        messages->clear();
+        ASSERT_TRUE(window().openFileByType(portablePath));
+        const QString unpacked = projectFolder + "/" + AudioCopyFileName(song, row.unpacked);
+        EXPECT_EQ(ProjectAudioOf(projectFolder + "/" + song + ".lvp").path.toStdString(), unpacked.toStdString());
+        EXPECT_EQ(lvtest::ReadFileBytes(unpacked), audio);
+        for (const int taken : row.taken)
+            EXPECT_EQ(lvtest::ReadFileBytes(projectFolder + "/" + AudioCopyFileName(song, taken)), QByteArray("theirs"));
+    }
+}
+
 TEST_F(Portable, HostileFilesAreRefusedAndWriteNothing)
 {
     const QByteArray text = "lorvane_project_version 5\n\naudio_file_path \"/x/a.wav\"\n\n";
