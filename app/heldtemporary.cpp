@@ -271,7 +271,7 @@ int RemoveStaleTemporaries(const QString& folder)
     return removed;
 }
 
-bool RemoveUnheldFile(const QString& path, quint64 device, quint64 inode)
+bool RemoveUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs)
 {
     const QByteArray native = nativePath(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
@@ -279,7 +279,9 @@ bool RemoveUnheldFile(const QString& path, quint64 device, quint64 inode)
     struct stat st;
     // Removed under the lock, and only while the name leads to the file opened.
     const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && quint64(st.st_dev) == device &&
-                         quint64(st.st_ino) == inode && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path) &&
+                         quint64(st.st_ino) == inode &&
+                         (changedNs < 0 || qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec == changedNs) &&
+                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path) &&
                          ::unlink(native.constData()) == 0;
     ::close(fd);
     return removed;

@@ -60,9 +60,11 @@ private:
 
 // Removes the regular file at `path` when no writer holds it (the lock a
 // writer keeps on a file it is putting in place), and only while the name
-// still leads to the file of that device and inode; nothing but a regular
-// file is opened. Returns whether it was removed.
-bool RemoveUnheldFile(const QString& path, quint64 device, quint64 inode);
+// still leads to the file of that device and inode and, when `changedNs` is
+// given, whose inode last changed then (its ctime in nanoseconds: a file
+// written into since, or made anew at a freed inode number, is another);
+// nothing but a regular file is opened. Returns whether it was removed.
+bool RemoveUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs = -1);
 
 // True for a file name of this program's temporary files (the names made
 // here and swept as stale when no process holds them).

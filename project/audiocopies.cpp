@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include "heldtemporary.h"
@@ -46,6 +48,7 @@ FileIdentity IdentityOf(const QString& path)
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return id;
     id.device = quint64(st.st_dev);
     id.inode = quint64(st.st_ino);
+    id.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     id.valid = true;
     return id;
 }
@@ -122,15 +125,22 @@ void WrittenCopies::note(const QString& path)
 
 bool WrittenCopies::wrote(const NamedAudio& audio) const
 {
-    if (!audio.named() || !audio.file.valid || IdentityOf(audio.path) != audio.file) return false;
+    if (!audio.named() || !audio.file.valid || !IdentityOf(audio.path).unchangedFrom(audio.file)) return false;
     const QString path = QDir::cleanPath(audio.path);
     for (const NamedAudio& copy : copies)
-        if (copy.path == path && copy.file == audio.file) return true;
+        if (copy.path == path && copy.file.unchangedFrom(audio.file)) return true;
     return false;
 }
 
-bool RemoveCopyNamedByNoProject(const NamedAudio& replaced, const WrittenCopies& written,
-                                const QString& projectFolder, const QStringList& folders, const QStringList& projects)
+void WrittenCopies::drop(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    copies.erase(std::remove_if(copies.begin(), copies.end(), [&](const NamedAudio& c) { return c.path == clean; }),
+                 copies.end());
+}
+
+bool RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& written, const QString& projectFolder,
+                                const QStringList& folders, const QStringList& projects)
 {
     // Only a copy this window made for its song, and only in the Project
     // folder: never a file that was there before, never a song of the user's.
@@ -140,5 +150,8 @@ bool RemoveCopyNamedByNoProject(const NamedAudio& replaced, const WrittenCopies&
         const NamedAudio other = ProjectAudioOf(project);
         if (other.named() && (other.file == replaced.file || QDir::cleanPath(other.path) == cleanPath)) return false;
     }
-    return RemoveUnheldFile(replaced.path, replaced.file.device, replaced.file.inode);
+    if (!RemoveUnheldFile(replaced.path, replaced.file.device, replaced.file.inode, replaced.file.changedNs))
+        return false;
+    written.drop(replaced.path);
+    return true;
 }

@@ -29,12 +29,19 @@
 // The highest number a copy's name carries.
 constexpr int kLastAudioCopyNumber = 999999;
 
-// The file a path leads to (links followed), by device and inode.
+// The file a path leads to (links followed), by device and inode, and when
+// its inode last changed (ctime).
 struct FileIdentity {
     quint64 device = 0, inode = 0;
+    qint64 changedNs = 0;
     bool valid = false;
+    // The same file (two paths may lead to it).
     bool operator==(const FileIdentity& o) const { return valid && o.valid && device == o.device && inode == o.inode; }
     bool operator!=(const FileIdentity& o) const { return !(*this == o); }
+    // The very file that `seen` was, unchanged since: a file written into
+    // since, or removed and made anew at its freed inode number (ext4 hands
+    // the number out again at once), is another.
+    bool unchangedFrom(const FileIdentity& seen) const { return *this == seen && changedNs == seen.changedNs; }
 };
 FileIdentity IdentityOf(const QString& path);
 
@@ -80,8 +87,12 @@ NamedAudio ProjectAudioOf(const QString& projectPath);
 class WrittenCopies {
 public:
     void note(const QString& path);
-    // `audio` is a copy noted here, and the name still leads to that file.
+    // `audio` is a copy noted here, and the name still leads to that very
+    // file, unchanged.
     bool wrote(const NamedAudio& audio) const;
+    // A copy removed is no longer this window's: another window may write a
+    // file under its name.
+    void drop(const QString& path);
     void forget() { copies.clear(); }
 
 private:
@@ -92,6 +103,6 @@ private:
 // removes `replaced` when this window wrote it (`written`), it is a program
 // copy of `projectFolder`, still the very file that was named, named by no
 // project file in `folders` nor by any of `projects`, and held by no writer.
-// Returns whether it was removed.
-bool RemoveCopyNamedByNoProject(const NamedAudio& replaced, const WrittenCopies& written,
-                                const QString& projectFolder, const QStringList& folders, const QStringList& projects);
+// A copy removed leaves `written`. Returns whether it was removed.
+bool RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& written, const QString& projectFolder,
+                                const QStringList& folders, const QStringList& projects);

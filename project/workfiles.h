@@ -44,7 +44,7 @@ public:
     // Audio copies this window wrote for the open song (saved, or unpacked
     // from a portable project): the only ones its saves may remove.
     void NoteCopyWritten(const QString& path) { writtenCopies.note(path); }
-    const WrittenCopies& CopiesWritten() const { return writtenCopies; }
+    WrittenCopies& CopiesWritten() { return writtenCopies; }
     QString GetSourceFilePath() const { return sourcePath.GetPath(); }
     void SetSourceFilePath(const QString& path) { sourcePath.SetPath(path); }
     QString GetSourceBaseName() const { return sourcePath.GetBaseName(); }

@@ -129,6 +129,12 @@ protected:
     {
         return QDir(folder).entryList({"*-Copy*.wav"}, QDir::Files | QDir::Hidden);
     }
+    // A file manager's copy: a new file with the bytes of `from`.
+    static void copyFile(const QString& from, const QString& to)
+    {
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
+    }
 };
 
 }  // namespace
@@ -376,4 +382,84 @@ TEST_F(KeptAudio, ASessionOfSavesLeavesNoTrailAndNamesNeverStack)
     EXPECT_EQ(QFileInfo(audioOf(project)).absolutePath(), projects);
     opensWithSong(project, 40);
     opensWithSong(projects + "/Four.lvp", 40);
+}
+
+// The copy this window wrote, and then another file in its place (a backup
+// that a file manager puts there, or writes over it), named by a project
+// elsewhere: the next save of changed audio keeps that file.
+TEST_F(KeptAudio, AnotherFileInTheCopysPlaceIsNotThisWindows)
+{
+    const QString backup = lvtest::MakeTempDir("backup");
+    ASSERT_TRUE(lvtest::MakeSox(backup + "/other.wav", {"synth", "6", "square", "220", "vol", "0.3"}));
+    const QByteArray other = bytesOf(backup + "/other.wav");
+    enum Way { PutInItsPlace, WrittenOver };
+    const struct {
+        const char* what;
+        Way way;
+    } rows[] = {{"a copy put in its place (a new file renamed over it)", PutInItsPlace},
+                {"written over in place", WrittenOver}};
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString project = projects + QString("/Taken %1.lvp").arg(++n);
+        saveSongAs(project);
+        const QString copy = audioOf(project);  // this window's
+        const QString elsewhere = backup + QString("/%1/Backup.lvp").arg(n);
+        put(elsewhere, naming(project, copy));
+        if (row.way == PutInItsPlace) {
+            copyFile(backup + "/other.wav", copy + ".part");
+            ASSERT_EQ(::rename(QFile::encodeName(copy + ".part").constData(), QFile::encodeName(copy).constData()), 0);
+        } else {
+            put(copy, other);
+        }
+        insertSilenceAndSave();
+        EXPECT_EQ(bytesOf(copy), other) << "the file in the copy's place, byte for byte";
+        opensWithSong(elsewhere, 6);
+    }
+}
+
+// A copy this window wrote, saved away by the user with the project while
+// the window has the song open, and put back after a save of changed audio
+// removed it (the project restored under another name): saving over the
+// restored project keeps the copy, which is no copy of this window's any
+// more, and the saved project opens with its song. Saved away by a file
+// manager's copy, the copy put back is a new file (which ext4 may give the
+// removed copy's inode number); by hard links, as backup tools make their
+// snapshots (cp -l), it is the very file, and while the snapshot holds it
+// the save keeps it in the first place.
+TEST_F(KeptAudio, ACopyThisWindowRemovedIsNoLongerItsOwn)
+{
+    const struct {
+        const char* what;
+        bool links;
+    } rows[] = {{"a file manager's copy", false}, {"a snapshot of hard links", true}};
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString project = projects + QString("/Own %1.lvp").arg(++n);
+        const QString backup = lvtest::MakeTempDir("backup");
+        saveSongAs(project);
+        const QString first = audioOf(project);
+        const QByteArray song = bytesOf(first);
+        const QString saved = backup + "/" + QFileInfo(first).fileName();
+        for (const QString& file : {first, project}) {
+            const QString to = backup + "/" + QFileInfo(file).fileName();
+            if (row.links) ASSERT_EQ(lvtest::Run("cp", {"-l", file, to}).exitCode, 0);
+            else copyFile(file, to);
+        }
+        insertSilenceAndSave();
+        if (row.links) {
+            EXPECT_TRUE(QFileInfo::exists(first)) << "a file the snapshot holds too stays";
+        } else {
+            ASSERT_FALSE(QFileInfo::exists(first)) << "written in this session and named by no project";
+            copyFile(saved, first);
+        }
+        const QString restored = projects + QString("/Restored %1.lvp").arg(n);
+        copyFile(backup + "/" + QFileInfo(project).fileName(), restored);
+
+        saveAs(restored);
+        EXPECT_NE(audioOf(restored), first);
+        EXPECT_EQ(bytesOf(first), song);
+        opensWithSong(backup + "/" + QFileInfo(project).fileName(), 20);
+    }
 }
