@@ -151,7 +151,16 @@ bool MainWindow::openPortableProject(const QString& projectFilePath)
     }
     case portable::Error::AudioLost:
         text = "The Audio file was removed while the Portable Lorvane Project was unpacked:\n\n   " + audioWritten +
-               "\n\nThe project was not opened.";
+               "\n\nThe project was not opened. " +
+               (targets.replaceProject ? "The Lorvane Project File there was not replaced:\n\n   "
+                                       : "No Lorvane Project File was written:\n\n   ") +
+               projectTarget;
+        break;
+    case portable::Error::AudioLostAfterProject:
+        text = "The Audio file was removed while the Portable Lorvane Project was unpacked:\n\n   " + audioWritten +
+               "\n\nThe project was not opened. Its Lorvane Project File was written, and names that missing "
+               "Audio file:\n\n   " +
+               projectTarget + "\n\nOpen the Portable Lorvane Project again to unpack the Audio file anew.";
         break;
     case portable::Error::CannotCreateProject:
         text = "Can't create the Lorvane Project file:\n\n   " + projectTarget + reasonOf(failure);

@@ -233,11 +233,13 @@ Error Unpack(const QString& portablePath, const Contents& contents, const Unpack
     // unpack succeeds only if the audio is still there once it is.
     const FileIdentity audioFile = IdentityOf(audioPath);
     if (audioWritten) *audioWritten = audioPath;
-    const auto audioThere = [&] { return QFileInfo(audioPath).isFile() && IdentityOf(audioPath) == audioFile; };
-    // A copy claimed here goes again should the project fail: no project names it.
+    const auto audioThere = [&] { return QFileInfo(audioPath).isFile() && IdentityOf(audioPath).unchangedFrom(audioFile); };
+    // A copy claimed here goes again should the project fail: no project
+    // names it. Only that very file goes (another may have its name by now).
     bool done = false;
     const auto dropClaimed = qScopeGuard([&] {
-        if (!done && claimed && audioThere()) QFile::remove(audioPath);
+        if (!done && claimed)
+            RemoveUnheldFile(audioPath, audioFile.device, audioFile.inode, audioFile.changedNs);
     });
     if (!project.open(QIODevice::WriteOnly)) return failed(project, Error::CannotCreateProject);
     const QByteArray bytes = PointAtAudio(storedText, audioPath).toUtf8();
@@ -250,7 +252,7 @@ Error Unpack(const QString& portablePath, const Contents& contents, const Unpack
         return failed(project, project.failure().error == EEXIST ? Error::CannotCreateProject : Error::WriteFailed);
     done = true;
     if (audioClaimed) *audioClaimed = claimed;
-    return audioThere() ? Error::None : Error::AudioLost;
+    return audioThere() ? Error::None : Error::AudioLostAfterProject;
 }
 
 }  // namespace portable

@@ -39,7 +39,8 @@ enum class Error {
     Damaged,          // the project text names no audio file
     CannotCreateProject,
     CannotCreateAudio,
-    AudioLost,        // the unpacked audio was gone before the unpack ended
+    AudioLost,        // the unpacked audio was gone before the project took its place
+    AudioLostAfterProject,  // ... gone once the project had taken its place (it names a file that is not there)
 };
 
 // Writes the portable file from a project file on disk and the audio it
@@ -94,11 +95,13 @@ struct UnpackTargets {
 // Unpacks into the two targets: the audio first, complete, under a name no
 // project names yet (or the same audio already there), then the project
 // text naming it takes its place. A cut short unpack leaves the project
-// file that was there with the audio it names. A failed write says its
-// cause in *failure; *audioWritten is the audio file the project names, and
+// file that was there with the audio it names; audio claimed here goes
+// again (only the very file written). A failed write says its cause in
+// *failure; *audioWritten is the audio file the project names, and
 // *audioClaimed tells whether it was written here (else the same audio was
-// there already). AudioLost: the audio was gone before the unpack ended
-// (the project was not put in place, unless it went after that).
+// there already). AudioLost: the audio was gone (or changed) before the
+// project was put in place, which then was not; AudioLostAfterProject: it
+// went after that.
 Error Unpack(const QString& portablePath, const Contents& contents, const UnpackTargets& targets,
              FileWriteFailure* failure = nullptr, QString* audioWritten = nullptr, bool* audioClaimed = nullptr);
 

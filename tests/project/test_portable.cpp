@@ -424,8 +424,9 @@ TEST_F(Portable, AnUnpackKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
 }
 
 // Audio that another program removes while the project is being unpacked
-// (before the project text takes its place, or after): the unpack says so
-// and is no success; a project that was not yet in place never appears.
+// (before the project text takes its place, or after): the unpack says so,
+// and what is on the disk now, and is no success; a project that was not
+// yet in place never appears.
 TEST_F(Portable, AnUnpackWhoseAudioIsGoneIsNoSuccess)
 {
     const QString project = saveProject("Vanishing.lvp");
@@ -437,8 +438,12 @@ TEST_F(Portable, AnUnpackWhoseAudioIsGoneIsNoSuccess)
         const char* when;
         FileWriteStep step;
         bool projectThere;
-    } rows[] = {{"as the project text is made", FileWriteStep::Create, false},
-                {"as the project text takes its place", FileWriteStep::Rename, true}};
+        const char* told;  // what the message says of the project file
+    } rows[] = {{"as the project text is made", FileWriteStep::Create, false,
+                 "The project was not opened. No Lorvane Project File was written:\n\n   "},
+                {"as the project text takes its place", FileWriteStep::Rename, true,
+                 "The project was not opened. Its Lorvane Project File was written, and names that missing Audio "
+                 "file:\n\n   "}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.when);
         QFile::remove(target);
@@ -454,9 +459,64 @@ TEST_F(Portable, AnUnpackWhoseAudioIsGoneIsNoSuccess)
         const QString text = messages->requests()[0].text;
         EXPECT_TRUE(text.contains("The Audio file was removed")) << text.toStdString();
         EXPECT_TRUE(text.contains(audio)) << text.toStdString();
+        EXPECT_TRUE(text.contains(row.told + target)) << text.toStdString();
         EXPECT_EQ(QFileInfo::exists(target), row.projectThere);
         EXPECT_EQ(window().getWorkFiles().GetWorkFilePath(), playing) << "the song that was open stays";
     }
+    // As it says: opened again, the portable project is unpacked anew.
+    messages->clear();
+    {
+        lvtest::MessageRecorder yes(answerYes);
+        ASSERT_TRUE(window().openPortableProject(packed));
+    }
+    EXPECT_EQ(window().getProjectPath(), target);
+    EXPECT_EQ(lvtest::ReadFileBytes(ProjectAudioOf(target).path), lvtest::ReadFileBytes(ProjectAudioOf(project).path));
+}
+
+// An unpack whose project cannot take its place removes the audio it wrote,
+// and only that very file: when another program has written into it, or
+// removed it and made a file of its own under that name meanwhile, that
+// file stays.
+TEST_F(Portable, AFailedUnpackRemovesOnlyTheAudioItWrote)
+{
+    const QString project = saveProject("Failing.lvp");
+    const QString packed = lvtest::MakeTempDir("packed") + "/Failing.plj";
+    ASSERT_TRUE(window().savePortableProject(project, packed, true));
+    // Unpacked into a Project folder without the saved project's copy.
+    projectFolder = lvtest::MakeTempDir("unpacked");
+    gsettings->setValue("Lorvane 5/ProjectFilePath", projectFolder);
+    const QString target = projectFolder + "/Failing.lvp";
+    const QString audio = projectFolder + "/" + QFileInfo(ProjectAudioOf(project).path).fileName();
+    const struct {
+        const char* what;
+        bool madeAnew;  // removed, and a new file made under its name (else written into)
+    } rows[] = {{"written into by another program", false}, {"removed, and made anew by another program", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        AtomicFile::setFaultInjector([&](FileWriteStep step, const QString& path) {
+            if (step != FileWriteStep::Rename || path != target) return 0;
+            if (row.madeAnew) QFile::remove(audio);
+            writeFile(audio, "theirs");
+            return EACCES;
+        });
+        messages->clear();
+        EXPECT_FALSE(window().openPortableProject(packed));
+        AtomicFile::setFaultInjector({});
+        ASSERT_EQ(messages->requests().size(), 1u);
+        EXPECT_TRUE(messages->requests()[0].text.contains(target)) << messages->requests()[0].text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_EQ(lvtest::ReadFileBytes(audio), QByteArray("theirs"));
+        QFile::remove(audio);
+    }
+    // Without the other program, the failed unpack leaves nothing behind.
+    AtomicFile::setFaultInjector([&](FileWriteStep step, const QString& path) {
+        return step == FileWriteStep::Rename && path == target ? EACCES : 0;
+    });
+    messages->clear();
+    EXPECT_FALSE(window().openPortableProject(packed));
+    AtomicFile::setFaultInjector({});
+    EXPECT_FALSE(QFileInfo::exists(audio));
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 // A portable project whose audio name (a copy's, numbered near the last
