@@ -812,9 +812,11 @@ private:
     // After the project file `project` replaced one that named `replaced`:
     // that copy of a song goes when this window wrote it for its song, it
     // lies in the Project folder, and no project names it any more (those of
-    // the Project folder, of the project's and the copy's folders, the
-    // recent files and `alsoConsult`); anything else stays.
-    void removeReplacedAudioCopy(const NamedAudio& replaced, const QString& project, const QStringList& alsoConsult);
+    // the Project folder and the copy's folder, `project` and `openProject`
+    // (the one the window had open) with the projects of their folders,
+    // through a link and at the real file, and the recent files); anything
+    // else stays.
+    void removeReplacedAudioCopy(const NamedAudio& replaced, const QString& project, const QString& openProject);
     // A grabber started: it gets the mouse.
     void installGrabber(CMouseGrabber* grabber);
     void nudgeHoverItem(bool later);

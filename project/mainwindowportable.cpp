@@ -142,7 +142,8 @@ bool MainWindow::openPortableProject(const QString& projectFilePath)
     switch (portable::Unpack(projectFilePath, contents, targets, &failure, &audioWritten, &audioClaimed)) {
     case portable::Error::None: {
         LV_DEBUGV("Unpacked audio", audioWritten);
-        removeReplacedAudioCopy(replaced, projectTarget, {});
+        // What a save consults, the project this window has open too.
+        removeReplacedAudioCopy(replaced, projectTarget, projectPath);
         const bool opened = openProject(projectTarget);
         // The copy unpacked here is this window's own, as a save's would be.
         if (opened && audioClaimed && workFiles.GetAudioFilePath() == CFilePath(audioWritten).GetPath())

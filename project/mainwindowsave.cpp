@@ -284,7 +284,7 @@ bool MainWindow::saveProject(bool forcePrompt)
     workFiles.MarkAudioFileOurs();
     if (!target.unchanged) workFiles.NoteCopyWritten(written.audioPath);
     projectGuard.remember(projectPath, written.text);
-    removeReplacedAudioCopy(replaced, projectPath, {oldProject});
+    removeReplacedAudioCopy(replaced, projectPath, oldProject);
     clean = true;
     updateWindowTitle();
     recentList().PutRecentFilePathOnTop(projectPath);
@@ -292,22 +292,29 @@ bool MainWindow::saveProject(bool forcePrompt)
 }
 
 void MainWindow::removeReplacedAudioCopy(const NamedAudio& replaced, const QString& project,
-                                         const QStringList& alsoConsult)
+                                         const QString& openProject)
 {
     // The project names it still (its song was not changed).
     if (!replaced.named() || ProjectAudioOf(project).file == replaced.file) return;
     // Only a copy that this window wrote for its song may go, and not while a
-    // project it can see names it: the projects in the Project folder, in the
-    // folders of the project and of the copy, and those the recent files list.
-    QStringList projects = alsoConsult;
+    // project it can see names it: the projects in the Project folder and the
+    // copy's folder, the project written and the one the window had open with
+    // the projects of their folders (through a link, and at the real file),
+    // and those the recent files list.
+    QStringList projects;
     CRecentFiles& recent = recentList();
     for (int i = 0; i < recent.GetRecentFilePathCount(); ++i)
         if (recent.GetRecentFilePath(i).endsWith(".lvp", Qt::CaseInsensitive)) projects << recent.GetRecentFilePath(i);
     const QString projectFolder = GetFolderSetting("Project");
-    QStringList folders = {projectFolder, QFileInfo(project).absolutePath(), QFileInfo(replaced.path).absolutePath()};
-    // A project reached through a link: the real file's folder too.
-    if (const QString real = QFileInfo(project).canonicalFilePath(); !real.isEmpty())
-        folders << QFileInfo(real).absolutePath();
+    QStringList folders = {projectFolder, QFileInfo(replaced.path).absolutePath()};
+    for (const QString& file : {project, openProject}) {
+        if (file.isEmpty()) continue;
+        projects << file;
+        folders << QFileInfo(file).absolutePath();
+        if (const QString real = QFileInfo(file).canonicalFilePath(); !real.isEmpty())
+            folders << QFileInfo(real).absolutePath();
+    }
+    folders.removeDuplicates();
     if (RemoveCopyNamedByNoProject(replaced, workFiles.CopiesWritten(), projectFolder, folders, projects))
         LV_DEBUGV("Audio copy named by no project removed", replaced.path);
 }

@@ -129,6 +129,16 @@ protected:
     {
         return QDir(folder).entryList({"*-Copy*.wav"}, QDir::Files | QDir::Hidden);
     }
+    // The panel's File button, and Recently Opened Files > Clear List chosen in its menu.
+    static void clearRecentList()
+    {
+        MainWindow& w = window();
+        ASSERT_GT(w.recentList().GetRecentFilePathCount(), 0);
+        lvwin::CommandDriver person(lvtest::MakeTempDir("person"));
+        person.choose = "Recently Opened Files::Clear List";
+        QMetaObject::invokeMethod(w.getQmlHost()->rootObject, "emitElementClicked", Q_ARG(QVariant, "menu_file"));
+        ASSERT_TRUE(lvwin::waitFor([&] { return w.recentList().GetRecentFilePathCount() == 0; }));
+    }
     // A file manager's copy: a new file with the bytes of `from`.
     static void copyFile(const QString& from, const QString& to)
     {
@@ -192,12 +202,7 @@ TEST_F(KeptAudio, DuplicatesAnywhereKeepTheirSong)
         put(row.duplicate, bytesOf(row.original));
         if (row.offTheList) {
             open(row.duplicate);
-            ASSERT_GT(w.recentList().GetRecentFilePathCount(), 0);
-            // The panel's File button, and the entry chosen in its menu.
-            lvwin::CommandDriver person(elsewhere);
-            person.choose = "Recently Opened Files::Clear List";
-            QMetaObject::invokeMethod(w.getQmlHost()->rootObject, "emitElementClicked", Q_ARG(QVariant, "menu_file"));
-            ASSERT_TRUE(lvwin::waitFor([&] { return w.recentList().GetRecentFilePathCount() == 0; }));
+            clearRecentList();
         }
         QString opened = row.original;
         if (row.reach == ThroughLink) {
@@ -461,5 +466,49 @@ TEST_F(KeptAudio, ACopyThisWindowRemovedIsNoLongerItsOwn)
         EXPECT_NE(audioOf(restored), first);
         EXPECT_EQ(bytesOf(first), song);
         opensWithSong(backup + "/" + QFileInfo(project).fileName(), 20);
+    }
+}
+
+// The project this window has open, saved outside the Project folder after
+// an edit, and a file manager's copy of it in the Project folder that a
+// portable project is unpacked over: the unpack keeps the copy the open
+// project names (opened by its path, or through a link).
+TEST_F(KeptAudio, AnUnpackKeepsTheCopyTheOpenProjectNames)
+{
+    const QString music = lvtest::MakeTempDir("music");
+    const QString dir = lvtest::MakeTempDir("portable");
+    ASSERT_TRUE(lvtest::MakeSox(dir + "/other.wav", {"synth", "4", "sawtooth", "330", "vol", "0.3"}));
+    const struct {
+        const char* what;
+        QString saved;   // the project as saved
+        QString opened;  // the path the window has it open by
+    } rows[] = {
+        {"opened by its path", music + "/r.lvp", music + "/r.lvp"},
+        {"opened through a link", music + "/real/q.lvp", music + "/desktop/q.lvp"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir().mkpath(QFileInfo(row.saved).absolutePath());
+        saveSongAs(row.saved);
+        if (row.opened != row.saved) {
+            QDir().mkpath(QFileInfo(row.opened).absolutePath());
+            ASSERT_TRUE(QFile::link(row.saved, row.opened));
+            open(row.opened);
+        }
+        insertSilenceAndSave();
+        const QString copy = audioOf(row.saved);  // written by this window, named by the open project only
+        const QByteArray song = bytesOf(copy);
+        copyFile(row.saved, projects + "/s.lvp");
+        clearRecentList();
+        put(dir + "/s.plj", plj("other.wav", bytesOf(row.saved), bytesOf(dir + "/other.wav")));
+        lvtest::MessageRecorder yes([](const MessageRequest& r) {
+            return MessageAnswer{r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok, false};
+        });
+        ASSERT_TRUE(window().openFileByType(dir + "/s.plj"));
+        ASSERT_TRUE(lvwin::waitForAnalyses());
+        ASSERT_EQ(window().getProjectPath(), projects + "/s.lvp");
+        EXPECT_EQ(bytesOf(copy), song) << "the copy the project that was open names";
+        opensWithSong(row.opened, 25);
+        QFile::remove(projects + "/s.lvp");
     }
 }
