@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "audiocopieslock.h"
 #include "heldtemporary.h"
 #include "projectformat.h"
 #include "projecttext.h"
@@ -39,18 +40,50 @@ QString resolved(const QString& path)
     return folder.isEmpty() ? QString() : folder + "/" + info.fileName();
 }
 
+CopyRemovalHook& removalHook()
+{
+    static CopyRemovalHook hook;
+    return hook;
+}
+
+// A project file of `files` names the copy (by its path, or another path to the same file).
+bool namedByAProject(const NamedAudio& copy, const QStringList& files)
+{
+    const QString cleanPath = QDir::cleanPath(copy.path);
+    for (const QString& project : files) {
+        const NamedAudio other = ProjectAudioOf(project);
+        if (other.named() && (other.file == copy.file || QDir::cleanPath(other.path) == cleanPath)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-FileIdentity IdentityOf(const QString& path)
+namespace {
+
+FileIdentity identityOf(const struct stat& st)
 {
     FileIdentity id;
-    struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return id;
     id.device = quint64(st.st_dev);
     id.inode = quint64(st.st_ino);
     id.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     id.valid = true;
     return id;
+}
+
+}  // namespace
+
+FileIdentity IdentityOf(const QString& path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return FileIdentity();
+    return identityOf(st);
+}
+
+FileIdentity IdentityOfOpenFile(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? identityOf(st) : FileIdentity();
 }
 
 bool SplitAudioCopyName(const QString& fileName, QString* base, int* number)
@@ -145,13 +178,23 @@ bool RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& writt
     // Only a copy this window made for its song, and only in the Project
     // folder: never a file that was there before, never a song of the user's.
     if (!written.wrote(replaced) || !IsProgramAudioCopy(replaced.path, projectFolder)) return false;
-    const QString cleanPath = QDir::cleanPath(replaced.path);
-    for (const QString& project : projectFiles(folders, projects)) {
-        const NamedAudio other = ProjectAudioOf(project);
-        if (other.named() && (other.file == replaced.file || QDir::cleanPath(other.path) == cleanPath)) return false;
-    }
+    // The look at the projects and the removal as one step: a save or unpack
+    // of another window that names the copy again does so under this lock,
+    // before the look (the look sees its project) or after the removal (it
+    // sees the copy gone and writes the audio anew).
+    const AudioCopiesLock lock(projectFolder);
+    if (!lock.held() || !written.wrote(replaced) || namedByAProject(replaced, projectFiles(folders, projects)))
+        return false;
+    if (removalHook()) removalHook()(replaced.path);
     if (!RemoveUnheldFile(replaced.path, replaced.file.device, replaced.file.inode, replaced.file.changedNs))
         return false;
     written.drop(replaced.path);
     return true;
+}
+
+CopyRemovalHook SetCopyRemovalHook(CopyRemovalHook hook)
+{
+    CopyRemovalHook before = std::move(removalHook());
+    removalHook() = std::move(hook);
+    return before;
 }

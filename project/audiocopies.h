@@ -14,7 +14,9 @@
 // It removes only a copy that this window itself wrote for the song it has
 // open (never one that was there before the window opened it), that lies in
 // the Project folder, and that no project it can see names. Whatever else a
-// project named stays.
+// project named stays. The look at the projects and the removal are one step
+// under the folder's lock (audiocopieslock.h), which a save or an unpack
+// that names an existing copy again takes too.
 //
 // No window here; everything runs on the thread that calls it.
 #pragma once
@@ -44,6 +46,8 @@ struct FileIdentity {
     bool unchangedFrom(const FileIdentity& seen) const { return *this == seen && changedNs == seen.changedNs; }
 };
 FileIdentity IdentityOf(const QString& path);
+// The file that the descriptor `fd` has open.
+FileIdentity IdentityOfOpenFile(int fd);
 
 // True for a file name of the form of the program's copies,
 // "<base>-CopyNNNNNN.wav" (exactly as the program writes it), with its base
@@ -102,7 +106,14 @@ private:
 // After a project naming `replaced` was replaced by one naming another file:
 // removes `replaced` when this window wrote it (`written`), it is a program
 // copy of `projectFolder`, still the very file that was named, named by no
-// project file in `folders` nor by any of `projects`, and held by no writer.
+// project file in `folders` nor by any of `projects`, and held by no writer;
+// the projects are read, and the copy removed, under the folder's lock.
 // A copy removed leaves `written`. Returns whether it was removed.
 bool RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& written, const QString& projectFolder,
                                 const QStringList& folders, const QStringList& projects);
+
+// Tests: called with the copy's path once a removal has found that no
+// project names it, under the lock, before the copy goes. Returns the hook
+// installed before.
+using CopyRemovalHook = std::function<void(const QString& path)>;
+CopyRemovalHook SetCopyRemovalHook(CopyRemovalHook hook);

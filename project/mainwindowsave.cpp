@@ -11,6 +11,7 @@
 
 #include "atomicfile.h"
 #include "audiocopies.h"
+#include "audiocopieslock.h"
 #include "configuration.h"
 #include "folderfallback.h"
 #include "generalfuncs.h"
@@ -35,8 +36,9 @@ struct ProjectWrite {
     bool ok = false;
     bool audioFailed = false;  // else the project text failed
     FileWriteFailure failure;
-    QString audioPath;  // the audio file written (the one the text names)
-    QByteArray text;    // the project text written
+    QString audioPath;   // the audio file written (the one the text names)
+    bool copied = false;  // the song was copied to it (else its copy was named again)
+    QByteArray text;     // the project text written
 };
 
 ProjectWrite failedWrite(const AtomicFile& file, bool audio)
@@ -49,10 +51,15 @@ ProjectWrite failedWrite(const AtomicFile& file, bool audio)
 
 // Where the copy of the working WAV goes: a name claimed when the copy is
 // complete (the first of names from 1 on that no file has), or no copy at
-// all when the project's copy holds the song as it plays.
+// all when the project's copy holds the song as it plays. That copy is named
+// again only while it is there: `stillThere` looks, under the lock of the
+// copies' folder (`lockFolder`, empty outside the Project folder, where no
+// copy is ever removed).
 struct AudioTarget {
     QString path;
     bool unchanged = false;
+    std::function<bool()> stillThere;
+    QString lockFolder;
     std::function<QString(int)> names;
 };
 
@@ -68,7 +75,18 @@ ProjectWrite writeProjectFiles(const QString& workFile, const AudioTarget& targe
 {
     QString audioPath = target.path;
     AtomicFile audio(audioPath), project(projectPath);
-    if (!target.unchanged) {
+    // The copy named again: the look that it is there and the project text
+    // naming it are one step under the lock that every removal of a copy
+    // takes, so that no window removes it in between. Gone, it is written
+    // anew (under a name of its own, which no other window removes: no lock).
+    AudioCopiesLock lock;
+    bool copy = !target.unchanged;
+    if (!copy) {
+        lock.take(target.lockFolder);
+        copy = !target.stillThere();
+        if (copy) lock.release();
+    }
+    if (copy) {
         QDir().mkpath(QFileInfo(audioPath).absolutePath());
         if (!audio.open(QIODevice::WriteOnly) || !CopyFileInto(workFile, audio)) return failedWrite(audio, true);
         audioPath = audio.commitUnderFreeName(1, target.names);
@@ -76,7 +94,7 @@ ProjectWrite writeProjectFiles(const QString& workFile, const AudioTarget& targe
     }
     bool saved = false;
     const auto dropCopy = qScopeGuard([&] {
-        if (!target.unchanged && !saved) ::unlink(QFile::encodeName(audioPath).constData());  // named by no project
+        if (copy && !saved) ::unlink(QFile::encodeName(audioPath).constData());  // named by no project
     });
     const QByteArray text = textFor(audioPath);
     if (!project.open(QIODevice::WriteOnly) || project.write(text) != text.size() || !project.commit())
@@ -85,6 +103,7 @@ ProjectWrite writeProjectFiles(const QString& workFile, const AudioTarget& targe
     ProjectWrite r;
     r.ok = true;
     r.audioPath = audioPath;
+    r.copied = copy;
     r.text = text;
     return r;
 }
@@ -253,6 +272,8 @@ bool MainWindow::saveProject(bool forcePrompt)
     AudioTarget target;
     target.path = audioPath;
     target.unchanged = workFiles.AudioFileHoldsWorkFile();
+    target.stillThere = [this] { return workFiles.AudioFileHoldsWorkFile(); };
+    if (IsProgramAudioCopy(audioPath, GetFolderSetting("Project"))) target.lockFolder = GetFolderSetting("Project");
     target.names = CSongOpener::ProjectAudioCopyNames(audioPath, audioBase);
     // The audio that the file about to be replaced names (this project's
     // last save, or another project saved over).
@@ -282,7 +303,7 @@ bool MainWindow::saveProject(bool forcePrompt)
     }
     workFiles.SetAudioFilePath(written.audioPath);
     workFiles.MarkAudioFileOurs();
-    if (!target.unchanged) workFiles.NoteCopyWritten(written.audioPath);
+    if (written.copied) workFiles.NoteCopyWritten(written.audioPath);
     projectGuard.remember(projectPath, written.text);
     removeReplacedAudioCopy(replaced, projectPath, oldProject);
     clean = true;

@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "audiocopies.h"
+#include "audiocopieslock.h"
 #include "filepath.h"
 #include "heldtemporary.h"
 #include "projectformat.h"
@@ -40,9 +41,10 @@ bool copyStream(QIODevice& in, QIODevice& out, qint64 bytes = -1)
     return true;
 }
 
-// The file at path holds exactly the rest of `in` from `offset` on. Only a
-// regular file is read (a FIFO or a device would never answer).
-bool holdsTheRest(const QString& path, QIODevice& in, qint64 offset)
+// The file at path holds exactly the rest of `in` from `offset` on; *file
+// is the file read. Only a regular file is read (a FIFO or a device would
+// never answer).
+bool holdsTheRest(const QString& path, QIODevice& in, qint64 offset, FileIdentity* file)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
@@ -53,6 +55,7 @@ bool holdsTheRest(const QString& path, QIODevice& in, qint64 offset)
         ::close(fd);
         return false;
     }
+    *file = IdentityOfOpenFile(fd);
     if (!in.seek(offset)) return false;
     for (;;) {
         const QByteArray mine = in.read(kBlock), theirs = there.read(kBlock);
@@ -61,14 +64,14 @@ bool holdsTheRest(const QString& path, QIODevice& in, qint64 offset)
     }
 }
 
-// The first of the names tried that holds the same audio, looked for until
-// a name is free; empty when none does.
-QString sameAudioThere(QIODevice& in, qint64 offset, const std::function<QString(int)>& names)
+// The first of the names tried that holds the same audio (*file, the file
+// read), looked for until a name is free; empty when none does.
+QString sameAudioThere(QIODevice& in, qint64 offset, const std::function<QString(int)>& names, FileIdentity* file)
 {
     for (int n = 1;; ++n) {
         const QString name = names(n);
         if (name.isEmpty() || !QFileInfo::exists(name)) return QString();
-        if (holdsTheRest(name, in, offset)) return name;
+        if (holdsTheRest(name, in, offset, file)) return name;
     }
 }
 
@@ -217,7 +220,19 @@ Error Unpack(const QString& portablePath, const Contents& contents, const Unpack
         return error;
     };
     const std::function<QString(int)> names = NamesFrom(targets.audio);
-    QString audioPath = sameAudioThere(in, contents.audioOffset, names);
+    FileIdentity audioFile;
+    QString audioPath = sameAudioThere(in, contents.audioOffset, names, &audioFile);
+    // The same audio named again: the look that it is there and the project
+    // text naming it are one step under the lock that every removal of a
+    // copy takes. Gone or changed since it was read, it is written anew.
+    AudioCopiesLock lock;
+    if (!audioPath.isEmpty()) {
+        lock.take(QFileInfo(audioPath).absolutePath());
+        if (!IdentityOf(audioPath).unchangedFrom(audioFile)) {
+            lock.release();
+            audioPath.clear();
+        }
+    }
     const bool claimed = audioPath.isEmpty();
     if (claimed) {
         if (!in.seek(contents.audioOffset)) return Error::CannotOpen;
@@ -228,10 +243,10 @@ Error Unpack(const QString& portablePath, const Contents& contents, const Unpack
         }
         audioPath = audio.commitUnderFreeName(1, names);
         if (audioPath.isEmpty()) return failed(audio, Error::WriteFailed);
+        audioFile = IdentityOf(audioPath);
     }
     // The project is put in place only while its audio is there, and the
     // unpack succeeds only if the audio is still there once it is.
-    const FileIdentity audioFile = IdentityOf(audioPath);
     if (audioWritten) *audioWritten = audioPath;
     const auto audioThere = [&] { return QFileInfo(audioPath).isFile() && IdentityOf(audioPath).unchangedFrom(audioFile); };
     // A copy claimed here goes again should the project fail: no project

@@ -93,15 +93,15 @@ struct UnpackTargets {
 };
 
 // Unpacks into the two targets: the audio first, complete, under a name no
-// project names yet (or the same audio already there), then the project
-// text naming it takes its place. A cut short unpack leaves the project
-// file that was there with the audio it names; audio claimed here goes
-// again (only the very file written). A failed write says its cause in
-// *failure; *audioWritten is the audio file the project names, and
-// *audioClaimed tells whether it was written here (else the same audio was
-// there already). AudioLost: the audio was gone (or changed) before the
-// project was put in place, which then was not; AudioLostAfterProject: it
-// went after that.
+// project names yet (or the same audio already there, named again under the
+// lock of the copies' folder, audiocopieslock.h), then the project text
+// naming it takes its place. A cut short unpack leaves the project file
+// that was there with the audio it names; audio claimed here goes again
+// (only the very file written). A failed write says its cause in *failure;
+// *audioWritten is the audio file the project names, and *audioClaimed tells
+// whether it was written here (else the same audio was there already).
+// AudioLost: the audio was gone (or changed) before the project was put in
+// place, which then was not; AudioLostAfterProject: it went after that.
 Error Unpack(const QString& portablePath, const Contents& contents, const UnpackTargets& targets,
              FileWriteFailure* failure = nullptr, QString* audioWritten = nullptr, bool* audioClaimed = nullptr);
 

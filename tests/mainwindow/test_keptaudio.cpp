@@ -1,17 +1,21 @@
 // Saves, Save As and portable unpacks never take away audio that a project
 // or the user still needs, on the real window: duplicates of a project made
 // as a file manager makes them (beside it, in a subfolder, elsewhere, off the
-// recent list), a project opened through a link, a song of the user's whose
-// name looks like a program copy, a portable project whose audio name is one
-// of the program's temporary names; and a session of saves leaves no trail
-// of copies, with names that never stack.
+// recent list, during the session in a folder the window looks in), a
+// project opened through a link, a song of the user's whose name looks like
+// a program copy, a portable project whose audio name is one of the
+// program's temporary names, a copy that another file took the place of, a
+// second program saving or unpacking while this one removes a copy; and a
+// session of saves leaves no trail of copies, with names that never stack.
 #include "windowfixture.h"
 #include "commanddriver.h"
 #include "../editing/songeditsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QtEndian>
 
 #include "audiocopies.h"
@@ -139,6 +143,30 @@ protected:
         QMetaObject::invokeMethod(w.getQmlHost()->rootObject, "emitElementClicked", Q_ARG(QVariant, "menu_file"));
         ASSERT_TRUE(lvwin::waitFor([&] { return w.recentList().GetRecentFilePathCount() == 0; }));
     }
+    // A second window (this test program again, on the same HOME) runs the
+    // test `child` with these variables; it says that it is ready by making
+    // the file at `ready`.
+    static void startSecondWindow(QProcess& second, const char* child, const QMap<QString, QString>& vars,
+                                  const QString& ready)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LV_TEST_HOME", lvtest::HomeDir());
+        for (auto it = vars.begin(); it != vars.end(); ++it) env.insert(it.key(), it.value());
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=*.") + child});
+        ASSERT_TRUE(
+            lvwin::waitFor([&] { return QFileInfo::exists(ready) || second.state() == QProcess::NotRunning; }, 240000));
+        ASSERT_TRUE(QFileInfo::exists(ready)) << second.readAll().toStdString();
+    }
+    // The second window's end: it passed its test.
+    static void secondWindowPassed(QProcess& second)
+    {
+        ASSERT_TRUE(second.waitForFinished(240000));
+        const QByteArray said = second.readAll();
+        ASSERT_EQ(second.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+    }
     // A file manager's copy: a new file with the bytes of `from`.
     static void copyFile(const QString& from, const QString& to)
     {
@@ -212,28 +240,18 @@ TEST_F(KeptAudio, DuplicatesAnywhereKeepTheirSong)
         }
         QProcess second;
         const QString ready = elsewhere + "/second is open", go = elsewhere + "/first has saved";
-        if (row.reach == BesideSecondWindow) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("LV_TEST_HOME", lvtest::HomeDir());
-            env.insert("LV_KEPT_DUPLICATE", row.duplicate);
-            env.insert("LV_KEPT_PROJECTS", projects);
-            env.insert("LV_KEPT_READY", ready);
-            env.insert("LV_KEPT_GO", go);
-            second.setProcessEnvironment(env);
-            second.setProcessChannelMode(QProcess::MergedChannels);
-            second.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=*.SecondWindowChild"});
-            ASSERT_TRUE(lvwin::waitFor(
-                [&] { return QFileInfo::exists(ready) || second.state() == QProcess::NotRunning; }, 240000));
-            ASSERT_TRUE(QFileInfo::exists(ready)) << second.readAll().toStdString();
-        }
+        if (row.reach == BesideSecondWindow)
+            ASSERT_NO_FATAL_FAILURE(startSecondWindow(second, "SecondWindowChild",
+                                                      {{"LV_KEPT_DUPLICATE", row.duplicate},
+                                                       {"LV_KEPT_PROJECTS", projects},
+                                                       {"LV_KEPT_READY", ready},
+                                                       {"LV_KEPT_GO", go}},
+                                                      ready));
         open(opened);
         insertSilenceAndSave();
         if (row.reach == BesideSecondWindow) {
             put(go, "saved");
-            ASSERT_TRUE(second.waitForFinished(240000));
-            const QByteArray said = second.readAll();
-            ASSERT_EQ(second.exitCode(), 0) << said.toStdString();
-            EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+            secondWindowPassed(second);
         }
         const QString saved = audioOf(row.original);
         EXPECT_NE(saved, audio);
@@ -510,5 +528,103 @@ TEST_F(KeptAudio, AnUnpackKeepsTheCopyTheOpenProjectNames)
         EXPECT_EQ(bytesOf(copy), song) << "the copy the project that was open names";
         opensWithSong(row.opened, 25);
         QFile::remove(projects + "/s.lvp");
+    }
+}
+
+// The second window (a program of its own on the same HOME) for
+// TwoWindowsNeverRemoveACopyTheOtherNames: has the project LV_RACE_PROJECT
+// open with its tempo changed (its song as it was), or nothing more with
+// LV_RACE_PORTABLE; once LV_RACE_GO is there, saves the project (Overwrite,
+// when asked whether to replace the other window's save) or unpacks the
+// portable project, and says so in LV_RACE_DONE.
+TEST_F(KeptAudio, RaceChild)
+{
+    const QString project = fromEnv("LV_RACE_PROJECT"), portable = fromEnv("LV_RACE_PORTABLE");
+    if (project.isEmpty() && portable.isEmpty()) GTEST_SKIP() << "run by TwoWindowsNeverRemoveACopyTheOtherNames";
+    MainWindow& w = window();
+    gsettings->setValue("Lorvane 5/ProjectFilePath", fromEnv("LV_RACE_PROJECTS"));
+    if (!project.isEmpty()) {
+        open(project);
+        w.newValueInQML("tempo", "value", 80);
+        ASSERT_FALSE(w.isProjectClean());
+    }
+    put(fromEnv("LV_RACE_READY"), "ready");
+    ASSERT_TRUE(lvwin::waitFor([] { return QFileInfo::exists(fromEnv("LV_RACE_GO")); }, 240000));
+    lvtest::MessageRecorder yes([](const MessageRequest& r) {
+        return MessageAnswer{r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok, false};
+    });
+    if (!project.isEmpty()) {
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(w.isProjectClean()) << told(yes).join("\n").toStdString();
+    } else {
+        EXPECT_TRUE(w.openFileByType(portable)) << told(yes).join("\n").toStdString();
+    }
+    put(fromEnv("LV_RACE_DONE"), "done");
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+}
+
+// Two programs on one Project folder: this one saves changed audio and
+// removes the copy it wrote before, while the other saves the project with
+// its song unchanged (naming that copy again), or unpacks a portable project
+// of the same audio under the copy's name. This one is held between its
+// look at the projects and the removal until the other is at its save; the
+// project the other wrote names whole audio.
+TEST_F(KeptAudio, TwoWindowsNeverRemoveACopyTheOtherNames)
+{
+    MainWindow& w = window();
+    const QString dir = lvtest::MakeTempDir("race");
+    enum Way { Save, Unpack };
+    const struct {
+        const char* what;
+        Way way;
+    } rows[] = {{"the other saves the project, its song unchanged", Save},
+                {"the other unpacks a portable project of the same audio", Unpack}};
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ++n;
+        const QString project = projects + QString("/Race %1.lvp").arg(n);
+        saveSongAs(project);
+        insertSilenceAndSave();
+        const QString copy = audioOf(project);  // this window's, about to go
+        const QByteArray song = bytesOf(copy);
+        const QString theirs = row.way == Save ? project : projects + QString("/Other %1.lvp").arg(n);
+        const QString packed = dir + QString("/Other %1.plj").arg(n);
+        if (row.way == Unpack) ASSERT_TRUE(w.savePortableProject(project, packed, true));
+
+        const QString ready = dir + QString("/ready %1").arg(n), go = dir + QString("/go %1").arg(n),
+                      done = dir + QString("/done %1").arg(n);
+        QProcess other;
+        ASSERT_NO_FATAL_FAILURE(startSecondWindow(
+            other, "RaceChild",
+            {{row.way == Save ? "LV_RACE_PROJECT" : "LV_RACE_PORTABLE", row.way == Save ? project : packed},
+             {"LV_RACE_PROJECTS", projects},
+             {"LV_RACE_READY", ready},
+             {"LV_RACE_GO", go},
+             {"LV_RACE_DONE", done}},
+            ready));
+
+        // Held before the removal of the copy: the other goes, and this one
+        // goes on once the other waits for the lock (or, were there none,
+        // once it is done).
+        bool otherWaited = false, held = false;
+        const qint64 pid = other.processId();
+        const CopyRemovalHook before = SetCopyRemovalHook([&](const QString& path) {
+            if (path != copy) return;
+            held = true;
+            put(go, "go");
+            QElapsedTimer waited;
+            waited.start();
+            while (!(otherWaited = lvtest::WaitsForLock(pid, projects + "/.lvcopies.lock")) &&
+                   !QFileInfo::exists(done) && waited.elapsed() < 240000)
+                QThread::msleep(2);
+        });
+        insertSilenceAndSave();
+        SetCopyRemovalHook(before);
+        secondWindowPassed(other);
+        EXPECT_TRUE(held) << "this window removed the copy it wrote before";
+        EXPECT_TRUE(otherWaited) << "the other waited for the removal";
+        EXPECT_EQ(bytesOf(audioOf(theirs)), song) << "the other's project names whole audio";
+        opensWithSong(theirs, 25);
     }
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -151,6 +152,23 @@ bool LockIsFree(const QString& path)
 {
     return Run("flock", {"--exclusive", "--nonblock", "--conflict-exit-code", "75", path, "true"}, 60000).exitCode ==
            0;
+}
+
+bool WaitsForLock(qint64 pid, const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    QFile locks("/proc/locks");
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    // "2: -> FLOCK  ADVISORY  WRITE 19124 fe:00:10952835 0 EOF": a waiter,
+    // its process, and the file's device (hexadecimal) and inode.
+    const QString file = QString(":%1").arg(quint64(st.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QStringList f = QString::fromLatin1(line).split(' ', Qt::SkipEmptyParts);
+        if (f.size() >= 7 && f[1] == "->" && f[2] == "FLOCK" && f[5].toLongLong() == pid && f[6].endsWith(file))
+            return true;
+    }
+    return false;
 }
 
 std::vector<std::unique_ptr<LockHolder>> PlaceLeftovers(const QString& folder, const std::vector<LeftoverRow>& rows)

@@ -101,6 +101,9 @@ QStringList MisplacedLeftovers(const QString& folder, const std::vector<Leftover
 // Whether a process may take the lock on `path` now (asked of "flock" in a
 // process of its own, as another program would).
 bool LockIsFree(const QString& path);
+// Whether the process `pid` waits now to take the advisory lock (flock) on
+// the file at `path` that another holds (as the kernel lists it in /proc/locks).
+bool WaitsForLock(qint64 pid, const QString& path);
 
 // Should the code under test wait on a named pipe after all, this opens the
 // pipes' other ends (again and again once `seconds` have passed, until
