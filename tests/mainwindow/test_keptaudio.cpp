@@ -405,7 +405,19 @@ TEST_F(KeptAudio, ASessionOfSavesLeavesNoTrailAndNamesNeverStack)
     EXPECT_EQ(QFileInfo(audioOf(project)).absolutePath(), projects);
     opensWithSong(project, 40);
     opensWithSong(projects + "/Four.lvp", 40);
+
+    // A project of an earlier version whose copy's name stacked copy marks:
+    // its next copy is named after the song.
+    const QString stacked = projects + "/" + song + "-Copy000003-Copy000001.wav";
+    copyFile(lvwin::shared().song, stacked);
+    put(projects + "/Earlier.lvp", naming(project, stacked));
+    open(projects + "/Earlier.lvp");
+    insertSilenceAndSave();
+    ASSERT_TRUE(SplitAudioCopyName(QFileInfo(audioOf(projects + "/Earlier.lvp")).fileName(), &base));
+    EXPECT_EQ(base.toStdString(), song.toStdString());
+    opensWithSong(projects + "/Earlier.lvp", 25);
 }
+
 
 // The copy this window wrote, and then another file in its place (a backup
 // that a file manager puts there, or writes over it), named by a project
@@ -626,5 +638,138 @@ TEST_F(KeptAudio, TwoWindowsNeverRemoveACopyTheOtherNames)
         EXPECT_TRUE(otherWaited) << "the other waited for the removal";
         EXPECT_EQ(bytesOf(audioOf(theirs)), song) << "the other's project names whole audio";
         opensWithSong(theirs, 25);
+    }
+}
+
+// A copy this window wrote in its session, and a project duplicated by a
+// file manager after that, in a folder the window looks in: the next save
+// of changed audio keeps the copy, and the duplicate opens with its song.
+TEST_F(KeptAudio, ACopyWrittenThisSessionStaysWhileAProjectInSightNamesIt)
+{
+    const QString elsewhere = lvtest::MakeTempDir("elsewhere");
+    const struct {
+        const char* what;
+        QString original;   // the project
+        QString opened;     // the path it is opened by (a link to it, or itself)
+        QString duplicate;  // the file manager's copy of it, made after the first save
+        bool listed;        // the duplicate's path is on the recent list (opened once before)
+    } rows[] = {
+        {"beside it in the Project folder", projects + "/A.lvp", projects + "/A.lvp", projects + "/A copy.lvp", false},
+        {"beside it outside the Project folder", elsewhere + "/songs/B.lvp", elsewhere + "/songs/B.lvp",
+         elsewhere + "/songs/B copy.lvp", false},
+        {"beside the real file of a project opened through a link", elsewhere + "/real/C.lvp",
+         elsewhere + "/desktop/C.lvp", elsewhere + "/real/C backup.lvp", false},
+        {"on the recent files list", projects + "/D.lvp", projects + "/D.lvp", elsewhere + "/listed/D.lvp", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir().mkpath(QFileInfo(row.original).absolutePath());
+        saveSongAs(row.original);
+        if (row.opened != row.original) {
+            QDir().mkpath(QFileInfo(row.opened).absolutePath());
+            ASSERT_TRUE(QFile::link(row.original, row.opened));
+        }
+        if (row.listed) {
+            copyFile(row.original, row.duplicate);
+            open(row.duplicate);
+        }
+        open(row.opened);
+        insertSilenceAndSave();
+        const QString written = audioOf(row.original);  // this window's, written this session
+        const QByteArray song = bytesOf(written);
+        QFile::remove(row.duplicate);
+        copyFile(row.original, row.duplicate);
+        insertSilenceAndSave();
+        EXPECT_NE(audioOf(row.original), written);
+        EXPECT_EQ(bytesOf(written), song) << "the copy the duplicate names, byte for byte";
+        opensWithSong(row.duplicate, 25);
+        opensWithSong(row.opened, 30);
+    }
+}
+
+// A save of the song as it was opened names the project's copy again; it
+// writes nothing, so the copy stays one this window did not write: a later
+// save of changed audio keeps it, and a duplicate that a file manager made
+// of the project before it was opened, in a folder the window never looks
+// in, opens with its song.
+TEST_F(KeptAudio, ASaveOfTheSongUnchangedMakesNoCopyThisWindows)
+{
+    MainWindow& w = window();
+    const QString away = lvtest::MakeTempDir("away");
+    const struct {
+        const char* what;
+        bool undo;  // an edit undone (else the tempo changed)
+    } rows[] = {{"the tempo changed", false}, {"an edit undone", true}};
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString project = projects + QString("/Kept %1.lvp").arg(++n);
+        const QString duplicate = away + QString("/%1/Kept.lvp").arg(n);
+        saveSongAs(project);
+        const QString copy = audioOf(project);
+        const QByteArray song = bytesOf(copy);
+        copyFile(project, duplicate);
+        open(project);
+        if (row.undo) {
+            songedit::answerInsertSilence("5", "rbBeginning");
+            typeKey(Qt::Key_S, Qt::ShiftModifier);
+            ASSERT_NEAR(secondsOf(w.getWorkFiles().GetWorkFilePath()), 25, 0.01);
+            ASSERT_TRUE(lvwin::undoByKey());
+        } else {
+            w.newValueInQML("tempo", "value", 90);
+        }
+        lvtest::MessageRecorder boxes;
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(w.isProjectClean()) << told(boxes).join("\n").toStdString();
+        ASSERT_EQ(audioOf(project), copy) << "the copy named again";
+        insertSilenceAndSave();
+        EXPECT_NE(audioOf(project), copy);
+        EXPECT_EQ(bytesOf(copy), song);
+        opensWithSong(duplicate, 20);
+    }
+}
+
+// A portable project whose audio is already there (the same song under the
+// same name) names that file again: it is no copy this window wrote, and a
+// later save of changed audio keeps it for the project that named it first,
+// which lies where the window never looks.
+TEST_F(KeptAudio, ACopyAnUnpackNamesAgainIsNotThisWindows)
+{
+    MainWindow& w = window();
+    const QString music = lvtest::MakeTempDir("music");
+    saveSongAs(projects + "/Moved.lvp");
+    const QString copy = audioOf(projects + "/Moved.lvp");
+    const QByteArray song = bytesOf(copy);
+    // The project moved away by the file manager, and packed.
+    ASSERT_TRUE(QFile::rename(projects + "/Moved.lvp", music + "/Moved.lvp"));
+    const QString packed = lvtest::MakeTempDir("packed") + "/Again.plj";
+    ASSERT_TRUE(w.savePortableProject(music + "/Moved.lvp", packed, true));
+    open(packed);
+    ASSERT_EQ(audioOf(projects + "/Again.lvp"), copy) << "the same song there, named again";
+    insertSilenceAndSave();
+    EXPECT_NE(audioOf(projects + "/Again.lvp"), copy);
+    EXPECT_EQ(bytesOf(copy), song);
+    opensWithSong(music + "/Moved.lvp", 20);
+}
+
+// A song of the user's in the Project folder whose name has the form of a
+// copy but holds what a project text cannot (a double quote, a tab): opened
+// and saved as a project, the project names a copy of its own, the song
+// stays as it is, and the project opens with it.
+TEST_F(KeptAudio, ACopysNameWithCharactersAProjectCannotHoldIsTheUsers)
+{
+    for (const char* name : {"Take \"A\"-Copy000001.wav", "Tab\there-Copy000001.wav"}) {
+        SCOPED_TRACE(name);
+        const QString mine = projects + "/" + QString::fromUtf8(name);
+        ASSERT_TRUE(lvtest::MakeSox(mine, {"synth", "6", "square", "220", "vol", "0.3"}));
+        const QByteArray bytes = bytesOf(mine);
+        open(mine);
+        const QString project = projects + "/Mine.lvp";
+        QFile::remove(project);
+        saveAs(project);
+        EXPECT_NE(audioOf(project), mine);
+        EXPECT_EQ(bytesOf(mine), bytes);
+        opensWithSong(project, 6);
+        EXPECT_EQ(bytesOf(audioOf(project)), bytes);
     }
 }
