@@ -210,11 +210,16 @@ std::int64_t PushChannel::write(const std::int16_t* data, std::int64_t frames, c
     const int ch = info.channels;
     std::int64_t done = 0;
     std::unique_lock<std::mutex> lock(mutex_);
-    // Frames whose moment the device has passed are not queued.
-    const std::int64_t late = std::min(owed_, frames);
-    owed_ -= late;
-    done += late;
     while (done < frames && !freed_) {
+        if (owed_ > 0) {
+            // Frames whose moment the device has passed are not queued, also
+            // where they waited for room meanwhile (a producer the machine
+            // held up while the device ran the queue dry).
+            const std::int64_t late = std::min(owed_, frames - done);
+            owed_ -= late;
+            done += late;
+            continue;
+        }
         std::int64_t space = capacity_ - count_;
         if (space == 0) {
             if (cancel && cancel->load()) break;

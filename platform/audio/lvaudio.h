@@ -269,7 +269,8 @@ bool RemoveDsp(Handle stream, DspHandle dsp);
 // The output's own chain: procedures over the device's mix of every stream
 // (interleaved stereo at the device's rate, each stream's chain, volume and
 // pan already applied), run on the device's thread just before the device
-// takes the block. It stays across FreeDevice and InitDevice.
+// takes the block; streams are made and freed meanwhile without waiting for
+// them. It stays across FreeDevice and InitDevice.
 DspHandle AddOutputDsp(DspProc proc, int priority = 0);
 bool RemoveOutputDsp(DspHandle dsp);
 

@@ -117,6 +117,13 @@ void Output::runNullOutput()
 void Output::mix(float* out, int frames)
 {
     std::fill(out, out + std::size_t(frames) * 2, 0.0f);
+    mixStreams(out, frames);
+    // The chain over the mix holds up no stream being made or freed meanwhile.
+    mixChain_.runDsp(out, frames);
+}
+
+void Output::mixStreams(float* out, int frames)
+{
     std::lock_guard<std::mutex> lock(mixMutex_);
     channelBuffer_.resize(std::size_t(frames) * 2);
     // Followers are mixed with their leader's frames (stage), if it plays.
@@ -139,7 +146,6 @@ void Output::mix(float* out, int frames)
         render(*channel, channelBuffer_.data(), frames);
         for (std::size_t i = 0; i < std::size_t(frames) * 2; ++i) out[i] += channelBuffer_[i];
     }
-    mixChain_.runDsp(out, frames);
 }
 
 namespace {

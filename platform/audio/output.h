@@ -35,6 +35,7 @@ private:
     ~Output();  // a program that ends without FreeDevice() stops cleanly
     static void SdlCallback(void* self, Uint8* stream, int bytes);
     void mix(float* out, int frames);  // the device's thread
+    void mixStreams(float* out, int frames);  // mixMutex_ taken
     void render(Channel& channel, float* out, int frames);
     int stage(Channel& channel, float* out, int frames);
     void mixFollowers(PushChannel& leader, float* out, int frames);

@@ -353,6 +353,49 @@ TEST(Playback, AFollowerIsHeardWithItsLeadersFrames)
 }
 
 // PushCutAt keeps what plays before a frame and says where the next write plays.
+// A producer that waits for room in a follower's queue while the device runs
+// the queue dry and past it (a thread the machine held up): what it still had
+// to queue is for moments the device has passed and is dropped, so nothing
+// of it is heard out of step. Blocks of 4096 frames against a queue of 1024
+// make the device pass the queue within one block.
+TEST(Playback, AFollowersProducerHeldUpWhileItsQueueRunsDryQueuesNothingLate)
+{
+    const QString file = lvtest::MakeTempDir("disk") + "/heard.raw";
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(file));
+    ASSERT_TRUE(InitDevice(44100, 4096));
+    ASSERT_EQ(GetDeviceInfo().bufferFrames, 4096);
+    Handle leader = CreatePushStream(44100, 2);
+    Handle follower = CreatePushStream(44100, 2, 1024 / 44100.0);
+    ASSERT_TRUE(leader && follower);
+    ASSERT_TRUE(FollowStream(follower, leader, 0));
+    ASSERT_TRUE(Play(follower));
+    // In the device's first block the follower's pulse at 500 lies in what
+    // its queue holds, the one at 2000 after it.
+    const auto lead = Pulses(40960, 1, 16384, {500});
+    const auto follow = Pulses(8192, 0, 16384, {500, 2000});
+    ASSERT_EQ(PushWrite(leader, lead.data(), 40960), 40960);
+    ASSERT_TRUE(PushEnd(leader));
+    std::int64_t written = 0;
+    std::thread producer([&] { written = PushWrite(follower, follow.data(), 8192); });
+    // The producer waits with the queue full until the leader plays.
+    ASSERT_TRUE(WaitUntil([follower] { return QueuedFrames(follower) == 1024; }, 60000));
+    ASSERT_TRUE(Play(leader));
+    producer.join();
+    EXPECT_EQ(written, 8192) << "the frames passed count as written";
+    ASSERT_TRUE(PlaysOut(leader));
+    Free(leader);
+    Free(follower);
+    FreeDevice();
+
+    const std::vector<float> heard = ReadCapture(file);
+    const std::vector<long> heardLead = Rises(heard, 1);
+    const std::vector<long> heardFollow = Rises(heard, 0);
+    ASSERT_EQ(heardLead.size(), 1u);
+    ASSERT_EQ(heardFollow.size(), 1u) << "a pulse heard out of step";
+    EXPECT_EQ(heardFollow[0], heardLead[0]);
+}
+
 TEST(Playback, PushCutAtAFrame)
 {
     DiskDevice device;
