@@ -12,10 +12,6 @@ namespace {
 // Seconds of clicks the stream holds ahead of the device.
 constexpr double kClickQueueSeconds = 2.0;
 constexpr int kChunkFrames = 512;
-// Clicks queued before the thread runs: half of what the stream holds (a
-// second), so that a thread the machine starts late never leaves the device
-// waiting while the queue fills.
-constexpr double kLeadSeconds = kClickQueueSeconds / 2;
 }  // namespace
 
 Metronome::Metronome(const QString& soundFile, QObject* parent) : QThread(parent), clickFile(soundFile)
@@ -92,9 +88,9 @@ void Metronome::startBeats()
         lvaudio::Stop(stream);  // nothing of an earlier run stays queued
     }
     leader = 0;
-    plans = {PlanAt(bpm, 0, 0.0, false)};
+    plans = {PlanAt(0, 0.0, SongPlace{0, 0.0, 1.0, bpm}, 0.0, false)};
     writeFrame = 0;
-    FillAhead();
+    FillAhead(kStartLeadSeconds);
     if (stream) lvaudio::Play(stream, false);
     stopRequested = false;
     start(QThread::InheritPriority);
@@ -114,6 +110,10 @@ void Metronome::stopBeats()
 void Metronome::endRun()
 {
     stopRequested = true;
+    {
+        std::lock_guard<std::mutex> lock(planMutex);
+        interrupt = true;
+    }
     wait();
 }
 
@@ -148,30 +148,46 @@ double Metronome::calculateBeatDuration(double beatsPerMinute) const
 void Metronome::run()
 {
     std::vector<qint16> chunk(std::size_t(kChunkFrames) * soundChannels);
+    Plans now;
     while (!stopRequested) {
-        Render(writeFrame, chunk.data(), kChunkFrames);
-        const std::int64_t queued = lvaudio::PushWrite(stream, chunk.data(), kChunkFrames, &stopRequested);
+        std::int64_t first = 0;
+        unsigned serial = 0;
+        {
+            // New plans set `interrupt` again after this.
+            std::lock_guard<std::mutex> lock(planMutex);
+            interrupt = stopRequested.load();
+            now = plans;
+            first = writeFrame;
+            serial = planSerial;
+        }
+        Render(now, first, chunk.data(), kChunkFrames);
+        // New plans cut the queue and set `interrupt` first: the write then
+        // stops short, and whatever of it came before the cut either lies
+        // before the new plan (and is what the old plans gave there) or is cut.
+        const std::int64_t queued = lvaudio::PushWrite(stream, chunk.data(), kChunkFrames, &interrupt);
         if (queued < 0) {
             // No output stream: keep the thread's timing without a sound.
             QThread::msleep(5);
             continue;
         }
-        writeFrame += queued;
+        std::lock_guard<std::mutex> lock(planMutex);
+        if (planSerial == serial) writeFrame = first + queued;
     }
 }
 
-void Metronome::FillAhead()
+void Metronome::FillAhead(double seconds)
 {
     if (!stream) return;
-    const std::atomic<bool> dontWait{true};
+    // Less than the queue holds, after the cut or the empty queue that comes
+    // before: no write waits.
     const std::int64_t heard = std::max<std::int64_t>(lvaudio::Position(stream), 0);
-    const std::int64_t until = heard + std::int64_t(kLeadSeconds * soundRate);
+    const std::int64_t until = heard + std::int64_t(seconds * soundRate);
     std::vector<qint16> chunk(std::size_t(kChunkFrames) * soundChannels);
     while (writeFrame < until) {
-        Render(writeFrame, chunk.data(), kChunkFrames);
-        const std::int64_t queued = lvaudio::PushWrite(stream, chunk.data(), kChunkFrames, &dontWait);
+        const int frames = int(std::min<std::int64_t>(kChunkFrames, until - writeFrame));
+        Render(plans, writeFrame, chunk.data(), frames);
+        const std::int64_t queued = lvaudio::PushWrite(stream, chunk.data(), frames);
         if (queued <= 0) return;
         writeFrame += queued;
-        if (queued < kChunkFrames) return;  // the queue is full
     }
 }

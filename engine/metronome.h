@@ -6,8 +6,18 @@
 // (followSong) its stream follows the song's push stream in the audio layer:
 // a click laid for a frame of the song is heard with that frame, whenever the
 // song's producer delivers it, and the clicks fall silent while the song
-// pauses or stalls and go on with it. The owner then moves the beats with
-// the song's seams (restartAt, changeTempoAt), in the song stream's frames.
+// pauses or stalls and go on with it. Its beats then lie on a grid of the
+// song's own frames, which the owner moves with the song's seams (restartAt,
+// changeTempoAt): each seam says which frame of the song is heard from which
+// frame of the song's stream, and how fast (SongPlace). A change of tempo
+// keeps the grid, so every click lies on the beat of the song as heard
+// however many changes come, and however soon after each other.
+//
+// A seam while the beats run reaches the thread without stopping it: the
+// queued clicks after the seam are cut at once and the thread lays the new
+// ones. A thread that the machine holds up finds its place again: what it
+// lays for frames already heard is dropped, and the clicks after go on with
+// the song's beats.
 //
 // All methods are called on the GUI thread.
 #pragma once
@@ -18,7 +28,19 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 #include <vector>
+
+// Where and how a song is heard in its push stream: from the stream's frame
+// `at` (its position count) on, the song's frame `songFrame` and those after
+// it, `timeFactor` stream frames for each frame of the song; `bpm` is the
+// tempo heard there.
+struct SongPlace {
+    std::int64_t at = 0;
+    double songFrame = 0.0;
+    double timeFactor = 1.0;
+    double bpm = 60.0;
+};
 
 class Metronome : public QThread {
     Q_OBJECT
@@ -34,24 +56,28 @@ public:
     void stopBeats();
     bool beatsRunning() const { return !stopRequested; }
 
-    // Clicks with the song's push stream `song`: the first click with its
-    // frame `songFrame` (its position count), at `newBpm`.
-    void followSong(lvaudio::Handle song, std::int64_t songFrame, double newBpm);
+    // Clicks with the song's push stream `song` as it is heard from
+    // `place` on: the first click there, and the song's beats from its
+    // frame there on.
+    void followSong(lvaudio::Handle song, const SongPlace& place);
     // True while the beats run with `song`.
     bool followsSong(lvaudio::Handle song) const { return beatsRunning() && song != 0 && leader == song; }
-    // While following: the clicks laid before the song's frame `silenceAt`
-    // stay, then silence, and from its frame `soundAt` on beats at `newBpm`
-    // that start with a click there (a loop repeat, a pause before it, a
-    // jump).
-    void restartAt(double newBpm, std::int64_t silenceAt, std::int64_t soundAt);
-    // While following: from the song's frame `at` on the beats go at
-    // `newBpm`, the beat in progress there ending at the new tempo (a change
-    // of tempo that goes on from what is heard).
-    void changeTempoAt(double newBpm, std::int64_t at);
+    // While following: the clicks laid before the song stream's frame
+    // `silenceAt` stay, then silence, and from `place` on beats that start
+    // with a click there (a loop repeat, a pause before it, a jump).
+    void restartAt(std::int64_t silenceAt, const SongPlace& place);
+    // While following: the song goes on as heard from `place` (a change of
+    // tempo or of sound): the clicks after it keep to the song's beats, the
+    // beat in progress ending where the song's beat ends. When the song's
+    // own beat changes (another BPM), the part of the beat in progress
+    // still to come keeps its share of the new beat.
+    void changeTempoAt(const SongPlace& place);
     // The tempo of the beats being laid (a metronome that follows a song
     // takes a new tempo with the song's change, not when it is set).
     double beatBpm() const { return plans.empty() ? bpm.load() : plans.back().bpm; }
 
+    // The push stream the clicks are queued in (0 before the first beats).
+    lvaudio::Handle clickStream() const { return stream; }
     // Frames of the click and its sample rate (0 when it could not be read).
     int clickFrames() const;
     int clickRate() const { return soundRate; }
@@ -71,30 +97,49 @@ protected:
     void run() override;
 
 private:
-    // From frame `from` of the stream on: beats at `bpm` whose click 0
-    // starts at frame `origin`, silent before it; a click of the plan before
-    // still sounding at `from` goes on when `keepsTail`.
+    // From frame `from` of the stream on: the beats of a song whose beats lie
+    // on its frames beatFrame + k x songBeat, as the stream has them from
+    // there: the first click starts at frame `origin` (silence before it),
+    // the next ones `framesPerBeat` apart. A click of the plan before still
+    // sounding at `from` goes on when `keepsTail`. A metronome on its own
+    // plays a song of silence at its tempo.
     struct Plan {
         std::int64_t from = 0;
-        double origin = 0.0;
-        double framesPerBeat = 44100.0;
+        double beatFrame = 0.0;
+        double songBeat = 44100.0;
         double bpm = 60.0;
         bool keepsTail = false;
+        double origin = 0.0;
+        double framesPerBeat = 44100.0;
     };
+    using Plans = std::vector<Plan>;
     bool LoadClick(const QString& soundFile, int rate);
     bool UseRate(int rate);  // the stream and the click at `rate`
     // Ends the thread's run; the stream goes on playing what it holds.
     void endRun();
-    Plan PlanAt(double newBpm, std::int64_t from, double origin, bool keepsTail) const;
+    // The plan from `from` on with the song heard from `place` at stream
+    // frame `soundAt`, its beats on the song's frame `beatFrame` and every
+    // beat from there.
+    Plan PlanAt(std::int64_t from, double soundAt, const SongPlace& place, double beatFrame, bool keepsTail) const;
     // Cuts the stream's queue at the plan's first frame (fading out what is
-    // cut over `fadeFrames`), puts the plan in force from there and runs.
+    // cut over `fadeFrames`) and puts the plan in force from there; the
+    // running thread takes it without being stopped.
     void RunFrom(const Plan& plan, int fadeFrames);
-    // The click frame heard at stream frame f, 0 where none sounds.
-    std::int64_t ClickOffset(std::int64_t f) const;
-    void Render(std::int64_t first, qint16* out, int frames) const;
-    // Queues what fits now without waiting (the calling thread), so the first
-    // beats are there before the thread runs.
-    void FillAhead();
+    // The click frame heard at stream frame f under `plans`, -1 where none sounds.
+    std::int64_t ClickOffset(const Plans& plans, std::int64_t f) const;
+    void Render(const Plans& plans, std::int64_t first, qint16* out, int frames) const;
+    // Queues the clicks of the next `seconds` on the calling thread, while
+    // the metronome's own does not write (it does not run, or waits for the
+    // plan mutex, which the caller holds).
+    void FillAhead(double seconds);
+    // Clicks queued before the thread runs: half of what the stream holds,
+    // so that a thread the machine starts late never leaves the device
+    // waiting while the queue fills.
+    static constexpr double kStartLeadSeconds = 1.0;
+    // Clicks queued with a seam by the window's thread: those after it do
+    // not wait for the metronome's thread, which a busy machine may hold up
+    // for a while.
+    static constexpr double kSeamLeadSeconds = 0.25;
 
     QString clickFile;
     std::vector<qint16> sound;  // the click, interleaved 16-bit
@@ -105,7 +150,12 @@ private:
     float volume = 0.0f;
     std::atomic<double> bpm{60.0};
     std::atomic<bool> stopRequested{true};
-    // Owned by the thread while it runs, by the GUI thread otherwise.
-    std::vector<Plan> plans;
+    // Set by a stop and by new plans: the thread's write in progress stops
+    // short (a write that comes after a cut queues nothing).
+    std::atomic<bool> interrupt{false};
+    // Changed by the GUI thread under the mutex; the thread reads them there.
+    std::mutex planMutex;
+    Plans plans;
     std::int64_t writeFrame = 0;  // stream frame of the next frame queued
+    unsigned planSerial = 0;      // counts the changes of plans and writeFrame
 };

@@ -1,5 +1,7 @@
 // Where the metronome's clicks lie in its stream: a list of plans, each from a
-// frame of the stream on, and the moves that follow a song's seams.
+// frame of the stream on, and the moves that follow a song's seams. A plan
+// places its clicks on the song's own beats, as the song is heard after the
+// seam, so a change of tempo keeps them there whatever came before it.
 #include "metronome.h"
 
 #include <algorithm>
@@ -12,16 +14,25 @@ constexpr std::size_t kPlansKept = 8;
 constexpr std::int64_t kNoClick = std::numeric_limits<std::int64_t>::min();
 }  // namespace
 
-Metronome::Plan Metronome::PlanAt(double newBpm, std::int64_t from, double origin, bool keepsTail) const
+Metronome::Plan Metronome::PlanAt(std::int64_t from, double soundAt, const SongPlace& place, double beatFrame,
+                                  bool keepsTail) const
 {
     // The beat as long as the tempo gives, fraction and all: every click is
     // placed from the plan's origin, so nothing adds up over the minutes.
+    const double timeFactor = place.timeFactor > 0.0 ? place.timeFactor : 1.0;
     Plan plan;
     plan.from = from;
-    plan.origin = origin;
-    plan.framesPerBeat = calculateBeatDuration(newBpm) * soundRate / 1000.0;
-    plan.bpm = newBpm;
+    plan.bpm = place.bpm;
     plan.keepsTail = keepsTail;
+    plan.framesPerBeat = calculateBeatDuration(place.bpm) * soundRate / 1000.0;
+    plan.songBeat = plan.framesPerBeat / timeFactor;
+    plan.beatFrame = beatFrame;
+    plan.origin = soundAt;
+    if (!(plan.songBeat > 0.0)) return plan;
+    // The first beat of the song heard at or after soundAt (a beat less than
+    // half a stream frame before it counts as there).
+    const double k = std::ceil((place.songFrame - 0.5 / timeFactor - beatFrame) / plan.songBeat);
+    plan.origin = soundAt + (beatFrame + k * plan.songBeat - place.songFrame) * timeFactor;
     return plan;
 }
 
@@ -31,7 +42,8 @@ namespace {
 template <typename Plan>
 std::int64_t LastClick(const Plan& plan, std::int64_t f)
 {
-    if (double(f) < plan.origin || !(plan.framesPerBeat > 0.0)) return kNoClick;
+    const std::int64_t first = std::llround(plan.origin);
+    if (f < first || !(plan.framesPerBeat > 0.0)) return kNoClick;
     auto start = [&plan](std::int64_t k) { return std::llround(plan.origin + double(k) * plan.framesPerBeat); };
     std::int64_t k = std::int64_t((double(f) - plan.origin) / plan.framesPerBeat);
     while (k > 0 && start(k) > f) --k;
@@ -49,7 +61,7 @@ auto PlanIn(const Plans& plans, std::int64_t f)
 }
 }  // namespace
 
-std::int64_t Metronome::ClickOffset(std::int64_t f) const
+std::int64_t Metronome::ClickOffset(const Plans& plans, std::int64_t f) const
 {
     const std::int64_t length = clickFrames();
     const auto plan = PlanIn(plans, f);
@@ -64,85 +76,107 @@ std::int64_t Metronome::ClickOffset(std::int64_t f) const
     return -1;
 }
 
-void Metronome::Render(std::int64_t first, qint16* out, int frames) const
+void Metronome::Render(const Plans& plans, std::int64_t first, qint16* out, int frames) const
 {
     const int channels = soundChannels;
     for (int i = 0; i < frames; ++i) {
-        const std::int64_t offset = ClickOffset(first + i);
+        const std::int64_t offset = ClickOffset(plans, first + i);
         for (int c = 0; c < channels; ++c)
             out[std::size_t(i) * channels + c] = offset >= 0 ? sound[std::size_t(offset) * channels + c] : 0;
     }
 }
 
-void Metronome::followSong(lvaudio::Handle song, std::int64_t songFrame, double newBpm)
+void Metronome::followSong(lvaudio::Handle song, const SongPlace& place)
 {
-    if (newBpm >= 1.0) bpm = newBpm;
-    endRun();
+    if (place.bpm >= 1.0) bpm = place.bpm;
     lvaudio::ChannelInfo info;
-    if (!lvaudio::GetInfo(song, &info) || !UseRate(info.rate) || !lvaudio::FollowStream(stream, song, songFrame)) {
+    const bool known = lvaudio::GetInfo(song, &info);
+    // Beats that run at the song's rate go on in the same thread; the
+    // window waits for no thread to end.
+    const bool running = isRunning() && !stopRequested && known && stream && info.rate == soundRate &&
+                         lvaudio::GetState(stream) >= 0;
+    if (!running) endRun();
+    bool follows = known && UseRate(info.rate);
+    {
+        std::lock_guard<std::mutex> lock(planMutex);
+        interrupt = true;  // nothing of a write in progress is queued after the queue is emptied
+        follows = follows && lvaudio::FollowStream(stream, song, place.at);
+        if (follows) {
+            plans = {PlanAt(0, 0.0, place, place.songFrame, false)};
+            writeFrame = 0;
+            FillAhead(running ? kSeamLeadSeconds : kStartLeadSeconds);
+            ++planSerial;
+        }
+    }
+    if (!follows) {
+        endRun();
         leader = 0;
         startBeats();  // on its own rather than not at all
         return;
     }
     leader = song;
-    plans = {PlanAt(bpm, 0, 0.0, false)};
-    writeFrame = 0;
     lvaudio::Play(stream, false);
-    FillAhead();
+    if (running) return;
     stopRequested = false;
     start(QThread::InheritPriority);
 }
 
 void Metronome::RunFrom(const Plan& plan, int fadeFrames)
 {
-    writeFrame = lvaudio::PushCutAt(stream, plan.from, fadeFrames);
-    if (writeFrame < 0) writeFrame = plan.from;
-    plans.erase(std::remove_if(plans.begin(), plans.end(), [&plan](const Plan& p) { return p.from >= plan.from; }),
-                plans.end());
-    plans.push_back(plan);
-    if (plans.size() > kPlansKept) plans.erase(plans.begin(), plans.end() - kPlansKept);
-    FillAhead();
+    {
+        std::lock_guard<std::mutex> lock(planMutex);
+        interrupt = true;  // before the cut, so that no write of the thread lands after it
+        writeFrame = lvaudio::PushCutAt(stream, plan.from, fadeFrames);
+        if (writeFrame < 0) writeFrame = plan.from;
+        plans.erase(std::remove_if(plans.begin(), plans.end(), [&plan](const Plan& p) { return p.from >= plan.from; }),
+                    plans.end());
+        plans.push_back(plan);
+        if (plans.size() > kPlansKept) plans.erase(plans.begin(), plans.end() - kPlansKept);
+        FillAhead(kSeamLeadSeconds);
+        ++planSerial;
+    }
+    if (isRunning()) return;
     stopRequested = false;
     start(QThread::InheritPriority);
 }
 
-void Metronome::restartAt(double newBpm, std::int64_t silenceAt, std::int64_t soundAt)
+void Metronome::restartAt(std::int64_t silenceAt, const SongPlace& place)
 {
-    if (!followsSong(leader) || !(newBpm >= 1.0)) return;
+    if (!followsSong(leader) || !(place.bpm >= 1.0)) return;
     const std::int64_t silence = lvaudio::FollowerFrame(stream, silenceAt);
-    const std::int64_t sound = lvaudio::FollowerFrame(stream, std::max(soundAt, silenceAt));
+    const std::int64_t sound = lvaudio::FollowerFrame(stream, std::max(place.at, silenceAt));
     if (silence < 0) return;
-    endRun();
-    bpm = newBpm;
+    bpm = place.bpm;
     // A click sounding into the silence fades out there; one that would
     // start just before it is the beat at the end of what was heard, which
     // the song does not play: it goes whole, as do those after it.
     const int fade = std::max(1, soundRate * kCutFadeMs / 1000);
-    const std::int64_t offset = ClickOffset(silence);
+    const std::int64_t offset = ClickOffset(plans, silence);
     if (offset >= 0 && offset < fade)
-        RunFrom(PlanAt(newBpm, silence - offset, double(sound), false), 0);
+        RunFrom(PlanAt(silence - offset, double(sound), place, place.songFrame, false), 0);
     else
-        RunFrom(PlanAt(newBpm, silence, double(sound), false), offset >= 0 ? fade : 0);
+        RunFrom(PlanAt(silence, double(sound), place, place.songFrame, false), offset >= 0 ? fade : 0);
 }
 
-void Metronome::changeTempoAt(double newBpm, std::int64_t at)
+void Metronome::changeTempoAt(const SongPlace& place)
 {
-    if (!followsSong(leader) || !(newBpm >= 1.0)) return;
-    const std::int64_t x = lvaudio::FollowerFrame(stream, at);
+    if (!followsSong(leader) || !(place.bpm >= 1.0)) return;
+    const std::int64_t x = lvaudio::FollowerFrame(stream, place.at);
     if (x < 0) return;
-    endRun();
-    bpm = newBpm;
-    Plan next = PlanAt(newBpm, x, double(x), true);
+    bpm = place.bpm;
+    // The song's beats as the plan in force at x has them.
+    const double songBeat = PlanAt(x, double(x), place, place.songFrame, true).songBeat;
+    double beatFrame = place.songFrame;
     const auto now = PlanIn(plans, x);
-    if (now != plans.end()) {
-        const std::int64_t click = LastClick(*now, x);
-        if (click == kNoClick) {
-            next.origin = std::max(now->origin, double(x));  // the first click comes where it was to come
+    if (now != plans.end() && now->songBeat > 0.0) {
+        if (std::fabs(songBeat - now->songBeat) <= 1e-9 * now->songBeat) {
+            beatFrame = now->beatFrame;
         } else {
-            // The part of the beat still to come at x lasts as long at the new tempo.
-            const double done = double(x - click) / now->framesPerBeat;
-            next.origin = done <= 0.0 ? double(x) : double(x) + (1.0 - std::min(done, 1.0)) * next.framesPerBeat;
+            // Another beat of the song (its BPM changed): the part of the
+            // beat in progress still to come keeps its share of the new one.
+            const double beats = (place.songFrame - now->beatFrame) / now->songBeat;
+            beatFrame = place.songFrame - (beats - std::floor(beats)) * songBeat;
         }
     }
-    RunFrom(next, 0);
+    RunFrom(PlanAt(x, double(x), place, beatFrame, true), 0);
 }

@@ -10,6 +10,7 @@
 struct PlaybackSeam {
     std::int64_t endsAt = 0;   // where what was queued before it ends (a pause before a repeat starts there)
     std::int64_t soundAt = 0;  // where its sound starts
+    double songFrame = 0.0;    // the song's frame heard there
     double timeFactor = 1.0;   // of its sound, as the time-stretch applies it
     // It jumps (another place of the song, or after a pause) rather than
     // going on from what is heard before it.

@@ -174,6 +174,10 @@ public:
     // The time factor of the latest production (the one heard once its seam
     // is passed), as the time-stretch applies it.
     double GetAppliedTimeFactor() const { return appliedTimeFactor; }
+    // True while the producer makes audio for the output stream: not once it
+    // has made the last of it, nor while it waits at a loop end. Any thread
+    // may ask.
+    bool IsProducing() const { return producerThread->isRunning() && !waitingAtCut; }
 
     bool restartInProgress = false;
     bool recreateInstance = false;

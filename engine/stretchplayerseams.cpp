@@ -62,6 +62,7 @@ void CStretchPlayer::StartProduction(qint64 frame, std::int64_t pushStart, int s
     PlaybackSeam seam;
     seam.endsAt = pushStart;
     seam.soundAt = pushStart + silenceFrames;
+    seam.songFrame = double(frame);
     seam.timeFactor = appliedTimeFactor;
     seam.fromRest = segments.IsEmpty();
     // Where what is heard before it would have gone on, against where the sound starts.

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "audiofuncs.h"
 #include "chartevents.h"
@@ -58,6 +59,7 @@ class CWaveLineSeries;
 class PositionSlider;
 class InteractionWithQML;
 class Metronome;
+struct SongPlace;
 class VocalReductionController;
 class EQDlg;
 class QAction;
@@ -769,8 +771,8 @@ private:
     // the beats start with its first sound (when they run, or the Play
     // starts them), at the seam of a change queued while playing (a loop
     // repeat, a pause before it, a jump) they start again with the sound
-    // after it, and at another tempo the beat in progress carries on at the
-    // new one. Here: a new BPM of the song is taken from the next moment.
+    // after it, and at another tempo they stay on the song's beats as heard
+    // after the seam. Here: a new BPM of the song is taken from the next moment.
     void followMetronome();
     // The metronome runs: with the song when it follows playback (joining
     // where the song is heard next, unless it already goes with it), on its
@@ -786,6 +788,17 @@ private:
     double metronomeBpmFor(double timeFactor) const;
     // How far ahead of what is heard a change of the beats takes effect.
     std::int64_t joinAheadFrames() const;
+    // The song as heard from `pushFrame` of its stream on (not before the
+    // seam's sound), after `seam`.
+    SongPlace metronomePlaceAt(const PlaybackSeam& seam, std::int64_t pushFrame) const;
+    // The seam among those of the stream that lie ahead (streamSeams).
+    void keepSeam(const PlaybackSeam& seam);
+    // The beats that follow the song move with the seam.
+    void moveMetronomeWith(const PlaybackSeam& seam);
+    // The beats go with the song from its stream's frame `pushFrame` on,
+    // and with every seam queued after it: they start there (start), or
+    // take the song's beat from there.
+    void metronomeJoinsAt(std::int64_t pushFrame, bool start);
     // The song position being heard while playing (the slider shows the one
     // of the last tick); the slider's position otherwise.
     double heardSeconds() const;
@@ -961,6 +974,9 @@ private:
     bool loopsOn = true;
     bool metronomeFollowsPlayback = true;
     bool metronomeStartsWithPlay = false;  // set around a Play that starts the metronome
+    // The seams of the song's output stream since its last Play from rest
+    // whose sound is still to be heard, or is heard now (mainwindowmetronome.cpp).
+    std::vector<PlaybackSeam> streamSeams;
     int volume = 50;
     QTimer scrubTimer;
     bool repeatAtEnd = false;

@@ -1,12 +1,16 @@
 // The metronome with the song: while it follows playback its clicks go with
 // the song's own output stream (heard with the frames they are laid for), and
 // each seam of playback moves them: a loop repeat, a pause before it or a jump
-// starts the beats again with the sound after it, another tempo carries on
-// the beat in progress at the new tempo.
+// starts the beats again with the sound after it, another tempo keeps them on
+// the song's beats as heard from the seam on. The seams of the stream are
+// kept while they lie ahead, so beats that join a song already playing go
+// with every one of them too.
 #include "mainwindow.h"
 
 #include "metronome.h"
 #include "stretchplayer.h"
+
+#include <algorithm>
 
 namespace {
 // A metronome that joins a song already playing starts this far ahead of what
@@ -27,19 +31,70 @@ double MainWindow::metronomeBpmFor(double timeFactor) const
     return baseBpm / timeFactor;
 }
 
+SongPlace MainWindow::metronomePlaceAt(const PlaybackSeam& seam, std::int64_t pushFrame) const
+{
+    SongPlace place;
+    place.at = std::max(pushFrame, seam.soundAt);
+    place.timeFactor = seam.timeFactor > 0.0 ? seam.timeFactor : 1.0;
+    place.songFrame = seam.songFrame + double(place.at - seam.soundAt) / place.timeFactor;
+    place.bpm = metronomeBpmFor(seam.timeFactor);
+    return place;
+}
+
+void MainWindow::keepSeam(const PlaybackSeam& seam)
+{
+    if (seam.fromRest) streamSeams.clear();
+    // A seam replaces what was queued from its end on (as in the engine).
+    streamSeams.erase(std::remove_if(streamSeams.begin(), streamSeams.end(),
+                                     [&seam](const PlaybackSeam& s) { return s.endsAt >= seam.endsAt; }),
+                      streamSeams.end());
+    streamSeams.push_back(seam);
+    // Those whose successor is already heard are no longer needed.
+    const std::int64_t heard = engine->PushFramesHeard();
+    while (streamSeams.size() > 1 && streamSeams[1].endsAt <= heard) streamSeams.erase(streamSeams.begin());
+}
+
+void MainWindow::moveMetronomeWith(const PlaybackSeam& seam)
+{
+    const SongPlace place = metronomePlaceAt(seam, seam.soundAt);
+    if (seam.jump) metronome->restartAt(seam.endsAt, place);
+    else metronome->changeTempoAt(place);
+}
+
 void MainWindow::playbackSeamQueued(const PlaybackSeam& seam)
 {
-    if (!metronomeFollowsPlayback || !engine->IsOpen()) return;
+    if (!engine->IsOpen()) return;
+    keepSeam(seam);
+    if (!metronomeFollowsPlayback) return;
     const lvaudio::Handle song = engine->GetPlaybackStream();
-    const double bpm = metronomeBpmFor(seam.timeFactor);
     if (seam.fromRest) {
         // The song's stream starts anew: the beats start with its first sound.
-        if (metronomeStartsWithPlay || metronome->beatsRunning()) metronome->followSong(song, 0, bpm);
+        if (metronomeStartsWithPlay || metronome->beatsRunning())
+            metronome->followSong(song, metronomePlaceAt(seam, 0));
         return;
     }
-    if (!metronome->followsSong(song)) return;
-    if (seam.jump) metronome->restartAt(bpm, seam.endsAt, seam.soundAt);
-    else if (bpm != metronome->beatBpm()) metronome->changeTempoAt(bpm, seam.soundAt);
+    if (metronome->followsSong(song)) moveMetronomeWith(seam);
+}
+
+void MainWindow::metronomeJoinsAt(std::int64_t pushFrame, bool start)
+{
+    const lvaudio::Handle song = engine->GetPlaybackStream();
+    // The seam in force there, and those queued after it.
+    auto after = std::find_if(streamSeams.begin(), streamSeams.end(),
+                              [pushFrame](const PlaybackSeam& s) { return s.endsAt > pushFrame; });
+    SongPlace place;
+    if (after == streamSeams.begin()) {
+        // Nothing known of the stream there (it has not started).
+        place.at = pushFrame;
+        place.songFrame = double(engine->GetPositionBytes() / (4 * engine->streamState->channelInfo.chans));
+        place.timeFactor = engine->GetAppliedTimeFactor();
+        place.bpm = metronomeBpmFor(place.timeFactor);
+    } else {
+        place = metronomePlaceAt(*(after - 1), pushFrame);
+    }
+    if (start) metronome->followSong(song, place);
+    else metronome->changeTempoAt(place);
+    for (; after != streamSeams.end() && metronome->followsSong(song); ++after) moveMetronomeWith(*after);
 }
 
 void MainWindow::startMetronome()
@@ -52,7 +107,7 @@ void MainWindow::startMetronome()
     if (!song || metronome->followsSong(song)) return;
     // Joins the song where it is heard next.
     const std::int64_t ahead = engine->IsPlaying() ? joinAheadFrames() : 0;
-    metronome->followSong(song, engine->PushFramesHeard() + ahead, metronomeBpmFor(engine->GetAppliedTimeFactor()));
+    metronomeJoinsAt(engine->PushFramesHeard() + ahead, true);
 }
 
 void MainWindow::stopLockedMetronome()
@@ -73,5 +128,5 @@ void MainWindow::followMetronome()
     // what is heard.
     const double bpm = metronomeBpmFor(engine->GetAppliedTimeFactor());
     if (bpm == metronome->beatBpm()) return;
-    metronome->changeTempoAt(bpm, engine->PushFramesHeard() + joinAheadFrames());
+    metronomeJoinsAt(engine->PushFramesHeard() + joinAheadFrames(), false);
 }

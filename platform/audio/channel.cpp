@@ -210,7 +210,10 @@ std::int64_t PushChannel::write(const std::int16_t* data, std::int64_t frames, c
     const int ch = info.channels;
     std::int64_t done = 0;
     std::unique_lock<std::mutex> lock(mutex_);
-    while (done < frames && !freed_) {
+    // A cancelled write queues nothing more, also after a wait: a writer that
+    // sets its flag before it cuts the queue finds nothing written after the cut.
+    auto cancelled = [cancel] { return cancel && cancel->load(); };
+    while (done < frames && !freed_ && !cancelled()) {
         if (owed_ > 0) {
             // Frames whose moment the device has passed are not queued, also
             // where they waited for room meanwhile (a producer the machine
@@ -222,7 +225,6 @@ std::int64_t PushChannel::write(const std::int16_t* data, std::int64_t frames, c
         }
         std::int64_t space = capacity_ - count_;
         if (space == 0) {
-            if (cancel && cancel->load()) break;
             space_.wait_for(lock, std::chrono::milliseconds(5));
             continue;
         }

@@ -31,7 +31,7 @@
 //    a producer fills with PushWrite() and the device drains.  The queue is
 //    bounded (a few seconds); a PushWrite() that does not fit waits until the
 //    device has made room, and returns early when the caller's cancel flag is
-//    set.  PushEnd() marks the end: the stream stops by itself once the queue
+//    set (queueing nothing more).  PushEnd() marks the end: the stream stops by itself once the queue
 //    is played.  Play / Pause / Stop / GetState (0 stopped, 1 playing,
 //    2 stalled = playing but the queue is empty, 3 paused).  Stop empties the
 //    queue, clears the end mark and sets the position back to 0.  Position()
@@ -206,8 +206,10 @@ std::int64_t SecondsToFrames(Handle stream, double seconds);  // -1 on error
 constexpr double kDefaultQueueSeconds = 2.0;
 Handle CreatePushStream(int rate, int channels, double queueSeconds = kDefaultQueueSeconds);
 // Queues `frames` interleaved 16-bit frames.  Waits while the queue is full.
-// Returns the frames queued (fewer when *cancel became true meanwhile, or the
-// stream was stopped or freed), -1 on error.
+// Returns the frames queued (fewer when *cancel is or becomes true: nothing is
+// queued once it is, so a producer that sets it before it cuts the queue finds
+// nothing of a write in progress after the cut; or when the stream was
+// stopped or freed), -1 on error.
 std::int64_t PushWrite(Handle stream, const std::int16_t* interleaved, std::int64_t frames,
                        const std::atomic<bool>* cancel = nullptr);
 bool PushEnd(Handle stream);

@@ -5,8 +5,12 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace audiotest {
 
@@ -118,5 +122,59 @@ QString DiskDevice::close()
     opened = false;
     return file;
 }
+
+struct DevicePacer::State {
+    std::mutex mutex;
+    std::vector<Stream> streams;
+    std::atomic<bool> ending{false};
+    std::atomic<int> gaveUp{0};
+
+    // The device's thread, before it takes a block of `frames`.
+    void wait(int frames)
+    {
+        std::vector<Stream> now;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            now = streams;
+        }
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (const Stream& s : now) {
+            auto behind = [&s, frames] {
+                const std::int64_t queued = lvaudio::QueuedFrames(s.stream);
+                const int state = lvaudio::GetState(s.stream);
+                return queued >= 0 && queued < frames && (state == lvaudio::Playing || state == lvaudio::Stalled) &&
+                       s.producing && s.producing();
+            };
+            while (!ending && behind()) {
+                if (std::chrono::steady_clock::now() > giveUpAt) {
+                    ++gaveUp;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+    }
+};
+
+DevicePacer::DevicePacer() : state(std::make_shared<State>())
+{
+    std::shared_ptr<State> s = state;
+    // Runs after the device's block was mixed: the next one finds its frames queued.
+    dsp = lvaudio::AddOutputDsp([s](float*, int frames, int) { s->wait(frames); });
+}
+
+DevicePacer::~DevicePacer()
+{
+    state->ending = true;
+    if (dsp) lvaudio::RemoveOutputDsp(dsp);
+}
+
+void DevicePacer::pace(std::vector<Stream> streams)
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->streams = std::move(streams);
+}
+
+int DevicePacer::gaveUp() const { return state->gaveUp; }
 
 }  // namespace audiotest

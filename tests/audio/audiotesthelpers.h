@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace audiotest {
@@ -46,5 +47,34 @@ public:
 // Waits until the device has played `frames` more (its capture, 32-bit float
 // stereo, grows by that many frames), however slowly a busy machine runs it.
 bool DevicePlays(const DiskDevice& device, std::int64_t frames, int ms = 60000);
+
+// Paces the output device to the producers of push streams. Before the
+// device takes its next block it waits until each stream paced has that
+// block queued, for as long as the stream's producer still makes audio for
+// it (`producing`, asked on the device's thread) and however long the
+// machine holds the producer up. A capture made faster than real time on a
+// busy machine then holds what the program makes: where a stream paced
+// still runs dry, the program left it dry.
+class DevicePacer {
+public:
+    struct Stream {
+        lvaudio::Handle stream = 0;
+        std::function<bool()> producing;
+    };
+    DevicePacer();
+    ~DevicePacer();
+    DevicePacer(const DevicePacer&) = delete;
+    DevicePacer& operator=(const DevicePacer&) = delete;
+    // The streams paced from the next block on (replacing those before).
+    void pace(std::vector<Stream> streams);
+    // Blocks for which a producer had not caught up after a minute, and the
+    // device went on without it.
+    int gaveUp() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state;
+    lvaudio::DspHandle dsp = 0;
+};
 
 }  // namespace audiotest

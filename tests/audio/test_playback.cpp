@@ -240,6 +240,12 @@ TEST(Playback, AProducerThatIsAheadWaits)
 
     // A waiting producer gives up when its cancel flag is set, or the stream is freed.
     ASSERT_TRUE(Stop(h));
+    // With its flag set a producer queues nothing, though there is room: one
+    // that cuts the queue after setting the flag finds nothing of a write in
+    // progress after its cut.
+    const std::atomic<bool> set{true};
+    EXPECT_EQ(PushWrite(h, data.data(), 44100, &set), 0);
+    EXPECT_EQ(QueuedFrames(h), 0);
     std::atomic<bool> cancel{false};
     std::thread cancelled([&] { written = PushWrite(h, data.data(), 44100, &cancel); });
     ASSERT_TRUE(WaitUntil([h] { return QueuedFrames(h) == 11025; }, 60000));

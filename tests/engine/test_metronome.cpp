@@ -7,9 +7,15 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 using namespace enginetest;
 
@@ -27,6 +33,75 @@ QString MakeClick(int onlyChannel = -1)
     return path;
 }
 
+// The device waits for the metronomes' threads, however long a busy machine
+// holds them up: what it hears is what they lay.
+void PaceTo(audiotest::DevicePacer& pacer, const std::vector<Metronome*>& metronomes)
+{
+    std::vector<audiotest::DevicePacer::Stream> streams;
+    for (Metronome* m : metronomes) streams.push_back({m->clickStream(), [m] { return m->isRunning(); }});
+    pacer.pace(streams);
+}
+
+// Heard at least `frames` more than `from` (capture frames).
+bool HeardPast(const Device& device, long from, long frames)
+{
+    return PumpUntil([&] { return CapturedFrames(device) - from > frames; }, 600000);
+}
+
+// Where a seam puts the song heard in its stream, as the engine queues them:
+// from stream frame `at` on the song goes on from where it was heard there,
+// `timeFactor` stream frames per song frame. A seam on the frame of the one
+// before replaces it.
+struct Seam {
+    std::int64_t at;
+    double timeFactor;
+};
+
+// The song's places after each seam, from stream frame 0 on at full speed.
+std::vector<SongPlace> PlacesOf(const std::vector<Seam>& seams, double songBpm)
+{
+    std::vector<SongPlace> places{{0, 0.0, 1.0, songBpm}};
+    for (const Seam& seam : seams) {
+        const SongPlace& before = places.back();
+        const double songFrame = before.songFrame + double(seam.at - before.at) / before.timeFactor;
+        places.push_back({seam.at, songFrame, seam.timeFactor, songBpm / seam.timeFactor});
+    }
+    return places;
+}
+
+// The stream frames before `frames` at which the song's beats (every
+// `songBeat` of its frames from its frame 0) are heard.
+std::vector<long> BeatsHeard(const std::vector<SongPlace>& places, double songBeat, long frames)
+{
+    std::vector<long> out;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const double end = i + 1 < places.size() ? double(places[i + 1].at) : double(frames);
+        for (double beat = std::ceil(places[i].songFrame / songBeat) * songBeat;; beat += songBeat) {
+            const double at = double(places[i].at) + (beat - places[i].songFrame) * places[i].timeFactor;
+            if (at >= end) break;
+            out.push_back(std::lround(at));
+        }
+    }
+    return out;
+}
+
+// Stereo audio of `frames` frames with a 30-frame pulse in its right channel at each of `at`.
+std::vector<std::int16_t> RightPulses(long frames, const std::vector<long>& at)
+{
+    std::vector<std::int16_t> audio(2 * std::size_t(frames), 0);
+    for (long start : at)
+        for (long i = start; i < std::min(frames, start + 30); ++i) audio[std::size_t(2 * i + 1)] = 16000;
+    return audio;
+}
+
+// The onsets of one channel of what was heard.
+std::vector<long> ChannelOnsets(const std::vector<float>& heard, int channel, float threshold)
+{
+    std::vector<float> one(heard.size(), 0.0f);
+    for (std::size_t i = std::size_t(channel); i < heard.size(); i += 2) one[i] = heard[i];
+    return Onsets(one, threshold, 2000);
+}
+
 }  // namespace
 
 TEST(Metronome, AMinuteAt120BpmClicksEvery500MsWithoutDrift)
@@ -37,9 +112,11 @@ TEST(Metronome, AMinuteAt120BpmClicksEvery500MsWithoutDrift)
     EXPECT_EQ(metronome.clickFrames(), 1437);
     metronome.setVolume(100);
     metronome.setBpm(120);
+    audiotest::DevicePacer pacer;
     metronome.startBeats();
+    PaceTo(pacer, {&metronome});
     const long start = CapturedFrames(device);
-    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) - start > 61 * 44100; }, 60000));
+    ASSERT_TRUE(HeardPast(device, start, 61 * 44100));
     metronome.stopBeats();
     const std::vector<long> onsets = Onsets(device.heard(), 1e-3f, 2000);
     ASSERT_GE(onsets.size(), 120u);
@@ -51,7 +128,8 @@ TEST(Metronome, AMinuteAt120BpmClicksEvery500MsWithoutDrift)
 // (the one's click in the left channel, the other's in the right): click k of
 // each lies k x 60 / bpm seconds after its first, to the frame. They follow a
 // song stream that holds all five minutes from the start, so the device (some
-// twenty times faster than real time) never waits for the song.
+// twenty times faster than real time) never waits for the song; it waits for
+// the metronomes' threads where a busy machine holds them up.
 TEST(Metronome, FiveMinutesAtFractionalTempiStayOnTheirGrid)
 {
     constexpr int kRate = 44100;
@@ -69,13 +147,15 @@ TEST(Metronome, FiveMinutesAtFractionalTempiStayOnTheirGrid)
     ASSERT_EQ(lvaudio::PushWrite(song, silence.data(), kFrames), kFrames);
     ASSERT_TRUE(lvaudio::PushEnd(song));
     std::vector<std::unique_ptr<Metronome>> metronomes;
+    audiotest::DevicePacer pacer;
     for (const Row& row : rows) {
         metronomes.push_back(std::make_unique<Metronome>(MakeClick(row.channel)));
         metronomes.back()->setVolume(100);
-        metronomes.back()->followSong(song, 0, row.bpm);
+        metronomes.back()->followSong(song, SongPlace{0, 0.0, 1.0, row.bpm});
     }
+    PaceTo(pacer, {metronomes[0].get(), metronomes[1].get()});
     ASSERT_TRUE(lvaudio::Play(song));
-    ASSERT_TRUE(PumpUntil([song] { return lvaudio::GetState(song) == lvaudio::Stopped; }, 300000));
+    ASSERT_TRUE(PumpUntil([song] { return lvaudio::GetState(song) == lvaudio::Stopped; }, 600000));
     for (auto& metronome : metronomes) metronome->stopBeats();
     lvaudio::Free(song);
 
@@ -112,13 +192,15 @@ TEST(Metronome, TempoChangeRestartsWithAClickAndStopIsImmediate)
     EXPECT_LT(timer.elapsed(), 50) << "stopping a stopped metronome returns at once";
 
     metronome.setBpm(59.9);
+    audiotest::DevicePacer pacer;
     metronome.startBeats();
+    PaceTo(pacer, {&metronome});
     long start = CapturedFrames(device);
-    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) - start > 3 * 44100; }, 60000));
+    ASSERT_TRUE(HeardPast(device, start, 3 * 44100));
     metronome.setBpm(240);
     EXPECT_TRUE(metronome.beatsRunning());
     start = CapturedFrames(device);
-    ASSERT_TRUE(PumpUntil([&] { return CapturedFrames(device) - start > 44100; }, 60000));
+    ASSERT_TRUE(HeardPast(device, start, 44100));
     metronome.stopBeats();
     EXPECT_FALSE(metronome.beatsRunning());
     const std::vector<long> onsets = Onsets(device.heard(), 1e-3f, 2000);
@@ -145,27 +227,36 @@ TEST(Metronome, FollowsASongStreamFrameForFrame)
     const lvaudio::Handle song = lvaudio::CreatePushStream(44100, 2);
     ASSERT_NE(song, 0u);
     ASSERT_TRUE(lvaudio::Play(song));  // stalled: nothing produced yet
-    metronome.followSong(song, 1000, 120);
+    audiotest::DevicePacer pacer;
+    metronome.followSong(song, SongPlace{1000, 5000.0, 1.0, 120});
+    PaceTo(pacer, {&metronome});
     EXPECT_TRUE(metronome.followsSong(song));
     EXPECT_DOUBLE_EQ(metronome.beatBpm(), 120.0);
-    // Beats every 22050 frames from song frame 1000; from frame 60000 on
-    // silence, and beats again from 70000; from 100000 on 60 BPM: the beat
-    // begun at 92050 had 14100 frames to go, which last 28200 now.
-    metronome.restartAt(120, 60000, 70000);
-    metronome.changeTempoAt(60, 100000);
+    // Beats every 22050 frames from stream frame 1000; from frame 60000 on
+    // silence, and beats again from 70000 (the song from its frame 30000);
+    // from 100000 on the song at half speed, 60 BPM: the beat begun at 92050
+    // had 14100 frames of the song to go, which last 28200 now.
+    metronome.restartAt(60000, SongPlace{70000, 30000.0, 1.0, 120});
+    metronome.changeTempoAt(SongPlace{100000, 60000.0, 2.0, 60});
     EXPECT_DOUBLE_EQ(metronome.beatBpm(), 60.0);
-    const std::vector<long> expected{1000, 23050, 45100, 70000, 92050, 128200, 172300};
+    // From 150000 on the song at full speed, its own beat 29400 frames long
+    // (90 BPM): at its frame 85000, 10900 of the 22050 frames of the beat
+    // begun at 128200 (its frame 74100) were heard; the rest of that beat
+    // keeps its share of the new one, 14866.7 frames.
+    metronome.changeTempoAt(SongPlace{150000, 85000.0, 1.0, 90});
+    EXPECT_DOUBLE_EQ(metronome.beatBpm(), 90.0);
+    const std::vector<long> expected{1000, 23050, 45100, 70000, 92050, 128200, 164867, 194267, 223667};
     // The song: a pulse in its right channel at each of those frames.
-    std::vector<std::int16_t> audio(2 * 190000, 0);
+    std::vector<std::int16_t> audio(2 * 230000, 0);
     for (long at : expected)
         for (long i = at; i < at + 30; ++i) audio[std::size_t(2 * i + 1)] = 16000;
     ASSERT_TRUE(audiotest::DevicePlays(device, 8192));  // the song has nothing yet
     ASSERT_EQ(lvaudio::PushWrite(song, audio.data(), 50000), 50000);
-    ASSERT_TRUE(PumpUntil([song] { return lvaudio::GetState(song) == lvaudio::Stalled; }, 60000));
+    ASSERT_TRUE(PumpUntil([song] { return lvaudio::GetState(song) == lvaudio::Stalled; }, 600000));
     ASSERT_TRUE(audiotest::DevicePlays(device, 8192));  // it runs dry for a while
-    ASSERT_EQ(lvaudio::PushWrite(song, audio.data() + 2 * 50000, 140000), 140000);
+    ASSERT_EQ(lvaudio::PushWrite(song, audio.data() + 2 * 50000, 180000), 180000);
     ASSERT_TRUE(lvaudio::PushEnd(song));
-    ASSERT_TRUE(PumpUntil([song] { return lvaudio::GetState(song) == lvaudio::Stopped; }, 60000));
+    ASSERT_TRUE(PumpUntil([song] { return lvaudio::GetState(song) == lvaudio::Stopped; }, 600000));
     metronome.stopBeats();
     EXPECT_FALSE(metronome.followsSong(song));
     lvaudio::Free(song);
@@ -182,6 +273,171 @@ TEST(Metronome, FollowsASongStreamFrameForFrame)
     ASSERT_EQ(beatAt.size(), expected.size());
     ASSERT_EQ(clickAt.size(), expected.size()) << "a click where no beat is, or a beat without one";
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(clickAt[i], beatAt[i], 1) << "click " << i;
+}
+
+// A drag of the tempo slider queues a seam at every step, many within one
+// beat, and the engine queues one on the frame of the step before when that
+// step's production has not delivered yet: every click lies on the song's
+// beat as heard through them all, to the frame. The song's beats are the
+// pulses in its right channel, the clicks sound in the left; each seam comes
+// while the listener is 50 ms before it, as the engine's do.
+TEST(Metronome, ClicksStayOnTheSongsBeatsThroughChangesFasterThanTheBeats)
+{
+    constexpr double kSongBpm = 120.0;  // a beat of 22050 frames
+    std::vector<Seam> drag;
+    std::int64_t at = 20000;
+    for (double factor : {0.9, 0.8, 0.7, 0.6, 0.5, 0.6, 0.8, 1.0, 1.3, 1.6, 2.0, 1.7, 1.4, 1.2}) {
+        drag.push_back({at, factor});
+        at += 3000;
+    }
+    struct Row {
+        const char* what;
+        std::vector<Seam> seams;
+    };
+    const Row rows[] = {
+        {"a drag, a step every 3000 frames", drag},
+        {"steps on the frame of the one before",
+         {{20000, 0.5}, {20000, 1.5}, {26000, 0.7}, {26000, 0.7}, {26000, 1.25}, {31000, 0.8}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::vector<SongPlace> places = PlacesOf(row.seams, kSongBpm);
+        const long frames = long(double(places.back().at) + 6.5 * 22050 * places.back().timeFactor);
+        const std::vector<long> beats = BeatsHeard(places, 22050.0, frames);
+        const std::vector<std::int16_t> audio = RightPulses(frames, beats);
+
+        Device device(3);
+        ASSERT_TRUE(device.opened);
+        Metronome metronome(MakeClick(0));
+        metronome.setVolume(100);
+        const lvaudio::Handle song = lvaudio::CreatePushStream(44100, 2, frames / 44100.0 + 1.0);
+        ASSERT_NE(song, 0u);
+        audiotest::DevicePacer pacer;
+        metronome.followSong(song, places[0]);
+        PaceTo(pacer, {&metronome});
+        ASSERT_TRUE(lvaudio::Play(song));
+        std::int64_t queued = 0;
+        for (std::size_t i = 1; i < places.size(); ++i) {
+            // The song up to the seam (nothing after it is queued before the
+            // seam is known), then the seam.
+            const std::int64_t more = places[i].at - queued;
+            ASSERT_EQ(lvaudio::PushWrite(song, audio.data() + 2 * queued, more), more);
+            queued = places[i].at;
+            ASSERT_TRUE(PumpUntil([&] { return lvaudio::Position(song) >= places[i].at - 2205; }, 600000));
+            metronome.changeTempoAt(places[i]);
+        }
+        ASSERT_EQ(lvaudio::PushWrite(song, audio.data() + 2 * queued, frames - queued), frames - queued);
+        ASSERT_TRUE(lvaudio::PushEnd(song));
+        ASSERT_TRUE(PumpUntil([song] { return lvaudio::GetState(song) == lvaudio::Stopped; }, 600000));
+        metronome.stopBeats();
+        lvaudio::Free(song);
+
+        const std::vector<float> heard = device.heard();
+        const std::vector<long> clickAt = ChannelOnsets(heard, 0, 1e-3f);
+        const std::vector<long> beatAt = ChannelOnsets(heard, 1, 0.1f);
+        ASSERT_EQ(beatAt.size(), beats.size());
+        ASSERT_EQ(clickAt.size(), beats.size()) << "a click where no beat is, or a beat without one";
+        for (std::size_t i = 0; i < beats.size(); ++i) EXPECT_NEAR(clickAt[i], beatAt[i], 1) << "beat " << i;
+    }
+}
+
+// A metronome thread that the machine holds up lets its stream run dry while
+// the song plays on: here it may run on one processor only, at the lowest
+// priority, while another thread keeps that processor busy; meanwhile the
+// song changes tempo. Once the thread runs again, every click is on the
+// song's beat, to the frame; only those whose moment passed meanwhile are
+// missing or cut short.
+TEST(Metronome, AStarvedThreadFindsTheSongsBeatAgain)
+{
+    constexpr std::int64_t kSeam = 8 * 44100;
+    const std::vector<SongPlace> places = PlacesOf({{kSeam, 0.6}}, 120.0);
+    const long frames = kSeam + 40 * 44100;
+    const std::vector<long> beats = BeatsHeard(places, 22050.0, frames);
+    const std::vector<std::int16_t> audio = RightPulses(frames, beats);
+    Device device(3);
+    ASSERT_TRUE(device.opened);
+    Metronome metronome(MakeClick(0));
+    metronome.setVolume(100);
+    const lvaudio::Handle song = lvaudio::CreatePushStream(44100, 2, frames / 44100.0 + 1.0);
+    ASSERT_NE(song, 0u);
+    ASSERT_EQ(lvaudio::PushWrite(song, audio.data(), kSeam), kSeam);
+    audiotest::DevicePacer pacer;
+
+    // The metronome's thread starts on this thread's processor alone (a new
+    // thread takes its maker's), and runs there at the lowest priority.
+    cpu_set_t all, one;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof(all), &all), 0);
+    const int cpu = sched_getcpu();
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof(one), &one), 0);
+    metronome.followSong(song, places[0]);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof(all), &all), 0);
+    metronome.setPriority(QThread::IdlePriority);
+    ASSERT_TRUE(lvaudio::Play(song));
+    const lvaudio::Handle clicks = metronome.clickStream();
+    ASSERT_TRUE(PumpUntil([song] { return lvaudio::Position(song) > 44100; }, 600000));
+
+    std::atomic<bool> busy{true};
+    std::thread hog([&busy, one] {
+        pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+        while (busy.load(std::memory_order_relaxed)) {
+        }
+    });
+    const bool dry = PumpUntil([&] { return lvaudio::QueuedFrames(clicks) == 0; }, 600000);
+    // The seam, 50 ms before the listener gets there (the song waits there
+    // until the seam is known), and a while of the song after it.
+    const bool near = PumpUntil([song] { return lvaudio::Position(song) >= kSeam - 2205; }, 600000);
+    metronome.changeTempoAt(places[1]);
+    ASSERT_EQ(lvaudio::PushWrite(song, audio.data() + 2 * kSeam, frames - kSeam), frames - kSeam);
+    const bool after = PumpUntil([song] { return lvaudio::Position(song) >= kSeam + 3 * 44100; }, 600000);
+    const bool dryAgain = PumpUntil([&] { return lvaudio::QueuedFrames(clicks) == 0; }, 600000);
+    busy = false;
+    hog.join();
+    metronome.setPriority(QThread::NormalPriority);
+    ASSERT_TRUE(dry && dryAgain) << "the metronome's thread was never held up";
+    ASSERT_TRUE(near && after);
+    // Back: the thread has filled its queue again. From here on the device
+    // waits for it (it still runs on one processor only, which others may
+    // keep busy).
+    ASSERT_TRUE(PumpUntil([clicks] { return lvaudio::QueuedFrames(clicks) > 44100; }, 600000));
+    // (The device may have mixed a block more than its capture holds.)
+    const long back = CapturedFrames(device) + 1024;
+    PaceTo(pacer, {&metronome});
+    ASSERT_TRUE(lvaudio::PushEnd(song));
+    ASSERT_TRUE(PumpUntil([song] { return lvaudio::GetState(song) == lvaudio::Stopped; }, 600000));
+    metronome.stopBeats();
+    lvaudio::Free(song);
+
+    // The song never ran dry after its seam: what was heard from `back` on
+    // holds the beats from the one the song had reached then.
+    const std::vector<float> heard = device.heard();
+    const std::vector<long> clickAt = ChannelOnsets(heard, 0, 1e-3f);
+    const std::vector<long> beatAt = ChannelOnsets(heard, 1, 0.1f);
+    ASSERT_EQ(beatAt.size(), beats.size());
+    int missed = 0, cut = 0, heardBack = 0;
+    for (long click : clickAt) {
+        // A click either starts on a beat, or (cut short) within its length after one.
+        const auto beat = std::upper_bound(beatAt.begin(), beatAt.end(), click + 1);
+        ASSERT_NE(beat, beatAt.begin()) << "a click before the song's first beat, at " << click;
+        const long off = click - *(beat - 1);
+        if (off > 1) {
+            EXPECT_LT(off, metronome.clickFrames()) << "a click off the beats, at " << click;
+            EXPECT_LT(click, back) << "a click cut short after the thread ran again, at " << click;
+            ++cut;
+        }
+    }
+    for (long beat : beatAt) {
+        const bool clicked = std::any_of(clickAt.begin(), clickAt.end(), [beat](long c) { return std::labs(c - beat) <= 1; });
+        if (beat >= back) {
+            EXPECT_TRUE(clicked) << "no click on the beat at " << beat << ", after the thread ran again at " << back;
+            ++heardBack;
+        } else if (!clicked) {
+            ++missed;
+        }
+    }
+    EXPECT_GT(missed + cut, 0) << "no beat went without its click while the thread was held up";
+    EXPECT_GE(heardBack, 6) << "beats heard after the thread ran again";
 }
 
 TEST(Metronome, TempoRulesAndASilentClick)

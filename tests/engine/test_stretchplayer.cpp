@@ -504,15 +504,19 @@ TEST_F(Engine, EachProductionIsReportedBeforeAnyOfItsAudioIsHeard)
     EXPECT_EQ(rest.soundAt, 0);
     EXPECT_EQ(seen[0].state, lvaudio::Stopped) << "the stream plays only after the report";
     EXPECT_EQ(seen[0].heard, 0);
+    EXPECT_EQ(rest.songFrame, 0.0);
+    // The song's frame heard where each sound starts: a change goes on from
+    // where the song was heard (-1 here), a jump and a repeat start at 4 s.
     struct Expected {
         const char* what;
         bool jump;
         double timeFactor;
         std::int64_t silence;
+        double songFrame;
     };
-    const Expected rows[] = {{"a change of tempo", false, 4.0 / 3.0, 0},
-                             {"a jump", true, 4.0 / 3.0, 0},
-                             {"a repeat after a pause", true, 4.0 / 3.0, 44100 * 3 / 10}};
+    const Expected rows[] = {{"a change of tempo", false, 4.0 / 3.0, 0, -1.0},
+                             {"a jump", true, 4.0 / 3.0, 0, 4.0 * 44100},
+                             {"a repeat after a pause", true, 4.0 / 3.0, 44100 * 3 / 10, 4.0 * 44100}};
     for (size_t i = 1; i < 4; ++i) {
         const Expected& row = rows[i - 1];
         const PlaybackSeam& seam = owner.seams[i];
@@ -521,6 +525,9 @@ TEST_F(Engine, EachProductionIsReportedBeforeAnyOfItsAudioIsHeard)
         EXPECT_EQ(seam.jump, row.jump);
         EXPECT_NEAR(seam.timeFactor, row.timeFactor, 1e-3);
         EXPECT_EQ(seam.soundAt - seam.endsAt, row.silence);
+        const PlaybackSeam& before = owner.seams[i - 1];
+        const double goesOn = before.songFrame + double(seam.soundAt - before.soundAt) / before.timeFactor;
+        EXPECT_NEAR(seam.songFrame, row.songFrame < 0 ? goesOn : row.songFrame, 1.0);
         EXPECT_GT(seam.endsAt, owner.seams[i - 1].endsAt);
         EXPECT_EQ(seen[i].queued, seam.endsAt) << "nothing of the production queued at its report";
         EXPECT_EQ(seen[i].heardAtSeam, seam.endsAt) << "the listener waits at the seam";

@@ -9,9 +9,11 @@
 // stream wait for the producer still plays every beat the checks expect.
 #include "windowfixture.h"
 #include "heardaudio.h"
+#include "pacedplayback.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -26,6 +28,8 @@
 #include "quickfind.h"
 #include "stretchplayer.h"
 #include "wavectrl.h"
+
+#include <atomic>
 
 using lvwin::window;
 
@@ -94,19 +98,19 @@ struct Heard {
     // tolerance, and no click comes where no beat is; the number of beats
     // that had one. A miss is told with the worst distance of all and the
     // first few misses.
-    int checkInTime(size_t first = 1) const
+    int checkInTime(size_t first = 1, double toleranceMs = kToleranceMs) const
     {
         int matched = 0;
-        Misses late;
+        Misses late{toleranceMs};
         for (size_t i = first; i < beats.size(); ++i) {
             const double off = Nearest(clicks, beats[i]) - beats[i];
             late.add(off, QString("beat %1 at %2 ms").arg(i).arg(beats[i], 0, 'f', 2));
-            matched += std::fabs(off) <= kToleranceMs;
+            matched += std::fabs(off) <= toleranceMs;
         }
         EXPECT_EQ(late.count, 0) << "beats without their click: " << late.text() << "; " << text();
         // Clicks between the beats compared (the pause at the end fades the
         // song out, but not a click that starts in its last milliseconds).
-        Misses astray;
+        Misses astray{toleranceMs};
         for (double click : clicks) {
             if (beats.size() <= first || click < beats[first] - 100.0 || click > beats.back() + 100.0) continue;
             astray.add(Nearest(beats, click) - click, QString("a click at %1 ms").arg(click, 0, 'f', 2));
@@ -115,13 +119,14 @@ struct Heard {
         return matched;
     }
     struct Misses {
+        double toleranceMs = kToleranceMs;
         int count = 0;
         double worst = 0.0;
         QStringList first;
         void add(double offMs, const QString& what)
         {
             worst = std::max(worst, std::fabs(offMs));
-            if (std::fabs(offMs) <= kToleranceMs) return;
+            if (std::fabs(offMs) <= toleranceMs) return;
             if (++count <= 5) first << QString("%1 (%2 ms off)").arg(what).arg(offMs, 0, 'f', 2);
         }
         std::string text() const
@@ -149,7 +154,11 @@ public:
         lvwin::shared().chordDetection = false;
         lvwin::openWindowOn("metronomebeat", [](const QString& path) { return MakeLeftClickSong(path, 44100); });
     }
-    static void TearDownTestSuite() { lvwin::closeWindow(); }
+    static void TearDownTestSuite()
+    {
+        lvwin::stopPacing();
+        lvwin::closeWindow();
+    }
 
 protected:
     void SetUp() override
@@ -176,6 +185,7 @@ protected:
         w.changePlayPosition(seconds);
         const qint64 from = lvwin::heardSize();
         w.clickedInQML("switcher_play");
+        lvwin::paceToWindow();
         return from;
     }
 
@@ -393,10 +403,11 @@ public:
         qputenv("SDL_DISKAUDIODELAY", "8");
         lvwin::shared().chordDetection = false;
         lvwin::openWindowOn("metronometempo",
-                            [](const QString& path) { return MakeLeftClickSong(path, 44100, 130.0, 56.0); });
+                            [](const QString& path) { return MakeLeftClickSong(path, 44100, 130.0, kSongSeconds); });
     }
     static void TearDownTestSuite()
     {
+        lvwin::stopPacing();
         lvwin::closeWindow();
         lvaudio::FreeDevice();
         qunsetenv("SDL_DISKAUDIODELAY");
@@ -405,6 +416,7 @@ public:
 protected:
     // A minute and more heard, however slowly a busy machine plays it.
     static constexpr int kLongWaitMs = 300000;
+    static constexpr double kSongSeconds = 140.0;
 
     double songBpm() const override { return 130.0; }
 
@@ -423,6 +435,42 @@ protected:
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
         lvwin::settle();
         return true;
+    }
+
+    // The point of the panel's tempo slider at `fraction` of its height
+    // from the top, in the panel's widget.
+    static QPoint sliderPoint(double fraction)
+    {
+        QQuickWidget* surface = window().getQmlHost()->surface();
+        QQuickItem* slider = nullptr;
+        const bool shown = lvwin::waitFor([&] {
+            surface->grabFramebuffer();
+            slider = lvtest::FindQuickItem(surface->rootObject(), "tempo_slider");
+            return slider && slider->isVisible() && slider->height() > 20;
+        });
+        EXPECT_TRUE(shown);
+        if (!shown) return {};
+        return slider->mapToScene(QPointF(slider->width() / 2, slider->height() * fraction)).toPoint();
+    }
+
+    // A drag of the tempo slider as a person makes it while the song plays:
+    // pressed at `from` (the slider jumps there), moved a pixel at a time to
+    // `to` with a little of the song heard between the moves, released.
+    static void dragSlider(QPoint from, QPoint to)
+    {
+        QQuickWidget* surface = window().getQmlHost()->surface();
+        auto send = [surface](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, at, surface->mapToGlobal(at), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(surface, &e);
+            lvwin::settle();
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        const int steps = std::abs(to.y() - from.y());
+        for (int i = 1; i <= steps; ++i) {
+            ASSERT_TRUE(lvwin::hear(25));
+            send(QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton);
+        }
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     }
 
     // The tempo and BPM on the panel's screen.
@@ -482,6 +530,55 @@ TEST_F(MetronomeTempoTest, ClicksStayOnTheBeatsThroughASpeedTrainersRound)
     EXPECT_GT(heard.beats.back() - heard.beats.front(), 60000.0) << "a minute heard";
     // 13 beats before the loop and 39 in each of its three passes.
     EXPECT_GE(heard.checkInTime(), 125) << heard.text();
+}
+
+// Dragged on the tempo slider while the song plays, down and up four times
+// 1.5 s apart and up once more (each press makes the slider jump too): from
+// the first beat after the last change, every beat heard over a minute has
+// its click within 5 ms, and no click comes between the beats. The clicks
+// take each step of the drags without their thread being stopped and
+// started again on the window's thread.
+TEST_F(MetronomeTempoTest, ClicksFindTheBeatsAfterTheTempoSliderIsDragged)
+{
+    MainWindow& w = window();
+    setTempo(100.0);
+    Metronome* metronome = w.getMetronome();
+    const qint64 played = playFrom(6.0);
+    ASSERT_TRUE(hearUntil(8.0, kLongWaitMs));
+    std::atomic<int> threadStarts{0};
+    const QMetaObject::Connection counting =
+        QObject::connect(metronome, &QThread::started, [&threadStarts] { ++threadStarts; });
+    const QPoint slow = sliderPoint(0.85), fast = sliderPoint(0.65);
+    QStringList tempos;
+    for (int round = 0; round < 4; ++round) {
+        dragSlider(fast, slow);
+        tempos << QString::number(w.getTempoPercent());
+        ASSERT_TRUE(lvwin::hear(1500));
+        dragSlider(slow, fast);
+        tempos << QString::number(w.getTempoPercent());
+        ASSERT_TRUE(lvwin::hear(1500));
+    }
+    dragSlider(fast, sliderPoint(0.75));
+    QObject::disconnect(counting);
+    const qint64 changed = lvwin::heardSize();
+    const double tempo = w.getTempoPercent();
+    tempos << QString::number(tempo);
+    SCOPED_TRACE(("tempos after the drags: " + tempos.join(' ')).toStdString());
+    ASSERT_NE(tempo, 100.0);
+    EXPECT_EQ(threadStarts.load(), 0) << "the clicks' thread was stopped and started again during the drags";
+    const double until = w.getEngine()->GetPositionSeconds() + 61.0 * tempo / 100.0;
+    ASSERT_LT(until, kSongSeconds - 1.0) << "a minute heard after the drags";
+    ASSERT_TRUE(hearUntil(until, kLongWaitMs));
+    ASSERT_TRUE(lvwin::pauseAndWait());
+    EXPECT_DOUBLE_EQ(metronome->beatBpm(), 130.0 * tempo / 100.0);
+    EXPECT_GT(Heard(played).beats.size(), 50u) << "the song was heard through the drags";
+    const Heard heard(changed);
+    ASSERT_GT(heard.beats.size(), 2u);
+    EXPECT_GT(heard.beats.back() - heard.beats.front(), 60000.0) << "a minute heard";
+    // A beat cut by the capture's start is no beat.
+    size_t first = 0;
+    while (first < heard.beats.size() && heard.beats[first] < 15.0) ++first;
+    EXPECT_GE(heard.checkInTime(first, 5.0), int(60.0 * 130.0 * tempo / 100.0 / 60.0) - 1) << heard.text();
 }
 
 }  // namespace
