@@ -3,6 +3,7 @@
 // while playing (no gap, nothing heard twice) and the metronome's beat.
 #include "windowfixture.h"
 #include "heardaudio.h"
+#include "pacedplayback.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -46,6 +47,13 @@ std::vector<float> Sounding(const std::vector<float>& stereo, size_t* from, size
     return std::vector<float>(stereo.begin() + long(2 * *from), stereo.begin() + long(2 * *to));
 }
 
+// Play, the device then waiting for the song's and the metronome's threads.
+void playPaced()
+{
+    lvwin::window().playSong();
+    lvwin::paceToWindow();
+}
+
 class SeamTest : public ::testing::Test {
 public:
     static void SetUpTestSuite()
@@ -53,7 +61,11 @@ public:
         lvwin::shared().chordDetection = false;
         lvwin::openWindowOn("seams", MakeBurstSong);
     }
-    static void TearDownTestSuite() { lvwin::closeWindow(); }
+    static void TearDownTestSuite()
+    {
+        lvwin::stopPacing();
+        lvwin::closeWindow();
+    }
 
 protected:
     void SetUp() override
@@ -82,7 +94,7 @@ protected:
         MainWindow& w = window();
         const qint64 heardFrom = lvwin::heardSize();
         w.changePlayPosition(from);
-        w.playSong();
+        playPaced();
         QElapsedTimer t;
         t.start();
         while (w.loopActions().filter("repeat").size() < repeats && t.elapsed() < 60000)
@@ -156,7 +168,7 @@ TEST_F(SeamTest, TempoDraggedWhilePlayingLeavesNoGapAndRepeatsNothing)
     w.newValueInQML("tempo", "value", 100.0);
     const qint64 heardFrom = lvwin::heardSize();
     w.changePlayPosition(1.0);
-    w.playSong();
+    playPaced();
     ASSERT_TRUE(lvwin::hear(600));
     for (int step = 1; step <= 10; ++step) {
         w.newValueInQML("tempo", "value", 100.0 - 4.0 * step);
@@ -202,7 +214,7 @@ TEST_F(SeamTest, JumpsWhilePlayingAreCrossfadedWithoutAGap)
     w.getChart()->AddMarker("b", 11.5, false);
     const qint64 heardFrom = lvwin::heardSize();
     w.changePlayPosition(1.0);
-    w.playSong();
+    playPaced();
     ASSERT_TRUE(HeardPasses(2.0));
     w.clickedInQML("mark_next");  // 10 s ahead
     ASSERT_TRUE(HeardPasses(11.6));
@@ -265,7 +277,7 @@ TEST_F(SeamTest, TheMetronomeStartsAgainWithEachRepeat)
         ASSERT_EQ(w.getChart()->AddLoopRecord(r, true), 0);
         const qint64 heardFrom = lvwin::heardSize();
         w.changePlayPosition(1.9);
-        w.playSong();
+        playPaced();
         QElapsedTimer t;
         t.start();
         auto repeats = [&w] { return w.loopActions().filter(QRegularExpression("^(repeat|delay)")).size(); };
@@ -307,7 +319,7 @@ TEST_F(SeamTest, MetronomeClicksAtTheSongsTempo)
         w.newValueInQML("tempo", "value", tempo);
         const qint64 heardFrom = lvwin::heardSize();
         w.changePlayPosition(1.0);
-        w.playSong();
+        playPaced();
         ASSERT_TRUE(lvwin::hear(int(4 * 60000.0 / (1.16 * tempo))));
         ASSERT_TRUE(lvwin::pauseAndWait());
         const std::vector<float> heard = lvheard::Left(lvwin::heardSince(heardFrom));
@@ -385,14 +397,17 @@ TEST_F(SeamTest, TheDisplayAndMarkersFollowWhatIsHeardThroughRepeats)
         };
         std::vector<Sample> shown, marked;
         w.changePlayPosition(1.5);
-        w.playSong();
+        playPaced();
         QElapsedTimer t;
         t.start();
         qint64 lastSample = 0, lastTurn = 0, lastStall = 0;
-        // Three passes and a little of the fourth. While this thread was held
-        // up (a busy machine), the window's tick was too: samples taken less
-        // than a tick after such a stall say nothing about the display.
-        while (w.loopActions().filter("repeat").size() < 3 && t.elapsed() < 60000) {
+        // Three passes and a little of the fourth, or more until enough
+        // samples were taken. While this thread was held up (a busy
+        // machine), the window's tick was too: samples taken less than a
+        // tick after such a stall say nothing about the display.
+        constexpr size_t kSamples = 30;
+        auto enough = [&] { return w.loopActions().filter("repeat").size() >= 3 && shown.size() >= kSamples; };
+        while (!enough() && t.elapsed() < 300000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             const qint64 now = t.elapsed();
             if (now - lastTurn > 15) lastStall = now;
@@ -412,7 +427,7 @@ TEST_F(SeamTest, TheDisplayAndMarkersFollowWhatIsHeardThroughRepeats)
         }
         ASSERT_TRUE(lvwin::hear(int(1500 * 100 / tempo)));
         ASSERT_TRUE(lvwin::pauseAndWait());
-        EXPECT_EQ(w.loopActions().filter("repeat").size(), 3);
+        EXPECT_TRUE(enough()) << shown.size() << " samples, " << w.loopActions().join(", ").toStdString();
         const HeardClock clock(lvheard::Left(lvwin::heardSince(heardFrom)), tempo);
         ASSERT_GE(clock.onsetCount(), 14u) << "bursts 2 to 5 in each of the passes";
 
