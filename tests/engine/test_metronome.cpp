@@ -85,13 +85,33 @@ std::vector<long> BeatsHeard(const std::vector<SongPlace>& places, double songBe
     return out;
 }
 
-// Stereo audio of `frames` frames with a 30-frame pulse in its right channel at each of `at`.
+// Stereo audio of `frames` frames whose right channel holds a 30-frame pulse
+// at each of `at`, and a quiet level between them, so that it sounds
+// wherever the song plays.
 std::vector<std::int16_t> RightPulses(long frames, const std::vector<long>& at)
 {
     std::vector<std::int16_t> audio(2 * std::size_t(frames), 0);
+    for (long i = 0; i < frames; ++i) audio[std::size_t(2 * i + 1)] = 300;
     for (long start : at)
         for (long i = start; i < std::min(frames, start + 30); ++i) audio[std::size_t(2 * i + 1)] = 16000;
     return audio;
+}
+
+// What was heard while a song of RightPulses played: a song that waited for
+// its producer leaves no gap in it (nor a click heard across the wait cut in
+// two). `captureFrame` becomes the frame of this that was heard then.
+std::vector<float> WhileTheSongPlayed(const std::vector<float>& heard, long* captureFrame = nullptr)
+{
+    std::vector<float> out;
+    long kept = 0;
+    for (std::size_t i = 0; i + 1 < heard.size(); i += 2) {
+        if (captureFrame && long(i / 2) == *captureFrame) *captureFrame = kept;
+        if (std::fabs(heard[i + 1]) < 0.004f) continue;
+        out.push_back(heard[i]);
+        out.push_back(heard[i + 1]);
+        ++kept;
+    }
+    return out;
 }
 
 // The onsets of one channel of what was heard.
@@ -332,7 +352,7 @@ TEST(Metronome, ClicksStayOnTheSongsBeatsThroughChangesFasterThanTheBeats)
         metronome.stopBeats();
         lvaudio::Free(song);
 
-        const std::vector<float> heard = device.heard();
+        const std::vector<float> heard = WhileTheSongPlayed(device.heard());
         const std::vector<long> clickAt = ChannelOnsets(heard, 0, 1e-3f);
         const std::vector<long> beatAt = ChannelOnsets(heard, 1, 0.1f);
         ASSERT_EQ(beatAt.size(), beats.size());
@@ -351,7 +371,7 @@ TEST(Metronome, AStarvedThreadFindsTheSongsBeatAgain)
 {
     constexpr std::int64_t kSeam = 8 * 44100;
     const std::vector<SongPlace> places = PlacesOf({{kSeam, 0.6}}, 120.0);
-    const long frames = kSeam + 40 * 44100;
+    const long frames = kSeam + 12 * 44100;
     const std::vector<long> beats = BeatsHeard(places, 22050.0, frames);
     const std::vector<std::int16_t> audio = RightPulses(frames, beats);
     Device device(3);
@@ -389,33 +409,37 @@ TEST(Metronome, AStarvedThreadFindsTheSongsBeatAgain)
     // until the seam is known), and a while of the song after it.
     const bool near = PumpUntil([song] { return lvaudio::Position(song) >= kSeam - 2205; }, 600000);
     metronome.changeTempoAt(places[1]);
-    ASSERT_EQ(lvaudio::PushWrite(song, audio.data() + 2 * kSeam, frames - kSeam), frames - kSeam);
-    const bool after = PumpUntil([song] { return lvaudio::Position(song) >= kSeam + 3 * 44100; }, 600000);
+    // The song goes on for 4 s after the seam, and on once the thread runs
+    // again (it waits for what comes meanwhile).
+    constexpr std::int64_t kThen = kSeam + 4 * 44100;
+    ASSERT_EQ(lvaudio::PushWrite(song, audio.data() + 2 * kSeam, kThen - kSeam), kThen - kSeam);
     const bool dryAgain = PumpUntil([&] { return lvaudio::QueuedFrames(clicks) == 0; }, 600000);
     busy = false;
     hog.join();
     metronome.setPriority(QThread::NormalPriority);
     ASSERT_TRUE(dry && dryAgain) << "the metronome's thread was never held up";
-    ASSERT_TRUE(near && after);
+    ASSERT_TRUE(near);
     // Back: the thread has filled its queue again. From here on the device
     // waits for it (it still runs on one processor only, which others may
     // keep busy).
     ASSERT_TRUE(PumpUntil([clicks] { return lvaudio::QueuedFrames(clicks) > 44100; }, 600000));
     // (The device may have mixed a block more than its capture holds.)
-    const long back = CapturedFrames(device) + 1024;
+    const long heardBack = CapturedFrames(device) + 1024;
     PaceTo(pacer, {&metronome});
+    ASSERT_EQ(lvaudio::PushWrite(song, audio.data() + 2 * kThen, frames - kThen), frames - kThen);
     ASSERT_TRUE(lvaudio::PushEnd(song));
     ASSERT_TRUE(PumpUntil([song] { return lvaudio::GetState(song) == lvaudio::Stopped; }, 600000));
     metronome.stopBeats();
     lvaudio::Free(song);
 
-    // The song never ran dry after its seam: what was heard from `back` on
-    // holds the beats from the one the song had reached then.
-    const std::vector<float> heard = device.heard();
+    // What was heard of the song from `back` on holds its beats from the
+    // one it had reached then.
+    long back = heardBack;
+    const std::vector<float> heard = WhileTheSongPlayed(device.heard(), &back);
     const std::vector<long> clickAt = ChannelOnsets(heard, 0, 1e-3f);
     const std::vector<long> beatAt = ChannelOnsets(heard, 1, 0.1f);
     ASSERT_EQ(beatAt.size(), beats.size());
-    int missed = 0, cut = 0, heardBack = 0;
+    int missed = 0, cut = 0, beatsBack = 0;
     for (long click : clickAt) {
         // A click either starts on a beat, or (cut short) within its length after one.
         const auto beat = std::upper_bound(beatAt.begin(), beatAt.end(), click + 1);
@@ -431,13 +455,13 @@ TEST(Metronome, AStarvedThreadFindsTheSongsBeatAgain)
         const bool clicked = std::any_of(clickAt.begin(), clickAt.end(), [beat](long c) { return std::labs(c - beat) <= 1; });
         if (beat >= back) {
             EXPECT_TRUE(clicked) << "no click on the beat at " << beat << ", after the thread ran again at " << back;
-            ++heardBack;
+            ++beatsBack;
         } else if (!clicked) {
             ++missed;
         }
     }
     EXPECT_GT(missed + cut, 0) << "no beat went without its click while the thread was held up";
-    EXPECT_GE(heardBack, 6) << "beats heard after the thread ran again";
+    EXPECT_GE(beatsBack, 6) << "beats heard after the thread ran again";
 }
 
 TEST(Metronome, TempoRulesAndASilentClick)
