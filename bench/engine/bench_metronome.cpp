@@ -10,13 +10,13 @@
 // median and longest. Target: a change never holds the window up for 50 ms;
 // printed with the ratio to the target. SDL's dummy driver plays at real-time
 // pace.
+#include "benchtools.h"
 #include "metronome.h"
 #include "stretch.h"
 #include "stretchplayer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -29,13 +29,6 @@
 namespace {
 
 constexpr double kSongBpm = 120.0;
-
-bool Sox(const QStringList& args)
-{
-    QProcess sox;
-    sox.start("sox", args);
-    return sox.waitForFinished(120000) && sox.exitCode() == 0;
-}
 
 // The engine's owner: each seam moves the metronome, as the main window does.
 class Owner : public QObject, public CPlaybackOwner {
@@ -79,8 +72,8 @@ int main(int argc, char** argv)
     const int busyThreads = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : QThread::idealThreadCount();
     QTemporaryDir temp;
     const QString song = temp.path() + "/bench_60s.wav", click = temp.path() + "/click.wav";
-    if (!Sox({"-n", "-r", "44100", "-c", "2", "-b", "16", song, "synth", "60", "pinknoise", "vol", "0.3"}) ||
-        !Sox({"-n", "-r", "44100", "-c", "2", "-b", "16", click, "synth", "0.033", "sine", "1000"})) {
+    if (!bench::Run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", song, "synth", "60", "pinknoise", "vol", "0.3"}) ||
+        !bench::Run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", click, "synth", "0.033", "sine", "1000"})) {
         std::printf("sox could not make the song\n");
         return 1;
     }

@@ -122,6 +122,22 @@ std::vector<long> ChannelOnsets(const std::vector<float>& heard, int channel, fl
     return Onsets(one, threshold, 2000);
 }
 
+// A song of `frames` stream frames heard through `seams`, at 120 BPM at full
+// speed (a beat every 22050 of its frames): where its beats are heard, its
+// audio (RightPulses on them) and a push stream that holds it all.
+struct SeamedSong {
+    SeamedSong(const std::vector<Seam>& seams, long frames)
+        : places(PlacesOf(seams, 120.0)), beats(BeatsHeard(places, 22050.0, frames)), audio(RightPulses(frames, beats)),
+          stream(lvaudio::CreatePushStream(44100, 2, frames / 44100.0 + 1.0))
+    {
+    }
+    ~SeamedSong() { lvaudio::Free(stream); }
+    const std::vector<SongPlace> places;
+    const std::vector<long> beats;
+    const std::vector<std::int16_t> audio;
+    const lvaudio::Handle stream;
+};
+
 }  // namespace
 
 TEST(Metronome, AMinuteAt120BpmClicksEvery500MsWithoutDrift)
@@ -303,7 +319,6 @@ TEST(Metronome, FollowsASongStreamFrameForFrame)
 // while the listener is 50 ms before it, as the engine's do.
 TEST(Metronome, ClicksStayOnTheSongsBeatsThroughChangesFasterThanTheBeats)
 {
-    constexpr double kSongBpm = 120.0;  // a beat of 22050 frames
     std::vector<Seam> drag;
     std::int64_t at = 20000;
     for (double factor : {0.9, 0.8, 0.7, 0.6, 0.5, 0.6, 0.8, 1.0, 1.3, 1.6, 2.0, 1.7, 1.4, 1.2}) {
@@ -321,43 +336,39 @@ TEST(Metronome, ClicksStayOnTheSongsBeatsThroughChangesFasterThanTheBeats)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::vector<SongPlace> places = PlacesOf(row.seams, kSongBpm);
-        const long frames = long(double(places.back().at) + 6.5 * 22050 * places.back().timeFactor);
-        const std::vector<long> beats = BeatsHeard(places, 22050.0, frames);
-        const std::vector<std::int16_t> audio = RightPulses(frames, beats);
-
         Device device(3);
         ASSERT_TRUE(device.opened);
+        const long frames = long(double(row.seams.back().at) + 6.5 * 22050 * row.seams.back().timeFactor);
+        const SeamedSong song(row.seams, frames);
+        ASSERT_NE(song.stream, 0u);
+        const std::vector<SongPlace>& places = song.places;
         Metronome metronome(MakeClick(0));
         metronome.setVolume(100);
-        const lvaudio::Handle song = lvaudio::CreatePushStream(44100, 2, frames / 44100.0 + 1.0);
-        ASSERT_NE(song, 0u);
         audiotest::DevicePacer pacer;
-        metronome.followSong(song, places[0]);
+        metronome.followSong(song.stream, places[0]);
         PaceTo(pacer, {&metronome});
-        ASSERT_TRUE(lvaudio::Play(song));
+        ASSERT_TRUE(lvaudio::Play(song.stream));
         std::int64_t queued = 0;
         for (std::size_t i = 1; i < places.size(); ++i) {
             // The song up to the seam (nothing after it is queued before the
             // seam is known), then the seam.
             const std::int64_t more = places[i].at - queued;
-            ASSERT_EQ(lvaudio::PushWrite(song, audio.data() + 2 * queued, more), more);
+            ASSERT_EQ(lvaudio::PushWrite(song.stream, song.audio.data() + 2 * queued, more), more);
             queued = places[i].at;
-            ASSERT_TRUE(PumpUntil([&] { return lvaudio::Position(song) >= places[i].at - 2205; }, 600000));
+            ASSERT_TRUE(PumpUntil([&] { return lvaudio::Position(song.stream) >= places[i].at - 2205; }, 600000));
             metronome.changeTempoAt(places[i]);
         }
-        ASSERT_EQ(lvaudio::PushWrite(song, audio.data() + 2 * queued, frames - queued), frames - queued);
-        ASSERT_TRUE(lvaudio::PushEnd(song));
-        ASSERT_TRUE(PumpUntil([song] { return lvaudio::GetState(song) == lvaudio::Stopped; }, 600000));
+        ASSERT_EQ(lvaudio::PushWrite(song.stream, song.audio.data() + 2 * queued, frames - queued), frames - queued);
+        ASSERT_TRUE(lvaudio::PushEnd(song.stream));
+        ASSERT_TRUE(PumpUntil([&song] { return lvaudio::GetState(song.stream) == lvaudio::Stopped; }, 600000));
         metronome.stopBeats();
-        lvaudio::Free(song);
 
         const std::vector<float> heard = WhileTheSongPlayed(device.heard());
         const std::vector<long> clickAt = ChannelOnsets(heard, 0, 1e-3f);
         const std::vector<long> beatAt = ChannelOnsets(heard, 1, 0.1f);
-        ASSERT_EQ(beatAt.size(), beats.size());
-        ASSERT_EQ(clickAt.size(), beats.size()) << "a click where no beat is, or a beat without one";
-        for (std::size_t i = 0; i < beats.size(); ++i) EXPECT_NEAR(clickAt[i], beatAt[i], 1) << "beat " << i;
+        ASSERT_EQ(beatAt.size(), song.beats.size());
+        ASSERT_EQ(clickAt.size(), song.beats.size()) << "a click where no beat is, or a beat without one";
+        for (std::size_t i = 0; i < beatAt.size(); ++i) EXPECT_NEAR(clickAt[i], beatAt[i], 1) << "beat " << i;
     }
 }
 
@@ -370,16 +381,16 @@ TEST(Metronome, ClicksStayOnTheSongsBeatsThroughChangesFasterThanTheBeats)
 TEST(Metronome, AStarvedThreadFindsTheSongsBeatAgain)
 {
     constexpr std::int64_t kSeam = 8 * 44100;
-    const std::vector<SongPlace> places = PlacesOf({{kSeam, 0.6}}, 120.0);
     const long frames = kSeam + 12 * 44100;
-    const std::vector<long> beats = BeatsHeard(places, 22050.0, frames);
-    const std::vector<std::int16_t> audio = RightPulses(frames, beats);
     Device device(3);
     ASSERT_TRUE(device.opened);
+    const SeamedSong seamed({{kSeam, 0.6}}, frames);
+    const lvaudio::Handle song = seamed.stream;
+    ASSERT_NE(song, 0u);
+    const std::vector<SongPlace>& places = seamed.places;
+    const std::vector<std::int16_t>& audio = seamed.audio;
     Metronome metronome(MakeClick(0));
     metronome.setVolume(100);
-    const lvaudio::Handle song = lvaudio::CreatePushStream(44100, 2, frames / 44100.0 + 1.0);
-    ASSERT_NE(song, 0u);
     ASSERT_EQ(lvaudio::PushWrite(song, audio.data(), kSeam), kSeam);
     audiotest::DevicePacer pacer;
 
@@ -430,7 +441,6 @@ TEST(Metronome, AStarvedThreadFindsTheSongsBeatAgain)
     ASSERT_TRUE(lvaudio::PushEnd(song));
     ASSERT_TRUE(PumpUntil([song] { return lvaudio::GetState(song) == lvaudio::Stopped; }, 600000));
     metronome.stopBeats();
-    lvaudio::Free(song);
 
     // What was heard of the song from `back` on holds its beats from the
     // one it had reached then.
@@ -438,7 +448,7 @@ TEST(Metronome, AStarvedThreadFindsTheSongsBeatAgain)
     const std::vector<float> heard = WhileTheSongPlayed(device.heard(), &back);
     const std::vector<long> clickAt = ChannelOnsets(heard, 0, 1e-3f);
     const std::vector<long> beatAt = ChannelOnsets(heard, 1, 0.1f);
-    ASSERT_EQ(beatAt.size(), beats.size());
+    ASSERT_EQ(beatAt.size(), seamed.beats.size());
     int missed = 0, cut = 0, beatsBack = 0;
     for (long click : clickAt) {
         // A click either starts on a beat, or (cut short) within its length after one.
