@@ -52,20 +52,6 @@ bool MakeLeftClickSong(const QString& path, int rate, double bpm = 60.0, double 
     return lvtest::Run("ffmpeg", args).exitCode == 0 && QFileInfo::exists(path);
 }
 
-// Milliseconds at which `x` rises above 0.1 after at least 200 ms below it.
-std::vector<double> Attacks(const std::vector<float>& x)
-{
-    std::vector<double> out;
-    double last = -1e9;
-    for (size_t i = 0; i < x.size(); ++i) {
-        if (std::fabs(x[i]) < 0.1f) continue;
-        const double at = 1000.0 * double(i) / lvheard::kRate;
-        if (at - last > 200.0) out.push_back(at);
-        last = at;
-    }
-    return out;
-}
-
 QString List(const std::vector<double>& ms)
 {
     QStringList out;
@@ -87,8 +73,8 @@ struct Heard {
             metronome[i] = stereo[2 * i + 1];
             song[i] = stereo[2 * i] - stereo[2 * i + 1];
         }
-        beats = Attacks(song);
-        clicks = Attacks(metronome);
+        beats = lvheard::Attacks(song);
+        clicks = lvheard::Attacks(metronome);
     }
     std::string text() const
     {
