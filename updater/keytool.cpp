@@ -5,12 +5,20 @@
 //   lvupdater_keytool sign <secret key> <program> <version> <signature out>
 // keygen and pubkey print the public key as the CMake setting that builds an
 // updater trusting it (LV_UPDATE_PUBLIC_KEY=<hex>); the header defines the same
-// key for builds that take it from a file. The secret key never belongs in the
-// repository. sign covers the version together with the program, so the
+// key for builds that take it from a file. keygen writes the secret key
+// readable by its owner only, and never over an existing file. The secret
+// key never belongs in the repository. sign covers the version together with the program, so the
 // signature fits only the version folder it is published in.
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "atomicfile.h"
 #include "signing.h"
@@ -21,6 +29,23 @@ namespace {
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     return WriteFileAtomically(path, bytes);
+}
+
+// Writes a new secret key, readable by its owner only, where no file is:
+// an existing key (the one that signs the releases) is never replaced.
+// false with errno set; a key cut short is removed.
+bool writeNewSecret(const QString& path, const QByteArray& key)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, key.constData(), size_t(key.size())) == key.size() &&
+                         ::fsync(fd) == 0;
+    const int error = errno;
+    if (::close(fd) == 0 && written) return true;
+    ::unlink(name.constData());
+    errno = written ? EIO : error;
+    return false;
 }
 
 QByteArray readSecret(const QString& path)
@@ -58,8 +83,16 @@ int main(int argc, char** argv)
         const UpdateKeyPair pair = makeUpdateKeyPair();
         const QByteArray header = "// Made by lvupdater_keytool: the key that signs updates.\n#pragma once\n"
                                   "#define LV_UPDATE_PUBLIC_KEY \"" + pair.publicKey.toHex() + "\"\n";
-        if (pair.publicKey.isEmpty() || !writeFile(args[3], pair.secretKey) || !writeFile(args[2], header))
-            return fail("could not make the key files");
+        if (pair.publicKey.isEmpty()) return fail("could not make a key pair");
+        if (QFileInfo::exists(args[3]) || QFileInfo(args[3]).isSymLink())
+            return fail(args[3] + " is there already: it may be the key that signs your releases, and is not "
+                                  "replaced. Name another file, or move it away first.");
+        if (!writeNewSecret(args[3], pair.secretKey))
+            return fail("could not write " + args[3] + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+        if (!writeFile(args[2], header)) {
+            QFile::remove(args[3]);
+            return fail("could not write " + args[2]);
+        }
         printSetting(pair.publicKey);
         return 0;
     }
