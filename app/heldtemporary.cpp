@@ -1,5 +1,7 @@
 #include "heldtemporary.h"
 
+#include "trash.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -271,20 +273,40 @@ int RemoveStaleTemporaries(const QString& folder)
     return removed;
 }
 
-bool RemoveUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs)
+namespace {
+
+// Does `act` to the regular file at `path` when no writer holds it, while
+// the name leads to the file of that device, inode and ctime (see
+// RemoveUnheldFile); the file is held meanwhile.
+bool actOnUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs,
+                     const std::function<bool()>& act)
 {
     const QByteArray native = nativePath(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st;
-    // Removed under the lock, and only while the name leads to the file opened.
-    const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && quint64(st.st_dev) == device &&
-                         quint64(st.st_ino) == inode &&
-                         (changedNs < 0 || qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec == changedNs) &&
-                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path) &&
-                         ::unlink(native.constData()) == 0;
+    // Done under the lock, and only while the name leads to the file opened.
+    const bool done = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && quint64(st.st_dev) == device &&
+                      quint64(st.st_ino) == inode &&
+                      (changedNs < 0 || qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec == changedNs) &&
+                      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path) && act();
     ::close(fd);
-    return removed;
+    return done;
+}
+
+}  // namespace
+
+bool RemoveUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs)
+{
+    return actOnUnheldFile(path, device, inode, changedNs,
+                           [&] { return ::unlink(nativePath(path).constData()) == 0; });
+}
+
+QString TrashUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs)
+{
+    QString inTrash;
+    actOnUnheldFile(path, device, inode, changedNs, [&] { return !(inTrash = MoveToTrash(path)).isEmpty(); });
+    return inTrash;
 }
 
 QString ClaimFreeName(int first, const std::function<QString(int)>& nameOf, const NameClaim& claim, int* error)

@@ -71,7 +71,9 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes, FileKind* kind, qin
 {
     QFile file;
     if (!OpenRegularFile(file, path, kind)) return false;
-    QByteArray read = maxBytes >= 0 ? file.read(maxBytes + 1) : file.readAll();
+    // A file larger than the most wanted is not read at all.
+    if (maxBytes >= 0 && file.size() > maxBytes) return false;
+    QByteArray read = maxBytes >= 0 ? file.read(file.size() + 1) : file.readAll();
     if (file.error() != QFileDevice::NoError || (maxBytes >= 0 && read.size() > maxBytes)) return false;
     if (read.isNull()) read = QByteArray("");  // an empty file is still a file
     *bytes = read;

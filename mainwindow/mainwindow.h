@@ -98,6 +98,9 @@ class CProjectHistory;
 struct ProjectState;
 struct ProjectReading;
 struct NamedAudio;
+struct ProjectWrite;
+class LockWait;
+class SeenProjectFile;
 
 class MainWindow : public QMainWindow, public CSongHost, public CUndoTarget, public CEditHost, public EditingHost,
                    public CPlaybackOwner, public CPlaylistHost {
@@ -816,7 +819,7 @@ private:
     // disk since this window read or wrote it, was written by a newer version
     // of the program, or holds loops this window left out that the save would
     // drop.
-    ReplaceAnswer confirmReplacingProject();
+    ReplaceAnswer confirmReplacingProject(bool changedMeanwhile = false);
     // Asks for the project file's name until one is chosen; empty when cancelled.
     QString askProjectSavePath();
     // Tells that the Project folder setting cannot be used for the song's
@@ -829,7 +832,16 @@ private:
     // (the one the window had open) with the projects of their folders,
     // through a link and at the real file, and the recent files); anything
     // else stays.
-    void removeReplacedAudioCopy(const NamedAudio& replaced, const QString& project, const QString& openProject);
+    void removeReplacedAudioCopy(const NamedAudio& replaced, const QString& project, const QString& openProject,
+                                 LockWait& wait);
+    // One try at writing the song's copy and the project text for a save
+    // to projectPath (the project `oldProject` before): the audio path the
+    // copy belongs at, and the one it was written at.
+    ProjectWrite writeSavedFiles(const QString& oldProject, const SeenProjectFile& seen, LockWait& wait,
+                                 QString* wantedAudio, QString* audioPath);
+    // Says why a save failed (or asks for another Project folder).
+    void tellSaveFailed(const ProjectWrite& written, const QString& wantedAudio, const QString& audioPath,
+                        const QString& project);
     // A grabber started: it gets the mouse.
     void installGrabber(CMouseGrabber* grabber);
     void nudgeHoverItem(bool later);

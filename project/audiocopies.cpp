@@ -52,6 +52,7 @@ bool namedByAProject(const NamedAudio& copy, const QStringList& files)
     const QString cleanPath = QDir::cleanPath(copy.path);
     for (const QString& project : files) {
         const NamedAudio other = ProjectAudioOf(project);
+        if (other.unknown) return true;
         if (other.named() && (other.file == copy.file || QDir::cleanPath(other.path) == cleanPath)) return true;
     }
     return false;
@@ -142,7 +143,10 @@ NamedAudio ProjectAudioOf(const QString& projectPath)
     // Only a regular file is read: a FIFO or a device would never answer.
     if (projectPath.isEmpty() || !QFileInfo(projectPath).isFile()) return named;
     QString audio;
-    if (!ReadProjectAudioPath(projectPath, &audio) || audio.isEmpty()) return named;
+    if (!ReadProjectAudioPath(projectPath, &audio) || audio.isEmpty()) {
+        named.unknown = true;
+        return named;
+    }
     named.path = audio;
     named.file = IdentityOf(audio);
     return named;
@@ -172,24 +176,34 @@ void WrittenCopies::drop(const QString& path)
                  copies.end());
 }
 
-bool RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& written, const QString& projectFolder,
-                                const QStringList& folders, const QStringList& projects)
+QString RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& written, const QString& projectFolder,
+                                   const QStringList& folders, const QStringList& projects, LockWait& wait)
 {
     // Only a copy this window made for its song, and only in the Project
     // folder: never a file that was there before, never a song of the user's.
-    if (!written.wrote(replaced) || !IsProgramAudioCopy(replaced.path, projectFolder)) return false;
+    if (!written.wrote(replaced) || !IsProgramAudioCopy(replaced.path, projectFolder)) return QString();
     // The look at the projects and the removal as one step: a save or unpack
     // of another window that names the copy again does so under this lock,
     // before the look (the look sees its project) or after the removal (it
-    // sees the copy gone and writes the audio anew).
-    const AudioCopiesLock lock(projectFolder);
-    if (!lock.held() || !written.wrote(replaced) || namedByAProject(replaced, projectFiles(folders, projects)))
-        return false;
-    if (removalHook()) removalHook()(replaced.path);
-    if (!RemoveUnheldFile(replaced.path, replaced.file.device, replaced.file.inode, replaced.file.changedNs))
-        return false;
-    written.drop(replaced.path);
-    return true;
+    // sees the copy gone and writes the audio anew). A lock that another
+    // program holds for longer than a moment leaves the copy where it is.
+    AudioCopiesLock lock;
+    for (;;) {
+        if (lock.take(projectFolder, wait) != AudioCopiesLock::Taken::Held || !written.wrote(replaced) ||
+            namedByAProject(replaced, projectFiles(folders, projects)))
+            return QString();
+        if (removalHook()) removalHook()(replaced.path);
+        // The lock file was removed or replaced while the projects were
+        // read: another window may have named the copy under a lock of its
+        // own meanwhile. Looked at again under the lock there now.
+        if (lock.stillHeld()) break;
+    }
+    // To the Trash, never unlinked: a project that no rule can see (a
+    // duplicate a file manager made elsewhere) may still name it.
+    const QString inTrash =
+        TrashUnheldFile(replaced.path, replaced.file.device, replaced.file.inode, replaced.file.changedNs);
+    if (!inTrash.isEmpty()) written.drop(replaced.path);
+    return inTrash;
 }
 
 CopyRemovalHook SetCopyRemovalHook(CopyRemovalHook hook)

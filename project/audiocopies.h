@@ -28,6 +28,8 @@
 
 #include <functional>
 
+#include "audiocopieslock.h"
+
 // The highest number a copy's name carries.
 constexpr int kLastAudioCopyNumber = 999999;
 
@@ -77,10 +79,14 @@ bool IsProgramAudioCopy(const QString& path, const QString& projectFolder);
 std::function<QString(int)> NamesFrom(const QString& wanted);
 
 // The audio file a project file names, and the file found there when it
-// was read. Only regular files are read; nothing when there is no project.
+// was read. Only regular files are read, and no more of them than a project
+// text can hold; nothing when there is no project. `unknown`: a regular file
+// that may be a project but could not be read as one (too large, unreadable,
+// no audio line): what it names, if anything, is not known.
 struct NamedAudio {
     QString path;
     FileIdentity file;
+    bool unknown = false;
     bool named() const { return !path.isEmpty(); }
 };
 NamedAudio ProjectAudioOf(const QString& projectPath);
@@ -104,13 +110,16 @@ private:
 };
 
 // After a project naming `replaced` was replaced by one naming another file:
-// removes `replaced` when this window wrote it (`written`), it is a program
-// copy of `projectFolder`, still the very file that was named, named by no
-// project file in `folders` nor by any of `projects`, and held by no writer;
-// the projects are read, and the copy removed, under the folder's lock.
-// A copy removed leaves `written`. Returns whether it was removed.
-bool RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& written, const QString& projectFolder,
-                                const QStringList& folders, const QStringList& projects);
+// moves `replaced` to the user's Trash when this window wrote it
+// (`written`), it is a program copy of `projectFolder`, still the very file
+// that was named, named by no project file in `folders` nor by any of
+// `projects` (a file there that could not be read as a project counts as
+// naming it), and held by no writer; the projects are read, and the copy
+// moved, under the folder's lock, waited for as long as `wait` allows (the
+// copy stays when the lock does not come). A copy removed leaves `written`.
+// Returns where the copy is in the Trash, empty when it stayed.
+QString RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& written, const QString& projectFolder,
+                                   const QStringList& folders, const QStringList& projects, LockWait& wait);
 
 // Tests: called with the copy's path once a removal has found that no
 // project names it, under the lock, before the copy goes. Returns the hook

@@ -3,37 +3,71 @@
 // save or unpack that names an existing copy again looks that the copy is
 // there and puts the project text naming it in place under it. So no
 // removal comes between a look and the text that relies on it, in this
-// program or in another one.
+// program or in another one. A save also puts its project text in place
+// under it, after its last look whether another window changed the file.
 //
 // An advisory lock (flock) on the file ".lvcopies.lock" in the folder, which
 // stays there; the kernel lets the lock go when its holder ends, killed or
-// not, so a kill never leaves it taken. Taking it waits while another
-// program holds it: each holds it for a few file operations only, never
-// across a question or a copy of a song. A process takes it once at a time
-// (never while it holds it already), so it never waits for itself.
+// not, so a kill never leaves it taken. A holder holds it for a few file
+// operations only, never across a question or a copy of a song, but another
+// program may be stopped or hang while it holds it: so nobody waits for it
+// long. All the takes of one operation of a window (a save, an unpack with
+// the removal after it) wait a second at most together (LockWait); when the
+// lock does not come, the caller does what loses nothing (a copy stays, or
+// the audio is written anew under a free name). A process takes it once at
+// a time (never while it holds it already), so it never waits for itself.
+//
+// A lock is held on the file that the lock's name leads to: a lock file
+// removed (by a tidy-up tool) or replaced while somebody waited for it or
+// held it is no lock any more, and is taken again on the new file.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The name of the lock's file in the folder.
 extern const char* const kAudioCopiesLockName;
 
+// How long one operation waits for the lock, all its takes together.
+constexpr int kAudioCopiesLockWaitMs = 1000;
+
+// What is left of an operation's wait for the lock.
+class LockWait {
+public:
+    explicit LockWait(int ms = kAudioCopiesLockWaitMs) : leftMs_(ms) {}
+    int leftMs() const { return leftMs_; }
+    void spend(qint64 ms) { leftMs_ = ms >= leftMs_ ? 0 : leftMs_ - int(ms); }
+
+private:
+    int leftMs_;
+};
+
 class AudioCopiesLock {
 public:
+    enum class Taken {
+        Held,         // the lock is this program's until released
+        Busy,         // another program held it for longer than `wait` had left
+        Unavailable,  // nobody can take it: no folder, no lock file and no
+                      // right to make one (then nobody may remove files there
+                      // either), not a regular file, a file system without locks
+    };
+
     AudioCopiesLock() = default;
-    explicit AudioCopiesLock(const QString& folder) { take(folder); }
     ~AudioCopiesLock() { release(); }
     AudioCopiesLock(const AudioCopiesLock&) = delete;
     AudioCopiesLock& operator=(const AudioCopiesLock&) = delete;
 
-    // Takes the lock of `folder`, waiting for another program to let it go.
-    // false when it cannot be had: no folder, no lock file and no right to
-    // make one (then nobody may remove files there either), a file system
-    // without locks.
-    bool take(const QString& folder);
+    // Takes the lock of `folder`, waiting while another program holds it for
+    // what `wait` has left (and spending it).
+    Taken take(const QString& folder, LockWait& wait);
     void release();
     bool held() const { return fd_ >= 0; }
+    // Held, and the lock's name still leads to the file locked: false once
+    // the file was removed or replaced, when another program may hold the
+    // lock of the new file.
+    bool stillHeld() const;
 
 private:
     int fd_ = -1;
+    QByteArray path_;
 };

@@ -11,6 +11,8 @@
 #include "logging.h"
 #include "messageservice.h"
 #include "portableproject.h"
+#include "projectfileguard.h"
+#include "projecttext.h"
 #include "regularfile.h"
 #include "writefailure.h"
 
@@ -24,9 +26,22 @@ namespace {
 const char* const kTitle = "Lorvane 5";
 
 // Asks before the project file there now is replaced (the audio never
-// replaces a file: it takes a name of its own when its name is taken).
+// replaces a file: it takes a name of its own when its name is taken). A
+// file there that is no project (or a link to one, whose target would be
+// written) is named as such, and No is the default then.
 bool askOverwrite(QWidget* parent, const QString& projectTarget)
 {
+    if (!IsProjectFile(projectTarget)) {
+        MessageRequest q;
+        q.title = kTitle;
+        q.text = "Portable Lorvane Projects get reconstructed in the local Projects directory, and a file that "
+                 "is not a Lorvane Project File already exists with the given name.\n\n" +
+                 NotAProjectText(projectTarget) + "\n\nDo you want to overwrite it? What it holds is lost.";
+        q.buttons = QMessageBox::Yes | QMessageBox::No;
+        q.defaultButton = QMessageBox::No;
+        q.escapeButton = QMessageBox::No;
+        return MessageService::ask(parent, q).button == QMessageBox::Yes;
+    }
     return ShowMessageBox(parent, kTitle,
                           "Portable Lorvane Projects get reconstructed in the local Projects directory, and a "
                           "Lorvane Project File already exists with the given name:\n\n   " +
@@ -139,11 +154,12 @@ bool MainWindow::openPortableProject(const QString& projectFilePath)
     FileWriteFailure failure;
     QString audioWritten;
     bool audioClaimed = false;
-    switch (portable::Unpack(projectFilePath, contents, targets, &failure, &audioWritten, &audioClaimed)) {
+    LockWait wait;
+    switch (portable::Unpack(projectFilePath, contents, targets, wait, &failure, &audioWritten, &audioClaimed)) {
     case portable::Error::None: {
         LV_DEBUGV("Unpacked audio", audioWritten);
         // What a save consults, the project this window has open too.
-        removeReplacedAudioCopy(replaced, projectTarget, projectPath);
+        removeReplacedAudioCopy(replaced, projectTarget, projectPath, wait);
         const bool opened = openProject(projectTarget);
         // The copy unpacked here is this window's own, as a save's would be.
         if (opened && audioClaimed && workFiles.GetAudioFilePath() == CFilePath(audioWritten).GetPath())

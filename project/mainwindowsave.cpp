@@ -29,17 +29,20 @@
 #include "wavelineseries.h"
 #include "writefailure.h"
 
-namespace {
-
 // How the save of the project's two files ended.
 struct ProjectWrite {
     bool ok = false;
     bool audioFailed = false;  // else the project text failed
+    // The project file changed on disk after the save decided to replace
+    // it (another window saved it meanwhile): nothing was written.
+    bool changedMeanwhile = false;
     FileWriteFailure failure;
     QString audioPath;   // the audio file written (the one the text names)
     bool copied = false;  // the song was copied to it (else its copy was named again)
     QByteArray text;     // the project text written
 };
+
+namespace {
 
 ProjectWrite failedWrite(const AtomicFile& file, bool audio)
 {
@@ -53,14 +56,21 @@ ProjectWrite failedWrite(const AtomicFile& file, bool audio)
 // complete (the first of names from 1 on that no file has), or no copy at
 // all when the project's copy holds the song as it plays. That copy is named
 // again only while it is there: `stillThere` looks, under the lock of the
-// copies' folder (`lockFolder`, empty outside the Project folder, where no
+// copies' folder when the copy lies there (`inCopiesFolder`: elsewhere no
 // copy is ever removed).
 struct AudioTarget {
     QString path;
     bool unchanged = false;
     std::function<bool()> stillThere;
-    QString lockFolder;
+    bool inCopiesFolder = false;
     std::function<QString(int)> names;
+};
+
+// The project file to replace, and the look whether it changed on disk
+// since the save decided to replace it.
+struct ProjectTarget {
+    QString path;
+    std::function<bool()> changedMeanwhile;
 };
 
 // Writes the copy of the working WAV under a name of its own, then the
@@ -69,21 +79,25 @@ struct AudioTarget {
 // save cut short at any step (a failure, a kill, a power loss) leaves the
 // project file with the audio it names: the old text with the old audio, or
 // the new text with the new. textFor(audio) composes the project text
-// naming the audio file written.
-ProjectWrite writeProjectFiles(const QString& workFile, const AudioTarget& target, const QString& projectPath,
+// naming the audio file written. The lock of the copies' folder
+// (`copiesFolder`) is waited for as long as `wait` allows.
+ProjectWrite writeProjectFiles(const QString& workFile, const AudioTarget& target, const ProjectTarget& projectFile,
+                               const QString& copiesFolder, LockWait& wait,
                                const std::function<QByteArray(const QString& audio)>& textFor)
 {
     QString audioPath = target.path;
-    AtomicFile audio(audioPath), project(projectPath);
+    AtomicFile audio(audioPath), project(projectFile.path);
     // The copy named again: the look that it is there and the project text
     // naming it are one step under the lock that every removal of a copy
-    // takes, so that no window removes it in between. Gone, it is written
-    // anew (under a name of its own, which no other window removes: no lock).
+    // takes, so that no window removes it in between. Gone, or the lock
+    // held by another program for longer than a save waits (its removal may
+    // be taking the copy), the audio is written anew under a name of its
+    // own, which no other window removes.
     AudioCopiesLock lock;
     bool copy = !target.unchanged;
     if (!copy) {
-        lock.take(target.lockFolder);
-        copy = !target.stillThere();
+        const bool busy = target.inCopiesFolder && lock.take(copiesFolder, wait) == AudioCopiesLock::Taken::Busy;
+        copy = busy || !target.stillThere();
         if (copy) lock.release();
     }
     if (copy) {
@@ -96,6 +110,17 @@ ProjectWrite writeProjectFiles(const QString& workFile, const AudioTarget& targe
     const auto dropCopy = qScopeGuard([&] {
         if (copy && !saved) ::unlink(QFile::encodeName(audioPath).constData());  // named by no project
     });
+    RunProjectReplaceHook(projectFile.path);
+    // The last look whether another window changed the project file, after
+    // any wait, and the replacement, under the lock too: of two windows
+    // saving one project, the later one sees the other's file. The look is
+    // made also when the lock does not come.
+    if (!lock.held()) lock.take(copiesFolder, wait);
+    if (projectFile.changedMeanwhile()) {
+        ProjectWrite r;
+        r.changedMeanwhile = true;
+        return r;
+    }
     const QByteArray text = textFor(audioPath);
     if (!project.open(QIODevice::WriteOnly) || project.write(text) != text.size() || !project.commit())
         return failedWrite(project, false);
@@ -109,14 +134,15 @@ ProjectWrite writeProjectFiles(const QString& workFile, const AudioTarget& targe
 }
 
 // The three answers of the questions before a project file is replaced.
-MessageRequest replaceQuestion(const QString& title, const QString& text)
+MessageRequest replaceQuestion(const QString& title, const QString& text,
+                               QMessageBox::StandardButton defaultButton = QMessageBox::Cancel)
 {
     MessageRequest q;
     q.title = title;
     q.text = text;
     q.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     q.buttonTexts = {{QMessageBox::Yes, "Overwrite"}, {QMessageBox::No, "Save As..."}};
-    q.defaultButton = QMessageBox::Cancel;
+    q.defaultButton = defaultButton;
     q.escapeButton = QMessageBox::Cancel;
     return q;
 }
@@ -176,17 +202,26 @@ bool MainWindow::saveProjectAs()
     return true;
 }
 
-ReplaceAnswer MainWindow::confirmReplacingProject()
+ReplaceAnswer MainWindow::confirmReplacingProject(bool changedMeanwhile)
 {
     const QString path = projectPath;
     // A name that is no regular file (a FIFO, a device) is neither read nor replaced.
-    if (const FileKind kind = KindOfFile(path); IsNotRegularFile(kind)) {
+    const FileKind kind = KindOfFile(path);
+    if (IsNotRegularFile(kind)) {
         ShowMessageBox(this, "Could Not Save Project",
                        "The Project File was not written:\n\n\t" + path + "\n\n" + NotRegularFileText(kind) +
                            "\n\nPlease save the project under another name.");
         return ReplaceAnswer::Cancel;
     }
-    if (projectGuard.changedOnDisk(path)) {
+    // A file of the user's that is no project (or a link to one) is replaced
+    // only when the user says so; saving under another name is the default.
+    if (kind == FileKind::Regular && !IsProjectFile(path))
+        return replaceAnswer(this, replaceQuestion("Replace a File That Is Not a Project?",
+                                                   NotAProjectText(path) +
+                                                       "\n\nOverwrite it with this project (what it holds is lost), "
+                                                       "save this project under another name, or cancel?",
+                                                   QMessageBox::No));
+    if (changedMeanwhile || projectGuard.changedOnDisk(path)) {
         const ReplaceAnswer a = replaceAnswer(
             this, replaceQuestion("Project Changed on Disk",
                                   "The Project File was changed on disk since this window opened or saved it "
@@ -240,80 +275,107 @@ bool MainWindow::saveProject(bool forcePrompt)
         projectPath = oldProject;
         workFiles.SetAudioFilePath(oldAudio);
     };
-    // Another window's work, or loops this window could not take, are not
-    // written over without a question.
-    switch (confirmReplacingProject()) {
-    case ReplaceAnswer::Go:
-        break;
-    case ReplaceAnswer::OtherName:
-        undoNewName();
-        return saveProject(true);
-    case ReplaceAnswer::Cancel:
-        undoNewName();
-        return false;
+    // Asked again when another window changed the file while this one
+    // wrote the song's copy or waited for the lock.
+    for (bool changedMeanwhile = false;; changedMeanwhile = true) {
+        // The file as it is when the save decides to replace it: a change
+        // after this is looked for right before it is replaced.
+        const SeenProjectFile seen(projectPath);
+        // Another window's work, or loops this window could not take, are
+        // not written over without a question.
+        switch (confirmReplacingProject(changedMeanwhile)) {
+        case ReplaceAnswer::Go:
+            break;
+        case ReplaceAnswer::OtherName:
+            undoNewName();
+            return saveProject(true);
+        case ReplaceAnswer::Cancel:
+            undoNewName();
+            return false;
+        }
+        workFiles.SetAudioFilePath(oldAudio);
+        LockWait wait;
+        QString wantedAudio, audioPath;
+        const NamedAudio replaced = ProjectAudioOf(projectPath);
+        const ProjectWrite written = writeSavedFiles(oldProject, seen, wait, &wantedAudio, &audioPath);
+        if (written.changedMeanwhile) continue;
+        if (!written.ok) {
+            const QString failedProject = projectPath;
+            undoNewName();
+            tellSaveFailed(written, wantedAudio, audioPath, failedProject);
+            return false;
+        }
+        workFiles.SetAudioFilePath(written.audioPath);
+        workFiles.MarkAudioFileOurs();
+        if (written.copied) workFiles.NoteCopyWritten(written.audioPath);
+        projectGuard.remember(projectPath, written.text);
+        removeReplacedAudioCopy(replaced, projectPath, oldProject, wait);
+        clean = true;
+        updateWindowTitle();
+        recentList().PutRecentFilePathOnTop(projectPath);
+        return true;
     }
+}
+
+ProjectWrite MainWindow::writeSavedFiles(const QString& oldProject, const SeenProjectFile& seen, LockWait& wait,
+                                         QString* wantedAudio, QString* audioPathOut)
+{
     const QString audioBase = "/" + workFiles.GetSourceBaseName() + ".wav";
+    const QString projectFolder = GetFolderSetting("Project");
     // A project saved under a new name gets an audio file of its own.
     if (!oldProject.isEmpty() && projectPath != oldProject)
-        workFiles.SetAudioFilePath(CSongOpener::ChooseProjectAudioPath(audioBase, GetFolderSetting("Project")));
+        workFiles.SetAudioFilePath(CSongOpener::ChooseProjectAudioPath(audioBase, projectFolder));
     // The audio belongs in the Project folder (or where the project's audio
     // was saved before). When that folder cannot be used (a detached drive,
     // no right to write), the copy goes beside the project file the user chose.
     QString audioPath = workFiles.GetAudioFilePath();
-    const QString audioFolder = QFileInfo(audioPath).absolutePath();
-    const bool inProjectFolder = QDir::cleanPath(audioFolder) == QDir::cleanPath(GetFolderSetting("Project"));
-    if (!FolderUsable(audioFolder)) {
-        const QString projectFolder = QFileInfo(projectPath).absolutePath();
-        if (FolderUsable(projectFolder)) {
-            audioPath = CSongOpener::ChooseProjectAudioPath(audioBase, projectFolder);
+    *wantedAudio = audioPath;
+    if (!FolderUsable(QFileInfo(audioPath).absolutePath())) {
+        const QString folder = QFileInfo(projectPath).absolutePath();
+        if (FolderUsable(folder)) {
+            audioPath = CSongOpener::ChooseProjectAudioPath(audioBase, folder);
             workFiles.SetAudioFilePath(audioPath);
         }
     }
+    *audioPathOut = audioPath;
     AudioTarget target;
     target.path = audioPath;
     target.unchanged = workFiles.AudioFileHoldsWorkFile();
     target.stillThere = [this] { return workFiles.AudioFileHoldsWorkFile(); };
-    if (IsProgramAudioCopy(audioPath, GetFolderSetting("Project"))) target.lockFolder = GetFolderSetting("Project");
+    target.inCopiesFolder = IsProgramAudioCopy(audioPath, projectFolder);
     target.names = CSongOpener::ProjectAudioCopyNames(audioPath, audioBase);
-    // The audio that the file about to be replaced names (this project's
-    // last save, or another project saved over).
-    const NamedAudio replaced = ProjectAudioOf(projectPath);
-    const ProjectWrite written =
-        writeProjectFiles(workFiles.GetWorkFilePath(), target, projectPath, [this](const QString& audio) {
-            workFiles.SetAudioFilePath(audio);
-            return getProjectData().toUtf8();
-        });
-    if (!written.ok) {
-        const QString failedProject = projectPath;
-        undoNewName();
-        if (written.audioFailed && inProjectFolder && !FolderUsable(audioFolder)) {
-            askForProjectFolder(audioFolder);
-        } else if (written.audioFailed) {
-            ShowMessageBox(this, "Could Not Create Audio File",
-                           "Error writing to the Audio File:\n\n\t" + audioPath + "\n\n" +
-                               WriteFailureReason(written.failure) +
-                               "\n\nThe project was not saved; its files are as they were.");
-        } else {
-            ShowMessageBox(this, "Could Not Save Project",
-                           "Could not write the Project File:\n\n\t" + failedProject + "\n\n" +
-                               WriteFailureReason(written.failure) +
-                               "\n\nThe project was not saved; its files are as they were.");
-        }
-        return false;
+    ProjectTarget project;
+    project.path = projectPath;
+    project.changedMeanwhile = [&seen] { return seen.changedSince(); };
+    return writeProjectFiles(workFiles.GetWorkFilePath(), target, project, projectFolder, wait,
+                             [this](const QString& audio) {
+                                 workFiles.SetAudioFilePath(audio);
+                                 return getProjectData().toUtf8();
+                             });
+}
+
+void MainWindow::tellSaveFailed(const ProjectWrite& written, const QString& wantedAudio, const QString& audioPath,
+                                const QString& project)
+{
+    // The Project folder, where the audio belongs, cannot be used: it is said so.
+    const QString audioFolder = QFileInfo(wantedAudio).absolutePath();
+    const bool inProjectFolder = QDir::cleanPath(audioFolder) == QDir::cleanPath(GetFolderSetting("Project"));
+    const FileWriteFailure& failure = written.failure;
+    if (written.audioFailed && inProjectFolder && !FolderUsable(audioFolder)) {
+        askForProjectFolder(audioFolder);
+    } else if (written.audioFailed) {
+        ShowMessageBox(this, "Could Not Create Audio File",
+                       "Error writing to the Audio File:\n\n\t" + audioPath + "\n\n" + WriteFailureReason(failure) +
+                           "\n\nThe project was not saved; its files are as they were.");
+    } else {
+        ShowMessageBox(this, "Could Not Save Project",
+                       "Could not write the Project File:\n\n\t" + project + "\n\n" + WriteFailureReason(failure) +
+                           "\n\nThe project was not saved; its files are as they were.");
     }
-    workFiles.SetAudioFilePath(written.audioPath);
-    workFiles.MarkAudioFileOurs();
-    if (written.copied) workFiles.NoteCopyWritten(written.audioPath);
-    projectGuard.remember(projectPath, written.text);
-    removeReplacedAudioCopy(replaced, projectPath, oldProject);
-    clean = true;
-    updateWindowTitle();
-    recentList().PutRecentFilePathOnTop(projectPath);
-    return true;
 }
 
 void MainWindow::removeReplacedAudioCopy(const NamedAudio& replaced, const QString& project,
-                                         const QString& openProject)
+                                         const QString& openProject, LockWait& wait)
 {
     // The project names it still (its song was not changed).
     if (!replaced.named() || ProjectAudioOf(project).file == replaced.file) return;
@@ -336,8 +398,9 @@ void MainWindow::removeReplacedAudioCopy(const NamedAudio& replaced, const QStri
             folders << QFileInfo(real).absolutePath();
     }
     folders.removeDuplicates();
-    if (RemoveCopyNamedByNoProject(replaced, workFiles.CopiesWritten(), projectFolder, folders, projects))
-        LV_DEBUGV("Audio copy named by no project removed", replaced.path);
+    const QString inTrash =
+        RemoveCopyNamedByNoProject(replaced, workFiles.CopiesWritten(), projectFolder, folders, projects, wait);
+    if (!inTrash.isEmpty()) LV_DEBUGV("Audio copy named by no project moved to the Trash", inTrash);
 }
 
 void MainWindow::askForProjectFolder(const QString& folder)

@@ -96,7 +96,7 @@ Error Write(const QString& projectPath, const QString& portablePath, QString* au
     if (!IsPlainFileName(name)) return Error::NameTooLong;
 
     QByteArray text;  // the bytes as saved, so the size matches them
-    if (!ReadRegularFile(projectPath, &text, nullptr, kMaxProjectBytes)) return Error::CannotReadProject;
+    if (!ReadRegularFile(projectPath, &text, nullptr, kMaxProjectTextBytes)) return Error::CannotReadProject;
     QFile in;
     FileKind audioKind = FileKind::Missing;
     if (!OpenRegularFile(in, audio, &audioKind))
@@ -135,7 +135,7 @@ Error ReadContents(const QString& portablePath, Contents* contents)
     const QString name = QString::fromUtf8(nameBytes);
     if (name.toUtf8() != nameBytes || !IsPlainFileName(name)) return Error::BadName;
     const qint64 size = qFromLittleEndian<qint32>(header.constData() + kNameField);
-    if (size <= 0 || size > std::min(in.size() - kHeaderBytes, kMaxProjectBytes)) return Error::BadSize;
+    if (size <= 0 || size > std::min(in.size() - kHeaderBytes, kMaxProjectTextBytes)) return Error::BadSize;
     const QByteArray text = in.read(size);
     if (text.size() != size) return Error::BadSize;
     contents->audioName = name;
@@ -206,7 +206,7 @@ QString UnpackedAudioName(const QString& storedName, const QString& projectFileN
     return name;
 }
 
-Error Unpack(const QString& portablePath, const Contents& contents, const UnpackTargets& targets,
+Error Unpack(const QString& portablePath, const Contents& contents, const UnpackTargets& targets, LockWait& wait,
              FileWriteFailure* failure, QString* audioWritten, bool* audioClaimed)
 {
     const QString storedText = QString::fromUtf8(contents.projectText);
@@ -224,11 +224,13 @@ Error Unpack(const QString& portablePath, const Contents& contents, const Unpack
     QString audioPath = sameAudioThere(in, contents.audioOffset, names, &audioFile);
     // The same audio named again: the look that it is there and the project
     // text naming it are one step under the lock that every removal of a
-    // copy takes. Gone or changed since it was read, it is written anew.
+    // copy takes. Gone or changed since it was read, or the lock held by
+    // another program for longer than an unpack waits (its removal may be
+    // taking the file), it is written anew.
     AudioCopiesLock lock;
     if (!audioPath.isEmpty()) {
-        lock.take(QFileInfo(audioPath).absolutePath());
-        if (!IdentityOf(audioPath).unchangedFrom(audioFile)) {
+        const bool busy = lock.take(QFileInfo(audioPath).absolutePath(), wait) == AudioCopiesLock::Taken::Busy;
+        if (busy || !IdentityOf(audioPath).unchangedFrom(audioFile)) {
             lock.release();
             audioPath.clear();
         }

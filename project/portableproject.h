@@ -14,13 +14,13 @@
 #include <QtGlobal>
 
 #include "atomicfile.h"
+#include "audiocopieslock.h"
 
 namespace portable {
 
 constexpr int kNameField = 260;
 constexpr int kHeaderBytes = kNameField + 4;
 constexpr int kMaxNameBytes = 255;
-constexpr qint64 kMaxProjectBytes = 16 * 1024 * 1024;
 
 enum class Error {
     None,
@@ -102,7 +102,9 @@ struct UnpackTargets {
 // whether it was written here (else the same audio was there already).
 // AudioLost: the audio was gone (or changed) before the project was put in
 // place, which then was not; AudioLostAfterProject: it went after that.
-Error Unpack(const QString& portablePath, const Contents& contents, const UnpackTargets& targets,
+// The lock is waited for as long as `wait` allows: when it does not come,
+// the audio is written anew under a free name.
+Error Unpack(const QString& portablePath, const Contents& contents, const UnpackTargets& targets, LockWait& wait,
              FileWriteFailure* failure = nullptr, QString* audioWritten = nullptr, bool* audioClaimed = nullptr);
 
 }  // namespace portable

@@ -1,6 +1,10 @@
 #include "projectfileguard.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <cmath>
 
@@ -18,7 +22,66 @@ QByteArray fileBytes(const QString& path)
     return ReadRegularFile(path, &bytes) ? bytes : QByteArray();
 }
 
+// The content's hash, or empty when the file cannot be read as a project
+// text (none, too large, unreadable).
+QByteArray projectHashOf(const QString& path)
+{
+    QByteArray bytes;
+    return ReadRegularFile(path, &bytes, nullptr, kMaxProjectTextBytes) ? hashOf(bytes) : QByteArray();
+}
+
+ProjectReplaceHook& projectReplaceHook()
+{
+    static ProjectReplaceHook hook;
+    return hook;
+}
+
 }  // namespace
+
+QString NotAProjectText(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString real = info.isSymLink() ? info.canonicalFilePath() : path;
+    QString text = "The file that would be replaced is not a Lorvane Project File:\n\n\t" + real;
+    if (real != path) text += "\n\nIt is what this name links to:\n\n\t" + path;
+    return text;
+}
+
+SeenProjectFile::SeenProjectFile(const QString& path) : path_(path)
+{
+    struct stat st;
+    existed_ = !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    if (!existed_) return;
+    device_ = quint64(st.st_dev);
+    inode_ = quint64(st.st_ino);
+    changedNs_ = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    hash_ = projectHashOf(path);
+}
+
+bool SeenProjectFile::changedSince() const
+{
+    struct stat st;
+    if (path_.isEmpty() || ::stat(QFile::encodeName(path_).constData(), &st) != 0) return false;
+    if (!existed_) return true;
+    if (quint64(st.st_dev) == device_ && quint64(st.st_ino) == inode_ &&
+        qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec == changedNs_)
+        return false;
+    // Touched, linked, or written anew: changed only when its content is another.
+    return hash_.isEmpty() || projectHashOf(path_) != hash_;
+}
+
+void RunProjectReplaceHook(const QString& projectPath)
+{
+    if (projectReplaceHook()) projectReplaceHook()(projectPath);
+}
+
+ProjectReplaceHook SetProjectReplaceHook(ProjectReplaceHook hook)
+{
+    ProjectReplaceHook& installed = projectReplaceHook();
+    ProjectReplaceHook before = std::move(installed);
+    installed = std::move(hook);
+    return before;
+}
 
 void LoopsLeftOut::refused(const LoopRecord& loop, int storeCount)
 {

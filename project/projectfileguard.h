@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 #include "looprecord.h"
 
 // Why loops of a project file were left out when it was opened.
@@ -34,6 +36,37 @@ QString LoopsLeftOutText(const LoopsLeftOut& left, const QString& projectPath);
 // wrote it, so that a save by this one would drop what it does not know;
 // empty for a file of this version or older, or one that cannot be read.
 QString NewerProjectVersion(const QString& path);
+
+// The words for a file that a save or an unpack would replace and that is
+// no Lorvane project: the file replaced (a link's target, with the link).
+QString NotAProjectText(const QString& path);
+
+// The project file as a save saw it when it decided to replace it, so that
+// it can look right before the replacement whether the file changed since
+// (another window's save put another file there, a program wrote into it).
+class SeenProjectFile {
+public:
+    explicit SeenProjectFile(const QString& path);
+    // Another file or other content is there now, or a file where there was
+    // none. A file that is gone counts as unchanged (nothing of it is lost),
+    // and so does the same content written anew.
+    bool changedSince() const;
+
+private:
+    QString path_;
+    bool existed_ = false;
+    quint64 device_ = 0, inode_ = 0;
+    qint64 changedNs_ = 0;
+    QByteArray hash_;  // of its content; empty when it could not be read
+};
+
+// Tests: called with the project file's path when a save has written the
+// song's copy and is about to make its last look at the project file and
+// replace it. Returns the hook installed before.
+using ProjectReplaceHook = std::function<void(const QString& projectPath)>;
+ProjectReplaceHook SetProjectReplaceHook(ProjectReplaceHook hook);
+// The save's call of the hook.
+void RunProjectReplaceHook(const QString& projectPath);
 
 class ProjectFileGuard {
 public:

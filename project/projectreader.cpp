@@ -218,12 +218,12 @@ ProjectReading ReadProjectText(const QString& text, ProjectReadMode mode)
 
 bool ReadProjectAudioPath(const QString& projectPath, QString* audioPath)
 {
-    QFile file;
-    if (!OpenRegularFile(file, projectPath, nullptr, QIODevice::Text)) return false;
-    while (!file.atEnd()) {
-        QString line = QString::fromUtf8(file.readLine());
+    QByteArray bytes;
+    if (!ReadRegularFile(projectPath, &bytes, nullptr, kMaxProjectTextBytes)) return false;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        QString line = QString::fromUtf8(raw);
         if (line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
-        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        while (line.endsWith('\r')) line.chop(1);
         const ProjectLine t = ProjectLine::Split(line);
         if (t.count() == 2 && t.key() == "audio_file_path") {
             *audioPath = t.text(1);
@@ -231,6 +231,12 @@ bool ReadProjectAudioPath(const QString& projectPath, QString* audioPath)
         }
     }
     return false;
+}
+
+bool IsProjectFile(const QString& path)
+{
+    QString audio;
+    return ReadProjectAudioPath(path, &audio);
 }
 
 bool LoadProjectFile(const QString& path, QString* text, FileKind* kind)

@@ -93,9 +93,17 @@ struct ProjectReading {
 // skipped, never read past their end; a leading byte-order mark is skipped.
 ProjectReading ReadProjectText(const QString& text, ProjectReadMode mode);
 
-// The audio path a project file names; false when the file cannot be read or
-// holds no "audio_file_path" line with exactly one value.
+// The most a project text can hold: a file of more bytes is no project.
+constexpr qint64 kMaxProjectTextBytes = 16 * 1024 * 1024;
+
+// The audio path a project file names; false when the file cannot be read,
+// holds more than kMaxProjectTextBytes (nothing of it is read then) or holds
+// no "audio_file_path" line with exactly one value.
 bool ReadProjectAudioPath(const QString& projectPath, QString* audioPath);
+
+// The file at path (a link followed) is a regular file that reads as a
+// project text: one that names its audio file.
+bool IsProjectFile(const QString& path);
 
 // The text of a project file (UTF-8); false when it cannot be read or is no
 // regular file (*kind says what it is; a FIFO is never waited on).

@@ -6,6 +6,7 @@
 // box on an X server, answered by keys).
 // Each case checks that nothing on disk is lost and that the user is told.
 #include "windowfixture.h"
+#include "secondwindow.h"
 #include "../editing/songeditsupport.h"
 
 #include <QAbstractButton>
@@ -32,6 +33,7 @@
 #include "chordentry.h"
 #include "messageservice.h"
 #include "playlisthandler.h"
+#include "projectfileguard.h"
 #include "projectsavedialog.h"
 #include "projecttext.h"
 #include "smalldisk.h"
@@ -462,9 +464,144 @@ TEST_F(HostileSaves, ASecondWindowsSaveIsNotOverwrittenSilently)
     EXPECT_TRUE(bytesOf(project).contains("master_tempo 7900"));
 }
 
-// ------------------------------- two windows saving songs of the same name
-
 QString fromEnv(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+// The other window of TwoWindowsSavingAtOnceNeverDropOnesChanges: has the
+// project LV_AT_ONCE_PROJECT open, and once LV_AT_ONCE_GO is there adds two
+// markers and saves (nobody else has saved the file since it opened it).
+TEST_F(HostileSaves, AtOnceChild)
+{
+    const QString project = fromEnv("LV_AT_ONCE_PROJECT");
+    if (project.isEmpty()) GTEST_SKIP() << "run by TwoWindowsSavingAtOnceNeverDropOnesChanges";
+    MainWindow& w = window();
+    gsettings->setValue("Lorvane 5/ProjectFilePath", QFileInfo(project).absolutePath());
+    lvtest::MessageRecorder boxes;
+    ASSERT_TRUE(w.openFileByType(project));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    put(fromEnv("LV_AT_ONCE_READY"), "open");
+    ASSERT_TRUE(lvwin::waitFor([] { return QFileInfo::exists(fromEnv("LV_AT_ONCE_GO")); }, 240000));
+    w.getChart()->AddMarker("Theirs one", 4.5, true);
+    w.getChart()->AddMarker("Theirs two", 9.5, true);
+    change(120);
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(w.isProjectClean());
+    EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
+}
+
+// Two windows with one project open save it at once: this one has made its
+// change and pressed Ctrl+S, and is held (as a wait for the lock holds it)
+// after its first look at the file, while the other saves its own changes.
+// This one looks again right before it replaces the file, and asks: Cancel
+// keeps the other's save and this window's changes unsaved; Overwrite
+// replaces it, as the user chose.
+TEST_F(HostileSaves, TwoWindowsSavingAtOnceNeverDropOnesChanges)
+{
+    MainWindow& w = window();
+    const QString dir = lvtest::MakeTempDir("at once");
+    const struct {
+        QMessageBox::StandardButton answer;
+        bool theirsKept;
+    } rows[] = {{QMessageBox::Cancel, true}, {QMessageBox::Yes, false}};
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(int(row.answer));
+        ++n;
+        const QString project = projects + QString("/Both %1.lvp").arg(n);
+        saveSongAs(project);
+        const QString ready = dir + QString("/ready %1").arg(n), go = dir + QString("/go %1").arg(n);
+        QProcess other;
+        ASSERT_NO_FATAL_FAILURE(lvwin::startSecondWindow(
+            other, "AtOnceChild", {{"LV_AT_ONCE_PROJECT", project}, {"LV_AT_ONCE_READY", ready}, {"LV_AT_ONCE_GO", go}},
+            ready));
+        w.getChart()->AddMarker("Mine", 6.5, true);
+        change(80);
+        bool held = false;
+        const ProjectReplaceHook before = SetProjectReplaceHook([&](const QString& path) {
+            if (path != project || held) return;
+            held = true;
+            put(go, "go");
+            ASSERT_NO_FATAL_FAILURE(lvwin::secondWindowPassed(other));
+        });
+        lvtest::MessageRecorder boxes([&](const MessageRequest&) { return MessageAnswer{row.answer, false}; });
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        SetProjectReplaceHook(before);
+        EXPECT_TRUE(held);
+        const QByteArray text = bytesOf(project);
+        ASSERT_EQ(shown(boxes).size(), 1u) << texts(shown(boxes)) << text.toStdString();
+        EXPECT_EQ(shown(boxes)[0].title, "Project Changed on Disk");
+        EXPECT_TRUE(shown(boxes)[0].text.contains(project)) << shown(boxes)[0].text.toStdString();
+        EXPECT_EQ(text.contains("Theirs one") && text.contains("Theirs two"), row.theirsKept) << text.toStdString();
+        EXPECT_EQ(text.contains("Mine"), !row.theirsKept) << text.toStdString();
+        if (row.theirsKept)
+            expectUnsaved();
+        else
+            EXPECT_TRUE(w.isProjectClean());
+        // Each file opens with its song, whoever wrote it.
+        lvtest::MessageRecorder quiet;
+        ASSERT_TRUE(w.openFileByType(project)) << texts(shown(quiet));
+        ASSERT_TRUE(lvwin::waitForAnalyses());
+        EXPECT_TRUE(shown(quiet).empty()) << texts(shown(quiet));
+    }
+}
+
+// A save onto a file that is no project, or onto a link to one (the file
+// it leads to would be written): the question names that file, and its
+// default saves under another name; the file stays as it was until the
+// user says Overwrite.
+TEST_F(HostileSaves, ASaveOntoAFileThatIsNoProjectAsksFirst)
+{
+    MainWindow& w = window();
+    const QString music = lvtest::MakeTempDir("Music");
+    const QString notes = music + "/notes.txt";
+    const struct {
+        const char* what;
+        QString name;     // what the save dialog is given
+        QString replaced; // the file that would be written
+    } rows[] = {{"a file of the user's with a project's name", projects + "/Notes.lvp", projects + "/Notes.lvp"},
+                {"a link to the user's notes", projects + "/Linked.lvp", notes}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        put(row.replaced, "my notes\n");
+        if (row.name != row.replaced) ASSERT_TRUE(QFile::link(row.replaced, row.name));
+        ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
+        ASSERT_TRUE(lvwin::waitForAnalyses());
+        const QString elsewhere = projects + "/Elsewhere.lvp";
+        QFile::remove(elsewhere);
+        QStringList asked;
+        SetProjectSaveDialogAnswer([&](const QString& suggested) {
+            asked << suggested;
+            return asked.size() == 1 ? row.name : elsewhere;
+        });
+        // The default answer: another name.
+        lvtest::MessageRecorder boxes([](const MessageRequest& r) { return MessageAnswer{r.defaultButton, false}; });
+        typeKey(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_EQ(shown(boxes).size(), 1u) << texts(shown(boxes));
+        const MessageRequest q = shown(boxes)[0];
+        EXPECT_TRUE(q.text.contains("not a Lorvane Project File:\n\n\t" + row.replaced)) << q.text.toStdString();
+        if (row.name != row.replaced) EXPECT_TRUE(q.text.contains(row.name)) << q.text.toStdString();
+        EXPECT_EQ(q.defaultButton, QMessageBox::No);
+        EXPECT_EQ(q.buttonTexts.value(QMessageBox::No), "Save As...");
+        EXPECT_EQ(asked.size(), 2) << "saved under another name";
+        EXPECT_EQ(bytesOf(row.replaced), QByteArray("my notes\n"));
+        EXPECT_EQ(w.getProjectPath(), elsewhere);
+        EXPECT_TRUE(w.isProjectClean());
+
+        // Overwrite: the user's choice.
+        lvtest::MessageRecorder yes([](const MessageRequest&) { return MessageAnswer{QMessageBox::Yes, false}; });
+        SetProjectSaveDialogAnswer([&](const QString&) { return row.name; });
+        typeKey(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        SetProjectSaveDialogAnswer({});
+        EXPECT_EQ(shown(yes).size(), 1u) << texts(shown(yes));
+        EXPECT_TRUE(w.isProjectClean());
+        EXPECT_TRUE(bytesOf(row.replaced).contains("audio_file_path")) << "a project now";
+        EXPECT_EQ(QFileInfo(row.name).isSymLink(), row.name != row.replaced) << "a link stays a link";
+        lvtest::MessageRecorder quiet;
+        EXPECT_TRUE(w.openFileByType(row.name)) << texts(shown(quiet));
+        ASSERT_TRUE(lvwin::waitForAnalyses());
+    }
+}
+
+// ------------------------------- two windows saving songs of the same name
 
 // A copy of a WAV song holds its samples unchanged: the same bytes.
 bool sameSound(const QString& copy, const QString& song)
@@ -511,19 +648,13 @@ TEST_F(HostileSaves, TwoWindowsSavingSongsOfOneNameKeepTheirOwnAudio)
     const QString ready = songs + "/second is open", go = songs + "/first has saved";
     const QString projectA = projects + "/a.lvp", projectC = projects + "/c.lvp";
     QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LV_TEST_HOME", lvtest::HomeDir());
-    env.insert("LV_SAME_NAME_SONG", songB);
-    env.insert("LV_SAME_NAME_PROJECT", projectC);
-    env.insert("LV_SAME_NAME_PROJECTS", projects);
-    env.insert("LV_SAME_NAME_READY", ready);
-    env.insert("LV_SAME_NAME_GO", go);
-    second.setProcessEnvironment(env);
-    second.setProcessChannelMode(QProcess::MergedChannels);
-    second.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=*.SameNamedSongChild"});
-    ASSERT_TRUE(lvwin::waitFor([&] { return QFileInfo::exists(ready) || second.state() == QProcess::NotRunning; },
-                               240000));
-    ASSERT_TRUE(QFileInfo::exists(ready)) << second.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(lvwin::startSecondWindow(second, "SameNamedSongChild",
+                                                     {{"LV_SAME_NAME_SONG", songB},
+                                                      {"LV_SAME_NAME_PROJECT", projectC},
+                                                      {"LV_SAME_NAME_PROJECTS", projects},
+                                                      {"LV_SAME_NAME_READY", ready},
+                                                      {"LV_SAME_NAME_GO", go}},
+                                                     ready));
 
     // Beside this save: what a killed save left, and a temporary file that
     // a running program still writes.
@@ -540,10 +671,7 @@ TEST_F(HostileSaves, TwoWindowsSavingSongsOfOneNameKeepTheirOwnAudio)
     EXPECT_EQ(bytesOf(held), QByteArray(4096, 'h')) << "a running program's temporary file stays";
 
     put(go, "saved");
-    ASSERT_TRUE(second.waitForFinished(240000));
-    const QByteArray told = second.readAll();
-    ASSERT_EQ(second.exitCode(), 0) << told.toStdString();
-    ASSERT_TRUE(told.contains("[  PASSED  ] 1 test")) << told.toStdString();
+    ASSERT_NO_FATAL_FAILURE(lvwin::secondWindowPassed(second));
 
     // Each project names a copy of its own song.
     const QString audioA = audioOf(projectA), audioC = audioOf(projectC);
@@ -666,7 +794,8 @@ TEST_F(HostileSaves, ASaveKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
         {"between the new copy's rename and the project text's (strace)", TextRename, false, 20},
         // Only a copy the window wrote itself goes: the child's second save
         // replaces the copy its first one wrote.
-        {"after the project text's rename, before the copy of the save before goes (strace)", OldCopyRemoved, true,
+        {"after the project text's rename, before the copy of the save before goes to the Trash (strace)",
+         OldCopyRemoved, true,
          30},
     };
     std::vector<QString> saved;
@@ -695,7 +824,7 @@ TEST_F(HostileSaves, ASaveKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
             ASSERT_TRUE(SplitAudioCopyName(QFileInfo(oldAudio).fileName(), &base));
             for (int n = 1; firstCopy.isEmpty() || QFileInfo::exists(firstCopy); ++n)
                 firstCopy = projects + "/" + AudioCopyFileName(base, n);
-            command = lvtest::KilledAtSystemCall("unlink,unlinkat", firstCopy) + command;
+            command = lvtest::KilledAtSystemCall("rename,renameat,renameat2", firstCopy) + command;
             env << "LV_SAVE_TWICE=1";
         }
         const lvtest::ProcessResult killed = lvtest::Run(command[0], command.mid(1), 240000, env);

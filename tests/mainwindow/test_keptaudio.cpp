@@ -9,21 +9,35 @@
 // session of saves leaves no trail of copies, with names that never stack.
 #include "windowfixture.h"
 #include "commanddriver.h"
+#include "secondwindow.h"
 #include "../editing/songeditsupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
+#include <QDate>
+#include <QTimer>
+#include <QUrl>
 #include <QtEndian>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
 #include "audiocopies.h"
+#include "audiocopieslock.h"
 #include "messageservice.h"
 #include "portableproject.h"
 #include "projecttext.h"
 #include "soundfile.h"
 
+using lvwin::secondWindowPassed;
+using lvwin::startSecondWindow;
 using lvwin::typeKey;
 using lvwin::window;
 
@@ -142,30 +156,6 @@ protected:
         person.choose = "Recently Opened Files::Clear List";
         QMetaObject::invokeMethod(w.getQmlHost()->rootObject, "emitElementClicked", Q_ARG(QVariant, "menu_file"));
         ASSERT_TRUE(lvwin::waitFor([&] { return w.recentList().GetRecentFilePathCount() == 0; }));
-    }
-    // A second window (this test program again, on the same HOME) runs the
-    // test `child` with these variables; it says that it is ready by making
-    // the file at `ready`.
-    static void startSecondWindow(QProcess& second, const char* child, const QMap<QString, QString>& vars,
-                                  const QString& ready)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LV_TEST_HOME", lvtest::HomeDir());
-        for (auto it = vars.begin(); it != vars.end(); ++it) env.insert(it.key(), it.value());
-        second.setProcessEnvironment(env);
-        second.setProcessChannelMode(QProcess::MergedChannels);
-        second.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=*.") + child});
-        ASSERT_TRUE(
-            lvwin::waitFor([&] { return QFileInfo::exists(ready) || second.state() == QProcess::NotRunning; }, 240000));
-        ASSERT_TRUE(QFileInfo::exists(ready)) << second.readAll().toStdString();
-    }
-    // The second window's end: it passed its test.
-    static void secondWindowPassed(QProcess& second)
-    {
-        ASSERT_TRUE(second.waitForFinished(240000));
-        const QByteArray said = second.readAll();
-        ASSERT_EQ(second.exitCode(), 0) << said.toStdString();
-        EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
     }
     // A file manager's copy: a new file with the bytes of `from`.
     static void copyFile(const QString& from, const QString& to)
@@ -579,18 +569,26 @@ TEST_F(KeptAudio, RaceChild)
 // removes the copy it wrote before, while the other saves the project with
 // its song unchanged (naming that copy again), or unpacks a portable project
 // of the same audio under the copy's name. This one is held between its
-// look at the projects and the removal until the other is at its save; the
-// project the other wrote names whole audio.
+// look at the projects and the removal until the other is done: the other
+// does not wait for the lock this one holds longer than a moment (it writes
+// the audio anew), and the project it wrote names whole audio. A lock file
+// that a tidy-up tool deletes while this one holds it lets the other take a
+// lock of its own at once and name the copy: this one then looks at the
+// projects again under the new lock, and keeps the copy.
 TEST_F(KeptAudio, TwoWindowsNeverRemoveACopyTheOtherNames)
 {
     MainWindow& w = window();
     const QString dir = lvtest::MakeTempDir("race");
+    const QString lockFile = projects + "/" + kAudioCopiesLockName;
     enum Way { Save, Unpack };
     const struct {
         const char* what;
         Way way;
-    } rows[] = {{"the other saves the project, its song unchanged", Save},
-                {"the other unpacks a portable project of the same audio", Unpack}};
+        bool lockDeleted;  // the lock file is deleted while this one holds it
+    } rows[] = {{"the other saves the project, its song unchanged", Save, false},
+                {"the other unpacks a portable project of the same audio", Unpack, false},
+                {"the lock file deleted while held, the other saves the project", Save, true},
+                {"the lock file deleted while held, the other unpacks", Unpack, true}};
     int n = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -616,27 +614,29 @@ TEST_F(KeptAudio, TwoWindowsNeverRemoveACopyTheOtherNames)
              {"LV_RACE_DONE", done}},
             ready));
 
-        // Held before the removal of the copy: the other goes, and this one
-        // goes on once the other waits for the lock (or, were there none,
-        // once it is done).
+        // Held before the removal of the copy, the lock this one's: the
+        // other goes, and this one goes on once it is done (or, should it
+        // wait for the lock in the kernel, once it is seen waiting).
         bool otherWaited = false, held = false;
         const qint64 pid = other.processId();
         const CopyRemovalHook before = SetCopyRemovalHook([&](const QString& path) {
-            if (path != copy) return;
+            if (path != copy || held) return;
             held = true;
+            if (row.lockDeleted) ASSERT_TRUE(QFile::remove(lockFile));
             put(go, "go");
             QElapsedTimer waited;
             waited.start();
-            while (!(otherWaited = lvtest::WaitsForLock(pid, projects + "/.lvcopies.lock")) &&
-                   !QFileInfo::exists(done) && waited.elapsed() < 240000)
+            while (!QFileInfo::exists(done) && !(otherWaited = lvtest::WaitsForLock(pid, lockFile)) &&
+                   waited.elapsed() < 240000)
                 QThread::msleep(2);
         });
         insertSilenceAndSave();
         SetCopyRemovalHook(before);
         secondWindowPassed(other);
-        EXPECT_TRUE(held) << "this window removed the copy it wrote before";
-        EXPECT_TRUE(otherWaited) << "the other waited for the removal";
+        EXPECT_TRUE(held) << "this window went to remove the copy it wrote before";
+        EXPECT_FALSE(otherWaited) << "the other waited for this window's lock";
         EXPECT_EQ(bytesOf(audioOf(theirs)), song) << "the other's project names whole audio";
+        if (row.lockDeleted) EXPECT_EQ(audioOf(theirs), copy) << "the other named the copy under a lock of its own";
         opensWithSong(theirs, 25);
     }
 }
@@ -772,4 +772,193 @@ TEST_F(KeptAudio, ACopysNameWithCharactersAProjectCannotHoldIsTheUsers)
         opensWithSong(project, 6);
         EXPECT_EQ(bytesOf(audioOf(project)), bytes);
     }
+}
+
+// The other program of AProgramStoppedHoldingTheLockFreezesNoWindow: saves
+// its song as a project, then changed audio, and stops itself (SIGSTOP)
+// inside the removal of its first copy, holding the lock, once it made
+// LV_HOLD_READY; when continued, it ends its save and opens the project.
+TEST_F(KeptAudio, HolderChild)
+{
+    const QString ready = fromEnv("LV_HOLD_READY");
+    if (ready.isEmpty()) GTEST_SKIP() << "run by AProgramStoppedHoldingTheLockFreezesNoWindow";
+    gsettings->setValue("Lorvane 5/ProjectFilePath", fromEnv("LV_HOLD_PROJECTS"));
+    const QString project = fromEnv("LV_HOLD_PROJECTS") + "/Holder.lvp";
+    saveSongAs(project);
+    const QString first = audioOf(project);
+    const CopyRemovalHook before = SetCopyRemovalHook([&](const QString& path) {
+        if (path != first) return;
+        put(ready, "holding");
+        ::raise(SIGSTOP);
+    });
+    insertSilenceAndSave();
+    SetCopyRemovalHook(before);
+    EXPECT_FALSE(QFileInfo::exists(first)) << "its first copy, named by no project, went once it went on";
+    opensWithSong(project, 25);
+}
+
+// Another program on the same Project folder is stopped (or hangs) while
+// it holds the copies' lock. This window saves changed audio (its removal
+// of the copy before is left for later), saves its song unchanged (naming
+// its copy again) and unpacks a portable project whose audio is already
+// there: none of them waits for the other program, the window answers
+// events all the while, and every project opens with its song afterwards.
+TEST_F(KeptAudio, AProgramStoppedHoldingTheLockFreezesNoWindow)
+{
+    MainWindow& w = window();
+    const QString dir = lvtest::MakeTempDir("stopped");
+    const QString project = projects + "/Mine.lvp";
+    saveSongAs(project);
+    const QString packed = dir + "/Packed.plj";
+    ASSERT_TRUE(w.savePortableProject(project, packed, true));
+    const QString ready = dir + "/holding";
+    QProcess holder;
+    ASSERT_NO_FATAL_FAILURE(
+        startSecondWindow(holder, "HolderChild", {{"LV_HOLD_PROJECTS", projects}, {"LV_HOLD_READY", ready}}, ready));
+    const qint64 pid = holder.processId();
+    ASSERT_TRUE(lvwin::waitFor([&] { return lvwin::isStopped(pid); }));
+
+    // Should a step wait for the stopped program after all, it is continued
+    // after a while, and the test fails instead of hanging.
+    std::mutex mutex;
+    std::condition_variable stop;
+    bool ended = false, continuedByWatchdog = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!stop.wait_for(lock, std::chrono::seconds(120), [&] { return ended; })) {
+            continuedByWatchdog = true;
+            ::kill(pid_t(pid), SIGCONT);
+        }
+    });
+    const auto endWatch = [&] {
+        if (!watchdog.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ended = true;
+        }
+        stop.notify_all();
+        watchdog.join();
+        ::kill(pid_t(pid), SIGCONT);
+    };
+    const auto endWatchAnyway = qScopeGuard(endWatch);
+    // The window answers a queued call, and the other program is still stopped.
+    const auto answering = [&] {
+        bool answered = false;
+        QTimer::singleShot(0, &w, [&] { answered = true; });
+        EXPECT_TRUE(lvwin::waitFor([&] { return answered; }));
+        EXPECT_TRUE(lvwin::isStopped(pid)) << "the other program was continued: this window waited for it";
+    };
+
+    const QString firstCopy = audioOf(project);
+    const QByteArray song = bytesOf(firstCopy);
+    insertSilenceAndSave();
+    answering();
+    const QString secondCopy = audioOf(project);
+    EXPECT_EQ(bytesOf(firstCopy), song) << "the copy before stays while the lock cannot be had";
+    const QByteArray longer = bytesOf(secondCopy);
+    w.newValueInQML("tempo", "value", 90);
+    lvtest::MessageRecorder boxes;
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(w.isProjectClean()) << told(boxes).join("\n").toStdString();
+    answering();
+    EXPECT_NE(audioOf(project).toStdString(), secondCopy.toStdString())
+        << "the song written anew: its copy could not be named again";
+    EXPECT_EQ(bytesOf(audioOf(project)), longer);
+    EXPECT_EQ(bytesOf(secondCopy), longer);
+    open(packed);
+    answering();
+    EXPECT_EQ(bytesOf(audioOf(projects + "/Packed.lvp")), song);
+    EXPECT_NE(audioOf(projects + "/Packed.lvp").toStdString(), firstCopy.toStdString())
+        << "the same song there, written anew";
+    EXPECT_TRUE(told(boxes).isEmpty()) << told(boxes).join("\n").toStdString();
+
+    endWatch();
+    EXPECT_FALSE(continuedByWatchdog);
+    secondWindowPassed(holder);
+    opensWithSong(project, 25);
+    opensWithSong(projects + "/Packed.lvp", 20);
+}
+
+// A file with a project's name in the Project folder that cannot be read as
+// a project (a gigabyte without a line break, a text of another program):
+// it may name any copy, so the copy this window would remove stays. Gone,
+// the next save of changed audio removes the copy it replaced.
+TEST_F(KeptAudio, AFileThatCannotBeReadAsAProjectKeepsTheCopy)
+{
+    const struct {
+        const char* what;
+        qint64 size;  // a sparse file of zeros of this size (else `text`)
+        QByteArray text;
+    } rows[] = {{"a gigabyte without a line break", qint64(1) << 30, QByteArray()},
+                {"the text of another program", 0, "title: my notes\nno audio here\n"}};
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString project = projects + QString("/Junk %1.lvp").arg(++n), junk = projects + "/junk.lvp";
+        saveSongAs(project);
+        insertSilenceAndSave();  // the copy this window wrote is about to be replaced
+        const QString copy = audioOf(project);
+        const QByteArray song = bytesOf(copy);
+        QFile file(junk);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (row.size > 0) ASSERT_TRUE(file.resize(row.size));
+        ASSERT_EQ(file.write(row.text), row.text.size());
+        file.close();
+        insertSilenceAndSave();
+        EXPECT_EQ(bytesOf(copy), song) << "the copy stays";
+        ASSERT_TRUE(QFile::remove(junk));
+        const QString next = audioOf(project);
+        insertSilenceAndSave();
+        EXPECT_FALSE(QFileInfo::exists(next)) << "the copy a save replaced goes when nothing may name it";
+    }
+}
+
+// The Trash of the data folder, as the desktop's file managers read it.
+QString homeTrash() { return lvtest::HomeDir() + "/.local/share/Trash"; }
+
+// A duplicate that a file manager makes during a session in a folder the
+// window never looks at (a backup folder) names the copy this window wrote;
+// the next save of changed audio moves that copy to the Trash, never
+// unlinks it: the Trash says where it came from, opening the duplicate says
+// where the song is, and put back, the duplicate opens with it.
+TEST_F(KeptAudio, ARemovedCopyGoesToTheTrashAndAnOpenSaysWhereItIs)
+{
+    const QString backup = lvtest::MakeTempDir("Backup");
+    const QString project = projects + "/Trashed.lvp", duplicate = backup + "/Trashed.lvp";
+    saveSongAs(project);
+    insertSilenceAndSave();
+    const QString copy = audioOf(project);  // written this session
+    const QByteArray song = bytesOf(copy);
+    copyFile(project, duplicate);
+    insertSilenceAndSave();
+    ASSERT_FALSE(QFileInfo::exists(copy));
+
+    // Its note in the Trash names its path as file managers read it back:
+    // escaped as in a URL.
+    const QByteArray path = "\nPath=" + QUrl::toPercentEncoding(copy, "/") + "\n";
+    ASSERT_TRUE(path.contains("/S%C3%B6ng%20one-Copy")) << path.toStdString();
+    QString inTrash;
+    QByteArray info;
+    for (const QString& note : QDir(homeTrash() + "/info").entryList({"*.trashinfo"}, QDir::Files))
+        if (bytesOf(homeTrash() + "/info/" + note).contains(path)) {
+            inTrash = homeTrash() + "/files/" + note.chopped(10);
+            info = bytesOf(homeTrash() + "/info/" + note);
+        }
+    ASSERT_FALSE(inTrash.isEmpty()) << "a note in the Trash of where the copy was";
+    EXPECT_EQ(bytesOf(inTrash), song) << "the copy, whole, in the Trash";
+    EXPECT_TRUE(info.startsWith("[Trash Info]\n")) << info.toStdString();
+    EXPECT_TRUE(info.contains("\nDeletionDate=" + QDate::currentDate().toString(Qt::ISODate).toLatin1()))
+        << info.toStdString();
+
+    lvtest::MessageRecorder boxes;
+    EXPECT_FALSE(window().openFileByType(duplicate));
+    const QStringList said = told(boxes);
+    ASSERT_EQ(said.size(), 1) << said.join("\n").toStdString();
+    EXPECT_TRUE(said[0].startsWith("File Not Found: ")) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(copy)) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains("in the Trash")) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(inTrash)) << said[0].toStdString();
+
+    ASSERT_TRUE(QFile::rename(inTrash, copy));  // put back as a file manager does
+    opensWithSong(duplicate, 25);
 }

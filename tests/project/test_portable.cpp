@@ -46,6 +46,7 @@ QStringList filesBelow(const QString& dir)
     QStringList out;
     QDir root(dir);
     for (const QFileInfo& info : root.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (info.fileName() == kAudioCopiesLockName) continue;  // the folder's lock, which stays
         if (info.isDir())
             for (const QString& f : filesBelow(info.absoluteFilePath())) out << info.fileName() + "/" + f;
         else
@@ -235,6 +236,46 @@ QStringList questions(const lvtest::MessageRecorder& boxes)
     return out;
 }
 
+// An unpack onto a project name that leads to a file of the user's that is
+// no project (a link to ~/Music/notes.txt, or such a file itself): the
+// question names the file that would be written and says what it is, with
+// No as its default, which leaves everything as it was; Yes writes the
+// project there, as the user chose.
+TEST_F(Portable, AnUnpackOntoAFileThatIsNoProjectAsksWithNoAsTheDefault)
+{
+    const QString project = saveProject("Notes.lvp");
+    const QString packed = lvtest::MakeTempDir("packed") + "/p.plj";
+    ASSERT_TRUE(window().savePortableProject(project, packed, true));
+    const QString music = lvtest::MakeTempDir("Music"), target = projectFolder + "/p.lvp";
+    const struct {
+        const char* what;
+        QString replaced;  // the file the unpack would write
+    } rows[] = {{"a link to the user's notes", music + "/notes.txt"}, {"the user's notes themselves", target}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QFile::remove(target);
+        writeFile(row.replaced, "my notes\n");
+        if (row.replaced != target) ASSERT_TRUE(QFile::link(row.replaced, target));
+        const QStringList before = filesBelow(projectFolder);
+        lvtest::MessageRecorder byDefault([](const MessageRequest& r) {
+            return MessageAnswer{r.defaultButton == QMessageBox::NoButton ? QMessageBox::Yes : r.defaultButton, false};
+        });
+        EXPECT_FALSE(window().openPortableProject(packed));
+        ASSERT_EQ(byDefault.requests().size(), 1u);
+        const MessageRequest q = byDefault.requests()[0];
+        EXPECT_TRUE(q.text.contains("not a Lorvane Project File:\n\n\t" + row.replaced)) << q.text.toStdString();
+        EXPECT_TRUE(q.text.contains(target)) << q.text.toStdString();
+        EXPECT_EQ(q.defaultButton, QMessageBox::No);
+        EXPECT_EQ(lvtest::ReadFileBytes(row.replaced), QByteArray("my notes\n"));
+        EXPECT_EQ(filesBelow(projectFolder), before) << "nothing unpacked";
+
+        lvtest::MessageRecorder yes([](const MessageRequest&) { return MessageAnswer{QMessageBox::Yes, false}; });
+        EXPECT_TRUE(window().openPortableProject(packed));
+        EXPECT_TRUE(IsProjectFile(row.replaced)) << "the project written where the user agreed";
+        EXPECT_EQ(QFileInfo(target).isSymLink(), row.replaced != target);
+    }
+}
+
 // A friend's portable project whose audio has the name of the user's own
 // project's copy (the same song name on two computers): the user's project
 // keeps its song, the friend's gets the next free number; the same song
@@ -363,7 +404,7 @@ TEST_F(Portable, AnUnpackKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
         {"between the audio's rename and the project text's (strace)", TextRename, false},
         // Only a copy the window wrote itself goes: the child unpacks the
         // first project too.
-        {"after the project text's rename, before the replaced copy goes (strace)", OldCopyRemoved, true},
+        {"after the project text's rename, before the replaced copy goes to the Trash (strace)", OldCopyRemoved, true},
     };
     std::vector<QString> unpacked;
     for (const auto& row : rows) {
@@ -387,7 +428,7 @@ TEST_F(Portable, AnUnpackKilledAtAnyStepLeavesTheProjectWithItsOwnAudio)
         if (row.kill == TextCreate) env << QString("LV_KILL_AT=%1|%2").arg(int(FileWriteStep::Create)).arg(project);
         if (row.kill == TextRename) command = lvtest::KilledAtSystemCall("rename,renameat,renameat2", project) + command;
         if (row.kill == OldCopyRemoved) {
-            command = lvtest::KilledAtSystemCall("unlink,unlinkat", firstAudio) + command;
+            command = lvtest::KilledAtSystemCall("rename,renameat,renameat2", firstAudio) + command;
             env << "LV_UNPACK_FIRST=" + first + "/" + name + ".plj";
         }
         const lvtest::ProcessResult killed = lvtest::Run(command[0], command.mid(1), 240000, env);

@@ -1,0 +1,31 @@
+// The user's Trash, as the desktop's file managers keep it (the trash
+// folders of freedesktop.org: "Trash" in the data folder for files on its
+// disk, ".Trash-<uid>" (or ".Trash/<uid>") at the top of any other disk),
+// each file in "files" with a note in "info" of the path it came from and
+// when it went. A file moved there is renamed, never copied: it stays on its
+// disk, and a file that cannot be renamed there stays where it is.
+//
+// Qt's QFile::moveToTrash (Qt 5.15) is not used: with no data folder yet it
+// moves the file into a folder of the working folder, and it writes the
+// original path without the escapes that file managers read it back with.
+//
+// Qt Core only; any thread.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+struct TrashedFile {
+    QString pathInTrash;   // the file in the Trash's "files" folder
+    QString originalPath;  // where it was
+    QDateTime deleted;     // when it went (local time)
+};
+
+// Moves the file (or link) that `path` names into the Trash; returns where it
+// is now, or an empty path when it could not be moved (it is where it was).
+QString MoveToTrash(const QString& path);
+
+// The files in the Trash that were at `originalPath` (the disk's own trash
+// and the data folder's), the last one moved there first.
+QList<TrashedFile> TrashedFrom(const QString& originalPath);
