@@ -826,12 +826,13 @@ private:
     // audio and offers the Options dialog at that field.
     void askForProjectFolder(const QString& folder);
     // After the project file `project` replaced one that named `replaced`:
-    // that copy of a song goes when this window wrote it for its song, it
-    // lies in the Project folder, and no project names it any more (those of
-    // the Project folder and the copy's folder, `project` and `openProject`
-    // (the one the window had open) with the projects of their folders,
-    // through a link and at the real file, and the recent files); anything
-    // else stays.
+    // that copy of a song goes to the Trash when this window wrote it for
+    // its song, it lies in the Project folder, and no project names it any
+    // more (those of the Project folder and the copy's folder, `project` and
+    // `openProject` (the one the window had open) with the projects of their
+    // folders, through a link and at the real file, and the recent files);
+    // anything else stays. Copies whose removal another program's lock put
+    // off are tried again.
     void removeReplacedAudioCopy(const NamedAudio& replaced, const QString& project, const QString& openProject,
                                  LockWait& wait);
     // One try at writing the song's copy and the project text for a save

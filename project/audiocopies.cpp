@@ -172,8 +172,16 @@ bool WrittenCopies::wrote(const NamedAudio& audio) const
 void WrittenCopies::drop(const QString& path)
 {
     const QString clean = QDir::cleanPath(path);
-    copies.erase(std::remove_if(copies.begin(), copies.end(), [&](const NamedAudio& c) { return c.path == clean; }),
-                 copies.end());
+    const auto named = [&](const NamedAudio& c) { return QDir::cleanPath(c.path) == clean; };
+    copies.erase(std::remove_if(copies.begin(), copies.end(), named), copies.end());
+    putOff.erase(std::remove_if(putOff.begin(), putOff.end(), named), putOff.end());
+}
+
+QList<NamedAudio> WrittenCopies::takePutOff()
+{
+    QList<NamedAudio> taken;
+    taken.swap(putOff);
+    return taken;
 }
 
 QString RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& written, const QString& projectFolder,
@@ -189,7 +197,10 @@ QString RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& wr
     // program holds for longer than a moment leaves the copy where it is.
     AudioCopiesLock lock;
     for (;;) {
-        if (lock.take(projectFolder, wait) != AudioCopiesLock::Taken::Held || !written.wrote(replaced) ||
+        const AudioCopiesLock::Taken taken = lock.take(projectFolder, wait);
+        // Tried again by a later removal, when the lock may be had.
+        if (taken == AudioCopiesLock::Taken::Busy) written.putOff << replaced;
+        if (taken != AudioCopiesLock::Taken::Held || !written.wrote(replaced) ||
             namedByAProject(replaced, projectFiles(folders, projects)))
             return QString();
         if (removalHook()) removalHook()(replaced.path);

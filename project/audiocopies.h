@@ -103,10 +103,20 @@ public:
     // A copy removed is no longer this window's: another window may write a
     // file under its name.
     void drop(const QString& path);
-    void forget() { copies.clear(); }
+    void forget()
+    {
+        copies.clear();
+        putOff.clear();
+    }
+    // The copies whose removal was put off (another program held the lock),
+    // to be tried again by a later removal; taken off the list.
+    QList<NamedAudio> takePutOff();
 
 private:
+    friend QString RemoveCopyNamedByNoProject(const NamedAudio&, WrittenCopies&, const QString&, const QStringList&,
+                                              const QStringList&, LockWait&);
     QList<NamedAudio> copies;
+    QList<NamedAudio> putOff;
 };
 
 // After a project naming `replaced` was replaced by one naming another file:
@@ -116,7 +126,8 @@ private:
 // `projects` (a file there that could not be read as a project counts as
 // naming it), and held by no writer; the projects are read, and the copy
 // moved, under the folder's lock, waited for as long as `wait` allows (the
-// copy stays when the lock does not come). A copy removed leaves `written`.
+// copy stays when the lock does not come, put off on `written` for a later
+// removal). A copy removed leaves `written`.
 // Returns where the copy is in the Trash, empty when it stayed.
 QString RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& written, const QString& projectFolder,
                                    const QStringList& folders, const QStringList& projects, LockWait& wait);

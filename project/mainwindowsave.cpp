@@ -377,8 +377,11 @@ void MainWindow::tellSaveFailed(const ProjectWrite& written, const QString& want
 void MainWindow::removeReplacedAudioCopy(const NamedAudio& replaced, const QString& project,
                                          const QString& openProject, LockWait& wait)
 {
-    // The project names it still (its song was not changed).
-    if (!replaced.named() || ProjectAudioOf(project).file == replaced.file) return;
+    // The copy the replaced file named, unless the project names it still
+    // (its song was not changed), and those whose removal was put off before.
+    QList<NamedAudio> copies = workFiles.CopiesWritten().takePutOff();
+    if (replaced.named() && ProjectAudioOf(project).file != replaced.file) copies.prepend(replaced);
+    if (copies.isEmpty()) return;
     // Only a copy that this window wrote for its song may go, and not while a
     // project it can see names it: the projects in the Project folder and the
     // copy's folder, the project written and the one the window had open with
@@ -389,7 +392,7 @@ void MainWindow::removeReplacedAudioCopy(const NamedAudio& replaced, const QStri
     for (int i = 0; i < recent.GetRecentFilePathCount(); ++i)
         if (recent.GetRecentFilePath(i).endsWith(".lvp", Qt::CaseInsensitive)) projects << recent.GetRecentFilePath(i);
     const QString projectFolder = GetFolderSetting("Project");
-    QStringList folders = {projectFolder, QFileInfo(replaced.path).absolutePath()};
+    QStringList folders = {projectFolder};
     for (const QString& file : {project, openProject}) {
         if (file.isEmpty()) continue;
         projects << file;
@@ -397,10 +400,12 @@ void MainWindow::removeReplacedAudioCopy(const NamedAudio& replaced, const QStri
         if (const QString real = QFileInfo(file).canonicalFilePath(); !real.isEmpty())
             folders << QFileInfo(real).absolutePath();
     }
-    folders.removeDuplicates();
-    const QString inTrash =
-        RemoveCopyNamedByNoProject(replaced, workFiles.CopiesWritten(), projectFolder, folders, projects, wait);
-    if (!inTrash.isEmpty()) LV_DEBUGV("Audio copy named by no project moved to the Trash", inTrash);
+    for (const NamedAudio& copy : copies) {
+        const QStringList looked = QStringList(folders) << QFileInfo(copy.path).absolutePath();
+        const QString inTrash =
+            RemoveCopyNamedByNoProject(copy, workFiles.CopiesWritten(), projectFolder, looked, projects, wait);
+        if (!inTrash.isEmpty()) LV_DEBUGV("Audio copy named by no project moved to the Trash", inTrash);
+    }
 }
 
 void MainWindow::askForProjectFolder(const QString& folder)

@@ -798,17 +798,20 @@ TEST_F(KeptAudio, HolderChild)
 }
 
 // Another program on the same Project folder is stopped (or hangs) while
-// it holds the copies' lock. This window saves changed audio (its removal
-// of the copy before is left for later), saves its song unchanged (naming
-// its copy again) and unpacks a portable project whose audio is already
-// there: none of them waits for the other program, the window answers
-// events all the while, and every project opens with its song afterwards.
+// it holds the copies' lock. This window unpacks a portable project whose
+// audio is already there, saves changed audio (its removal of the copy
+// before is put off) and saves its song unchanged (naming its copy again):
+// none of them waits for the other program, the window answers events all
+// the while, and every project opens with its song afterwards. Once the lock
+// is free, the next save removes what was put off.
 TEST_F(KeptAudio, AProgramStoppedHoldingTheLockFreezesNoWindow)
 {
     MainWindow& w = window();
     const QString dir = lvtest::MakeTempDir("stopped");
     const QString project = projects + "/Mine.lvp";
     saveSongAs(project);
+    const QString firstCopy = audioOf(project);
+    const QByteArray song = bytesOf(firstCopy);
     const QString packed = dir + "/Packed.plj";
     ASSERT_TRUE(w.savePortableProject(project, packed, true));
     const QString ready = dir + "/holding";
@@ -849,33 +852,41 @@ TEST_F(KeptAudio, AProgramStoppedHoldingTheLockFreezesNoWindow)
         EXPECT_TRUE(lvwin::isStopped(pid)) << "the other program was continued: this window waited for it";
     };
 
-    const QString firstCopy = audioOf(project);
-    const QByteArray song = bytesOf(firstCopy);
-    insertSilenceAndSave();
-    answering();
-    const QString secondCopy = audioOf(project);
-    EXPECT_EQ(bytesOf(firstCopy), song) << "the copy before stays while the lock cannot be had";
-    const QByteArray longer = bytesOf(secondCopy);
-    w.newValueInQML("tempo", "value", 90);
-    lvtest::MessageRecorder boxes;
-    typeKey(Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(w.isProjectClean()) << told(boxes).join("\n").toStdString();
-    answering();
-    EXPECT_NE(audioOf(project).toStdString(), secondCopy.toStdString())
-        << "the song written anew: its copy could not be named again";
-    EXPECT_EQ(bytesOf(audioOf(project)), longer);
-    EXPECT_EQ(bytesOf(secondCopy), longer);
     open(packed);
     answering();
     EXPECT_EQ(bytesOf(audioOf(projects + "/Packed.lvp")), song);
     EXPECT_NE(audioOf(projects + "/Packed.lvp").toStdString(), firstCopy.toStdString())
         << "the same song there, written anew";
+    open(project);
+    insertSilenceAndSave();
+    const QString secondCopy = audioOf(project);  // this window's
+    insertSilenceAndSave();
+    answering();
+    EXPECT_TRUE(QFileInfo::exists(secondCopy)) << "the copy before stays while the lock cannot be had";
+    const QString thirdCopy = audioOf(project);
+    const QByteArray longer = bytesOf(thirdCopy);
+    w.newValueInQML("tempo", "value", 90);
+    lvtest::MessageRecorder boxes;
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(w.isProjectClean()) << told(boxes).join("\n").toStdString();
+    answering();
+    const QString fourthCopy = audioOf(project);
+    EXPECT_NE(fourthCopy.toStdString(), thirdCopy.toStdString())
+        << "the song written anew: its copy could not be named again";
+    EXPECT_EQ(bytesOf(fourthCopy), longer);
+    EXPECT_EQ(bytesOf(thirdCopy), longer);
     EXPECT_TRUE(told(boxes).isEmpty()) << told(boxes).join("\n").toStdString();
 
     endWatch();
     EXPECT_FALSE(continuedByWatchdog);
     secondWindowPassed(holder);
-    opensWithSong(project, 25);
+    // The lock free again, the next save removes what was put off: the
+    // copies this window wrote that no project names.
+    insertSilenceAndSave();
+    for (const QString& copy : {secondCopy, thirdCopy, fourthCopy})
+        EXPECT_FALSE(QFileInfo::exists(copy)) << copy.toStdString();
+    EXPECT_EQ(bytesOf(firstCopy), song) << "not this window's since it opened the project";
+    opensWithSong(project, 35);
     opensWithSong(projects + "/Packed.lvp", 20);
 }
 
