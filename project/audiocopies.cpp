@@ -196,7 +196,7 @@ QString RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& wr
     // sees the copy gone and writes the audio anew). A lock that another
     // program holds for longer than a moment leaves the copy where it is.
     AudioCopiesLock lock;
-    for (;;) {
+    for (int tries = 0;; ++tries) {
         const AudioCopiesLock::Taken taken = lock.take(projectFolder, wait);
         // Tried again by a later removal, when the lock may be had.
         if (taken == AudioCopiesLock::Taken::Busy) written.putOff << replaced;
@@ -206,8 +206,10 @@ QString RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& wr
         if (removalHook()) removalHook()(replaced.path);
         // The lock file was removed or replaced while the projects were
         // read: another window may have named the copy under a lock of its
-        // own meanwhile. Looked at again under the lock there now.
+        // own meanwhile. Looked at again under the lock there now (a few
+        // times at most: a lock file that keeps going leaves the copy).
         if (lock.stillHeld()) break;
+        if (tries == 2) return QString();
     }
     // To the Trash, never unlinked: a project that no rule can see (a
     // duplicate a file manager made elsewhere) may still name it.

@@ -42,7 +42,7 @@ QString InTrashText(const QString& path)
     const TrashedFile& last = trashed.first();
     const QString when = last.deleted.isValid() ? " on " + last.deleted.toString("yyyy-MM-dd hh:mm") : QString();
     return "\n\nA file from this path is in the Trash, moved there" + when + ":\n\n\t" + last.pathInTrash +
-           "\n\nRestore it from the Trash (or move it back to the path above), then open this again.";
+           "\n\nRestore it from the Trash (or move it back to the path above), and try again.";
 }
 // Sample rates the time-stretch processing accepts.
 constexpr int kMinEngineRate = 8000;
