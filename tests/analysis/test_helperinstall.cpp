@@ -216,7 +216,8 @@ protected:
     NoHelperPrograms path;
 };
 
-// The offer of the notation program, as the Part words it.
+// The offer of the notation program: its title, its two texts, Yes and No
+// with Yes the default.
 void ExpectNotationOffer(const MessageRequest& r)
 {
     EXPECT_EQ(r.title, "Muse Score");
