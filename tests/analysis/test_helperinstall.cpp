@@ -65,13 +65,17 @@ struct Asked {
     QList<QVariant> arguments;
 };
 
-// What the stand-in installer knows and how it answers.
+// What the stand-in installer knows and how it answers the calls it knows:
+// at once, when released, or with an error of the given name (as the bus
+// gives it where the installer never came up, or as the installer does).
 enum class Knows { BothInterfaces, OnlyModify, Neither };
-enum class Answer { AtOnce, Held, Cancelled };
+enum class Answer { AtOnce, Held, Error };
 
 class InstallerObject : public QDBusVirtualObject {
 public:
-    InstallerObject(Knows knows, Answer answer) : knows(knows), answer(answer) {}
+    InstallerObject(Knows knows, Answer answer, QString error) : knows(knows), answer(answer), error(std::move(error))
+    {
+    }
 
     QString introspect(const QString&) const override
     {
@@ -104,8 +108,8 @@ public:
         if (answer == Answer::Held) {
             QMutexLocker lock(&mutex);
             held.push_back(message);
-        } else if (answer == Answer::Cancelled) {
-            connection.send(message.createErrorReply("org.freedesktop.PackageKit.Modify.Cancelled", "Aborted by user"));
+        } else if (answer == Answer::Error) {
+            connection.send(message.createErrorReply(error, "the stand-in answers " + error));
         } else {
             connection.send(message.createReply());
         }
@@ -132,6 +136,7 @@ public:
 private:
     const Knows knows;
     const Answer answer;
+    const QString error;
     mutable QMutex mutex;
     std::vector<Asked> asked;
     std::vector<QDBusMessage> held;
@@ -140,10 +145,10 @@ private:
 // The service on the private bus, for the life of the object.
 class StandInInstaller {
 public:
-    StandInInstaller(Knows knows, Answer answer = Answer::AtOnce)
+    StandInInstaller(Knows knows, Answer answer = Answer::AtOnce, const QString& error = QString())
         : connection(QDBusConnection::connectToBus(QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
                                                    "standin-installer")),
-          object(new InstallerObject(knows, answer))
+          object(new InstallerObject(knows, answer, error))
     {
         thread.start();
         object->moveToThread(&thread);
@@ -228,6 +233,14 @@ void ExpectNotationOffer(const MessageRequest& r)
     EXPECT_EQ(r.defaultButton, QMessageBox::Yes);
 }
 
+// The box that gives the command to run where no installer took the request.
+void ExpectCommandBox(const MessageRequest& r)
+{
+    EXPECT_EQ(r.title, "Muse Score");
+    EXPECT_TRUE(r.text.contains("package installer")) << r.text.toStdString();
+    EXPECT_TRUE(r.text.endsWith("sudo apt-get install musescore3")) << r.text.toStdString();
+}
+
 }  // namespace
 
 // Sheet music asked for without the notation program: the offer; Yes asks
@@ -250,8 +263,6 @@ TEST_F(HelperInstall, YesAsksTheDesktopsInstallerForTheNotationProgram)
         {"No", true, Knows::BothInterfaces, Answer::AtOnce, QMessageBox::No, {}, false, "1~0~0"},
         {"Yes, older installer", true, Knows::OnlyModify, Answer::AtOnce, QMessageBox::Yes, {kModify2, kModify},
          false, "1~0~1"},
-        {"Yes, cancelled in the installer", true, Knows::BothInterfaces, Answer::Cancelled, QMessageBox::Yes,
-         {kModify2}, false, "1~0~1"},
         {"Yes, no installer", false, Knows::BothInterfaces, Answer::AtOnce, QMessageBox::Yes, {}, true, "1~0~0"},
         {"Yes, an installer that knows neither call", true, Knows::Neither, Answer::AtOnce, QMessageBox::Yes,
          {kModify2, kModify}, true, "1~0~0"},
@@ -276,12 +287,7 @@ TEST_F(HelperInstall, YesAsksTheDesktopsInstallerForTheNotationProgram)
         ASSERT_TRUE(WaitFor([&] { return AnswerLog::answers() == row.interfacesAsked.size(); }));
         const size_t boxes = row.commandBox ? 2 : 1;
         ASSERT_EQ(messages.requests().size(), boxes);
-        if (row.commandBox) {
-            EXPECT_EQ(messages.requests()[1].title, "Muse Score");
-            EXPECT_TRUE(messages.requests()[1].text.contains("package installer")) << messages.requests()[1].text.toStdString();
-            EXPECT_TRUE(messages.requests()[1].text.endsWith("sudo apt-get install musescore3"))
-                << messages.requests()[1].text.toStdString();
-        }
+        if (row.commandBox) ExpectCommandBox(messages.requests()[1]);
         if (installer) {
             const std::vector<Asked> calls = installer->object->calls();
             QStringList interfaces;
@@ -301,6 +307,60 @@ TEST_F(HelperInstall, YesAsksTheDesktopsInstallerForTheNotationProgram)
         }
         EXPECT_EQ(StateFile(), row.state);
         EXPECT_EQ(post.flag(PostInstall::NotationInstalled), QString(row.state).endsWith('1'));
+    }
+}
+
+// A request that fails. Where the desktop's installer never came up (it can
+// be started but did not start in time, its start failed, it went away
+// without an answer, it was gone), a box gives the command to run and the
+// notation program does not count as installed, as with no installer at
+// all, so the next Music Doc > MuseScore offers it again. What the installer
+// itself answers (the user cancelled, no such package) it has shown the user
+// there, and nothing more is said. The older installer's call alike.
+TEST_F(HelperInstall, AFailedRequestGivesTheCommandWhereTheInstallerNeverCameUp)
+{
+    const struct {
+        Knows knows;
+        const char* error;
+        bool commandBox;
+    } rows[] = {
+        {Knows::BothInterfaces, "org.freedesktop.DBus.Error.TimedOut", true},
+        {Knows::BothInterfaces, "org.freedesktop.DBus.Error.NoReply", true},
+        {Knows::BothInterfaces, "org.freedesktop.DBus.Error.ServiceUnknown", true},
+        {Knows::BothInterfaces, "org.freedesktop.DBus.Error.NameHasNoOwner", true},
+        {Knows::BothInterfaces, "org.freedesktop.DBus.Error.Spawn.ChildExited", true},
+        {Knows::BothInterfaces, "org.freedesktop.DBus.Error.Spawn.ExecFailed", true},
+        {Knows::BothInterfaces, "org.freedesktop.systemd1.NoSuchUnit", true},
+        {Knows::BothInterfaces, "org.freedesktop.PackageKit.Modify.Cancelled", false},
+        {Knows::BothInterfaces, "org.freedesktop.PackageKit.Modify.NoPackagesFound", false},
+        {Knows::OnlyModify, "org.freedesktop.DBus.Error.TimedOut", true},
+        {Knows::OnlyModify, "org.freedesktop.PackageKit.Modify.Cancelled", false},
+    };
+    QWidget owner;
+    // Each row on its own: a row that fails does not keep the others from being tried.
+    const auto tryRow = [&owner](const auto& row) {
+        WriteStateFile("1~0~0");
+        StandInInstaller installer(row.knows, Answer::Error, row.error);
+        ASSERT_TRUE(installer.registered);
+        lvtest::MessageRecorder messages(Answering(QMessageBox::Yes));
+        AnswerLog::reset();
+        PostInstall post(&owner);
+        EXPECT_FALSE(post.isMuseScoreAvailable());
+        const int calls = row.knows == Knows::OnlyModify ? 2 : 1;
+        ASSERT_TRUE(WaitFor([&] { return AnswerLog::answers() == calls; }));
+        ASSERT_EQ(messages.requests().size(), row.commandBox ? 2u : 1u);
+        ExpectNotationOffer(messages.requests()[0]);
+        if (row.commandBox) {
+            ExpectCommandBox(messages.requests()[1]);
+            EXPECT_TRUE(messages.requests()[1].text.contains("the stand-in answers " + QString(row.error)))
+                << messages.requests()[1].text.toStdString();
+        }
+        EXPECT_EQ(StateFile(), row.commandBox ? "1~0~0" : "1~0~1");
+        EXPECT_EQ(post.flag(PostInstall::NotationInstalled), !row.commandBox);
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.error) + (row.knows == Knows::OnlyModify ? ", older installer" : ""));
+        tryRow(row);
     }
 }
 
