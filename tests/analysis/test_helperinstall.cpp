@@ -41,25 +41,6 @@ bool WaitFor(const std::function<bool()>& done, int ms = 60000)
     return done();
 }
 
-// Counts the installer's answers as the program logs them: each call it
-// makes ends in one line, once the answer has been dealt with.
-class AnswerLog {
-public:
-    AnswerLog() { previous = qInstallMessageHandler(&AnswerLog::handler); }
-    ~AnswerLog() { qInstallMessageHandler(previous); }
-    static int answers() { return count.loadAcquire(); }
-    static void reset() { count.storeRelease(0); }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (text.contains("The package installer answered")) count.fetchAndAddOrdered(1);
-        if (previous) previous(type, context, text);
-    }
-    static inline QAtomicInt count;
-    static inline QtMessageHandler previous = nullptr;
-};
-
 struct Asked {
     QString interface, member;
     QList<QVariant> arguments;
@@ -207,9 +188,13 @@ MessageService::Responder Answering(QMessageBox::StandardButton toOffers)
     };
 }
 
+// The log line that ends each call to the installer, once its answer has
+// been dealt with.
+const char* const kAnswered = "The package installer answered";
+
 class HelperInstall : public ::testing::Test {
 protected:
-    AnswerLog log;
+    lvtest::MessageCounter answers{kAnswered};
     void SetUp() override
     {
         // Never the desktop's own bus: that would install for real.
@@ -277,14 +262,14 @@ TEST_F(HelperInstall, YesAsksTheDesktopsInstallerForTheNotationProgram)
             ASSERT_TRUE(installer->registered);
         }
         lvtest::MessageRecorder messages(Answering(row.reply));
-        AnswerLog::reset();
+        answers.reset();
         PostInstall post(&owner);
         EXPECT_FALSE(post.isMuseScoreAvailable());  // not this time, whatever the answer
         ASSERT_GE(messages.requests().size(), 1u);
         ExpectNotationOffer(messages.requests()[0]);
 
         // The installer's answers (to each call made) have been dealt with.
-        ASSERT_TRUE(WaitFor([&] { return AnswerLog::answers() == row.interfacesAsked.size(); }));
+        ASSERT_TRUE(WaitFor([&] { return answers.count() == row.interfacesAsked.size(); }));
         const size_t boxes = row.commandBox ? 2 : 1;
         ASSERT_EQ(messages.requests().size(), boxes);
         if (row.commandBox) ExpectCommandBox(messages.requests()[1]);
@@ -338,16 +323,16 @@ TEST_F(HelperInstall, AFailedRequestGivesTheCommandWhereTheInstallerNeverCameUp)
     };
     QWidget owner;
     // Each row on its own: a row that fails does not keep the others from being tried.
-    const auto tryRow = [&owner](const auto& row) {
+    const auto tryRow = [this, &owner](const auto& row) {
         WriteStateFile("1~0~0");
         StandInInstaller installer(row.knows, Answer::Error, row.error);
         ASSERT_TRUE(installer.registered);
         lvtest::MessageRecorder messages(Answering(QMessageBox::Yes));
-        AnswerLog::reset();
+        answers.reset();
         PostInstall post(&owner);
         EXPECT_FALSE(post.isMuseScoreAvailable());
         const int calls = row.knows == Knows::OnlyModify ? 2 : 1;
-        ASSERT_TRUE(WaitFor([&] { return AnswerLog::answers() == calls; }));
+        ASSERT_TRUE(WaitFor([&] { return answers.count() == calls; }));
         ASSERT_EQ(messages.requests().size(), row.commandBox ? 2u : 1u);
         ExpectNotationOffer(messages.requests()[0]);
         if (row.commandBox) {
@@ -372,15 +357,15 @@ TEST_F(HelperInstall, TheProgramDoesNotWaitForTheInstall)
     StandInInstaller installer(Knows::BothInterfaces, Answer::Held);
     ASSERT_TRUE(installer.registered);
     lvtest::MessageRecorder messages(Answering(QMessageBox::Yes));
-    AnswerLog::reset();
+    answers.reset();
     QWidget owner;
     PostInstall post(&owner);
     post.offerInstallation(PostInstall::NotationProgram);  // returns while the installer holds its answer
     EXPECT_TRUE(post.flag(PostInstall::NotationInstalled));
     ASSERT_TRUE(WaitFor([&] { return installer.object->heldCount() == 1; }));
-    EXPECT_EQ(AnswerLog::answers(), 0);
+    EXPECT_EQ(answers.count(), 0);
     installer.object->release(installer.connection);
-    ASSERT_TRUE(WaitFor([&] { return AnswerLog::answers() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return answers.count() == 1; }));
     EXPECT_EQ(messages.requests().size(), 1u);
     EXPECT_EQ(StateFile(), "1~0~1");
 

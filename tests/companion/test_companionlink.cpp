@@ -168,23 +168,6 @@ TEST_F(CompanionLinkTest, TheCompanionTalksToTheProgramOverTheSocket)
 
 namespace {
 
-// Counts Qt's warnings about the runtime folder while it lives.
-class RuntimeFolderWarnings {
-public:
-    RuntimeFolderWarnings() { previous = qInstallMessageHandler(&RuntimeFolderWarnings::handler); }
-    ~RuntimeFolderWarnings() { qInstallMessageHandler(previous); }
-    static int count() { return seen.loadAcquire(); }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (text.contains("XDG_RUNTIME_DIR")) seen.fetchAndAddOrdered(1);
-        if (previous) previous(type, context, text);
-    }
-    static inline QAtomicInt seen;
-    static inline QtMessageHandler previous = nullptr;
-};
-
 // The window of a session without a runtime folder (XDG_RUNTIME_DIR unset,
 // as after "su" or in a bare X session).
 class CompanionLinkWithoutRuntimeFolder : public ::testing::Test {
@@ -195,7 +178,7 @@ public:
         qunsetenv("XDG_RUNTIME_DIR");
         const QString sockets = lvtest::MakeTempDir("n");
         qputenv("LV_STANDIN_CONTROL", QFile::encodeName(sockets + "/control"));
-        warnings = std::make_unique<RuntimeFolderWarnings>();
+        warnings = std::make_unique<lvtest::MessageCounter>("XDG_RUNTIME_DIR");
         lvwin::openWindow("n\xc3\xb6runtime", 20);
     }
     static void TearDownTestSuite()
@@ -207,7 +190,7 @@ public:
 
 protected:
     static inline QByteArray saved;
-    static inline std::unique_ptr<RuntimeFolderWarnings> warnings;
+    static inline std::unique_ptr<lvtest::MessageCounter> warnings;  // Qt's about the runtime folder
 };
 
 }  // namespace
@@ -230,7 +213,7 @@ TEST_F(CompanionLinkWithoutRuntimeFolder, TheLinkListensInTheDataFolder)
     ASSERT_EQ(control.state(), QLocalSocket::ConnectedState);
     EXPECT_TRUE(ReceiveUntil(control, "lv2kelvorin state:chordlist").contains("lv2kelvorin state:chordlist"))
         << "the companion reached the program through the socket";
-    EXPECT_EQ(RuntimeFolderWarnings::count(), 0) << "nothing said about the runtime folder";
+    EXPECT_EQ(warnings->count(), 0) << "nothing said about the runtime folder";
     control.write("standin:exit");
     control.flush();
     lvwin::waitFor([] { return window().getCompanionSocket() == nullptr; });
