@@ -1,8 +1,9 @@
 // Where the link to the companion program listens: the socket "lorvaneqt" in
 // the user's own runtime folder (XDG_RUNTIME_DIR, which only the user can
-// enter), never in the shared temporary folder, where another local user
-// could take the name first. The companion is started with the path in its
-// environment (LORVANE_COMPANION_SERVER).
+// enter), or in the user's data folder where there is none; never in the
+// shared temporary folder, where another local user could take the name
+// first. The companion is started with the path in its environment
+// (LORVANE_COMPANION_SERVER).
 #pragma once
 
 #include <QDir>
@@ -11,8 +12,12 @@
 
 inline QString CompanionServerPath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {  // no runtime folder: the user's data folder, private too
+    // Qt is asked only for a runtime folder the environment names: for none
+    // it would make one in /tmp, with a warning.
+    QString folder;
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {  // none, or not the user's own: the user's data folder, private too
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(folder);
     }

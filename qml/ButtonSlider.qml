@@ -41,6 +41,25 @@ Slider {
     }
     Component.onCompleted: value = modelRow.value
 
+    // A wheel notch moves the value by one step, as on any slider; the
+    // slider's own wheel handling moves it by the pixels turned, a third of
+    // the tempo's range on the short tempo slider. Parts of a notch (a fine
+    // wheel or a touchpad) add up to steps.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
+        property real turned: 0
+        onWheel: {
+            var angle = wheel.angleDelta.y
+            if (angle === 0) angle = wheel.angleDelta.x
+            else if (wheel.inverted) angle = -angle
+            turned += angle
+            var notches = turned > 0 ? Math.floor(turned / 120) : Math.ceil(turned / 120)
+            turned -= notches * 120
+            if (notches !== 0) slider.value = slider.value + notches * slider.stepSize
+        }
+    }
+
     style: SliderStyleItem {
         fill: slider.fill
         handleImage: slider.handleImage

@@ -35,16 +35,19 @@ void MainWindow::toggleLoopStartEnd()
     loopClickSetsEnd = !loopClickSetsEnd;
 }
 
+// An edge goes where the display shows the play position: the slider, which
+// the tick keeps with what is heard while the song plays, and which shows the
+// song's start once it has played to its end.
 void MainWindow::clickedInSetLoopStartButton()
 {
     LV_DEBUG("Starting");
-    setLoopEdgeAt(0, heardSeconds());
+    setLoopEdgeAt(0, sliderSeconds());
 }
 
 void MainWindow::clickedInSetLoopEndButton()
 {
     LV_DEBUG("Starting");
-    setLoopEdgeAt(1, heardSeconds());
+    setLoopEdgeAt(1, sliderSeconds());
 }
 
 void MainWindow::setLoopEdgeAt(int edge, double seconds)

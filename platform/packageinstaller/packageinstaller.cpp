@@ -47,12 +47,28 @@ bool CallUnknown(const QDBusError& error)
     }
 }
 
-// An error that says no installer took the request at all.
+// An error of the bus, not of the installer, that says the installer never
+// came up to take the request: it could not be found or started (by the bus
+// itself, by dbus-broker or by systemd), not in time, or it went away before
+// it answered. What the installer itself answers (the user cancelled, no such
+// package) it shows the user.
 bool NobodyAnswered(const QDBusError& error)
 {
-    return CallUnknown(error) || error.type() == QDBusError::ServiceUnknown ||
-           error.type() == QDBusError::Disconnected || error.type() == QDBusError::NoServer ||
-           error.name().startsWith("org.freedesktop.DBus.Error.Spawn");
+    switch (error.type()) {
+    case QDBusError::ServiceUnknown:
+    case QDBusError::NoReply:
+    case QDBusError::TimedOut:
+    case QDBusError::Timeout:
+    case QDBusError::NoServer:
+    case QDBusError::Disconnected:
+    case QDBusError::LimitsExceeded:
+        return true;
+    default:
+        break;
+    }
+    const QString name = error.name();
+    return CallUnknown(error) || name == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
+           name.startsWith("org.freedesktop.DBus.Error.Spawn.") || name.startsWith("org.freedesktop.systemd1.");
 }
 
 void Send(const QDBusMessage& call, QObject* context, std::function<void(const QDBusError&)> failed)

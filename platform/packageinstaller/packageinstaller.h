@@ -19,9 +19,11 @@ enum class PackageRequest {
     NoInstaller,  // no session bus, or no package installer on it
 };
 
-// Asks for the packages. Where the installer turns out to answer neither
-// interface after all (it went away, or is too old), `unanswered` is called
-// later with what went wrong, unless `context` has gone by then. A refusal or
-// cancel by the user in the installer is the installer's to show.
+// Asks for the packages. Where the installer turns out never to come up
+// after all (it could not be started, not in time, or went away before it
+// answered) or to answer neither interface (it is too old), `unanswered` is
+// called later with what went wrong, unless `context` has gone by then. A
+// refusal or cancel by the user, or any other answer of the installer's own,
+// is the installer's to show.
 PackageRequest RequestPackageInstall(const QStringList& packages, const QString& desktopId, QObject* context,
                                      std::function<void(const QString& why)> unanswered);

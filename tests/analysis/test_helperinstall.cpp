@@ -41,37 +41,22 @@ bool WaitFor(const std::function<bool()>& done, int ms = 60000)
     return done();
 }
 
-// Counts the installer's answers as the program logs them: each call it
-// makes ends in one line, once the answer has been dealt with.
-class AnswerLog {
-public:
-    AnswerLog() { previous = qInstallMessageHandler(&AnswerLog::handler); }
-    ~AnswerLog() { qInstallMessageHandler(previous); }
-    static int answers() { return count.loadAcquire(); }
-    static void reset() { count.storeRelease(0); }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (text.contains("The package installer answered")) count.fetchAndAddOrdered(1);
-        if (previous) previous(type, context, text);
-    }
-    static inline QAtomicInt count;
-    static inline QtMessageHandler previous = nullptr;
-};
-
 struct Asked {
     QString interface, member;
     QList<QVariant> arguments;
 };
 
-// What the stand-in installer knows and how it answers.
+// What the stand-in installer knows and how it answers the calls it knows:
+// at once, when released, or with an error of the given name (as the bus
+// gives it where the installer never came up, or as the installer does).
 enum class Knows { BothInterfaces, OnlyModify, Neither };
-enum class Answer { AtOnce, Held, Cancelled };
+enum class Answer { AtOnce, Held, Error };
 
 class InstallerObject : public QDBusVirtualObject {
 public:
-    InstallerObject(Knows knows, Answer answer) : knows(knows), answer(answer) {}
+    InstallerObject(Knows knows, Answer answer, QString error) : knows(knows), answer(answer), error(std::move(error))
+    {
+    }
 
     QString introspect(const QString&) const override
     {
@@ -104,8 +89,8 @@ public:
         if (answer == Answer::Held) {
             QMutexLocker lock(&mutex);
             held.push_back(message);
-        } else if (answer == Answer::Cancelled) {
-            connection.send(message.createErrorReply("org.freedesktop.PackageKit.Modify.Cancelled", "Aborted by user"));
+        } else if (answer == Answer::Error) {
+            connection.send(message.createErrorReply(error, "the stand-in answers " + error));
         } else {
             connection.send(message.createReply());
         }
@@ -132,6 +117,7 @@ public:
 private:
     const Knows knows;
     const Answer answer;
+    const QString error;
     mutable QMutex mutex;
     std::vector<Asked> asked;
     std::vector<QDBusMessage> held;
@@ -140,10 +126,10 @@ private:
 // The service on the private bus, for the life of the object.
 class StandInInstaller {
 public:
-    StandInInstaller(Knows knows, Answer answer = Answer::AtOnce)
+    StandInInstaller(Knows knows, Answer answer = Answer::AtOnce, const QString& error = QString())
         : connection(QDBusConnection::connectToBus(QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
                                                    "standin-installer")),
-          object(new InstallerObject(knows, answer))
+          object(new InstallerObject(knows, answer, error))
     {
         thread.start();
         object->moveToThread(&thread);
@@ -202,9 +188,13 @@ MessageService::Responder Answering(QMessageBox::StandardButton toOffers)
     };
 }
 
+// The log line that ends each call to the installer, once its answer has
+// been dealt with.
+const char* const kAnswered = "The package installer answered";
+
 class HelperInstall : public ::testing::Test {
 protected:
-    AnswerLog log;
+    lvtest::MessageCounter answers{kAnswered};
     void SetUp() override
     {
         // Never the desktop's own bus: that would install for real.
@@ -216,7 +206,8 @@ protected:
     NoHelperPrograms path;
 };
 
-// The offer of the notation program, as the Part words it.
+// The offer of the notation program: its title, its two texts, Yes and No
+// with Yes the default.
 void ExpectNotationOffer(const MessageRequest& r)
 {
     EXPECT_EQ(r.title, "Muse Score");
@@ -225,6 +216,14 @@ void ExpectNotationOffer(const MessageRequest& r)
               "If you'd like to use within Lorvane, please click the YES button below and we'll install it.");
     EXPECT_EQ(r.buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(r.defaultButton, QMessageBox::Yes);
+}
+
+// The box that gives the command to run where no installer took the request.
+void ExpectCommandBox(const MessageRequest& r)
+{
+    EXPECT_EQ(r.title, "Muse Score");
+    EXPECT_TRUE(r.text.contains("package installer")) << r.text.toStdString();
+    EXPECT_TRUE(r.text.endsWith("sudo apt-get install musescore3")) << r.text.toStdString();
 }
 
 }  // namespace
@@ -249,8 +248,6 @@ TEST_F(HelperInstall, YesAsksTheDesktopsInstallerForTheNotationProgram)
         {"No", true, Knows::BothInterfaces, Answer::AtOnce, QMessageBox::No, {}, false, "1~0~0"},
         {"Yes, older installer", true, Knows::OnlyModify, Answer::AtOnce, QMessageBox::Yes, {kModify2, kModify},
          false, "1~0~1"},
-        {"Yes, cancelled in the installer", true, Knows::BothInterfaces, Answer::Cancelled, QMessageBox::Yes,
-         {kModify2}, false, "1~0~1"},
         {"Yes, no installer", false, Knows::BothInterfaces, Answer::AtOnce, QMessageBox::Yes, {}, true, "1~0~0"},
         {"Yes, an installer that knows neither call", true, Knows::Neither, Answer::AtOnce, QMessageBox::Yes,
          {kModify2, kModify}, true, "1~0~0"},
@@ -265,22 +262,17 @@ TEST_F(HelperInstall, YesAsksTheDesktopsInstallerForTheNotationProgram)
             ASSERT_TRUE(installer->registered);
         }
         lvtest::MessageRecorder messages(Answering(row.reply));
-        AnswerLog::reset();
+        answers.reset();
         PostInstall post(&owner);
         EXPECT_FALSE(post.isMuseScoreAvailable());  // not this time, whatever the answer
         ASSERT_GE(messages.requests().size(), 1u);
         ExpectNotationOffer(messages.requests()[0]);
 
         // The installer's answers (to each call made) have been dealt with.
-        ASSERT_TRUE(WaitFor([&] { return AnswerLog::answers() == row.interfacesAsked.size(); }));
+        ASSERT_TRUE(WaitFor([&] { return answers.count() == row.interfacesAsked.size(); }));
         const size_t boxes = row.commandBox ? 2 : 1;
         ASSERT_EQ(messages.requests().size(), boxes);
-        if (row.commandBox) {
-            EXPECT_EQ(messages.requests()[1].title, "Muse Score");
-            EXPECT_TRUE(messages.requests()[1].text.contains("package installer")) << messages.requests()[1].text.toStdString();
-            EXPECT_TRUE(messages.requests()[1].text.endsWith("sudo apt-get install musescore3"))
-                << messages.requests()[1].text.toStdString();
-        }
+        if (row.commandBox) ExpectCommandBox(messages.requests()[1]);
         if (installer) {
             const std::vector<Asked> calls = installer->object->calls();
             QStringList interfaces;
@@ -303,6 +295,60 @@ TEST_F(HelperInstall, YesAsksTheDesktopsInstallerForTheNotationProgram)
     }
 }
 
+// A request that fails. Where the desktop's installer never came up (it can
+// be started but did not start in time, its start failed, it went away
+// without an answer, it was gone), a box gives the command to run and the
+// notation program does not count as installed, as with no installer at
+// all, so the next Music Doc > MuseScore offers it again. What the installer
+// itself answers (the user cancelled, no such package) it has shown the user
+// there, and nothing more is said. The older installer's call alike.
+TEST_F(HelperInstall, AFailedRequestGivesTheCommandWhereTheInstallerNeverCameUp)
+{
+    const struct {
+        Knows knows;
+        const char* error;
+        bool commandBox;
+    } rows[] = {
+        {Knows::BothInterfaces, "org.freedesktop.DBus.Error.TimedOut", true},
+        {Knows::BothInterfaces, "org.freedesktop.DBus.Error.NoReply", true},
+        {Knows::BothInterfaces, "org.freedesktop.DBus.Error.ServiceUnknown", true},
+        {Knows::BothInterfaces, "org.freedesktop.DBus.Error.NameHasNoOwner", true},
+        {Knows::BothInterfaces, "org.freedesktop.DBus.Error.Spawn.ChildExited", true},
+        {Knows::BothInterfaces, "org.freedesktop.DBus.Error.Spawn.ExecFailed", true},
+        {Knows::BothInterfaces, "org.freedesktop.systemd1.NoSuchUnit", true},
+        {Knows::BothInterfaces, "org.freedesktop.PackageKit.Modify.Cancelled", false},
+        {Knows::BothInterfaces, "org.freedesktop.PackageKit.Modify.NoPackagesFound", false},
+        {Knows::OnlyModify, "org.freedesktop.DBus.Error.TimedOut", true},
+        {Knows::OnlyModify, "org.freedesktop.PackageKit.Modify.Cancelled", false},
+    };
+    QWidget owner;
+    // Each row on its own: a row that fails does not keep the others from being tried.
+    const auto tryRow = [this, &owner](const auto& row) {
+        WriteStateFile("1~0~0");
+        StandInInstaller installer(row.knows, Answer::Error, row.error);
+        ASSERT_TRUE(installer.registered);
+        lvtest::MessageRecorder messages(Answering(QMessageBox::Yes));
+        answers.reset();
+        PostInstall post(&owner);
+        EXPECT_FALSE(post.isMuseScoreAvailable());
+        const int calls = row.knows == Knows::OnlyModify ? 2 : 1;
+        ASSERT_TRUE(WaitFor([&] { return answers.count() == calls; }));
+        ASSERT_EQ(messages.requests().size(), row.commandBox ? 2u : 1u);
+        ExpectNotationOffer(messages.requests()[0]);
+        if (row.commandBox) {
+            ExpectCommandBox(messages.requests()[1]);
+            EXPECT_TRUE(messages.requests()[1].text.contains("the stand-in answers " + QString(row.error)))
+                << messages.requests()[1].text.toStdString();
+        }
+        EXPECT_EQ(StateFile(), row.commandBox ? "1~0~0" : "1~0~1");
+        EXPECT_EQ(post.flag(PostInstall::NotationInstalled), !row.commandBox);
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.error) + (row.knows == Knows::OnlyModify ? ", older installer" : ""));
+        tryRow(row);
+    }
+}
+
 // The request is sent and the program goes on: the installer answers when
 // the install is over, and nothing waits for that.
 TEST_F(HelperInstall, TheProgramDoesNotWaitForTheInstall)
@@ -311,15 +357,15 @@ TEST_F(HelperInstall, TheProgramDoesNotWaitForTheInstall)
     StandInInstaller installer(Knows::BothInterfaces, Answer::Held);
     ASSERT_TRUE(installer.registered);
     lvtest::MessageRecorder messages(Answering(QMessageBox::Yes));
-    AnswerLog::reset();
+    answers.reset();
     QWidget owner;
     PostInstall post(&owner);
     post.offerInstallation(PostInstall::NotationProgram);  // returns while the installer holds its answer
     EXPECT_TRUE(post.flag(PostInstall::NotationInstalled));
     ASSERT_TRUE(WaitFor([&] { return installer.object->heldCount() == 1; }));
-    EXPECT_EQ(AnswerLog::answers(), 0);
+    EXPECT_EQ(answers.count(), 0);
     installer.object->release(installer.connection);
-    ASSERT_TRUE(WaitFor([&] { return AnswerLog::answers() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return answers.count() == 1; }));
     EXPECT_EQ(messages.requests().size(), 1u);
     EXPECT_EQ(StateFile(), "1~0~1");
 

@@ -12,12 +12,34 @@
 
 #include "chordprojectline.h"
 #include "companionserver.h"
+#include "menutext.h"
 #include "windowfixture.h"
 #include "wavectrl.h"
 
 using lvwin::window;
 
 namespace {
+
+// Connects to the stand-in companion's control socket once it listens.
+void ConnectToStandIn(QLocalSocket& control)
+{
+    lvwin::waitFor([&control] {
+        control.connectToServer(qEnvironmentVariable("LV_STANDIN_CONTROL"));
+        control.waitForConnected(50);
+        return control.state() == QLocalSocket::ConnectedState;
+    });
+}
+
+// What the companion received, read through the stand-in, until it holds `expected`.
+QByteArray ReceiveUntil(QLocalSocket& control, const QByteArray& expected)
+{
+    QByteArray got;
+    lvwin::waitFor([&] {
+        got += control.readAll();
+        return got.contains(expected);
+    });
+    return got;
+}
 
 class CompanionLinkTest : public ::testing::Test {
 public:
@@ -32,16 +54,6 @@ public:
     static void TearDownTestSuite() { lvwin::closeWindow(); }
 
 protected:
-    // What the companion received, read through the stand-in, until it holds `expected`.
-    static QByteArray receiveUntil(QLocalSocket& control, const QByteArray& expected)
-    {
-        QByteArray got;
-        lvwin::waitFor([&] {
-            got += control.readAll();
-            return got.contains(expected);
-        });
-        return got;
-    }
     // Sends through the stand-in and waits until `done` holds; a message that
     // must change nothing gets a moment to (not) be acted on.
     static void send(QLocalSocket& control, const QByteArray& message, const std::function<bool()>& done = {})
@@ -103,36 +115,32 @@ TEST_F(CompanionLinkTest, TheCompanionTalksToTheProgramOverTheSocket)
     EXPECT_EQ(CompanionServerPath(), QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/lorvaneqt");
     EXPECT_TRUE(QFileInfo::exists(CompanionServerPath()));
     QLocalSocket control;
-    lvwin::waitFor([&control] {
-        control.connectToServer(qEnvironmentVariable("LV_STANDIN_CONTROL"));
-        control.waitForConnected(50);
-        return control.state() == QLocalSocket::ConnectedState;
-    });
+    ConnectToStandIn(control);
     ASSERT_EQ(control.state(), QLocalSocket::ConnectedState);
-    EXPECT_TRUE(receiveUntil(control, "lv2kelvorin state:chordlist").contains("lv2kelvorin state:chordlist"));
+    EXPECT_TRUE(ReceiveUntil(control, "lv2kelvorin state:chordlist").contains("lv2kelvorin state:chordlist"));
     EXPECT_FALSE(squatter.hasPendingConnections()) << "the companion was sent to the program's own socket";
     EXPECT_EQ(chordListFile(), sheet.join('|') + "\n");
 
     // Chosen again while it runs.
     window().onMenu_kelvoRin();
-    const QByteArray again = receiveUntil(control, "lv2kelvorin state:chordlist");
+    const QByteArray again = ReceiveUntil(control, "lv2kelvorin state:chordlist");
     EXPECT_TRUE(again.startsWith("lv2kelvorin state:activate")) << again.constData();
 
     // Undo and redo asked by the companion; a message with a line feed after it is ignored.
     std::unique_ptr<QMenu> menu(window().buildChordLaneMenu(13));
     menu->findChild<QAction*>("fill_blank_action")->trigger();
     ASSERT_EQ(songChords(), "Am@0 N@12.5");
-    EXPECT_EQ(receiveUntil(control, "chordlist"), "lv2kelvorin state:chordlist");  // after each chord change
+    EXPECT_EQ(ReceiveUntil(control, "chordlist"), "lv2kelvorin state:chordlist");  // after each chord change
     send(control, "kelvorin2lv command:undo\n");
     EXPECT_EQ(songChords(), "Am@0 N@12.5");
     send(control, "kelvorin2lv command:undo", [] { return songChords() == "Am@0 G@12.5"; });
     EXPECT_EQ(songChords(), "Am@0 G@12.5");
-    EXPECT_EQ(receiveUntil(control, "\n"), ("lv2kelvorin " + sheet.join('|') + "\n").toUtf8());
+    EXPECT_EQ(ReceiveUntil(control, "\n"), ("lv2kelvorin " + sheet.join('|') + "\n").toUtf8());
     send(control, "kelvorin2lv command:redo", [] { return songChords() == "Am@0 N@12.5"; });
     EXPECT_EQ(songChords(), "Am@0 N@12.5");
-    receiveUntil(control, "\n");
+    ReceiveUntil(control, "\n");
     send(control, "kelvorin2lv command:redo");
-    EXPECT_EQ(receiveUntil(control, "nothingtoredo"), "lv2kelvorin state:nothingtoredo");
+    EXPECT_EQ(ReceiveUntil(control, "nothingtoredo"), "lv2kelvorin state:nothingtoredo");
     send(control, "kelvorin2lv command:raise");
     send(control, "somebody else command:undo");
     EXPECT_EQ(songChords(), "Am@0 N@12.5");
@@ -156,4 +164,57 @@ TEST_F(CompanionLinkTest, TheCompanionTalksToTheProgramOverTheSocket)
     lvwin::waitFor([] { return window().getCompanionLines().isEmpty(); });
     EXPECT_TRUE(window().getCompanionLines().isEmpty());
     EXPECT_EQ(window().getCompanionSocket(), nullptr);
+}
+
+namespace {
+
+// The window of a session without a runtime folder (XDG_RUNTIME_DIR unset,
+// as after "su" or in a bare X session).
+class CompanionLinkWithoutRuntimeFolder : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        saved = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString sockets = lvtest::MakeTempDir("n");
+        qputenv("LV_STANDIN_CONTROL", QFile::encodeName(sockets + "/control"));
+        warnings = std::make_unique<lvtest::MessageCounter>("XDG_RUNTIME_DIR");
+        lvwin::openWindow("n\xc3\xb6runtime", 20);
+    }
+    static void TearDownTestSuite()
+    {
+        lvwin::closeWindow();
+        warnings.reset();
+        qputenv("XDG_RUNTIME_DIR", saved);
+    }
+
+protected:
+    static inline QByteArray saved;
+    static inline std::unique_ptr<lvtest::MessageCounter> warnings;  // Qt's about the runtime folder
+};
+
+}  // namespace
+
+// Music Doc > Kelvo Rin listens in the user's data folder, not in /tmp, and
+// the companion, which asks for the plain name, finds it there; nothing is
+// said about a missing runtime folder.
+TEST_F(CompanionLinkWithoutRuntimeFolder, TheLinkListensInTheDataFolder)
+{
+    QAction* kelvoRin = nullptr;
+    for (QAction* a : window().findChildren<QAction*>())
+        if (lvtest::MenuText(a) == "Kelvo Rin") kelvoRin = a;
+    ASSERT_NE(kelvoRin, nullptr);
+    kelvoRin->trigger();
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    EXPECT_EQ(CompanionServerPath().toStdString(), (dataFolder + "/lorvaneqt").toStdString());
+    EXPECT_TRUE(QFileInfo::exists(dataFolder + "/lorvaneqt"));
+    QLocalSocket control;
+    ConnectToStandIn(control);
+    ASSERT_EQ(control.state(), QLocalSocket::ConnectedState);
+    EXPECT_TRUE(ReceiveUntil(control, "lv2kelvorin state:chordlist").contains("lv2kelvorin state:chordlist"))
+        << "the companion reached the program through the socket";
+    EXPECT_EQ(warnings->count(), 0) << "nothing said about the runtime folder";
+    control.write("standin:exit");
+    control.flush();
+    lvwin::waitFor([] { return window().getCompanionSocket() == nullptr; });
 }

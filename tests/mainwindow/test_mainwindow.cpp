@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QMenu>
 #include <QProcess>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QWheelEvent>
 #include <cmath>
 #include <csignal>
 #include <memory>
@@ -23,6 +26,7 @@
 #include "testsupport.h"
 #include "wavectrl.h"
 #include "menutext.h"
+#include "quickfind.h"
 
 namespace {
 QString g_dir;
@@ -192,6 +196,54 @@ TEST_F(MainWindowTest, SoundParametersFromThePanel)
     EXPECT_EQ(w.recordedChanges().size(), steps);
     w.clickedInQML(w.isFormantOn() ? "switcher_fp_off" : "switcher_fp_on");
     EXPECT_EQ(w.recordedChanges().size(), steps + 1);
+}
+
+// A wheel notch over the tempo slider moves the tempo by one step of the
+// slider, 0.01 %, and the window plays that tempo: several notches in one turn
+// move as many steps, parts of a notch add up, and the range's ends hold.
+TEST_F(MainWindowTest, AWheelNotchOverTheTempoSliderMovesItOneStep)
+{
+    MainWindow& w = *g_window;
+    QQuickWidget* surface = w.getQmlHost()->surface();
+    QQuickItem* slider = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        surface->grabFramebuffer();  // lays the scene out
+        slider = lvtest::FindQuickItem(surface->rootObject(), "tempo_slider");
+        return slider && slider->isVisible() && slider->height() > 20;
+    }));
+    const QPoint at = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2)).toPoint();
+    const auto turn = [&](int angle) {
+        QWheelEvent e(at, surface->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(surface, &e);
+        lvwin::settle();
+    };
+    const struct {
+        const char* what;
+        double from;
+        std::vector<int> angles;  // eighths of a degree, 120 a notch
+        double to;
+    } rows[] = {
+        {"a notch up", 100.0, {120}, 100.01},
+        {"a notch down", 100.0, {-120}, 99.99},
+        {"three notches in one turn", 100.0, {360}, 100.03},
+        {"two half notches", 100.0, {60, 60}, 100.01},
+        {"half a notch up and back", 100.0, {60, -60}, 100.0},
+        {"a notch up at the top", 400.0, {120}, 400.0},
+        {"a notch down at the bottom", 10.0, {-120}, 10.0},
+        {"a notch up from the bottom", 10.0, {120}, 10.01},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        w.sendBackendSignalToQML("tempo", "value", row.from, true);
+        lvwin::settle();
+        ASSERT_EQ(w.getTempoPercent(), row.from);
+        for (int angle : row.angles) turn(angle);
+        EXPECT_NEAR(slider->property("value").toDouble(), row.to, 1e-9);
+        EXPECT_NEAR(w.getTempoPercent(), row.to, 1e-9) << "the window plays what the slider shows";
+        EXPECT_NEAR(w.getEngine()->GetTimeFactor(), 100.0 / row.to, 1e-9);
+    }
+    w.newValueInQML("tempo", "reset", QVariant());
 }
 
 TEST_F(MainWindowTest, DisplaysAndKeys)

@@ -1,6 +1,7 @@
 // Transport on the real window, reached as a person reaches it: the panel's
 // fast-forward and rewind buttons clicked and held, repeat at the song's end,
-// Stop inside a loop, the loops switch and the metronome lock. What is heard
+// the Loop button after it, Stop inside a loop, the loops switch and the
+// metronome lock. What is heard
 // comes from SDL's disk driver; the song plays one tone per second, so the
 // tone tells which second of it is heard.
 #include "windowfixture.h"
@@ -347,6 +348,42 @@ TEST_F(TransportTest, RepeatAtTheSongsEndPlaysItAgainUntilStop)
         << "without repeat the end stops playback and the play switch shows Play";
     EXPECT_TRUE(w.getEngine()->IsStopped());
     EXPECT_EQ(sliderSeconds(), 0.0) << "the position shows the start";
+}
+
+// The Loop button sets each edge where the display shows the play position.
+// After the song has played to its end that is the song's start; played
+// again, the second click ends the loop where the display shows it then
+// (the tick moves the display with what is heard), not where the device has
+// got to since.
+TEST_F(TransportTest, LoopTakesThePositionTheDisplayShows)
+{
+    MainWindow& w = window();
+    w.dropLoopInMaking();  // the button starts a loop
+    playFrom(3.6);
+    ASSERT_TRUE(waitFor([&] { return !w.getEngine()->IsActive() && lvwin::panelParam("play").toInt() == 1; }));
+    lvwin::settle();  // what the engine reported last has arrived
+    ASSERT_EQ(sliderSeconds(), 0.0) << "the display shows the start";
+    EXPECT_EQ(lvwin::panelParam("time1").toString().toStdString(), "00:00.00");
+    clickButton("button_loop");
+    ASSERT_TRUE(w.isLoopInMaking());
+    EXPECT_EQ(w.getChart()->GetLoop(0)->start, 0.0) << "the loop starts at the start shown";
+
+    lvwin::typeKey(Qt::Key_Space);
+    const QPoint loopButton = panelButton("button_loop");
+    // Clicked once the device has played on past the position last shown
+    // (the display moves on with the next tick).
+    ASSERT_TRUE(waitFor([&] {
+        return w.getEngine()->IsPlaying() && sliderSeconds() > 2.5 &&
+               w.getEngine()->GetPositionSeconds() > sliderSeconds() + 0.01;
+    }));
+    const double shown = sliderSeconds();
+    pressAt(loopButton);
+    releaseAt(loopButton);
+    ASSERT_EQ(w.getChart()->GetLoopCount(), 1);
+    const LoopRecord* loop = w.getChart()->GetLoop(0);
+    ASSERT_TRUE(loop->IsComplete()) << "the second click ends the loop";
+    EXPECT_EQ(loop->start, 0.0);
+    EXPECT_EQ(loop->end, shown) << "the loop ends where the display showed";
 }
 
 // ---------------------------------------------------------------- Stop

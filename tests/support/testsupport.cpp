@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +55,31 @@ MessageRecorder::MessageRecorder(MessageService::Responder answer)
 }
 
 MessageRecorder::~MessageRecorder() { MessageService::setResponder(previous_); }
+
+namespace {
+QAtomicInt g_counted;
+QString g_countedText;
+QtMessageHandler g_previousHandler = nullptr;
+
+void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.contains(g_countedText)) g_counted.fetchAndAddOrdered(1);
+    if (g_previousHandler) g_previousHandler(type, context, text);
+}
+}  // namespace
+
+MessageCounter::MessageCounter(const QString& text)
+{
+    g_countedText = text;
+    g_counted.storeRelease(0);
+    g_previousHandler = qInstallMessageHandler(CountingHandler);
+}
+
+MessageCounter::~MessageCounter() { qInstallMessageHandler(g_previousHandler); }
+
+int MessageCounter::count() const { return g_counted.loadAcquire(); }
+
+void MessageCounter::reset() { g_counted.storeRelease(0); }
 
 ProcessResult Run(const QString& program, const QStringList& args, int timeoutMs,
                   const QStringList& extraEnv)

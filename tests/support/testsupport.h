@@ -42,6 +42,16 @@ private:
     MessageService::Responder previous_;
 };
 
+// Counts the Qt messages (the program's log lines, Qt's own warnings) that
+// contain `text`, from any thread, while it lives; one counter at a time.
+class MessageCounter {
+public:
+    explicit MessageCounter(const QString& text);
+    ~MessageCounter();
+    int count() const;
+    void reset();
+};
+
 struct ProcessResult {
     int exitCode = -1;
     bool crashed = false;
