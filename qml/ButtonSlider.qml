@@ -41,7 +41,11 @@ Slider {
     }
     Component.onCompleted: value = modelRow.value
 
-    // A wheel notch moves the value by one step, as on any slider; the
+    // What a wheel notch moves the value by: one step of the slider, unless
+    // a slider says otherwise (one whose steps are too fine to see).
+    property real wheelStep: stepSize
+
+    // A wheel notch moves the value by one wheel step, as on any slider; the
     // slider's own wheel handling moves it by the pixels turned, a third of
     // the tempo's range on the short tempo slider. Parts of a notch (a fine
     // wheel or a touchpad) add up to steps.
@@ -56,7 +60,7 @@ Slider {
             turned += angle
             var notches = turned > 0 ? Math.floor(turned / 120) : Math.ceil(turned / 120)
             turned -= notches * 120
-            if (notches !== 0) slider.value = slider.value + notches * slider.stepSize
+            if (notches !== 0) slider.value = slider.value + notches * slider.wheelStep
         }
     }
 

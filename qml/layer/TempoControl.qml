@@ -65,6 +65,8 @@ ControlBox {
                 anchors.horizontalCenter: parent.horizontalCenter
                 key: "tempo"
                 stepSize: 0.01
+                // A notch moves the tempo as the plus and minus buttons do.
+                wheelStep: 1
                 height: mainLayer.defS63
             }
             BoxNumber {

@@ -198,9 +198,10 @@ TEST_F(MainWindowTest, SoundParametersFromThePanel)
     EXPECT_EQ(w.recordedChanges().size(), steps + 1);
 }
 
-// A wheel notch over the tempo slider moves the tempo by one step of the
-// slider, 0.01 %, and the window plays that tempo: several notches in one turn
-// move as many steps, parts of a notch add up, and the range's ends hold.
+// A wheel notch over the tempo slider moves the tempo by one step, 1 % (as
+// the plus and minus buttons do), and the window plays that tempo: several
+// notches in one turn move as many steps, parts of a notch add up, and the
+// range's ends hold.
 TEST_F(MainWindowTest, AWheelNotchOverTheTempoSliderMovesItOneStep)
 {
     MainWindow& w = *g_window;
@@ -224,14 +225,16 @@ TEST_F(MainWindowTest, AWheelNotchOverTheTempoSliderMovesItOneStep)
         std::vector<int> angles;  // eighths of a degree, 120 a notch
         double to;
     } rows[] = {
-        {"a notch up", 100.0, {120}, 100.01},
-        {"a notch down", 100.0, {-120}, 99.99},
-        {"three notches in one turn", 100.0, {360}, 100.03},
-        {"two half notches", 100.0, {60, 60}, 100.01},
+        {"a notch up", 100.0, {120}, 101.0},
+        {"a notch down", 100.0, {-120}, 99.0},
+        {"three notches in one turn", 100.0, {360}, 103.0},
+        {"two half notches", 100.0, {60, 60}, 101.0},
         {"half a notch up and back", 100.0, {60, -60}, 100.0},
+        {"a notch up from a fraction", 72.5, {120}, 73.5},
+        {"a notch up near the top", 399.5, {120}, 400.0},
         {"a notch up at the top", 400.0, {120}, 400.0},
         {"a notch down at the bottom", 10.0, {-120}, 10.0},
-        {"a notch up from the bottom", 10.0, {120}, 10.01},
+        {"a notch up from the bottom", 10.0, {120}, 11.0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
