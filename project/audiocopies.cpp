@@ -199,7 +199,7 @@ QString RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& wr
     for (int tries = 0;; ++tries) {
         const AudioCopiesLock::Taken taken = lock.take(projectFolder, wait);
         // Tried again by a later removal, when the lock may be had.
-        if (taken == AudioCopiesLock::Taken::Busy) written.putOff << replaced;
+        if (taken == AudioCopiesLock::Taken::Busy) written.putOffRemoval(replaced);
         if (taken != AudioCopiesLock::Taken::Held || !written.wrote(replaced) ||
             namedByAProject(replaced, projectFiles(folders, projects)))
             return QString();

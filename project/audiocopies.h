@@ -108,13 +108,12 @@ public:
         copies.clear();
         putOff.clear();
     }
-    // The copies whose removal was put off (another program held the lock),
-    // to be tried again by a later removal; taken off the list.
+    // A copy whose removal was put off (another program held the lock), to
+    // be tried again by a later removal; takePutOff takes them off the list.
+    void putOffRemoval(const NamedAudio& copy) { putOff << copy; }
     QList<NamedAudio> takePutOff();
 
 private:
-    friend QString RemoveCopyNamedByNoProject(const NamedAudio&, WrittenCopies&, const QString&, const QStringList&,
-                                              const QStringList&, LockWait&);
     QList<NamedAudio> copies;
     QList<NamedAudio> putOff;
 };

@@ -1,10 +1,7 @@
 #include "projectfileguard.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 #include <cmath>
 
@@ -47,25 +44,17 @@ QString NotAProjectText(const QString& path)
     return text;
 }
 
-SeenProjectFile::SeenProjectFile(const QString& path) : path_(path)
+SeenProjectFile::SeenProjectFile(const QString& path) : path_(path), file_(IdentityOf(path))
 {
-    struct stat st;
-    existed_ = !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
-    if (!existed_) return;
-    device_ = quint64(st.st_dev);
-    inode_ = quint64(st.st_ino);
-    changedNs_ = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    hash_ = projectHashOf(path);
+    if (file_.valid) hash_ = projectHashOf(path);
 }
 
 bool SeenProjectFile::changedSince() const
 {
-    struct stat st;
-    if (path_.isEmpty() || ::stat(QFile::encodeName(path_).constData(), &st) != 0) return false;
-    if (!existed_) return true;
-    if (quint64(st.st_dev) == device_ && quint64(st.st_ino) == inode_ &&
-        qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec == changedNs_)
-        return false;
+    const FileIdentity now = IdentityOf(path_);
+    if (!now.valid) return false;
+    if (!file_.valid) return true;
+    if (now.unchangedFrom(file_)) return false;
     // Touched, linked, or written anew: changed only when its content is another.
     return hash_.isEmpty() || projectHashOf(path_) != hash_;
 }

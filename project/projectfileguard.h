@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "audiocopies.h"
 #include "looprecord.h"
 
 // Why loops of a project file were left out when it was opened.
@@ -54,10 +55,8 @@ public:
 
 private:
     QString path_;
-    bool existed_ = false;
-    quint64 device_ = 0, inode_ = 0;
-    qint64 changedNs_ = 0;
-    QByteArray hash_;  // of its content; empty when it could not be read
+    FileIdentity file_;  // not valid when there was none
+    QByteArray hash_;    // of its content; empty when it could not be read
 };
 
 // Tests: called with the project file's path when a save has written the
