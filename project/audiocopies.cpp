@@ -1,11 +1,16 @@
 #include "audiocopies.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
+
+#include <ctime>
 
 #include <sys/stat.h>
 
@@ -15,20 +20,6 @@
 #include "projecttext.h"
 
 namespace {
-
-// Every project file that may name the copy: those of the folders and the ones named.
-QStringList projectFiles(const QStringList& folders, const QStringList& projects)
-{
-    QStringList files = projects;
-    for (const QString& folder : folders) {
-        if (folder.isEmpty()) continue;
-        const QDir dir(folder);
-        for (const QString& name : dir.entryList({"*.lvp"}, QDir::Files | QDir::Hidden | QDir::System))
-            files << dir.absoluteFilePath(name);
-    }
-    files.removeDuplicates();
-    return files;
-}
 
 // The path with its links resolved: the file's own when it is there, else
 // its folder's with the name; empty when not even the folder is there.
@@ -46,21 +37,39 @@ CopyRemovalHook& removalHook()
     return hook;
 }
 
-// A project file of `files` names the copy (by its path, or another path to the same file).
-bool namedByAProject(const NamedAudio& copy, const QStringList& files)
+// A project file names the copy (by its path, or another path to the same
+// file): one of `projects`, or of the folders. A project that cannot be
+// read, or a look that ran out before it got to every project, may name it.
+bool namedByAProject(const NamedAudio& copy, const QStringList& folders, const QStringList& projects,
+                     ProjectLook& look)
 {
+    look.start();
+    const auto ended = qScopeGuard([&] { look.end(); });
     const QString cleanPath = QDir::cleanPath(copy.path);
-    for (const QString& project : files) {
-        const NamedAudio other = ProjectAudioOf(project);
-        if (other.unknown) return true;
-        if (other.named() && (other.file == copy.file || QDir::cleanPath(other.path) == cleanPath)) return true;
+    QSet<QString> seen;
+    const auto names = [&](const QString& project) {
+        if (seen.contains(project)) return false;
+        seen.insert(project);
+        if (look.runOut()) return true;
+        const NamedAudio other = ProjectAudioOf(project, look.bytesLeft());
+        return other.unknown ||
+               (other.named() && (other.file == copy.file || QDir::cleanPath(other.path) == cleanPath));
+    };
+    for (const QString& project : projects)
+        if (names(project)) return true;
+    QSet<QString> listed;
+    for (const QString& folder : folders) {
+        if (folder.isEmpty() || listed.contains(QDir::cleanPath(folder))) continue;
+        listed.insert(QDir::cleanPath(folder));
+        const QDir dir(folder);
+        for (QDirIterator it(folder, {"*.lvp"}, QDir::Files | QDir::Hidden | QDir::System); it.hasNext();) {
+            it.next();
+            if (names(dir.absoluteFilePath(it.fileName()))) return true;
+        }
+        if (look.runOut()) return true;
     }
     return false;
 }
-
-}  // namespace
-
-namespace {
 
 FileIdentity identityOf(const struct stat& st)
 {
@@ -137,13 +146,13 @@ std::function<QString(int)> NamesFrom(const QString& wanted)
     };
 }
 
-NamedAudio ProjectAudioOf(const QString& projectPath)
+NamedAudio ProjectAudioOf(const QString& projectPath, qint64* bytesLeft)
 {
     NamedAudio named;
     // Only a regular file is read: a FIFO or a device would never answer.
     if (projectPath.isEmpty() || !QFileInfo(projectPath).isFile()) return named;
     QString audio;
-    if (!ReadProjectAudioPath(projectPath, &audio) || audio.isEmpty()) {
+    if (!ReadProjectAudioPath(projectPath, &audio, bytesLeft) || audio.isEmpty()) {
         named.unknown = true;
         return named;
     }
@@ -184,8 +193,34 @@ QList<NamedAudio> WrittenCopies::takePutOff()
     return taken;
 }
 
+namespace {
+
+// The time the calling thread has run (not waited, not been stopped).
+qint64 threadMs()
+{
+    struct timespec t;
+    return ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0 ? qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000 : 0;
+}
+
+}  // namespace
+
+void ProjectLook::start() { startedMs_ = threadMs(); }
+
+void ProjectLook::end()
+{
+    if (startedMs_ < 0) return;
+    spentMs_ += threadMs() - startedMs_;
+    startedMs_ = -1;
+}
+
+bool ProjectLook::runOut() const
+{
+    return bytesLeft_ <= 0 || spentMs_ + (startedMs_ < 0 ? 0 : threadMs() - startedMs_) >= kProjectLookMs;
+}
+
 QString RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& written, const QString& projectFolder,
-                                   const QStringList& folders, const QStringList& projects, LockWait& wait)
+                                   const QStringList& folders, const QStringList& projects, LockWait& wait,
+                                   ProjectLook& look)
 {
     // Only a copy this window made for its song, and only in the Project
     // folder: never a file that was there before, never a song of the user's.
@@ -201,7 +236,7 @@ QString RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& wr
         // Tried again by a later removal, when the lock may be had.
         if (taken == AudioCopiesLock::Taken::Busy) written.putOffRemoval(replaced);
         if (taken != AudioCopiesLock::Taken::Held || !written.wrote(replaced) ||
-            namedByAProject(replaced, projectFiles(folders, projects)))
+            namedByAProject(replaced, folders, projects, look))
             return QString();
         if (removalHook()) removalHook()(replaced.path);
         // The lock file was removed or replaced while the projects were

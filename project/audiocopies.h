@@ -89,7 +89,10 @@ struct NamedAudio {
     bool unknown = false;
     bool named() const { return !path.isEmpty(); }
 };
-NamedAudio ProjectAudioOf(const QString& projectPath);
+// Read up to the audio line only; with `bytesLeft`, no more than the bytes
+// left, which the reading spends (a file whose audio line is not within
+// them is `unknown`).
+NamedAudio ProjectAudioOf(const QString& projectPath, qint64* bytesLeft = nullptr);
 
 // The audio copies a window wrote itself (a save, a portable project
 // unpacked) since it opened the song it has open, each as the file it
@@ -118,6 +121,27 @@ private:
     QList<NamedAudio> putOff;
 };
 
+// What the looks at the projects in the removals of one save or unpack (every
+// copy, every try) may cost the window: the bytes read, and the time its
+// thread runs while it looks (not while it waits for the lock, nor while the
+// machine runs others). Run out, the copy looked for stays, as for a project
+// that cannot be read.
+constexpr qint64 kProjectLookBytes = 4 * 1024 * 1024;
+constexpr int kProjectLookMs = 300;
+class ProjectLook {
+public:
+    // One look starts, and ends (its time counted).
+    void start();
+    void end();
+    bool runOut() const;
+    qint64* bytesLeft() { return &bytesLeft_; }
+
+private:
+    qint64 startedMs_ = -1;
+    qint64 spentMs_ = 0;
+    qint64 bytesLeft_ = kProjectLookBytes;
+};
+
 // After a project naming `replaced` was replaced by one naming another file:
 // moves `replaced` to the user's Trash when this window wrote it
 // (`written`), it is a program copy of `projectFolder`, still the very file
@@ -126,10 +150,12 @@ private:
 // naming it), and held by no writer; the projects are read, and the copy
 // moved, under the folder's lock, waited for as long as `wait` allows (the
 // copy stays when the lock does not come, put off on `written` for a later
-// removal). A copy removed leaves `written`.
-// Returns where the copy is in the Trash, empty when it stayed.
+// removal). The projects are read as far as `look` allows. A copy removed
+// leaves `written`. Returns where the copy is in the Trash, empty when it
+// stayed.
 QString RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& written, const QString& projectFolder,
-                                   const QStringList& folders, const QStringList& projects, LockWait& wait);
+                                   const QStringList& folders, const QStringList& projects, LockWait& wait,
+                                   ProjectLook& look);
 
 // Tests: called with the copy's path once a removal has found that no
 // project names it, under the lock, before the copy goes. Returns the hook

@@ -40,6 +40,12 @@ bool namesFile(const QByteArray& path, int fd)
            opened.st_ino == named.st_ino;
 }
 
+LockTakeHook& takeHook()
+{
+    static LockTakeHook hook;
+    return hook;
+}
+
 void pause(int ms)
 {
     const struct timespec t = {ms / 1000, long(ms % 1000) * 1000000L};
@@ -48,49 +54,60 @@ void pause(int ms)
 
 }  // namespace
 
-AudioCopiesLock::Taken AudioCopiesLock::take(const QString& folder, LockWait& wait)
+AudioCopiesLock::Taken TakeAdvisoryLock(const QByteArray& path, const std::function<int()>& open, LockWait& wait,
+                                        int* held)
 {
-    release();
-    if (folder.isEmpty()) return Taken::Unavailable;
-    const QByteArray path = QFile::encodeName(folder + "/" + kAudioCopiesLockName);
     QElapsedTimer waited;
     waited.start();
     const auto spent = [&] { wait.spend(waited.elapsed()); };
-    int fd = openLockFile(path);
-    if (fd < 0) return Taken::Unavailable;
+    int fd = open();
+    if (fd < 0) return AudioCopiesLock::Taken::Unavailable;
     // Asked again and again rather than waited for in the kernel, so that
     // the wait ends when the time is up.
     for (int pauseMs = 1;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             if (namesFile(path, fd)) {
-                fd_ = fd;
-                path_ = path;
+                *held = fd;
                 spent();
-                return Taken::Held;
+                return AudioCopiesLock::Taken::Held;
             }
             // Removed or replaced meanwhile: the lock of the file there now.
             ::close(fd);
-            fd = openLockFile(path);
+            fd = open();
             if (fd < 0) {
                 spent();
-                return Taken::Unavailable;
+                return AudioCopiesLock::Taken::Unavailable;
             }
         } else if (errno == EINTR) {
             continue;
         } else if (errno != EWOULDBLOCK) {
             ::close(fd);
             spent();
-            return Taken::Unavailable;
+            return AudioCopiesLock::Taken::Unavailable;
         }
         const qint64 left = wait.leftMs() - waited.elapsed();
         if (left <= 0) {
             ::close(fd);
             spent();
-            return Taken::Busy;
+            return AudioCopiesLock::Taken::Busy;
         }
         pause(int(std::min<qint64>(pauseMs, left)));
         pauseMs = std::min(pauseMs * 2, 16);
     }
+}
+
+AudioCopiesLock::Taken AudioCopiesLock::take(const QString& folder, LockWait& wait)
+{
+    release();
+    const int leftMs = wait.leftMs();
+    Taken taken = Taken::Unavailable;
+    if (!folder.isEmpty()) {
+        const QByteArray path = QFile::encodeName(folder + "/" + kAudioCopiesLockName);
+        taken = TakeAdvisoryLock(path, [&] { return openLockFile(path); }, wait, &fd_);
+        if (taken == Taken::Held) path_ = path;
+    }
+    if (takeHook()) takeHook()(leftMs, taken);
+    return taken;
 }
 
 bool AudioCopiesLock::stillHeld() const { return fd_ >= 0 && namesFile(path_, fd_); }
@@ -101,4 +118,11 @@ void AudioCopiesLock::release()
     ::close(fd_);  // the lock goes with the last descriptor of the open file
     fd_ = -1;
     path_.clear();
+}
+
+LockTakeHook SetLockTakeHook(LockTakeHook hook)
+{
+    LockTakeHook before = std::move(takeHook());
+    takeHook() = std::move(hook);
+    return before;
 }

@@ -3,8 +3,9 @@
 // save or unpack that names an existing copy again looks that the copy is
 // there and puts the project text naming it in place under it. So no
 // removal comes between a look and the text that relies on it, in this
-// program or in another one. A save also puts its project text in place
-// under it, after its last look whether another window changed the file.
+// program or in another one. (The last look whether another window changed
+// a project file, and its replacement, are guarded by a lock of their own:
+// projectreplacelock.h.)
 //
 // An advisory lock (flock) on the file ".lvcopies.lock" in the folder, which
 // stays there; the kernel lets the lock go when its holder ends, killed or
@@ -24,6 +25,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 // The name of the lock's file in the folder.
 extern const char* const kAudioCopiesLockName;
@@ -71,3 +74,18 @@ private:
     int fd_ = -1;
     QByteArray path_;
 };
+
+// The wait that AudioCopiesLock::take makes, for the lock of any file: the
+// lock (flock) of the file that `open` opens (-1 when none can be had) is
+// asked for again and again for what `wait` has left (and spends it); a
+// file that `path` no longer names once it is locked was removed or replaced
+// meanwhile, and the file there now is opened and asked for anew. Held:
+// *held is the open file that holds the lock until it is closed.
+AudioCopiesLock::Taken TakeAdvisoryLock(const QByteArray& path, const std::function<int()>& open, LockWait& wait,
+                                        int* held);
+
+// Tests: called as each take of the copies' lock ends, with what the
+// operation's wait had left when it began and how it ended. Returns the hook
+// installed before.
+using LockTakeHook = std::function<void(int leftMs, AudioCopiesLock::Taken taken)>;
+LockTakeHook SetLockTakeHook(LockTakeHook hook);

@@ -28,15 +28,19 @@ const char* const kTitle = "Lorvane 5";
 // Asks before the project file there now is replaced (the audio never
 // replaces a file: it takes a name of its own when its name is taken). A
 // file there that is no project (or a link to one, whose target would be
-// written) is named as such, and No is the default then.
-bool askOverwrite(QWidget* parent, const QString& projectTarget)
+// written) is named as such, and No is the default then. Asked again when
+// the file changed on disk after the user agreed (`changed`).
+bool askOverwrite(QWidget* parent, const QString& projectTarget, bool changed)
 {
+    const QString since = changed ? "\n\nIt was changed on disk since you were asked (by another window, or another "
+                                    "program)."
+                                  : QString();
     if (!IsProjectFile(projectTarget)) {
         MessageRequest q;
         q.title = kTitle;
         q.text = "Portable Lorvane Projects get reconstructed in the local Projects directory, and a file that "
                  "is not a Lorvane Project File already exists with the given name.\n\n" +
-                 NotAProjectText(projectTarget) + "\n\nDo you want to overwrite it? What it holds is lost.";
+                 NotAProjectText(projectTarget) + since + "\n\nDo you want to overwrite it? What it holds is lost.";
         q.buttons = QMessageBox::Yes | QMessageBox::No;
         q.defaultButton = QMessageBox::No;
         q.escapeButton = QMessageBox::No;
@@ -45,7 +49,7 @@ bool askOverwrite(QWidget* parent, const QString& projectTarget)
     return ShowMessageBox(parent, kTitle,
                           "Portable Lorvane Projects get reconstructed in the local Projects directory, and a "
                           "Lorvane Project File already exists with the given name:\n\n   " +
-                              projectTarget + "\n\nDo you want to overwrite it?",
+                              projectTarget + since + "\n\nDo you want to overwrite it?",
                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
 }
 
@@ -146,16 +150,27 @@ bool MainWindow::openPortableProject(const QString& projectFilePath)
     portable::UnpackTargets targets;
     targets.project = projectTarget;
     targets.audio = audioTarget;
-    // Only a project file that was there when asked is replaced.
-    targets.replaceProject = QFileInfo::exists(projectTarget);
-    if (targets.replaceProject && !askOverwrite(this, projectTarget)) return false;
-    // The audio that the project file about to be replaced names.
-    const NamedAudio replaced = ProjectAudioOf(targets.replaceProject ? projectTarget : QString());
+    portable::Error unpacked = portable::Error::ProjectChanged;
     FileWriteFailure failure;
     QString audioWritten;
     bool audioClaimed = false;
     LockWait wait;
-    switch (portable::Unpack(projectFilePath, contents, targets, wait, &failure, &audioWritten, &audioClaimed)) {
+    NamedAudio replaced;
+    // Asked again when the project file changed on disk after the user
+    // agreed to replace it (another window saved it meanwhile).
+    for (bool changed = false; unpacked == portable::Error::ProjectChanged; changed = true) {
+        // Only a project file that was there when asked is replaced, and
+        // only as it was then.
+        targets.replaceProject = QFileInfo::exists(projectTarget);
+        const SeenProjectFile asked(projectTarget);
+        if (targets.replaceProject && !askOverwrite(this, projectTarget, changed)) return false;
+        targets.projectChanged = [&asked] { return asked.changedSince(); };
+        // The audio that the project file about to be replaced names.
+        replaced = ProjectAudioOf(targets.replaceProject ? projectTarget : QString());
+        wait = LockWait();
+        unpacked = portable::Unpack(projectFilePath, contents, targets, wait, &failure, &audioWritten, &audioClaimed);
+    }
+    switch (unpacked) {
     case portable::Error::None: {
         LV_DEBUGV("Unpacked audio", audioWritten);
         // What a save consults, the project this window has open too.

@@ -148,7 +148,12 @@ bool MainWindow::openProject(const QString& projectFullPath)
     projectPath = projectFullPath;
     history->setSuppressed(true);
     songTags.Reset();
-    if (reading.state.audioPath.isEmpty() || !openSongFile(reading.state.audioPath, false)) {
+    // A missing audio file's message tells the project's own audio in the
+    // Trash apart by the figures the project records.
+    songOpener->setProjectFigures(reading.has("source_figures") ? &reading.state.source : nullptr);
+    const bool opened = !reading.state.audioPath.isEmpty() && openSongFile(reading.state.audioPath, false);
+    songOpener->setProjectFigures(nullptr);
+    if (!opened) {
         // The project without its audio is no project: nothing is kept of it.
         projectPath.clear();
         projectGuard.forget();

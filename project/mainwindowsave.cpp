@@ -20,6 +20,7 @@
 #include "metronome.h"
 #include "positionslider.h"
 #include "projecthistory.h"
+#include "projectreplacelock.h"
 #include "projectsavedialog.h"
 #include "regularfile.h"
 #include "projecttext.h"
@@ -34,7 +35,8 @@ struct ProjectWrite {
     bool ok = false;
     bool audioFailed = false;  // else the project text failed
     // The project file changed on disk after the save decided to replace
-    // it (another window saved it meanwhile): nothing was written.
+    // it (another window saved it meanwhile), or another program was
+    // replacing it right then: nothing was written.
     bool changedMeanwhile = false;
     FileWriteFailure failure;
     QString audioPath;   // the audio file written (the one the text names)
@@ -112,11 +114,15 @@ ProjectWrite writeProjectFiles(const QString& workFile, const AudioTarget& targe
     });
     RunProjectReplaceHook(projectFile.path);
     // The last look whether another window changed the project file, after
-    // any wait, and the replacement, under the lock too: of two windows
-    // saving one project, the later one sees the other's file. The look is
-    // made also when the lock does not come.
-    if (!lock.held()) lock.take(copiesFolder, wait);
-    if (projectFile.changedMeanwhile()) {
+    // any wait, and the replacement, as one step under the lock of replacing
+    // it: of two windows saving one project, the later one sees the other's
+    // file. Another program that holds that lock for longer than a moment
+    // (stopped in that very step) is about to replace the file: that is asked
+    // about as a change.
+    ProjectReplaceLock replacing;
+    LockWait replaceWait;
+    if (replacing.take(projectFile.path, replaceWait) == ProjectReplaceLock::Taken::Busy ||
+        projectFile.changedMeanwhile()) {
         ProjectWrite r;
         r.changedMeanwhile = true;
         return r;
@@ -400,10 +406,12 @@ void MainWindow::removeReplacedAudioCopy(const NamedAudio& replaced, const QStri
         if (const QString real = QFileInfo(file).canonicalFilePath(); !real.isEmpty())
             folders << QFileInfo(real).absolutePath();
     }
+    // The projects are read as far as one look of the window's allows, for all the copies.
+    ProjectLook look;
     for (const NamedAudio& copy : copies) {
         const QStringList looked = QStringList(folders) << QFileInfo(copy.path).absolutePath();
         const QString inTrash =
-            RemoveCopyNamedByNoProject(copy, workFiles.CopiesWritten(), projectFolder, looked, projects, wait);
+            RemoveCopyNamedByNoProject(copy, workFiles.CopiesWritten(), projectFolder, looked, projects, wait, look);
         if (!inTrash.isEmpty()) LV_DEBUGV("Audio copy named by no project moved to the Trash", inTrash);
     }
 }

@@ -6,6 +6,7 @@
 #include "filepath.h"
 #include "heldtemporary.h"
 #include "projectformat.h"
+#include "projectreplacelock.h"
 #include "projecttext.h"
 #include "regularfile.h"
 #include "workfileversions.h"
@@ -262,6 +263,16 @@ Error Unpack(const QString& portablePath, const Contents& contents, const Unpack
     const QByteArray bytes = PointAtAudio(storedText, audioPath).toUtf8();
     if (project.write(bytes) != bytes.size() || !project.finish()) return failed(project, Error::WriteFailed);
     if (!audioThere()) return Error::AudioLost;
+    // Of two windows replacing the file at once, the later one sees the
+    // other's file; one that another program is replacing right now (held
+    // for longer than a moment) counts as changed.
+    ProjectReplaceLock replacing;
+    if (targets.replaceProject) {
+        LockWait replaceWait;
+        if (replacing.take(targets.project, replaceWait) == ProjectReplaceLock::Taken::Busy ||
+            (targets.projectChanged && targets.projectChanged()))
+            return Error::ProjectChanged;
+    }
     if (targets.replaceProject ? !project.commit()
                                : project.commitUnderFreeName(1, [&](int n) {
                                      return n == 1 ? targets.project : QString();

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 #include "atomicfile.h"
 #include "audiocopieslock.h"
 
@@ -41,6 +43,8 @@ enum class Error {
     CannotCreateAudio,
     AudioLost,        // the unpacked audio was gone before the project took its place
     AudioLostAfterProject,  // ... gone once the project had taken its place (it names a file that is not there)
+    ProjectChanged,   // the project file to replace changed since the user agreed (another window saved it), or
+                      // another program was replacing it right then: nothing was written
 };
 
 // Writes the portable file from a project file on disk and the audio it
@@ -90,6 +94,9 @@ struct UnpackTargets {
     QString project;
     QString audio;
     bool replaceProject = false;
+    // The last look, right before the project replaces its target, whether
+    // the file there changed since the user agreed to replace it.
+    std::function<bool()> projectChanged;
 };
 
 // Unpacks into the two targets: the audio first, complete, under a name no
@@ -102,6 +109,9 @@ struct UnpackTargets {
 // whether it was written here (else the same audio was there already).
 // AudioLost: the audio was gone (or changed) before the project was put in
 // place, which then was not; AudioLostAfterProject: it went after that.
+// The look whether the project file to replace changed since the question
+// (targets.projectChanged) and its replacement are one step under the lock
+// of replacing it (projectreplacelock.h).
 // The lock is waited for as long as `wait` allows: when it does not come,
 // the audio is written anew under a free name.
 Error Unpack(const QString& portablePath, const Contents& contents, const UnpackTargets& targets, LockWait& wait,

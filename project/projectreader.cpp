@@ -2,9 +2,16 @@
 // earlier versions wrote, and undo snapshots.
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "chordprojectline.h"
 #include "eqprojectline.h"
@@ -216,21 +223,55 @@ ProjectReading ReadProjectText(const QString& text, ProjectReadMode mode)
     return reading;
 }
 
-bool ReadProjectAudioPath(const QString& projectPath, QString* audioPath)
+namespace {
+
+// The audio path of one line of a project text, when it is the audio line.
+bool audioLine(const QByteArray& raw, QString* audioPath)
 {
-    QByteArray bytes;
-    if (!ReadRegularFile(projectPath, &bytes, nullptr, kMaxProjectTextBytes)) return false;
-    for (const QByteArray& raw : bytes.split('\n')) {
-        QString line = QString::fromUtf8(raw);
-        if (line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
-        while (line.endsWith('\r')) line.chop(1);
-        const ProjectLine t = ProjectLine::Split(line);
-        if (t.count() == 2 && t.key() == "audio_file_path") {
-            *audioPath = t.text(1);
-            return true;
+    // Only a line that holds the key can be it: the others are not decoded.
+    if (!raw.contains("audio_file_path")) return false;
+    QString line = QString::fromUtf8(raw);
+    if (line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
+    while (line.endsWith('\r')) line.chop(1);
+    const ProjectLine t = ProjectLine::Split(line);
+    if (t.count() != 2 || t.key() != "audio_file_path") return false;
+    *audioPath = t.text(1);
+    return true;
+}
+
+}  // namespace
+
+bool ReadProjectAudioPath(const QString& projectPath, QString* audioPath, qint64* bytesLeft)
+{
+    const int fd = OpenRegularFile(projectPath);
+    if (fd < 0) return false;
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size > kMaxProjectTextBytes) return false;
+    // Read in small blocks up to the audio line (the second line of every
+    // project this program writes), never more than a project text holds.
+    QByteArray line;
+    char block[4096];
+    for (qint64 total = 0;;) {
+        const qint64 want = bytesLeft ? qMin<qint64>(sizeof block, *bytesLeft) : qint64(sizeof block);
+        if (want <= 0) return false;
+        const ssize_t got = ::read(fd, block, size_t(want));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (bytesLeft) *bytesLeft -= got;
+        total += got;
+        if (got == 0) return audioLine(line, audioPath);
+        if (total > kMaxProjectTextBytes) return false;
+        const char* start = block;
+        const char* const end = block + got;
+        while (const char* newline = static_cast<const char*>(std::memchr(start, '\n', size_t(end - start)))) {
+            line.append(start, int(newline - start));
+            if (audioLine(line, audioPath)) return true;
+            line.clear();
+            start = newline + 1;
         }
+        line.append(start, int(end - start));
     }
-    return false;
 }
 
 bool IsProjectFile(const QString& path)

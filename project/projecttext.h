@@ -96,10 +96,12 @@ ProjectReading ReadProjectText(const QString& text, ProjectReadMode mode);
 // The most a project text can hold: a file of more bytes is no project.
 constexpr qint64 kMaxProjectTextBytes = 16 * 1024 * 1024;
 
-// The audio path a project file names; false when the file cannot be read,
-// holds more than kMaxProjectTextBytes (nothing of it is read then) or holds
-// no "audio_file_path" line with exactly one value.
-bool ReadProjectAudioPath(const QString& projectPath, QString* audioPath);
+// The audio path a project file names: its first "audio_file_path" line
+// with exactly one value, read up to that line only. false when the file
+// cannot be read, holds more than kMaxProjectTextBytes (nothing of it is
+// read then) or holds no such line; with `bytesLeft`, also when the line is
+// not within the bytes left, which the reading spends.
+bool ReadProjectAudioPath(const QString& projectPath, QString* audioPath, qint64* bytesLeft = nullptr);
 
 // The file at path (a link followed) is a regular file that reads as a
 // project text: one that names its audio file.

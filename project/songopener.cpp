@@ -27,23 +27,12 @@
 #include "songtags.h"
 #include "wavheader.h"
 #include "stretchplayer.h"
-#include "trash.h"
+#include "trashedaudio.h"
 #include "workfiles.h"
 
 namespace {
 const QString kSorry = QStringLiteral("\n\nSorry, can't continue.");
 
-// Where the Trash holds a file that was at `path` (the last one moved
-// there), for the message that the file is missing; empty when it holds none.
-QString InTrashText(const QString& path)
-{
-    const QList<TrashedFile> trashed = TrashedFrom(path);
-    if (trashed.isEmpty()) return QString();
-    const TrashedFile& last = trashed.first();
-    const QString when = last.deleted.isValid() ? " on " + last.deleted.toString("yyyy-MM-dd hh:mm") : QString();
-    return "\n\nA file from this path is in the Trash, moved there" + when + ":\n\n\t" + last.pathInTrash +
-           "\n\nRestore it from the Trash (or move it back to the path above), and try again.";
-}
 // Sample rates the time-stretch processing accepts.
 constexpr int kMinEngineRate = 8000;
 constexpr int kMaxEngineRate = 96000;
@@ -250,7 +239,7 @@ bool CSongOpener::openAudioFileUser(const QString& path, bool readTags)
     if (const FileKind kind = KindOfFile(path); IsNotRegularFile(kind))
         return fail(kProgramTitle, "Can't open the file:\n\n\t" + path + "\n\n" + NotRegularFileText(kind) + kSorry);
     if (!QFileInfo(path).isFile())
-        return fail("File Not Found", "The Source file was not found:\n\n\t" + path + InTrashText(path) + kSorry);
+        return fail("File Not Found", "The Source file was not found:\n\n\t" + path + TrashedAudioText(path, projectFigures) + kSorry);
 
     // Everything that can refuse the file happens before the open song is touched.
     const CFilePath file(path);

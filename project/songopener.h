@@ -55,6 +55,10 @@ public:
     // The bitrate, bit depth and size of the file the song came from, as a
     // project recorded them (its audio is a copy with figures of its own).
     void adoptSourceFigures(const SongSourceFigures& figures);
+    // While a project opens its audio: the figures it records of its song
+    // (null otherwise), by which a message that the audio is missing tells
+    // the project's own audio in the Trash apart.
+    void setProjectFigures(const SongSourceFigures* figures) { projectFigures = figures; }
     const SongPeaks& peaks() const { return songPeaks; }
     QString bpmCopyPath() const { return bpmCopy; }
     QString keyCopyPath() const { return keyCopy; }
@@ -100,5 +104,6 @@ private:
     QString bpmCopy;
     QString keyCopy;
     bool keptPrevious = false;
+    const SongSourceFigures* projectFigures = nullptr;
     bool importCancelled = false;  // the last importAudioFileToWAV was cancelled by the user
 };

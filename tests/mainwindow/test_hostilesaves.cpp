@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,6 +32,7 @@
 
 #include "atomicfile.h"
 #include "audiocopies.h"
+#include "audiocopieslock.h"
 #include "chordentry.h"
 #include "messageservice.h"
 #include "playlisthandler.h"
@@ -466,9 +469,12 @@ TEST_F(HostileSaves, ASecondWindowsSaveIsNotOverwrittenSilently)
 
 QString fromEnv(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
-// The other window of TwoWindowsSavingAtOnceNeverDropOnesChanges: has the
-// project LV_AT_ONCE_PROJECT open, and once LV_AT_ONCE_GO is there adds two
-// markers and saves (nobody else has saved the file since it opened it).
+// The other window of TwoWindowsSavingAtOnceNeverDropOnesChanges and
+// TwoWindowsReplacingAtOnceNeverBothLookFirst: has the project
+// LV_AT_ONCE_PROJECT open, and once LV_AT_ONCE_GO is there adds two markers
+// and saves (nobody else has saved the file since it opened it). With
+// LV_AT_ONCE_LOOKED, once it made its last look at the file and is about to
+// replace it, it says so in that file and is held until LV_AT_ONCE_ON is there.
 TEST_F(HostileSaves, AtOnceChild)
 {
     const QString project = fromEnv("LV_AT_ONCE_PROJECT");
@@ -483,7 +489,21 @@ TEST_F(HostileSaves, AtOnceChild)
     w.getChart()->AddMarker("Theirs one", 4.5, true);
     w.getChart()->AddMarker("Theirs two", 9.5, true);
     change(120);
+    const QString looked = fromEnv("LV_AT_ONCE_LOOKED");
+    bool held = false;
+    if (!looked.isEmpty())
+        AtomicFile::setFaultInjector([&](FileWriteStep step, const QString& path) {
+            if (step != FileWriteStep::Rename || path != project || held) return 0;
+            held = true;
+            put(looked, "looked");
+            QElapsedTimer waited;
+            waited.start();
+            while (!QFileInfo::exists(fromEnv("LV_AT_ONCE_ON")) && waited.elapsed() < 240000) QThread::msleep(2);
+            return 0;
+        });
     typeKey(Qt::Key_S, Qt::ControlModifier);
+    AtomicFile::setFaultInjector({});
+    EXPECT_EQ(held, !looked.isEmpty());
     EXPECT_TRUE(w.isProjectClean());
     EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
 }
@@ -544,6 +564,119 @@ TEST_F(HostileSaves, TwoWindowsSavingAtOnceNeverDropOnesChanges)
     }
 }
 
+// Two windows with one project open save it at once while another program
+// holds the copies' lock (so neither waits for that lock): the other one has
+// made its last look at the project file and is about to replace it when
+// this one comes to make its own. No two windows make that look and the
+// replacement at once: this one does not replace the file unseen, it asks.
+// Cancel keeps the other's save and this window's changes unsaved; the next
+// Ctrl+S asks again, and Overwrite writes this window's.
+TEST_F(HostileSaves, TwoWindowsReplacingAtOnceNeverBothLookFirst)
+{
+    MainWindow& w = window();
+    const QString dir = lvtest::MakeTempDir("replacing");
+    const QString project = projects + "/Race.lvp";
+    saveSongAs(project);
+    const QString lockFile = projects + "/" + kAudioCopiesLockName;
+    if (!QFileInfo::exists(lockFile)) put(lockFile, QByteArray());
+    lvtest::LockHolder copiesLock(lockFile);
+    ASSERT_TRUE(copiesLock.holding());
+    const QString ready = dir + "/ready", go = dir + "/go", looked = dir + "/looked", on = dir + "/on";
+    QProcess other;
+    ASSERT_NO_FATAL_FAILURE(lvwin::startSecondWindow(other, "AtOnceChild",
+                                                     {{"LV_AT_ONCE_PROJECT", project},
+                                                      {"LV_AT_ONCE_READY", ready},
+                                                      {"LV_AT_ONCE_GO", go},
+                                                      {"LV_AT_ONCE_LOOKED", looked},
+                                                      {"LV_AT_ONCE_ON", on}},
+                                                     ready));
+    const auto letTheOtherGoOn = qScopeGuard([&] {
+        if (!QFileInfo::exists(on)) put(on, "on");
+    });
+    w.getChart()->AddMarker("Mine", 6.5, true);
+    change(80);
+    // Right before this window's last look, the other has made its own.
+    bool held = false;
+    const ProjectReplaceHook before = SetProjectReplaceHook([&](const QString& path) {
+        if (path != project || held) return;
+        held = true;
+        put(go, "go");
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(looked) && other.state() != QProcess::NotRunning && waited.elapsed() < 240000)
+            QThread::msleep(2);
+    });
+    // The other goes on once this one asked.
+    lvtest::MessageRecorder boxes([&](const MessageRequest&) {
+        put(on, "on");
+        return MessageAnswer{QMessageBox::Cancel, false};
+    });
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    SetProjectReplaceHook(before);
+    if (!QFileInfo::exists(on)) put(on, "on");
+    ASSERT_NO_FATAL_FAILURE(lvwin::secondWindowPassed(other));
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(QFileInfo::exists(looked)) << "the other was about to replace the file";
+    QByteArray text = bytesOf(project);
+    ASSERT_EQ(shown(boxes).size(), 1u) << texts(shown(boxes)) << text.toStdString();
+    EXPECT_EQ(shown(boxes)[0].title, "Project Changed on Disk");
+    EXPECT_TRUE(text.contains("Theirs one") && text.contains("Theirs two")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Mine")) << text.toStdString();
+    expectUnsaved();
+
+    lvtest::MessageRecorder overwrite([](const MessageRequest&) { return MessageAnswer{QMessageBox::Yes, false}; });
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(shown(overwrite).size(), 1u) << texts(shown(overwrite));
+    EXPECT_EQ(shown(overwrite)[0].title, "Project Changed on Disk");
+    EXPECT_TRUE(w.isProjectClean());
+    text = bytesOf(project);
+    EXPECT_TRUE(text.contains("Mine") && !text.contains("Theirs one")) << text.toStdString();
+    lvtest::MessageRecorder quiet;
+    ASSERT_TRUE(w.openFileByType(project)) << texts(shown(quiet));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+}
+
+// While this window saves, another program writes the project file anew
+// with the very content it had (a sync tool or a backup putting it back, a
+// touch): nothing of another's is lost, so the save goes on without a
+// question.
+TEST_F(HostileSaves, TheSameContentWrittenAnewMeanwhileAsksNothing)
+{
+    MainWindow& w = window();
+    enum Way { RenamedOver, Touched };
+    const struct {
+        const char* what;
+        Way way;
+    } rows[] = {{"a copy of the same bytes renamed over it", RenamedOver}, {"touched", Touched}};
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString project = projects + QString("/Same %1.lvp").arg(++n);
+        saveSongAs(project);
+        change(70 + n);
+        bool done = false;
+        const ProjectReplaceHook before = SetProjectReplaceHook([&](const QString& path) {
+            if (path != project || done) return;
+            done = true;
+            if (row.way == Touched) {
+                EXPECT_EQ(lvtest::Run("touch", {project}).exitCode, 0);
+                return;
+            }
+            const QByteArray same = bytesOf(project);
+            put(project + ".sync", same);
+            ASSERT_EQ(::rename(QFile::encodeName(project + ".sync").constData(), QFile::encodeName(project).constData()), 0);
+        });
+        lvtest::MessageRecorder boxes;
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        SetProjectReplaceHook(before);
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
+        EXPECT_TRUE(w.isProjectClean());
+        EXPECT_TRUE(bytesOf(project).contains(QString("master_tempo %1\n").arg((70 + n) * 100).toUtf8()))
+            << bytesOf(project).toStdString();
+    }
+}
+
 // A save onto a file that is no project, or onto a link to one (the file
 // it leads to would be written): the question names that file, and its
 // default saves under another name; the file stays as it was until the
@@ -553,15 +686,27 @@ TEST_F(HostileSaves, ASaveOntoAFileThatIsNoProjectAsksFirst)
     MainWindow& w = window();
     const QString music = lvtest::MakeTempDir("Music");
     const QString notes = music + "/notes.txt";
+    const qint64 gigabyte = qint64(1) << 30;
     const struct {
         const char* what;
         QString name;     // what the save dialog is given
         QString replaced; // the file that would be written
-    } rows[] = {{"a file of the user's with a project's name", projects + "/Notes.lvp", projects + "/Notes.lvp"},
-                {"a link to the user's notes", projects + "/Linked.lvp", notes}};
+        qint64 zeros;     // a sparse file of so many zeros (else the user's notes)
+    } rows[] = {{"a file of the user's with a project's name", projects + "/Notes.lvp", projects + "/Notes.lvp", 0},
+                {"a link to the user's notes", projects + "/Linked.lvp", notes, 0},
+                {"a gigabyte without a line break", projects + "/Huge.lvp", projects + "/Huge.lvp", gigabyte}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        put(row.replaced, "my notes\n");
+        if (row.zeros > 0) {
+            QFile file(row.replaced);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(row.zeros));
+        } else {
+            put(row.replaced, "my notes\n");
+        }
+        const auto asItWas = [&] {
+            return row.zeros > 0 ? QFileInfo(row.replaced).size() == row.zeros
+                                 : bytesOf(row.replaced) == QByteArray("my notes\n");
+        };
         if (row.name != row.replaced) ASSERT_TRUE(QFile::link(row.replaced, row.name));
         ASSERT_TRUE(w.openFileByType(lvwin::shared().song));
         ASSERT_TRUE(lvwin::waitForAnalyses());
@@ -572,17 +717,24 @@ TEST_F(HostileSaves, ASaveOntoAFileThatIsNoProjectAsksFirst)
             asked << suggested;
             return asked.size() == 1 ? row.name : elsewhere;
         });
-        // The default answer: another name.
-        lvtest::MessageRecorder boxes([](const MessageRequest& r) { return MessageAnswer{r.defaultButton, false}; });
+        // The default answer: another name. The look whether the file is a
+        // project reads no more of it than a project text can hold.
+        qint64 readUntilAsked = -1;
+        const qint64 readBefore = lvtest::BytesRead();
+        lvtest::MessageRecorder boxes([&](const MessageRequest& r) {
+            if (readUntilAsked < 0) readUntilAsked = lvtest::BytesRead() - readBefore;
+            return MessageAnswer{r.defaultButton, false};
+        });
         typeKey(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_EQ(shown(boxes).size(), 1u) << texts(shown(boxes));
+        EXPECT_LT(readUntilAsked, kMaxProjectTextBytes) << "bytes read before the question";
         const MessageRequest q = shown(boxes)[0];
         EXPECT_TRUE(q.text.contains("not a Lorvane Project File:\n\n\t" + row.replaced)) << q.text.toStdString();
         if (row.name != row.replaced) EXPECT_TRUE(q.text.contains(row.name)) << q.text.toStdString();
         EXPECT_EQ(q.defaultButton, QMessageBox::No);
         EXPECT_EQ(q.buttonTexts.value(QMessageBox::No), "Save As...");
         EXPECT_EQ(asked.size(), 2) << "saved under another name";
-        EXPECT_EQ(bytesOf(row.replaced), QByteArray("my notes\n"));
+        EXPECT_TRUE(asItWas());
         EXPECT_EQ(w.getProjectPath(), elsewhere);
         EXPECT_TRUE(w.isProjectClean());
 

@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include "audiocopies.h"
@@ -121,14 +122,20 @@ protected:
         open(lvwin::shared().song);
         saveAs(path);
     }
-    // Five seconds of silence inserted at the song's start (Shift+S), then Ctrl+S.
-    static void insertSilenceAndSave()
+    // Five seconds of silence inserted at the song's start (Shift+S).
+    static void insertSilence()
     {
         MainWindow& w = window();
         const double before = secondsOf(w.getWorkFiles().GetWorkFilePath());
         songedit::answerInsertSilence("5", "rbBeginning");
         typeKey(Qt::Key_S, Qt::ShiftModifier);
         ASSERT_NEAR(secondsOf(w.getWorkFiles().GetWorkFilePath()), before + 5, 0.01);
+    }
+    // Five seconds of silence inserted at the song's start, then Ctrl+S.
+    static void insertSilenceAndSave()
+    {
+        MainWindow& w = window();
+        ASSERT_NO_FATAL_FAILURE(insertSilence());
         lvtest::MessageRecorder boxes;
         typeKey(Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(w.isProjectClean()) << told(boxes).join("\n").toStdString();
@@ -867,8 +874,19 @@ TEST_F(KeptAudio, AProgramStoppedHoldingTheLockFreezesNoWindow)
     const QByteArray longer = bytesOf(thirdCopy);
     w.newValueInQML("tempo", "value", 90);
     lvtest::MessageRecorder boxes;
+    // All the takes of the lock in one save wait a second at most together:
+    // the look whether its copy is there, and the removals of the copy it
+    // replaced and of the one put off before.
+    QList<int> waitsLeft;
+    const LockTakeHook takes = SetLockTakeHook([&](int leftMs, AudioCopiesLock::Taken) { waitsLeft << leftMs; });
     typeKey(Qt::Key_S, Qt::ControlModifier);
+    SetLockTakeHook(takes);
     ASSERT_TRUE(w.isProjectClean()) << told(boxes).join("\n").toStdString();
+    QStringList waits;
+    for (int ms : waitsLeft) waits << QString::number(ms);
+    EXPECT_EQ(waitsLeft.size(), 3) << waits.join(", ").toStdString();
+    EXPECT_LE(std::accumulate(waitsLeft.begin(), waitsLeft.end(), 0), kAudioCopiesLockWaitMs)
+        << "what each take could wait for (ms): " << waits.join(", ").toStdString();
     answering();
     const QString fourthCopy = audioOf(project);
     EXPECT_NE(fourthCopy.toStdString(), thirdCopy.toStdString())
@@ -890,34 +908,56 @@ TEST_F(KeptAudio, AProgramStoppedHoldingTheLockFreezesNoWindow)
     opensWithSong(projects + "/Packed.lvp", 20);
 }
 
-// A file with a project's name in the Project folder that cannot be read as
-// a project (a gigabyte without a line break, a text of another program):
-// it may name any copy, so the copy this window would remove stays. Gone,
-// the next save of changed audio removes the copy it replaced.
+// Files with a project's name in the Project folder that cannot be read as
+// a project (a gigabyte without a line break, a text of another program, two
+// files of 15 MiB of short lines without an audio line, more than the look at
+// the projects of one save reads): they may name any copy, so the copy this
+// window would remove stays, and the look reads little of them. Gone, the
+// next save of changed audio removes the copy it replaced.
 TEST_F(KeptAudio, AFileThatCannotBeReadAsAProjectKeepsTheCopy)
 {
+    QByteArray lines;
+    while (lines.size() < 15 * 1024 * 1024) lines += "# a note of mine\n";
     const struct {
         const char* what;
-        qint64 size;  // a sparse file of zeros of this size (else `text`)
+        qint64 size;      // a sparse file of zeros of this size (else `text`)
         QByteArray text;
-    } rows[] = {{"a gigabyte without a line break", qint64(1) << 30, QByteArray()},
-                {"the text of another program", 0, "title: my notes\nno audio here\n"}};
+        int files;        // how many such files
+        qint64 mostRead;  // the most the removal's look may read
+    } rows[] = {{"a gigabyte without a line break", qint64(1) << 30, QByteArray(), 1, 1024 * 1024},
+                {"the text of another program", 0, "title: my notes\nno audio here\n", 1, 1024 * 1024},
+                {"two files of 15 MiB of short lines", 0, lines, 2, kProjectLookBytes + 1024 * 1024}};
     int n = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        const QString project = projects + QString("/Junk %1.lvp").arg(++n), junk = projects + "/junk.lvp";
+        const QString project = projects + QString("/Junk %1.lvp").arg(++n);
         saveSongAs(project);
         insertSilenceAndSave();  // the copy this window wrote is about to be replaced
         const QString copy = audioOf(project);
         const QByteArray song = bytesOf(copy);
-        QFile file(junk);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        if (row.size > 0) ASSERT_TRUE(file.resize(row.size));
-        ASSERT_EQ(file.write(row.text), row.text.size());
-        file.close();
-        insertSilenceAndSave();
+        QStringList junk;
+        for (int i = 0; i < row.files; ++i) {
+            junk << projects + QString("/junk %1.lvp").arg(i);
+            QFile file(junk.last());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            if (row.size > 0) ASSERT_TRUE(file.resize(row.size));
+            ASSERT_EQ(file.write(row.text), row.text.size());
+        }
+        ASSERT_NO_FATAL_FAILURE(insertSilence());
+        ASSERT_TRUE(lvwin::waitForAnalyses());
+        // What the process reads from the removal's take of the lock on.
+        qint64 readBefore = -1;
+        const LockTakeHook takes = SetLockTakeHook([&](int, AudioCopiesLock::Taken taken) {
+            if (taken == AudioCopiesLock::Taken::Held && readBefore < 0) readBefore = lvtest::BytesRead();
+        });
+        lvtest::MessageRecorder boxes;
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        SetLockTakeHook(takes);
+        ASSERT_TRUE(window().isProjectClean()) << told(boxes).join("\n").toStdString();
+        ASSERT_GE(readBefore, 0) << "the removal took the lock";
+        EXPECT_LE(lvtest::BytesRead() - readBefore, row.mostRead) << "bytes read by the removal";
         EXPECT_EQ(bytesOf(copy), song) << "the copy stays";
-        ASSERT_TRUE(QFile::remove(junk));
+        for (const QString& file : junk) ASSERT_TRUE(QFile::remove(file));
         const QString next = audioOf(project);
         insertSilenceAndSave();
         EXPECT_FALSE(QFileInfo::exists(next)) << "the copy a save replaced goes when nothing may name it";
@@ -969,7 +1009,74 @@ TEST_F(KeptAudio, ARemovedCopyGoesToTheTrashAndAnOpenSaysWhereItIs)
     EXPECT_TRUE(said[0].contains(copy)) << said[0].toStdString();
     EXPECT_TRUE(said[0].contains("in the Trash")) << said[0].toStdString();
     EXPECT_TRUE(said[0].contains(inTrash)) << said[0].toStdString();
+    // The copy holds the song after an edit: neither its size nor its
+    // length is what the project records of its song, and the box says so.
+    EXPECT_TRUE(said[0].contains("does not have the size or the length that this project records"))
+        << said[0].toStdString();
 
     ASSERT_TRUE(QFile::rename(inTrash, copy));  // put back as a file manager does
     opensWithSong(duplicate, 25);
+}
+
+// Copy names are free again once a copy went to the Trash, so the Trash can
+// hold several files from one path. Two songs of one name (a WAV of 20 s and
+// a FLAC of 24 s, from two folders) saved as projects get copies of one
+// name; each project is duplicated into a backup folder, and its copy goes
+// to the Trash with the next save of changed audio. Opening each duplicate
+// says which of the files in the Trash is its audio (the one with the size
+// or the length the project records of its song), and that the other is
+// other audio; restored as it says, the duplicate opens with its song.
+TEST_F(KeptAudio, TheFileNotFoundBoxNamesTheProjectsOwnAudioInTheTrash)
+{
+    const QString backup = lvtest::MakeTempDir("Backup"), music = lvtest::MakeTempDir("Music");
+    const QString flac = music + "/" + QFileInfo(lvwin::shared().song).completeBaseName() + ".flac";
+    ASSERT_TRUE(lvtest::MakeSox(flac, {"synth", "24", "square", "330", "vol", "0.3"}));
+    struct Song {
+        QString file;
+        double seconds;
+        QString duplicate, copy;
+        QByteArray bytes;
+    } songs[] = {{lvwin::shared().song, 20, backup + "/Twenty.lvp", {}, {}},
+                 {flac, 24, backup + "/TwentyFour.lvp", {}, {}}};
+    const QStringList trashedBefore = QDir(homeTrash() + "/files").entryList(QDir::Files | QDir::Hidden);
+    for (Song& song : songs) {
+        const QString project = projects + "/" + QFileInfo(song.duplicate).fileName();
+        open(song.file);
+        saveAs(project);
+        song.copy = audioOf(project);  // written this session
+        song.bytes = bytesOf(song.copy);
+        copyFile(project, song.duplicate);
+        insertSilenceAndSave();
+        ASSERT_FALSE(QFileInfo::exists(song.copy));
+    }
+    ASSERT_EQ(songs[0].copy, songs[1].copy) << "one name for both copies";
+    // The files this test put in the Trash, by their bytes.
+    const auto inTrash = [&](const QByteArray& bytes) {
+        for (const QString& name : QDir(homeTrash() + "/files").entryList(QDir::Files | QDir::Hidden))
+            if (!trashedBefore.contains(name) && bytesOf(homeTrash() + "/files/" + name) == bytes)
+                return homeTrash() + "/files/" + name;
+        return QString();
+    };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(songs[i].seconds);
+        const QString own = inTrash(songs[i].bytes), other = inTrash(songs[1 - i].bytes);
+        ASSERT_FALSE(own.isEmpty());
+        ASSERT_FALSE(other.isEmpty());
+        lvtest::MessageRecorder boxes;
+        EXPECT_FALSE(window().openFileByType(songs[i].duplicate));
+        const QStringList said = told(boxes);
+        ASSERT_EQ(said.size(), 1) << said.join("\n").toStdString();
+        const QString text = said[0];
+        EXPECT_TRUE(text.startsWith("File Not Found: ")) << text.toStdString();
+        const int ownAt = text.indexOf("This project's audio"), othersAt = text.indexOf("is other audio:");
+        ASSERT_GE(ownAt, 0) << text.toStdString();
+        ASSERT_GT(othersAt, ownAt) << text.toStdString();
+        EXPECT_EQ(text.indexOf(own), text.indexOf(own, ownAt)) << "the project's own audio named as such\n"
+                                                               << text.toStdString();
+        EXPECT_LT(text.indexOf(own), othersAt) << text.toStdString();
+        EXPECT_GT(text.indexOf(other), othersAt) << "the other audio named as such\n" << text.toStdString();
+    }
+    // Put back as the box says (the older of the two files in the Trash).
+    ASSERT_TRUE(QFile::rename(inTrash(songs[0].bytes), songs[0].copy));
+    opensWithSong(songs[0].duplicate, 20);
 }

@@ -3,8 +3,11 @@
 // audio path, audio byte-identical, loops back); hostile ".plj" files made by
 // the test refused with nothing written; the batch export of a folder.
 #include "../mainwindow/windowfixture.h"
+#include "../mainwindow/secondwindow.h"
 
 #include <QDir>
+#include <QMessageBox>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QtEndian>
 
@@ -273,6 +276,75 @@ TEST_F(Portable, AnUnpackOntoAFileThatIsNoProjectAsksWithNoAsTheDefault)
         EXPECT_TRUE(window().openPortableProject(packed));
         EXPECT_TRUE(IsProjectFile(row.replaced)) << "the project written where the user agreed";
         EXPECT_EQ(QFileInfo(target).isSymLink(), row.replaced != target);
+    }
+}
+
+// The other window of AnUnpackAsksAgainWhenTheProjectChangedAfterItsQuestion:
+// has the project LV_SAVER_PROJECT open, and once LV_SAVER_GO is there adds
+// two markers and saves it.
+TEST_F(Portable, SaverChild)
+{
+    const QString project = qEnvironmentVariable("LV_SAVER_PROJECT");
+    if (project.isEmpty()) GTEST_SKIP() << "run by AnUnpackAsksAgainWhenTheProjectChangedAfterItsQuestion";
+    gsettings->setValue("Lorvane 5/ProjectFilePath", QFileInfo(project).absolutePath());
+    ASSERT_TRUE(window().openFileByType(project));
+    ASSERT_TRUE(waitForAnalyses());
+    writeFile(qEnvironmentVariable("LV_SAVER_READY"), "open");
+    ASSERT_TRUE(waitFor([] { return QFileInfo::exists(qEnvironmentVariable("LV_SAVER_GO")); }, 240000));
+    window().getChart()->AddMarker("Theirs one", 1.5, true);
+    window().getChart()->AddMarker("Theirs two", 2.5, true);
+    window().newValueInQML("tempo", "value", 120);
+    ASSERT_FALSE(window().isProjectClean());
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(window().isProjectClean());
+    for (const MessageRequest& r : messages->requests())
+        EXPECT_TRUE(r.text.startsWith("Couldn't find KeyFinder")) << "nothing asked: " << r.text.toStdString();
+}
+
+// A portable project unpacked over a project file asks first. While the
+// question is open, another window that has that project open adds two
+// markers and saves it. Right before the unpack replaces the file it looks
+// again, and the file changed since the user agreed, so it asks again: No
+// keeps the other window's save; Yes replaces it, as chosen.
+TEST_F(Portable, AnUnpackAsksAgainWhenTheProjectChangedAfterItsQuestion)
+{
+    const QString packed = lvtest::MakeTempDir("packed") + "/Shared.plj";
+    ASSERT_TRUE(window().savePortableProject(saveProject("Shared.lvp"), packed, true));
+    const QString target = projectFolder + "/Shared.lvp";
+    for (const QMessageBox::StandardButton second : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(second == QMessageBox::No ? "No, asked again" : "Yes, asked again");
+        QFile::remove(target);
+        ASSERT_TRUE(window().openPortableProject(packed));  // nothing there: nothing asked
+        ASSERT_TRUE(waitForAnalyses());
+        const QString dir = lvtest::MakeTempDir("other");
+        QProcess other;
+        ASSERT_NO_FATAL_FAILURE(startSecondWindow(
+            other, "SaverChild",
+            {{"LV_SAVER_PROJECT", target}, {"LV_SAVER_READY", dir + "/ready"}, {"LV_SAVER_GO", dir + "/go"}},
+            dir + "/ready"));
+        // The other saves while the first question is open.
+        QStringList questions;
+        lvtest::MessageRecorder asked([&](const MessageRequest& r) {
+            if (r.text.startsWith("Couldn't find KeyFinder")) return MessageAnswer{QMessageBox::Ok, false};
+            questions << r.text;
+            if (QFileInfo::exists(dir + "/go")) return MessageAnswer{second, false};
+            writeFile(dir + "/go", "go");
+            secondWindowPassed(other);
+            return MessageAnswer{QMessageBox::Yes, false};
+        });
+        const bool opened = window().openPortableProject(packed);
+        if (!QFileInfo::exists(dir + "/go")) {
+            writeFile(dir + "/go", "go");
+            secondWindowPassed(other);
+        }
+        const QByteArray text = lvtest::ReadFileBytes(target);
+        ASSERT_EQ(questions.size(), 2) << questions.join("\n").toStdString() << text.toStdString();
+        EXPECT_TRUE(questions[1].contains("changed on disk since you were asked")) << questions[1].toStdString();
+        EXPECT_EQ(opened, second == QMessageBox::Yes);
+        EXPECT_EQ(text.contains("Theirs one") && text.contains("Theirs two"), second == QMessageBox::No)
+            << text.toStdString();
+        EXPECT_TRUE(window().openFileByType(target));
+        ASSERT_TRUE(waitForAnalyses());
     }
 }
 

@@ -180,6 +180,15 @@ bool LockIsFree(const QString& path)
            0;
 }
 
+qint64 BytesRead()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly | QIODevice::Text)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 bool WaitsForLock(qint64 pid, const QString& path)
 {
     struct stat st;

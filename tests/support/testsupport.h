@@ -115,6 +115,10 @@ bool LockIsFree(const QString& path);
 // the file at `path` that another holds (as the kernel lists it in /proc/locks).
 bool WaitsForLock(qint64 pid, const QString& path);
 
+// The bytes this process has read from files so far, all its threads
+// together (the kernel's count of read() calls, "rchar" in /proc/self/io).
+qint64 BytesRead();
+
 // Should the code under test wait on a named pipe after all, this opens the
 // pipes' other ends (again and again once `seconds` have passed, until
 // stopped), so that the test fails instead of hanging.
