@@ -1,7 +1,7 @@
 // Transport on the real window, reached as a person reaches it: the panel's
 // fast-forward and rewind buttons clicked and held, repeat at the song's end,
-// the Loop button after it, Stop inside a loop, the loops switch and the
-// metronome lock. What is heard
+// the Loop button after it and while playing, Stop inside a loop, the loops
+// switch and the metronome lock. What is heard
 // comes from SDL's disk driver; the song plays one tone per second, so the
 // tone tells which second of it is heard.
 #include "windowfixture.h"
@@ -11,6 +11,7 @@
 
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QTest>
 
 #include "commanddriver.h"
@@ -384,6 +385,90 @@ TEST_F(TransportTest, LoopTakesThePositionTheDisplayShows)
     ASSERT_TRUE(loop->IsComplete()) << "the second click ends the loop";
     EXPECT_EQ(loop->start, 0.0);
     EXPECT_EQ(loop->end, shown) << "the loop ends where the display showed";
+}
+
+// What the display and the device showed when the panel's scene took an
+// input of the given type (a click or a key goes there), just before the
+// window acted on it.
+class InputMoment : public QObject {
+public:
+    explicit InputMoment(QEvent::Type type) : type_(type) { scene()->installEventFilter(this); }
+    ~InputMoment() override { scene()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == type_) {
+            seen = true;
+            shown = sliderSeconds();
+            device = window().getEngine()->GetPositionSeconds();
+        }
+        return false;
+    }
+    bool seen = false;
+    double shown = -1, device = -1;
+
+private:
+    static QQuickWindow* scene() { return window().getQmlHost()->surface()->quickWindow(); }
+    const QEvent::Type type_;
+};
+
+// Waits while the song plays until the device has played on past the
+// position the display shows (past `from`), with no report of the engine's
+// position still on its way to the window: an input given now is taken
+// before the display moves on.
+bool deviceAheadOfTheDisplay(double from)
+{
+    MainWindow& w = window();
+    return waitFor([&] {
+        QCoreApplication::sendPostedEvents();  // a report still queued moves the display now
+        return w.getEngine()->IsPlaying() && sliderSeconds() > from &&
+               w.getEngine()->GetPositionSeconds() > sliderSeconds() + 0.01;
+    });
+}
+
+// A loop started while the song plays starts where the display shows the
+// play position, not where the device has got to since the display last
+// moved: by the Loop button, the B key and the loop panel's start.
+TEST_F(TransportTest, LoopStartWhilePlayingTakesThePositionTheDisplayShows)
+{
+    struct Row {
+        const char* input;
+        const char* tab;     // the ribbon tab that shows the button, or none
+        const char* button;  // clicked in the panel, or none
+        Qt::Key key;         // typed where there is no button
+    };
+    const Row rows[] = {
+        {"the Loop button", nullptr, "button_loop", Qt::Key_unknown},
+        {"the B key", nullptr, nullptr, Qt::Key_B},
+        {"the loop panel's start", "tab_loop", "loop_start", Qt::Key_unknown},
+    };
+    MainWindow& w = window();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.input);
+        w.dropLoopInMaking();  // the Loop button starts a loop
+        if (row.tab) clickButton(row.tab);
+        const QPoint button = row.button ? panelButton(row.button) : QPoint();
+        playFrom(0.5);
+        InputMoment moment(row.button ? QEvent::MouseButtonRelease : QEvent::KeyPress);
+        ASSERT_TRUE(deviceAheadOfTheDisplay(0.6));
+        if (row.button) {
+            pressAt(button);
+            releaseAt(button);
+        } else {
+            lvwin::typeKey(row.key);
+        }
+        ASSERT_TRUE(moment.seen);
+        ASSERT_GT(moment.device, moment.shown) << "the device was ahead of the display when the input came";
+        ASSERT_TRUE(w.isLoopInMaking());
+        EXPECT_EQ(w.getChart()->GetLoop(0)->start, moment.shown) << "the loop starts where the display showed";
+
+        w.dropLoopInMaking();
+        clickButton("button_stop");
+        ASSERT_TRUE(waitFor([&] { return w.getEngine()->IsStopped(); }));
+        if (row.tab) {
+            clickButton(row.tab);
+            ASSERT_TRUE(waitFor([] { return !lvwin::panelParam("isShowedRibbon").toBool(); }));
+        }
+    }
 }
 
 // ---------------------------------------------------------------- Stop
