@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "heldtemporary.h"
 #include "regularfile.h"
 
 namespace {
@@ -206,4 +207,11 @@ QList<TrashedFile> TrashedFrom(const QString& originalPath)
     std::stable_sort(found.begin(), found.end(),
                      [](const TrashedFile& a, const TrashedFile& b) { return a.deleted > b.deleted; });
     return found;
+}
+
+QString TrashUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs)
+{
+    QString inTrash;
+    ActOnUnheldFile(path, device, inode, changedNs, [&] { return !(inTrash = MoveToTrash(path)).isEmpty(); });
+    return inTrash;
 }

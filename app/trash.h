@@ -29,3 +29,8 @@ QString MoveToTrash(const QString& path);
 // The files in the Trash that were at `originalPath` (the disk's own trash
 // and the data folder's), the last one moved there first.
 QList<TrashedFile> TrashedFrom(const QString& originalPath);
+
+// The same checks as RemoveUnheldFile (heldtemporary.h), and the file is
+// moved to the Trash instead of removed: where it is in the Trash, empty
+// when it stayed.
+QString TrashUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs = -1);

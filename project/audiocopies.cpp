@@ -13,6 +13,7 @@
 #include "heldtemporary.h"
 #include "projectformat.h"
 #include "projecttext.h"
+#include "trash.h"
 
 namespace {
 
