@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,6 +229,52 @@ bool samePlace(const QString& a, const QString& b)
     return !fa.isEmpty() && fa == fb;
 }
 
+// The n for which `name` is nameInTrash(fileName, n) ("<stem>.<n>" or
+// "<stem>.<n>.<suffix>"; `first` is the name for n = 1); 0 for a name of
+// another file.
+int numberInTrash(const QString& name, const QString& fileName, const QString& first)
+{
+    if (name == first) return 1;
+    for (const int end : {int(name.size()), int(name.lastIndexOf('.'))}) {
+        const int dot = end > 0 ? name.lastIndexOf('.', end - 1) : -1;
+        bool number = false;
+        const int n = dot < 0 ? 0 : name.midRef(dot + 1, end - dot - 1).toInt(&number);
+        if (number && n > 1 && nameInTrash(fileName, n) == name) return n;
+    }
+    return 0;
+}
+
+// The notes in the open "info" folder that can be of a file named
+// `fileName` (named as nameInTrash names them), the highest number first:
+// the notes of other names are never read.
+QStringList notesOf(int info, const QString& fileName)
+{
+    const int fd = ::fcntl(info, F_DUPFD_CLOEXEC, 0);
+    DIR* const dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0) ::close(fd);
+        return {};
+    }
+    const QString first = nameInTrash(fileName, 1);
+    const int suffixLength = int(qstrlen(kInfoSuffix));
+    QList<QPair<int, QString>> notes;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const QByteArray entryName = entry->d_name;
+        if (!entryName.endsWith(kInfoSuffix)) continue;
+        const QString name = QFile::decodeName(entryName.chopped(suffixLength));
+        if (const int n = numberInTrash(name, fileName, first)) notes << qMakePair(n, name);
+    }
+    ::closedir(dir);
+    std::sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList names;
+    for (const auto& note : notes) names << note.second;
+    return names;
+}
+
+// The most notes one look for a file reads, however many a Trash holds of
+// its name.
+constexpr int kMostNotesRead = 100;
+
 }  // namespace
 
 QString MoveToTrash(const QString& path)
@@ -288,20 +335,22 @@ QList<TrashedFile> TrashedFrom(const QString& originalPath)
         for (const QString& trash : diskTrashes(top)) trashes << qMakePair(trash, top);
     QList<TrashedFile> found;
     QStringList seen;
+    int unread = kMostNotesRead;
     for (const auto& place : trashes) {
         const QString real = QDir(place.first).canonicalPath();
         if (real.isEmpty() || seen.contains(real)) continue;
         seen << real;
         const Trash trash = openTrash(place.first, place.second, false);
         if (!trash.open()) continue;
-        const QDir info(trash.path + "/info");
-        for (const QString& name : info.entryList({QString("*") + kInfoSuffix}, QDir::Files | QDir::Hidden)) {
+        for (const QString& name : notesOf(trash.info.fd(), QFileInfo(absolute).fileName())) {
+            if (unread-- <= 0) break;
             TrashedFile file;
-            if (!readInfo(info.filePath(name), trash.top, &file) || !samePlace(file.originalPath, absolute))
+            if (!readInfo(trash.path + "/info/" + name + kInfoSuffix, trash.top, &file) ||
+                !samePlace(file.originalPath, absolute))
                 continue;
-            file.pathInTrash = trash.path + "/files/" + name.chopped(int(qstrlen(kInfoSuffix)));
+            file.pathInTrash = trash.path + "/files/" + name;
             struct stat st;
-            if (::lstat(native(file.pathInTrash).constData(), &st) == 0) found << file;
+            if (::fstatat(trash.files.fd(), native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) found << file;
         }
     }
     std::stable_sort(found.begin(), found.end(),

@@ -32,7 +32,9 @@ struct TrashedFile {
 QString MoveToTrash(const QString& path);
 
 // The files in the Trash that were at `originalPath` (the disk's own trash
-// and the data folder's), the last one moved there first.
+// and the data folder's), the last one moved there first. Only the notes
+// named as MoveToTrash names those of a file of that name are read, a
+// hundred at the most.
 QList<TrashedFile> TrashedFrom(const QString& originalPath);
 
 // The same checks as RemoveUnheldFile (heldtemporary.h), and the file is

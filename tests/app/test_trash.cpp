@@ -5,7 +5,8 @@
 // the disk's top, found again where the disk is mounted elsewhere), never
 // into one another user owns or may enter, and staying where it is when
 // that disk is full; a file that comes to the name in the Trash meanwhile
-// never replaced; the files of one path found again, the last one first.
+// never replaced; the files of one path found again, the last one first,
+// without reading the notes of other names.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -44,6 +45,14 @@ QByteArray noteOf(const QString& inTrash)
 {
     const QFileInfo file(inTrash);
     return lvtest::ReadFileBytes(file.absolutePath() + "/../info/" + file.fileName() + ".trashinfo");
+}
+
+// The bytes this process has read so far (read() and the like).
+qint64 bytesRead()
+{
+    for (const QByteArray& line : lvtest::ReadFileBytes("/proc/self/io").split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
 }
 
 int modeOf(const QString& path)
@@ -353,4 +362,53 @@ TEST(Trash, AFileThatComesToTheNameMeanwhileStays)
         lvtest::Run(QCoreApplication::applicationFilePath(), {"--gtest_filter=Trash.NoRenameFlagsChild"}, 120000,
                     {"LV_NO_RENAME_FLAGS=1"});
     EXPECT_TRUE(run.exitCode == 0 && run.out.contains("[  PASSED  ] 1 test")) << (run.out + run.err).toStdString();
+}
+
+// Opening a project whose audio is gone looks in the Trash for a file of
+// that path: it reads the notes of that file's name only (the name, or
+// "<stem>.<n>.<suffix>"), not the thousands of a well-used Trash, and no
+// more than a few hundred of them in a Trash made to hold more.
+TEST(Trash, OnlyTheNotesOfThatNameAreRead)
+{
+    const QString dir = lvtest::MakeTempDir("trash notes");
+    const QString info = homeTrash() + "/info/";
+    QDir().mkpath(info);
+    QDir().mkpath(homeTrash() + "/files");
+    const auto note = [&](const QString& name, const QString& path) {
+        write(info + name + ".trashinfo", "[Trash Info]\nPath=" + QUrl::toPercentEncoding(path, "/") +
+                                              "\nDeletionDate=2026-01-01T10:00:00\n");
+    };
+    for (int i = 0; i < 20000; ++i) note(QString("other take %1.wav").arg(i), dir + QString("/other take %1.wav").arg(i));
+    // The file's own, also of a name as long as the disk takes, shortened
+    // in the Trash.
+    const QStringList paths{dir + "/song-Copy000001.wav", dir + "/" + QString(120, QChar(0xF6)) + "-Copy000001.wav"};
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        QStringList moved;
+        for (int n = 0; n < 3; ++n) {
+            write(path, QByteArray::number(n));
+            moved.prepend(MoveToTrash(path));
+            ASSERT_FALSE(moved.first().isEmpty());
+        }
+        const qint64 before = bytesRead();
+        const QList<TrashedFile> found = TrashedFrom(path);
+        const qint64 read = bytesRead() - before;
+        EXPECT_LT(read, 4096) << "20,000 notes of other names are about 2 MB";
+        ASSERT_EQ(found.size(), 3);
+        QStringList inTrash;
+        for (const TrashedFile& file : found) inTrash << file.pathInTrash;
+        inTrash.sort();
+        moved.sort();
+        EXPECT_EQ(inTrash, moved);
+    }
+    // A Trash made to hold thousands of notes of that name.
+    qint64 all = 0;
+    for (int n = 4; n < 3000; ++n) {
+        const QString name = QString("song-Copy000001.%1.wav").arg(n);
+        note(name, paths[0]);
+        all += QFileInfo(info + name + ".trashinfo").size();
+    }
+    const qint64 before = bytesRead();
+    TrashedFrom(paths[0]);
+    EXPECT_LT(bytesRead() - before, all / 10) << "of " << all << " bytes of notes";
 }
