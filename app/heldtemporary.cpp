@@ -1,7 +1,5 @@
 #include "heldtemporary.h"
 
-#include "trash.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -273,12 +271,7 @@ int RemoveStaleTemporaries(const QString& folder)
     return removed;
 }
 
-namespace {
-
-// Does `act` to the regular file at `path` when no writer holds it, while
-// the name leads to the file of that device, inode and ctime (see
-// RemoveUnheldFile); the file is held meanwhile.
-bool actOnUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs,
+bool ActOnUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs,
                      const std::function<bool()>& act)
 {
     const QByteArray native = nativePath(path);
@@ -294,19 +287,10 @@ bool actOnUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 
     return done;
 }
 
-}  // namespace
-
 bool RemoveUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs)
 {
-    return actOnUnheldFile(path, device, inode, changedNs,
+    return ActOnUnheldFile(path, device, inode, changedNs,
                            [&] { return ::unlink(nativePath(path).constData()) == 0; });
-}
-
-QString TrashUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs)
-{
-    QString inTrash;
-    actOnUnheldFile(path, device, inode, changedNs, [&] { return !(inTrash = MoveToTrash(path)).isEmpty(); });
-    return inTrash;
 }
 
 QString ClaimFreeName(int first, const std::function<QString(int)>& nameOf, const NameClaim& claim, int* error)

@@ -66,9 +66,10 @@ private:
 // nothing but a regular file is opened. Returns whether it was removed.
 bool RemoveUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs = -1);
 
-// The same checks, and the file is moved to the user's Trash (trash.h)
-// instead of removed: where it is in the Trash, empty when it stayed.
-QString TrashUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs = -1);
+// The same checks, and `act` (which returns whether it did its part) is done
+// instead of the removal, while the file is held: whether it was done.
+bool ActOnUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs,
+                     const std::function<bool()>& act);
 
 // True for a file name of this program's temporary files (the names made
 // here and swept as stale when no process holds them).

@@ -8,28 +8,80 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
+#include "heldtemporary.h"
 #include "regularfile.h"
 
 namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-// A folder of the Trash, made (for this user only) when it is not there;
-// never a link.
-bool ensureFolder(const QString& path)
+// An open folder, closed when it goes.
+class Folder {
+public:
+    Folder() = default;
+    explicit Folder(int fd) : fd_(fd) {}
+    Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Folder& operator=(Folder&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int fd() const { return fd_; }
+    bool open() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// The folder `name` in the open folder `at` (AT_FDCWD: `name` is a path),
+// never a link; made (mode 0700) first where `make` and it is not there.
+// Where `own`, only a folder of this user's that nobody else may enter.
+Folder openFolder(int at, const QString& name, bool make, bool own)
 {
-    if (::mkdir(native(path).constData(), 0700) != 0 && errno != EEXIST) return false;
+    const QByteArray path = native(name);
+    if (make && ::mkdirat(at, path.constData(), 0700) != 0 && errno != EEXIST) return Folder();
+    Folder folder(::openat(at, path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
-    return ::lstat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (!folder.open() || ::fstat(folder.fd(), &st) != 0) return Folder();
+    if (own && (st.st_uid != ::getuid() || (st.st_mode & 077) != 0)) return Folder();
+    return folder;
 }
 
-bool ensureTrash(const QString& trash)
+// A trash folder open for use: its "files" and "info" folders, and the top
+// of the disk that relative paths in its notes start from (empty for the
+// data folder's Trash, whose notes hold whole paths).
+struct Trash {
+    QString path;
+    QString top;
+    Folder files, info;
+    bool open() const { return files.open() && info.open(); }
+};
+
+// The trash at `path`, its folders made where `make`. A disk's own trash
+// (`top` given) only where it, "files" and "info" are this user's alone: one
+// that another user owns or may look into is not used, nor read.
+Trash openTrash(const QString& path, const QString& top, bool make)
 {
-    return ensureFolder(trash) && ensureFolder(trash + "/files") && ensureFolder(trash + "/info");
+    Trash trash{path, top, Folder(), Folder()};
+    const bool own = !top.isEmpty();
+    const Folder folder = openFolder(AT_FDCWD, path, make, own);
+    if (!folder.open()) return trash;
+    trash.files = openFolder(folder.fd(), QStringLiteral("files"), make, own);
+    trash.info = openFolder(folder.fd(), QStringLiteral("info"), make, own);
+    return trash;
 }
 
 // The data folder's Trash ("~/.local/share/Trash").
@@ -71,23 +123,56 @@ QStringList diskTrashes(const QString& top)
 }
 
 // The Trash that a file on the disk `device` in `folder` goes to, made when
-// needed; empty when there is none it can go to.
-QString trashFor(dev_t device, const QString& folder)
+// needed; not open when there is none it can go to.
+Trash trashFor(dev_t device, const QString& folder)
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     QDir().mkpath(data);
     struct stat st;
-    if (::stat(native(data).constData(), &st) == 0 && st.st_dev == device)
-        return ensureTrash(homeTrash()) ? homeTrash() : QString();
-    const QString top = topOfDisk(folder);
-    if (top.isEmpty()) return QString();
-    for (const QString& trash : diskTrashes(top)) {
-        if (!ensureTrash(trash)) continue;
-        // This user's own folder, on the file's disk.
-        if (::stat(native(trash + "/files").constData(), &st) == 0 && st.st_dev == device && st.st_uid == ::getuid())
-            return trash;
+    const bool home = ::stat(native(data).constData(), &st) == 0 && st.st_dev == device;
+    const QString top = home ? QString() : topOfDisk(folder);
+    if (!home && top.isEmpty()) return Trash();
+    for (const QString& path : home ? QStringList{homeTrash()} : diskTrashes(top)) {
+        Trash trash = openTrash(path, top, true);
+        // On the file's disk.
+        if (trash.open() && ::fstat(trash.files.fd(), &st) == 0 && st.st_dev == device) return trash;
     }
-    return QString();
+    return Trash();
+}
+
+// The path a note keeps: in a disk's own trash the path from the disk's top
+// (as file managers write it), so that the disk mounted elsewhere later
+// still finds its files; in the data folder's Trash the whole path.
+QString notedPath(const QString& absolute, const QString& top)
+{
+    if (top.isEmpty()) return absolute;
+    const QFileInfo file(absolute);
+    const QString folder = QDir(file.absolutePath()).canonicalPath();
+    const QString onDisk = folder.isEmpty() ? QString() : QDir(folder).filePath(file.fileName());
+    const QString base = top == "/" ? top : top + "/";
+    return onDisk.startsWith(base) ? onDisk.mid(base.size()) : absolute;
+}
+
+// Renames `from` to `name` in the folder `to` only while no file has that
+// name: 0, EEXIST when one has, or the error. Where the file system takes no
+// such rename (NFS), the file gets the name as a second one (a hard link,
+// which never replaces either) and loses the first; where it takes neither,
+// it stays where it is.
+int renameWithoutReplacing(const QByteArray& from, int to, const QByteArray& name)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), to, name.constData(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    if (::linkat(AT_FDCWD, from.constData(), to, name.constData(), 0) != 0) return errno;
+    if (::unlink(from.constData()) == 0) return 0;
+    const int error = errno;
+    ::unlinkat(to, name.constData(), 0);
+    return error;
+}
+
+TrashMoveHook& moveHook()
+{
+    static TrashMoveHook hook;
+    return hook;
 }
 
 const char* const kInfoSuffix = ".trashinfo";
@@ -144,6 +229,52 @@ bool samePlace(const QString& a, const QString& b)
     return !fa.isEmpty() && fa == fb;
 }
 
+// The n for which `name` is nameInTrash(fileName, n) ("<stem>.<n>" or
+// "<stem>.<n>.<suffix>"; `first` is the name for n = 1); 0 for a name of
+// another file.
+int numberInTrash(const QString& name, const QString& fileName, const QString& first)
+{
+    if (name == first) return 1;
+    for (const int end : {int(name.size()), int(name.lastIndexOf('.'))}) {
+        const int dot = end > 0 ? name.lastIndexOf('.', end - 1) : -1;
+        bool number = false;
+        const int n = dot < 0 ? 0 : name.midRef(dot + 1, end - dot - 1).toInt(&number);
+        if (number && n > 1 && nameInTrash(fileName, n) == name) return n;
+    }
+    return 0;
+}
+
+// The notes in the open "info" folder that can be of a file named
+// `fileName` (named as nameInTrash names them), the highest number first:
+// the notes of other names are never read.
+QStringList notesOf(int info, const QString& fileName)
+{
+    const int fd = ::fcntl(info, F_DUPFD_CLOEXEC, 0);
+    DIR* const dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0) ::close(fd);
+        return {};
+    }
+    const QString first = nameInTrash(fileName, 1);
+    const int suffixLength = int(qstrlen(kInfoSuffix));
+    QList<QPair<int, QString>> notes;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const QByteArray entryName = entry->d_name;
+        if (!entryName.endsWith(kInfoSuffix)) continue;
+        const QString name = QFile::decodeName(entryName.chopped(suffixLength));
+        if (const int n = numberInTrash(name, fileName, first)) notes << qMakePair(n, name);
+    }
+    ::closedir(dir);
+    std::sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList names;
+    for (const auto& note : notes) names << note.second;
+    return names;
+}
+
+// The most notes one look for a file reads, however many a Trash holds of
+// its name.
+constexpr int kMostNotesRead = 100;
+
 }  // namespace
 
 QString MoveToTrash(const QString& path)
@@ -151,30 +282,45 @@ QString MoveToTrash(const QString& path)
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     struct stat st;
     if (::lstat(native(absolute).constData(), &st) != 0) return QString();
-    const QString trash = trashFor(st.st_dev, QFileInfo(absolute).absolutePath());
-    if (trash.isEmpty()) return QString();
-    const QByteArray note = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(absolute, "/") +
+    const Trash trash = trashFor(st.st_dev, QFileInfo(absolute).absolutePath());
+    if (!trash.open()) return QString();
+    const QByteArray note = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(notedPath(absolute, trash.top), "/") +
                             "\nDeletionDate=" + QDateTime::currentDateTime().toString(kDateFormat).toLatin1() + "\n";
     const QString fileName = QFileInfo(absolute).fileName();
     for (int n = 1; n < 100000; ++n) {
         const QString name = nameInTrash(fileName, n);
-        const QString info = trash + "/info/" + name + kInfoSuffix, inTrash = trash + "/files/" + name;
+        const QByteArray info = native(name + kInfoSuffix), inTrash = native(name);
         // The note claims the name.
-        const int fd = ::open(native(info).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::openat(trash.info.fd(), info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                                0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return QString();
         }
         struct stat there;
-        const bool taken = ::lstat(native(inTrash).constData(), &there) == 0;
+        const bool taken = ::fstatat(trash.files.fd(), inTrash.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0;
         const bool written = !taken && ::write(fd, note.constData(), size_t(note.size())) == note.size();
         ::close(fd);
-        if (!taken && written && ::rename(native(absolute).constData(), native(inTrash).constData()) == 0)
-            return inTrash;
-        ::unlink(native(info).constData());
-        if (!taken) return QString();
+        int error = taken ? EEXIST : written ? 0 : EIO;
+        if (error == 0) {
+            const QString pathInTrash = trash.path + "/files/" + name;
+            if (moveHook()) moveHook()(pathInTrash);
+            // A file that came to the name since the look is never
+            // replaced: the next name then.
+            error = renameWithoutReplacing(native(absolute), trash.files.fd(), inTrash);
+            if (error == 0) return pathInTrash;
+        }
+        ::unlinkat(trash.info.fd(), info.constData(), 0);
+        if (error != EEXIST) return QString();
     }
     return QString();
+}
+
+TrashMoveHook SetTrashMoveHook(TrashMoveHook hook)
+{
+    TrashMoveHook before = std::move(moveHook());
+    moveHook() = std::move(hook);
+    return before;
 }
 
 QList<TrashedFile> TrashedFrom(const QString& originalPath)
@@ -189,21 +335,32 @@ QList<TrashedFile> TrashedFrom(const QString& originalPath)
         for (const QString& trash : diskTrashes(top)) trashes << qMakePair(trash, top);
     QList<TrashedFile> found;
     QStringList seen;
-    for (const auto& trash : trashes) {
-        const QString real = QDir(trash.first).canonicalPath();
+    int unread = kMostNotesRead;
+    for (const auto& place : trashes) {
+        const QString real = QDir(place.first).canonicalPath();
         if (real.isEmpty() || seen.contains(real)) continue;
         seen << real;
-        const QDir info(trash.first + "/info");
-        for (const QString& name : info.entryList({QString("*") + kInfoSuffix}, QDir::Files | QDir::Hidden)) {
+        const Trash trash = openTrash(place.first, place.second, false);
+        if (!trash.open()) continue;
+        for (const QString& name : notesOf(trash.info.fd(), QFileInfo(absolute).fileName())) {
+            if (unread-- <= 0) break;
             TrashedFile file;
-            if (!readInfo(info.filePath(name), trash.second, &file) || !samePlace(file.originalPath, absolute))
+            if (!readInfo(trash.path + "/info/" + name + kInfoSuffix, trash.top, &file) ||
+                !samePlace(file.originalPath, absolute))
                 continue;
-            file.pathInTrash = trash.first + "/files/" + name.chopped(int(qstrlen(kInfoSuffix)));
+            file.pathInTrash = trash.path + "/files/" + name;
             struct stat st;
-            if (::lstat(native(file.pathInTrash).constData(), &st) == 0) found << file;
+            if (::fstatat(trash.files.fd(), native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) found << file;
         }
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const TrashedFile& a, const TrashedFile& b) { return a.deleted > b.deleted; });
     return found;
+}
+
+QString TrashUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs)
+{
+    QString inTrash;
+    ActOnUnheldFile(path, device, inode, changedNs, [&] { return !(inTrash = MoveToTrash(path)).isEmpty(); });
+    return inTrash;
 }

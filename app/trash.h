@@ -1,9 +1,12 @@
 // The user's Trash, as the desktop's file managers keep it (the trash
 // folders of freedesktop.org: "Trash" in the data folder for files on its
 // disk, ".Trash-<uid>" (or ".Trash/<uid>") at the top of any other disk),
-// each file in "files" with a note in "info" of the path it came from and
-// when it went. A file moved there is renamed, never copied: it stays on its
-// disk, and a file that cannot be renamed there stays where it is.
+// each file in "files" with a note in "info" of the path it came from (from
+// the disk's top in a disk's own trash) and when it went. A file moved there
+// is renamed, never copied, and never over a file of the Trash: it stays on
+// its disk, and a file that cannot be renamed there stays where it is. A
+// disk's trash folders are used, and read, only where they belong to the
+// user and nobody else may enter them.
 //
 // Qt's QFile::moveToTrash (Qt 5.15) is not used: with no data folder yet it
 // moves the file into a folder of the working folder, and it writes the
@@ -16,6 +19,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 struct TrashedFile {
     QString pathInTrash;   // the file in the Trash's "files" folder
     QString originalPath;  // where it was
@@ -27,5 +32,18 @@ struct TrashedFile {
 QString MoveToTrash(const QString& path);
 
 // The files in the Trash that were at `originalPath` (the disk's own trash
-// and the data folder's), the last one moved there first.
+// and the data folder's), the last one moved there first. Only the notes
+// named as MoveToTrash names those of a file of that name are read, a
+// hundred at the most.
 QList<TrashedFile> TrashedFrom(const QString& originalPath);
+
+// The same checks as RemoveUnheldFile (heldtemporary.h), and the file is
+// moved to the Trash instead of removed: where it is in the Trash, empty
+// when it stayed.
+QString TrashUnheldFile(const QString& path, quint64 device, quint64 inode, qint64 changedNs = -1);
+
+// Tests: called with the name in the Trash that a file is about to be
+// renamed to, after the look that found the name free. Returns the hook
+// installed before.
+using TrashMoveHook = std::function<void(const QString& pathInTrash)>;
+TrashMoveHook SetTrashMoveHook(TrashMoveHook hook);

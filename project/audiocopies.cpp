@@ -18,6 +18,7 @@
 #include "heldtemporary.h"
 #include "projectformat.h"
 #include "projecttext.h"
+#include "trash.h"
 
 namespace {
 

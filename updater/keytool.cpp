@@ -6,7 +6,8 @@
 // keygen and pubkey print the public key as the CMake setting that builds an
 // updater trusting it (LV_UPDATE_PUBLIC_KEY=<hex>); the header defines the same
 // key for builds that take it from a file. keygen writes the secret key
-// readable by its owner only, and never over an existing file. The secret
+// readable by its owner only, never over an existing file, and never where
+// the header's name leads to the same file. The secret
 // key never belongs in the repository. sign covers the version together with the program, so the
 // signature fits only the version folder it is published in.
 #include <QCoreApplication>
@@ -33,14 +34,19 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 // Writes a new secret key, readable by its owner only, where no file is:
 // an existing key (the one that signs the releases) is never replaced.
-// false with errno set; a key cut short is removed.
-bool writeNewSecret(const QString& path, const QByteArray& key)
+// false with errno set; a key cut short is removed. Nor is it written where
+// `header` names the same file (the same name, or one through a link), which
+// the header would then replace: false with *sameFile set, nothing left.
+bool writeNewSecret(const QString& path, const QByteArray& key, const QString& header, bool* sameFile)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    const bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, key.constData(), size_t(key.size())) == key.size() &&
-                         ::fsync(fd) == 0;
+    struct stat made, named;
+    *sameFile = ::fstat(fd, &made) == 0 && ::stat(QFile::encodeName(header).constData(), &named) == 0 &&
+                made.st_dev == named.st_dev && made.st_ino == named.st_ino;
+    const bool written = !*sameFile && ::fchmod(fd, 0600) == 0 &&
+                         ::write(fd, key.constData(), size_t(key.size())) == key.size() && ::fsync(fd) == 0;
     const int error = errno;
     if (::close(fd) == 0 && written) return true;
     ::unlink(name.constData());
@@ -87,8 +93,11 @@ int main(int argc, char** argv)
         if (QFileInfo::exists(args[3]) || QFileInfo(args[3]).isSymLink())
             return fail(args[3] + " is there already: it may be the key that signs your releases, and is not "
                                   "replaced. Name another file, or move it away first.");
-        if (!writeNewSecret(args[3], pair.secretKey))
-            return fail("could not write " + args[3] + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+        bool sameFile = false;
+        if (!writeNewSecret(args[3], pair.secretKey, args[2], &sameFile))
+            return fail(sameFile ? args[2] + " and " + args[3] +
+                                       " name one file: the header would replace the secret key. Name two files."
+                                 : "could not write " + args[3] + ": " + QString::fromLocal8Bit(std::strerror(errno)));
         if (!writeFile(args[2], header)) {
             QFile::remove(args[3]);
             return fail("could not write " + args[2]);

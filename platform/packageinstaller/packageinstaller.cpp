@@ -49,9 +49,10 @@ bool CallUnknown(const QDBusError& error)
 
 // An error of the bus, not of the installer, that says the installer never
 // came up to take the request: it could not be found or started (by the bus
-// itself, by dbus-broker or by systemd), not in time, or it went away before
-// it answered. What the installer itself answers (the user cancelled, no such
-// package) it shows the user.
+// itself, by dbus-broker or by systemd), not in time, the bus's policy let
+// the request not through, or it went away before it answered. What the
+// installer itself answers (the user cancelled, no such package) it shows
+// the user.
 bool NobodyAnswered(const QDBusError& error)
 {
     switch (error.type()) {
@@ -62,6 +63,7 @@ bool NobodyAnswered(const QDBusError& error)
     case QDBusError::NoServer:
     case QDBusError::Disconnected:
     case QDBusError::LimitsExceeded:
+    case QDBusError::AccessDenied:
         return true;
     default:
         break;

@@ -297,7 +297,8 @@ TEST_F(HelperInstall, YesAsksTheDesktopsInstallerForTheNotationProgram)
 
 // A request that fails. Where the desktop's installer never came up (it can
 // be started but did not start in time, its start failed, it went away
-// without an answer, it was gone), a box gives the command to run and the
+// without an answer, it was gone, the bus's policy denied the request), a
+// box gives the command to run and the
 // notation program does not count as installed, as with no installer at
 // all, so the next Music Doc > MuseScore offers it again. What the installer
 // itself answers (the user cancelled, no such package) it has shown the user
@@ -316,6 +317,7 @@ TEST_F(HelperInstall, AFailedRequestGivesTheCommandWhereTheInstallerNeverCameUp)
         {Knows::BothInterfaces, "org.freedesktop.DBus.Error.Spawn.ChildExited", true},
         {Knows::BothInterfaces, "org.freedesktop.DBus.Error.Spawn.ExecFailed", true},
         {Knows::BothInterfaces, "org.freedesktop.systemd1.NoSuchUnit", true},
+        {Knows::BothInterfaces, "org.freedesktop.DBus.Error.AccessDenied", true},
         {Knows::BothInterfaces, "org.freedesktop.PackageKit.Modify.Cancelled", false},
         {Knows::BothInterfaces, "org.freedesktop.PackageKit.Modify.NoPackagesFound", false},
         {Knows::OnlyModify, "org.freedesktop.DBus.Error.TimedOut", true},

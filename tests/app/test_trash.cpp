@@ -1,16 +1,28 @@
 // The user's Trash, read back as the desktop's file managers read it: each
 // file moved there with a note of the path it came from (escaped as in a
 // URL) and when; a name taken twice; a link moved as a link; a file on
-// another disk going to that disk's own Trash, and staying where it is when
-// that disk is full; the files of one path found again, the last one first.
+// another disk going to that disk's own Trash (its note with the path from
+// the disk's top, found again where the disk is mounted elsewhere), never
+// into one another user owns or may enter, and staying where it is when
+// that disk is full; a file that comes to the name in the Trash meanwhile
+// never replaced; the files of one path found again, the last one first,
+// without reading the notes of other names.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "smalldisk.h"
@@ -33,6 +45,20 @@ QByteArray noteOf(const QString& inTrash)
 {
     const QFileInfo file(inTrash);
     return lvtest::ReadFileBytes(file.absolutePath() + "/../info/" + file.fileName() + ".trashinfo");
+}
+
+// The bytes this process has read so far (read() and the like).
+qint64 bytesRead()
+{
+    for (const QByteArray& line : lvtest::ReadFileBytes("/proc/self/io").split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+int modeOf(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 }  // namespace
@@ -123,7 +149,7 @@ TEST(Trash, OtherDiskChild)
     const QString inTrash = MoveToTrash(disk + "/song.wav");
     ASSERT_EQ(inTrash, trash + "/files/song.wav");
     EXPECT_EQ(lvtest::ReadFileBytes(inTrash), QByteArray("song"));
-    EXPECT_TRUE(noteOf(inTrash).contains("\nPath=" + QUrl::toPercentEncoding(disk + "/song.wav", "/") + "\n"));
+    EXPECT_TRUE(noteOf(inTrash).contains("\nPath=song.wav\n")) << "from the disk's top";
     // A note that a file manager wrote with the path from the disk's top.
     write(trash + "/files/old.wav", "old");
     write(trash + "/info/old.wav.trashinfo", "[Trash Info]\nPath=old.wav\nDeletionDate=2026-01-01T10:00:00\n");
@@ -132,6 +158,22 @@ TEST(Trash, OtherDiskChild)
     EXPECT_EQ(TrashedFrom(disk + "/song.wav").size(), 1);
     EXPECT_TRUE(lvtest::ReadFileBytes(lvtest::HomeDir() + "/.local/share/Trash/files/song.wav").isEmpty())
         << "never copied to the home's Trash";
+    QDir().mkpath(disk + "/take s");
+    write(disk + "/take s/one.wav", "one");
+    const QString oneInTrash = MoveToTrash(disk + "/take s/one.wav");
+    ASSERT_EQ(oneInTrash, trash + "/files/one.wav");
+    EXPECT_TRUE(noteOf(oneInTrash).contains("\nPath=take%20s/one.wav\n")) << noteOf(oneInTrash).toStdString();
+    ASSERT_EQ(TrashedFrom(disk + "/take s/one.wav").size(), 1);
+    EXPECT_EQ(TrashedFrom(disk + "/take s/one.wav")[0].originalPath, disk + "/take s/one.wav");
+    // The disk mounted elsewhere as well: its files are found from there.
+    const QString elsewhere = lvtest::MakeTempDir("mounted elsewhere");
+    const lvtest::ProcessResult mounted = lvtest::Run("mount", {"--bind", disk, elsewhere});
+    ASSERT_EQ(mounted.exitCode, 0) << mounted.err.toStdString();
+    const QList<TrashedFile> there = TrashedFrom(elsewhere + "/take s/one.wav");
+    ASSERT_EQ(there.size(), 1);
+    EXPECT_EQ(there[0].originalPath, elsewhere + "/take s/one.wav");
+    EXPECT_EQ(there[0].pathInTrash, elsewhere + "/.Trash-" + QString::number(::getuid()) + "/files/one.wav");
+    EXPECT_EQ(lvtest::ReadFileBytes(there[0].pathInTrash), QByteArray("one"));
 
     // The disk full: no note can be written, and the file stays.
     write(disk + "/kept.wav", "kept");
@@ -150,4 +192,223 @@ TEST(Trash, OnAnotherDiskToThatDisksTrash)
     if (!lvtest::SmallDisksPossible()) GTEST_SKIP() << "this machine lets no test mount a small disk";
     const lvtest::SmallDiskRun run = lvtest::RunTestOnSmallDisk(256 * 1024, "Trash.OtherDiskChild");
     EXPECT_TRUE(run.passed) << run.output();
+}
+
+namespace {
+
+// A folder of a trash as a row lays it out before a file goes: its path
+// from the disk's top ("U" stands for this user's id), owner and mode.
+struct LaidFolder {
+    const char* path;
+    bool own;  // this user's, else another user's
+    int mode;
+};
+
+QString withUid(const char* path) { return QString::fromLatin1(path).replace("U", QString::number(::getuid())); }
+
+}  // namespace
+
+// On a small disk of its own (LV_SMALL_DISK), by NeverIntoATrashOfAnotherUsersOrOpenToThem.
+TEST(Trash, ForeignTrashChild)
+{
+    const QString disk = QString::fromLocal8Bit(qgetenv("LV_SMALL_DISK"));
+    if (disk.isEmpty()) GTEST_SKIP() << "run by NeverIntoATrashOfAnotherUsersOrOpenToThem";
+    const uid_t other = ::getuid() == 1234 ? 1235 : 1234;
+    const struct {
+        const char* what;
+        std::vector<LaidFolder> laid;  // each holds a note and a file of song.wav where it has "files"
+        const char* trash;             // where the file goes; empty: it stays
+    } rows[] = {
+        {"another user's .Trash-<uid>, open to all",
+         {{".Trash-U", false, 0777}, {".Trash-U/files", false, 0777}, {".Trash-U/info", false, 0777}},
+         ""},
+        {"this user's .Trash-<uid>, open to all",
+         {{".Trash-U", true, 0777}, {".Trash-U/files", true, 0700}, {".Trash-U/info", true, 0700}},
+         ""},
+        {"its files folder another user's",
+         {{".Trash-U", true, 0700}, {".Trash-U/files", false, 0700}, {".Trash-U/info", true, 0700}},
+         ""},
+        {"its info folder open to the group",
+         {{".Trash-U", true, 0700}, {".Trash-U/files", true, 0700}, {".Trash-U/info", true, 0750}},
+         ""},
+        {"another user's .Trash-<uid> beside a shared .Trash",
+         {{".Trash", true, 01777}, {".Trash-U", false, 0700}, {".Trash-U/files", false, 0700},
+          {".Trash-U/info", false, 0700}},
+         ".Trash/U"},
+        {"another user's folder in the shared .Trash",
+         {{".Trash", true, 01777}, {".Trash/U", false, 0700}, {".Trash/U/files", false, 0700},
+          {".Trash/U/info", false, 0700}},
+         ".Trash-U"},
+        {"a shared .Trash that is not sticky", {{".Trash", true, 0777}}, ".Trash-U"},
+    };
+    const QString song = disk + "/song.wav";
+    // Each row on its own: a row that fails does not keep the others from being tried.
+    const auto tryRow = [&](const auto& row) {
+        QDir(disk + "/.Trash").removeRecursively();
+        QDir(disk + withUid("/.Trash-U")).removeRecursively();
+        for (const LaidFolder& folder : row.laid) {
+            const QByteArray path = QFile::encodeName(disk + "/" + withUid(folder.path));
+            ASSERT_EQ(::mkdir(path.constData(), 0700), 0);
+            ASSERT_EQ(::chown(path.constData(), folder.own ? ::getuid() : other, ::getgid()), 0);
+            ASSERT_EQ(::chmod(path.constData(), mode_t(folder.mode)), 0);
+        }
+        // A file of that path in each trash laid, with its note.
+        for (const LaidFolder& folder : row.laid) {
+            if (!QString(folder.path).endsWith("/files")) continue;
+            const QString files = disk + "/" + withUid(folder.path);
+            write(files + "/song.wav", "theirs");
+            write(files + "/../info/song.wav.trashinfo",
+                  "[Trash Info]\nPath=song.wav\nDeletionDate=2026-01-01T10:00:00\n");
+        }
+        write(song, "song");
+        const QString inTrash = MoveToTrash(song);
+        const QString trash = *row.trash ? disk + "/" + withUid(row.trash) : QString();
+        if (trash.isEmpty()) {
+            EXPECT_EQ(inTrash, QString());
+            EXPECT_EQ(lvtest::ReadFileBytes(song), QByteArray("song")) << "it stays";
+        } else {
+            ASSERT_EQ(inTrash, trash + "/files/song.wav");
+            EXPECT_EQ(lvtest::ReadFileBytes(inTrash), QByteArray("song"));
+            for (const QString& folder : {trash, trash + "/files", trash + "/info"})
+                EXPECT_EQ(modeOf(folder), 0700) << folder.toStdString();
+        }
+        for (const LaidFolder& folder : row.laid)
+            if (QString(folder.path).endsWith("/files"))
+                EXPECT_EQ(lvtest::ReadFileBytes(disk + "/" + withUid(folder.path) + "/song.wav"), QByteArray("theirs"));
+        // Only the file of this user's own trash is found.
+        const QList<TrashedFile> found = TrashedFrom(song);
+        ASSERT_EQ(found.size(), trash.isEmpty() ? 0 : 1);
+        if (!trash.isEmpty()) EXPECT_EQ(found[0].pathInTrash, inTrash);
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        tryRow(row);
+        QFile::remove(song);
+    }
+}
+
+TEST(Trash, NeverIntoATrashOfAnotherUsersOrOpenToThem)
+{
+    if (!lvtest::SmallDisksPossible()) GTEST_SKIP() << "this machine lets no test mount a small disk";
+    const lvtest::SmallDiskRun run = lvtest::RunTestOnSmallDisk(256 * 1024, "Trash.ForeignTrashChild");
+    EXPECT_TRUE(run.passed) << run.output();
+}
+
+namespace {
+
+// A file comes to the name in the Trash after the look that found it free:
+// it stays as it is, and the file moved goes under the next name.
+void expectNothingReplaced()
+{
+    const QString dir = lvtest::MakeTempDir("trash meanwhile");
+    const QString path = dir + "/meanwhile.wav";
+    write(path, "moved");
+    QString intruder;
+    const TrashMoveHook before = SetTrashMoveHook([&](const QString& pathInTrash) {
+        if (!intruder.isEmpty()) return;
+        intruder = pathInTrash;
+        write(pathInTrash, "came meanwhile");
+    });
+    const QString inTrash = MoveToTrash(path);
+    SetTrashMoveHook(before);
+    ASSERT_EQ(intruder, homeTrash() + "/files/meanwhile.wav");
+    EXPECT_EQ(lvtest::ReadFileBytes(intruder), QByteArray("came meanwhile"));
+    ASSERT_EQ(inTrash, homeTrash() + "/files/meanwhile.2.wav");
+    EXPECT_EQ(lvtest::ReadFileBytes(inTrash), QByteArray("moved"));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    const QList<TrashedFile> found = TrashedFrom(path);
+    ASSERT_EQ(found.size(), 1) << "the note of the name given up went with it";
+    EXPECT_EQ(found[0].pathInTrash, inTrash);
+}
+
+// renameat2 with flags refused (EINVAL), as a file system that takes none
+// (NFS) refuses them, for the rest of this process.
+bool refuseRenameFlags()
+{
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[4])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {sizeof(filter) / sizeof(filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+}  // namespace
+
+// In a process of its own whose renames take no flags, by AFileThatComesToTheNameMeanwhileStays.
+TEST(Trash, NoRenameFlagsChild)
+{
+    if (qgetenv("LV_NO_RENAME_FLAGS") != "1") GTEST_SKIP() << "run by AFileThatComesToTheNameMeanwhileStays";
+    ASSERT_TRUE(refuseRenameFlags());
+    const QString dir = lvtest::MakeTempDir("flags refused");
+    write(dir + "/a", "a");
+    ASSERT_NE(::renameat2(AT_FDCWD, QFile::encodeName(dir + "/a").constData(), AT_FDCWD,
+                          QFile::encodeName(dir + "/b").constData(), RENAME_NOREPLACE),
+              0);
+    ASSERT_EQ(errno, EINVAL);
+    expectNothingReplaced();
+}
+
+TEST(Trash, AFileThatComesToTheNameMeanwhileStays)
+{
+    expectNothingReplaced();
+    // Where the file system takes no rename that never replaces.
+    const lvtest::ProcessResult run =
+        lvtest::Run(QCoreApplication::applicationFilePath(), {"--gtest_filter=Trash.NoRenameFlagsChild"}, 120000,
+                    {"LV_NO_RENAME_FLAGS=1"});
+    EXPECT_TRUE(run.exitCode == 0 && run.out.contains("[  PASSED  ] 1 test")) << (run.out + run.err).toStdString();
+}
+
+// Opening a project whose audio is gone looks in the Trash for a file of
+// that path: it reads the notes of that file's name only (the name, or
+// "<stem>.<n>.<suffix>"), not the thousands of a well-used Trash, and no
+// more than a few hundred of them in a Trash made to hold more.
+TEST(Trash, OnlyTheNotesOfThatNameAreRead)
+{
+    const QString dir = lvtest::MakeTempDir("trash notes");
+    const QString info = homeTrash() + "/info/";
+    QDir().mkpath(info);
+    QDir().mkpath(homeTrash() + "/files");
+    const auto note = [&](const QString& name, const QString& path) {
+        write(info + name + ".trashinfo", "[Trash Info]\nPath=" + QUrl::toPercentEncoding(path, "/") +
+                                              "\nDeletionDate=2026-01-01T10:00:00\n");
+    };
+    for (int i = 0; i < 20000; ++i) note(QString("other take %1.wav").arg(i), dir + QString("/other take %1.wav").arg(i));
+    // The file's own, also of a name as long as the disk takes, shortened
+    // in the Trash.
+    const QStringList paths{dir + "/song-Copy000001.wav", dir + "/" + QString(120, QChar(0xF6)) + "-Copy000001.wav"};
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        QStringList moved;
+        for (int n = 0; n < 3; ++n) {
+            write(path, QByteArray::number(n));
+            moved.prepend(MoveToTrash(path));
+            ASSERT_FALSE(moved.first().isEmpty());
+        }
+        const qint64 before = bytesRead();
+        const QList<TrashedFile> found = TrashedFrom(path);
+        const qint64 read = bytesRead() - before;
+        EXPECT_LT(read, 4096) << "20,000 notes of other names are about 2 MB";
+        ASSERT_EQ(found.size(), 3);
+        QStringList inTrash;
+        for (const TrashedFile& file : found) inTrash << file.pathInTrash;
+        inTrash.sort();
+        moved.sort();
+        EXPECT_EQ(inTrash, moved);
+    }
+    // A Trash made to hold thousands of notes of that name.
+    qint64 all = 0;
+    for (int n = 4; n < 3000; ++n) {
+        const QString name = QString("song-Copy000001.%1.wav").arg(n);
+        note(name, paths[0]);
+        all += QFileInfo(info + name + ".trashinfo").size();
+    }
+    const qint64 before = bytesRead();
+    TrashedFrom(paths[0]);
+    EXPECT_LT(bytesRead() - before, all / 10) << "of " << all << " bytes of notes";
 }
