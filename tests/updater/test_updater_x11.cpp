@@ -89,10 +89,13 @@ public:
         wm_.setProcessChannelMode(QProcess::MergedChannels);
         wm_.start(tool("openbox"), {"--sm-disable"});
         if (!wm_.waitForStarted(20000)) return false;
-        // A window manager sets _NET_SUPPORTING_WM_CHECK on the root window.
+        // Once it manages the screen openbox names its process on the root
+        // window (_OPENBOX_PID). Not _NET_SUPPORTING_WM_CHECK: an openbox
+        // stopped while it managed a window leaves that one behind.
+        const QByteArray pid = "_OPENBOX_PID(CARDINAL) = " + QByteArray::number(wm_.processId());
         QDeadlineTimer deadline(kWait);
         while (!deadline.hasExpired()) {
-            if (x("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).out.contains("window id")) return true;
+            if (x("xprop", {"-root", "_OPENBOX_PID"}).out.trimmed() == pid) return true;
             QThread::msleep(100);
         }
         return false;
