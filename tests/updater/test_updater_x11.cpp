@@ -3,9 +3,12 @@
 // mouse clicks on its real buttons (xdotool) against the test update server.
 // The updater logs where each window's buttons are once they are drawn
 // ("BUTTONS <title>|<name>:x,y,w,h;..."); the test finds the window by its
-// title and clicks there. It also kills the updater at each step of a
-// replacement and a rollback (strace fault injection) and checks that the
-// next run leaves a working program.
+// title and clicks there. Each click is taken late, as on a busy machine: the
+// updater is held (SIGSTOP) from the moment the test finds the drawing it
+// clicks on until the test looks for what the click brings, so a wait that a
+// drawing of an earlier state would satisfy fails every time. It also kills
+// the updater at each step of a replacement and a rollback (strace fault
+// injection) and checks that the next run leaves a working program.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -86,10 +89,13 @@ public:
         wm_.setProcessChannelMode(QProcess::MergedChannels);
         wm_.start(tool("openbox"), {"--sm-disable"});
         if (!wm_.waitForStarted(20000)) return false;
-        // A window manager sets _NET_SUPPORTING_WM_CHECK on the root window.
+        // Once it manages the screen openbox names its process on the root
+        // window (_OPENBOX_PID). Not _NET_SUPPORTING_WM_CHECK: an openbox
+        // stopped while it managed a window leaves that one behind.
+        const QByteArray pid = "_OPENBOX_PID(CARDINAL) = " + QByteArray::number(wm_.processId());
         QDeadlineTimer deadline(kWait);
         while (!deadline.hasExpired()) {
-            if (x("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).out.contains("window id")) return true;
+            if (x("xprop", {"-root", "_OPENBOX_PID"}).out.trimmed() == pid) return true;
             QThread::msleep(100);
         }
         return false;
@@ -189,6 +195,7 @@ public:
     }
     ~LiveUpdater()
     {
+        resume();
         // A wrapped run is a process group of its own (setsid): whatever the
         // wrapper started goes with it.
         if (wrapped_ && process_.processId() > 0) ::kill(-pid_t(process_.processId()), SIGKILL);
@@ -205,13 +212,23 @@ public:
     {
         QMap<QString, QRect> buttons;
         QString window;
+        const int since = clicked_.value(title, 0);
         if (!waitButtons(title, &buttons, &window, true))
             return ::testing::AssertionFailure() << "no window \"" << title.toStdString() << "\" with buttons; log:\n"
                                                  << log().toStdString();
+        // Held from here: the click lands on the drawing read, and the updater
+        // takes it only once the test looks for what it brings.
+        hold(title + " > " + button);
         // Placed (by a window manager) and laid out: where its buttons are now.
         const QPoint origin = settledOrigin(window);
         process_.waitForReadyRead(50);
         lastButtons(title, &buttons);
+        // Nothing in a window moves while it is up: a drawing that put the
+        // buttons elsewhere showed a layout of an earlier state.
+        const QStringList places = placesSince(title, since);
+        if (places.size() > 1)
+            return ::testing::AssertionFailure() << "\"" << title.toStdString() << "\" logged its buttons at more than one place: "
+                                                 << places.join(" / ").toStdString();
         if (!buttons.contains(button))
             return ::testing::AssertionFailure() << "\"" << title.toStdString() << "\" has no button " << button.toStdString();
         // A dialog's message is all readable: no button lies over it.
@@ -239,28 +256,53 @@ public:
     }
 
     // Closes the window titled `title` the window manager's way (Alt+F4 to openbox).
-    bool closeWithWindowManager(const QString& title)
+    ::testing::AssertionResult closeWithWindowManager(const QString& title)
     {
         const QString window = findWindow(title);
-        if (window.isEmpty()) return false;
-        return x_.x("xdotool", {"windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4"}).exitCode == 0;
+        if (window.isEmpty()) return ::testing::AssertionFailure() << "no window \"" << title.toStdString() << "\"";
+        // Alt+F4 closes the active window: it must be this one. "--sync" gives
+        // up after a while and does not say so.
+        x_.x("xdotool", {"windowactivate", "--sync", window});
+        const QString active = QString::fromLatin1(x_.x("xdotool", {"getactivewindow"}).out.trimmed());
+        if (active != window)
+            return ::testing::AssertionFailure() << "\"" << title.toStdString() << "\" (" << window.toStdString()
+                                                 << ") is not the active window but " << active.toStdString() << "; log:\n"
+                                                 << log().toStdString();
+        if (x_.x("xdotool", {"key", "--clearmodifiers", "alt+F4"}).exitCode != 0)
+            return ::testing::AssertionFailure() << "xdotool key alt+F4 failed";
+        return ::testing::AssertionSuccess();
     }
 
     // Waits for the run to end: its exit code, -2 when it was killed, -1 when it did not end.
     int waitEnd(int ms = kWait)
     {
+        resume();
         if (!process_.waitForFinished(ms)) return -1;
         log_ += process_.readAllStandardError();
         return process_.exitStatus() == QProcess::CrashExit ? -2 : process_.exitCode();
     }
     void stop()
     {
+        resume();
         process_.terminate();
         if (!process_.waitForFinished(10000)) process_.kill();
         process_.waitForFinished(10000);
     }
 
 private:
+    // A run under a wrapper (strace) is not held: the wrapper is what traces the updater.
+    void hold(const QString& click)
+    {
+        if (wrapped_ || process_.state() != QProcess::Running) return;
+        if (::kill(pid_t(process_.processId()), SIGSTOP) == 0) held_ = click;
+    }
+    void resume()
+    {
+        if (held_.isEmpty()) return;
+        ::kill(pid_t(process_.processId()), SIGCONT);
+        held_.clear();
+    }
+
     static QString pattern(const QString& title)
     {
         QString escaped;
@@ -315,6 +357,20 @@ private:
         return at;
     }
 
+    // The distinct places logged for `title` after the log position `from`.
+    QStringList placesSince(const QString& title, int from) const
+    {
+        const QByteArray marker = "BUTTONS " + title.toUtf8() + "|";
+        QStringList places;
+        for (int at = log_.indexOf(marker, from); at >= 0; at = log_.indexOf(marker, at + 1)) {
+            const int end = log_.indexOf('\n', at);
+            if (end < 0) break;
+            const QString place = QString::fromUtf8(log_.mid(at + marker.size(), end - at - marker.size()));
+            if (!places.contains(place)) places << place;
+        }
+        return places;
+    }
+
     bool waitButtons(const QString& title, QMap<QString, QRect>* buttons, QString* window, bool consume)
     {
         QDeadlineTimer deadline(kWait);
@@ -323,7 +379,16 @@ private:
             QCoreApplication::processEvents();
             // A drawing of the window after the one clicked on before.
             const int at = lastButtons(title, buttons);
-            if (at >= 0 && at >= clicked_.value(title, 0)) {
+            const bool drawn = at >= 0 && at >= clicked_.value(title, 0);
+            // What the test waits for comes of its last click: drawn before the
+            // updater could take that click, it is of an earlier state.
+            if (drawn && !held_.isEmpty()) {
+                ADD_FAILURE() << "\"" << title.toStdString() << "\" was drawn before the updater took the click "
+                              << held_.toStdString() << "; log:\n" << log().toStdString();
+                return false;
+            }
+            resume();
+            if (drawn) {
                 *window = findWindow(title);
                 if (!window->isEmpty()) {
                     if (consume) clicked_[title] = log_.size();
@@ -339,6 +404,7 @@ private:
     QProcess process_;
     QByteArray log_;
     QMap<QString, int> clicked_;   // per window title: the log's end when it was last clicked on
+    QString held_;                 // the click the held updater has yet to take (empty: running)
     bool started_ = false;
     bool wrapped_ = false;
 };

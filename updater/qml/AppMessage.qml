@@ -26,6 +26,8 @@ Window {
     property var buttons: []
     property string chosen: ""          // the action of the button that closed the dialog
     property string reported: ""        // the buttons' places as last written to the log
+    // Shown, or closed with its button's action yet to run.
+    readonly property bool up: visible || closed.running
 
     visible: false
     flags: Qt.Dialog
@@ -91,6 +93,9 @@ Window {
             fit()
             return
         }
+        // The items follow a new size only once the window system has made it
+        // the window's: until then they lie as for the former one.
+        if (content.height !== height) return
         var items = [body]
         for (var i = 0; i < buttonRow.children.length; ++i)
             if (buttonRow.children[i].name !== undefined) items.push(buttonRow.children[i])

@@ -21,9 +21,10 @@ ApplicationWindow {
     property string reported: ""   // the buttons' places as last written to the log
 
     onClosing: Qt.quit()
-    // Once the buttons are drawn, and again whenever they move, the log says where they are.
+    // Once the buttons are drawn, and again whenever they move, the log says
+    // where they are; never while the dialog is up, when they take no click.
     onFrameSwapped: {
-        if (!userLayer.visible) return
+        if (!userLayer.visible || message.up) return
         var items = []
         for (var i = 0; i < userLayer.buttons.length; ++i)
             if (userLayer.buttons[i].name !== undefined) items.push(userLayer.buttons[i])
@@ -49,5 +50,19 @@ ApplicationWindow {
         params: param
     }
 
-    AppMessage { params: param; owner: window }
+    AppMessage {
+        id: message
+        params: param
+        owner: window
+    }
+
+    // The dialog gone and its button's action done, the buttons take clicks
+    // again: the log says so anew.
+    Connections {
+        target: message
+        function onUpChanged() {
+            window.reported = ""
+            if (!message.up) window.update()
+        }
+    }
 }
