@@ -252,11 +252,15 @@ TEST(Playback, AProducerThatIsAheadWaits)
     cancel = true;
     cancelled.join();
     EXPECT_EQ(written, 11025);
+    // Freed while it waits for room: it returns what it had queued. The queue
+    // filling up says the producer is inside its write (a stream freed before
+    // that is no stream to it).
+    ASSERT_TRUE(Stop(h));
     std::thread freed([&] { written = PushWrite(h, data.data(), 44100); });
-    QThread::msleep(30);
+    ASSERT_TRUE(WaitUntil([h] { return QueuedFrames(h) == 11025; }, 60000));
     Free(h);
     freed.join();
-    EXPECT_EQ(written, 0);
+    EXPECT_EQ(written, 11025);
 }
 
 // Frames of `frames` silent stereo frames with a 20-frame pulse of `value`

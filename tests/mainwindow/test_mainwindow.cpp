@@ -55,6 +55,21 @@ double heardRms(double seconds)
     return n ? std::sqrt(sum / n) : 0;
 }
 
+// Seconds of sound the device consumed between the byte offsets [from, to)
+// of what it heard: the silence it plays while the stretch falls behind it
+// (frames of exact zeros) left out.
+double heardSoundSeconds(qint64 from, qint64 to)
+{
+    QFile f(g_heard);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(from)) return -1;
+    const QByteArray bytes = f.read((to - from) / 8 * 8);
+    const float* s = reinterpret_cast<const float*>(bytes.constData());
+    qint64 frames = 0;
+    for (int i = 0; i + 1 < bytes.size() / 4; i += 2)
+        if (s[i] != 0.0f || s[i + 1] != 0.0f) ++frames;
+    return frames / 44100.0;
+}
+
 class MainWindowTest : public ::testing::Test {
 public:
     static void SetUpTestSuite()
@@ -130,13 +145,14 @@ TEST_F(MainWindowTest, PlaysAndTheTempoChangeIsHeard)
     EXPECT_NEAR(w.getEngine()->GetTimeFactor(), 1 / 0.75, 1e-9);
     // The slower sound is heard once the crossfade into it is reached.
     ASSERT_TRUE(waitFor([&] { return !w.getEngine()->IsSeamAhead(); }));
-    // Song time against what the device really consumed (not the wall clock,
-    // which a loaded machine stretches).
+    // Song time against the sound the device really played (not the wall
+    // clock, which a loaded machine stretches, nor the silence the device
+    // plays meanwhile where the stretch falls behind it).
     const double before = w.getEngine()->GetPositionSeconds();
     const qint64 heardBefore = QFileInfo(g_heard).size();
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(g_heard).size() - heardBefore >= qint64(1.5 * 44100 * 8); }));
+    ASSERT_TRUE(waitFor([&] { return heardSoundSeconds(heardBefore, QFileInfo(g_heard).size()) >= 1.5; }));
     const double advanced = w.getEngine()->GetPositionSeconds() - before;
-    const double listened = double(QFileInfo(g_heard).size() - heardBefore) / (44100.0 * 8);
+    const double listened = heardSoundSeconds(heardBefore, QFileInfo(g_heard).size());
     ASSERT_GT(listened, 0.5);
     EXPECT_NEAR(advanced / listened, 0.75, 0.08) << "listening at 75 % covers three quarters as much song";
     EXPECT_GT(heardRms(0.5), 0.1);

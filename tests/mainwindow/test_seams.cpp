@@ -395,7 +395,14 @@ TEST_F(SeamTest, TheDisplayAndMarkersFollowWhatIsHeardThroughRepeats)
         auto sample = [&](double shownValue) {
             return Sample{double((lvwin::heardSize() - heardFrom) / 8) / lvheard::kRate, shownValue};
         };
-        std::vector<Sample> shown, marked;
+        // A key press: the capture's length before and after it (this thread
+        // may be held up in between) and where its marker went.
+        struct Press {
+            double from, to;  // capture seconds
+            double marker;
+        };
+        std::vector<Sample> shown;
+        std::vector<Press> marked;
         w.changePlayPosition(1.5);
         playPaced();
         QElapsedTimer t;
@@ -416,13 +423,11 @@ TEST_F(SeamTest, TheDisplayAndMarkersFollowWhatIsHeardThroughRepeats)
             lastSample = now;
             if (now - lastStall > kTickMs + 30) shown.push_back(sample(DisplayedSeconds()));
             if (shown.size() % 3 == 0) {
-                Sample at = sample(0.0);
+                const double pressed = sample(0.0).heard;
                 const int before = w.getChart()->GetMarkerCount();
                 w.keyPressedInQML(true, Qt::Key_M, 0);
-                if (w.getChart()->GetMarkerCount() > before) {
-                    at.shown = w.getChart()->GetMarkerPosition(before);
-                    marked.push_back(at);
-                }
+                if (w.getChart()->GetMarkerCount() > before)
+                    marked.push_back({pressed, sample(0.0).heard, w.getChart()->GetMarkerPosition(before)});
             }
         }
         ASSERT_TRUE(lvwin::hear(int(1500 * 100 / tempo)));
@@ -446,14 +451,14 @@ TEST_F(SeamTest, TheDisplayAndMarkersFollowWhatIsHeardThroughRepeats)
         EXPECT_GT(checked, 20);
         // A marker set with M lands where the song was heard when the key was pressed.
         int markers = 0;
-        for (const Sample& m : marked) {
-            if (clock.at(m.heard) < 0) continue;
+        for (const Press& m : marked) {
+            if (clock.at(m.from) < 0) continue;
             ++markers;
             double closest = 1e9;
-            for (double c = m.heard; c <= m.heard + kBlock; c += 0.001)
-                closest = std::min(closest, std::fabs(clock.at(c) - m.shown));
-            EXPECT_LT(closest, 0.02) << "marker " << m.shown << ", heard " << clock.at(m.heard) << " at " << m.heard
-                                     << " s";
+            for (double c = m.from; c <= m.to + kBlock; c += 0.001)
+                closest = std::min(closest, std::fabs(clock.at(c) - m.marker));
+            EXPECT_LT(closest, 0.02) << "marker " << m.marker << ", heard " << clock.at(m.from) << " at " << m.from
+                                     << " s (the press took " << m.to - m.from << " s)";
         }
         EXPECT_GT(markers, 5);
     }

@@ -87,23 +87,34 @@ TEST(StretchBands, L5SweepIsFlatWhenTransposed)
 
 // At tempo 100 % every layout's bands add up within 0.5 dB, also at 48 and
 // 96 kHz, where the narrow bands' overlap-add weight used to be rounded down
-// and made them up to 1.2 dB louder at the better qualities.
-TEST(StretchBands, SweepIsFlatAtEveryRate)
+// and made them up to 1.2 dB louder at the better qualities. A row each: the
+// rows at 96 kHz are the longest runs of this file, and CTest runs them side by side.
+struct LayoutAtRate {
+    int index;
+    const char* name;
+    int lambda;
+    double rate;
+};
+
+class StretchBandsAtRate : public ::testing::TestWithParam<LayoutAtRate> {};
+
+TEST_P(StretchBandsAtRate, SweepIsFlat)
 {
-    struct Case {
-        int lambda;
-        double rate;
-    };
-    const Case cases[] = {{kStretchLambdaL5, 96000}, {kStretchLambdaL4, 96000}, {kStretchLambdaL2, 96000},
-                          {kStretchLambdaV, 96000},  {kStretchLambdaL5, 48000}, {kStretchLambdaL3, 48000}};
-    int index = 0;
-    for (const Case& c : cases) {
-        if (index++ % kSweepStride) continue;
-        const Spread s = SweepSpread(c.lambda, kStretchQualityBest, 1.0, c.rate);
-        EXPECT_LT(s.Db(), 0.5) << Label(c.lambda, kStretchQualityBest) << " at " << c.rate << " Hz: " << s.lowDb
-                               << " dB at " << s.lowHz << " Hz, " << s.highDb << " dB at " << s.highHz << " Hz";
-    }
+    const LayoutAtRate& c = GetParam();
+    if (c.index % kSweepStride) GTEST_SKIP() << "every " << kSweepStride << ". row in a sanitized build";
+    const Spread s = SweepSpread(c.lambda, kStretchQualityBest, 1.0, c.rate);
+    EXPECT_LT(s.Db(), 0.5) << Label(c.lambda, kStretchQualityBest) << " at " << c.rate << " Hz: " << s.lowDb
+                           << " dB at " << s.lowHz << " Hz, " << s.highDb << " dB at " << s.highHz << " Hz";
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryRate, StretchBandsAtRate,
+                         ::testing::Values(LayoutAtRate{0, "L5At96000", kStretchLambdaL5, 96000},
+                                           LayoutAtRate{1, "L4At96000", kStretchLambdaL4, 96000},
+                                           LayoutAtRate{2, "L2At96000", kStretchLambdaL2, 96000},
+                                           LayoutAtRate{3, "VAt96000", kStretchLambdaV, 96000},
+                                           LayoutAtRate{4, "L5At48000", kStretchLambdaL5, 48000},
+                                           LayoutAtRate{5, "L3At48000", kStretchLambdaL3, 48000}),
+                         [](const ::testing::TestParamInfo<LayoutAtRate>& info) { return std::string(info.param.name); });
 
 // A steady tone at each L5 band edge keeps a steady level at tempo 75 % and
 // at +3 semitones: its lowest 50 ms stay within 0.5 dB of its mean (the two
