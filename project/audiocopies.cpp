@@ -44,8 +44,8 @@ CopyRemovalHook& removalHook()
 bool namedByAProject(const NamedAudio& copy, const QStringList& folders, const QStringList& projects,
                      ProjectLook& look)
 {
-    look.start();
-    const auto ended = qScopeGuard([&] { look.end(); });
+    look.beginLook();
+    const auto ended = qScopeGuard([&] { look.endLook(); });
     const QString cleanPath = QDir::cleanPath(copy.path);
     QSet<QString> seen;
     const auto names = [&](const QString& project) {
@@ -205,9 +205,9 @@ qint64 threadMs()
 
 }  // namespace
 
-void ProjectLook::start() { startedMs_ = threadMs(); }
+void ProjectLook::beginLook() { startedMs_ = threadMs(); }
 
-void ProjectLook::end()
+void ProjectLook::endLook()
 {
     if (startedMs_ < 0) return;
     spentMs_ += threadMs() - startedMs_;

@@ -131,8 +131,8 @@ constexpr int kProjectLookMs = 300;
 class ProjectLook {
 public:
     // One look starts, and ends (its time counted).
-    void start();
-    void end();
+    void beginLook();
+    void endLook();
     bool runOut() const;
     qint64* bytesLeft() { return &bytesLeft_; }
 
