@@ -75,11 +75,10 @@ void MainWindow::on_periodicEvent()
         }
         if (changed) {
             logLoopAction(QStringLiteral("apply %1").arg(seconds, 0, 'f', 3));
-            // At a loop end, the continuation queued below takes the new values.
-            if (!atCut) {
-                if (engine->IsActive()) restartPlayback(bytes);
-                else reapplyPending = true;
-            }
+            // At a loop end, the continuation queued below takes the new values;
+            // elsewhere they go on from what is heard when they are played, not
+            // from where this tick began (a busy machine may hold it up between).
+            if (!atCut) applyRestartOrReapply(bytes);
         }
     } else {
         // The play position has entered another area. A loop that no longer

@@ -270,6 +270,38 @@ TEST_F(MetronomeBeatTest, ClicksStayOnTheBeatsThroughLoopRepeats)
     }
 }
 
+// A loop at a tempo of its own, entered from the song: the window's tick
+// plays its tempo from what is heard when it makes the change. Here a busy
+// machine holds the window's thread up (as the panel takes the loop's tempo)
+// while half a second more is heard: the song goes on from there, nothing
+// heard twice, and the clicks stay on its beats, which the loop's start (half
+// way between two) does not move.
+TEST_F(MetronomeBeatTest, ClicksStayOnTheBeatsWhenTheWindowPlaysALoopsTempoLate)
+{
+    MainWindow& w = window();
+    setTempo(100.0);
+    addLoop(2.5, 5.5, 75.0, 0);
+    bool held = false;
+    const QMetaObject::Connection holding = QObject::connect(
+        w.getQmlHost(), QOverload<QString, QString, QVariant, bool>::of(&InteractionWithQML::signalToQML),
+        [&w, &held](const QString& element, const QString& name, const QVariant& value, bool) {
+            if (held || element != "tempo" || name != "value" || value.toDouble() != 75.0) return;
+            if (!w.getEngine()->IsActive() || w.getEngine()->GetPositionSeconds() < 2.5) return;
+            held = true;
+            hearWhileTheWindowIsLate(500);
+        });
+    const qint64 from = playFrom(1.0);
+    const bool heardOn = hearUntil(4.3);
+    QObject::disconnect(holding);
+    ASSERT_TRUE(heardOn);
+    ASSERT_TRUE(lvwin::pauseAndWait());
+    EXPECT_TRUE(held) << w.loopActions().join(", ").toStdString();
+    const Heard heard(from);
+    // The beats at 2, 3 and 4 s, each heard once.
+    EXPECT_EQ(heard.beats.size(), 4u) << heard.text();
+    EXPECT_GE(heard.checkInTime(), 3) << heard.text();
+}
+
 // A jump while playing (to the next marker, which lies on a beat), a change
 // of tempo while playing and a pause: the clicks go on with the beats heard.
 TEST_F(MetronomeBeatTest, ClicksStayOnTheBeatsAfterJumpsTempoChangesAndPauses)
