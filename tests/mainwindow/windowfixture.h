@@ -231,6 +231,7 @@ inline bool hear(int ms)
 
 }  // namespace lvwin
 
+#include "lvaudio.h"
 #include "stretchplayer.h"
 
 inline bool lvwin::waitForAnalyses(MainWindow& w)
@@ -246,14 +247,20 @@ inline bool lvwin::waitForAnalyses(MainWindow& w)
 }
 
 // Pauses playback and waits until it has paused and the last of the sound
-// reached the capture.
+// reached the capture: the pause fades out over the device's next frames
+// (reported as paused already), and with it whatever goes with the song's
+// stream, such as a click. The device may be taking a block as the pause
+// comes, so the fade-out is in that block or the next; a capture started
+// before the second is written would begin with it.
 inline bool lvwin::pauseAndWait()
 {
     MainWindow& w = window();
     w.pauseSong();
     const bool paused = waitFor([&w] { return w.getEngine()->IsPaused() || w.getEngine()->IsStopped(); });
+    const qint64 faded = heardSize() + 2 * qint64(lvaudio::GetDeviceInfo().bufferFrames) * 8;
+    const bool heard = waitFor([faded] { return heardSize() >= faded; });
     settle();
-    return paused;
+    return paused && heard;
 }
 
 #include <QApplication>
