@@ -11,6 +11,9 @@
 #include <QThread>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace enginetest;
 
@@ -233,10 +236,29 @@ TEST_F(Engine, ReadAheadIsBoundedAndCloseEndsAProducerThatWaits)
     EXPECT_LE(produced, quint64(played) + 2 * 44100 + 2 * kStretchChunkFrames)
         << "the producer stays within the push stream's queue of the listener";
     EXPECT_LE(lvaudio::QueuedFrames(engine.GetPlaybackStream()), 2 * 44100);
-    QElapsedTimer timer;
-    timer.start();
+    // The queue is full and the producer waits for room. With the stream
+    // paused the device makes none: only the close can end that wait. Should
+    // it not, a watchdog plays the stream on after a minute, so that the
+    // producer finishes its write and the test fails instead of hanging.
+    const lvaudio::Handle stream = engine.GetPlaybackStream();
+    ASSERT_TRUE(lvaudio::Pause(stream));
+    std::mutex mutex;
+    std::condition_variable closed;
+    bool done = false, playedOn = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (closed.wait_for(lock, std::chrono::minutes(1), [&] { return done; })) return;
+        playedOn = true;
+        lvaudio::Play(stream);
+    });
     EXPECT_TRUE(engine.Close());
-    EXPECT_LT(timer.elapsed(), 500);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    closed.notify_one();
+    watchdog.join();
+    EXPECT_FALSE(playedOn) << "the close waited for the device to make room in the queue";
 }
 
 TEST_F(Engine, StateReportsProgressAndPositionEvents)

@@ -52,31 +52,50 @@ const std::vector<float>& Chord()
 
 // Every click is heard within 3 ms of where the time ratio puts it (what the
 // play position, the cursor and the metronome assume), and the output is as
-// long as the input times the time ratio.
-TEST(StretchHeard, ClicksStayInTime)
+// long as the input times the time ratio. A layout a case: under the
+// sanitizers the layouts' stretches of the clicks take minutes, and CTest runs
+// them side by side. The sanitized sweep takes every n-th tempo and quality,
+// counted over all layouts in turn.
+namespace {
+
+struct ClickLayout {
+    int index;  // in kLambdas
+    const char* name;
+};
+
+class StretchHeardClicks : public ::testing::TestWithParam<ClickLayout> {};
+
+}  // namespace
+
+TEST_P(StretchHeardClicks, ClicksStayInTime)
 {
     const std::vector<float>& clicks = Clicks();
     ASSERT_GT(clicks.size(), static_cast<size_t>(3 * kRate));
-    int index = 0;
-    for (int lambda : kLambdas) {
-        for (double tempo : {25.0, 50.0, 200.0}) {
-            for (int quality : {kStretchQualityPreview, kStretchQualityBest}) {
-                if (index++ % kSweepStride) continue;
-                RunOptions o;
-                o.lambda = lambda;
-                o.quality = quality;
-                o.time = 100.0 / tempo;
-                const RunResult r = RunStretch(Planar{clicks}, o);
-                ASSERT_TRUE(r.created);
-                const double t = AppliedTime(lambda, o.time);
-                const double err = TimingErrorMs(clicks, r.out[0], kRate, t, std::min(60.0, 75.0 * t));
-                EXPECT_LE(std::fabs(err), 3.0) << Label(lambda, quality) << " tempo " << tempo;
-                EXPECT_LE(std::fabs(r.out[0].size() - clicks.size() * t), 2.0)
-                    << Label(lambda, quality) << " tempo " << tempo << " length";
-            }
+    const int lambda = kLambdas[GetParam().index];
+    int index = GetParam().index * 6;  // three tempos, two qualities a layout
+    for (double tempo : {25.0, 50.0, 200.0}) {
+        for (int quality : {kStretchQualityPreview, kStretchQualityBest}) {
+            if (index++ % kSweepStride) continue;
+            RunOptions o;
+            o.lambda = lambda;
+            o.quality = quality;
+            o.time = 100.0 / tempo;
+            const RunResult r = RunStretch(Planar{clicks}, o);
+            ASSERT_TRUE(r.created);
+            const double t = AppliedTime(lambda, o.time);
+            const double err = TimingErrorMs(clicks, r.out[0], kRate, t, std::min(60.0, 75.0 * t));
+            EXPECT_LE(std::fabs(err), 3.0) << Label(lambda, quality) << " tempo " << tempo;
+            EXPECT_LE(std::fabs(r.out[0].size() - clicks.size() * t), 2.0)
+                << Label(lambda, quality) << " tempo " << tempo << " length";
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLayout, StretchHeardClicks,
+                         ::testing::Values(ClickLayout{0, "P"}, ClickLayout{1, "V"}, ClickLayout{2, "L2"},
+                                           ClickLayout{3, "L3"}, ClickLayout{4, "L4"}, ClickLayout{5, "L5"},
+                                           ClickLayout{6, "T"}),
+                         [](const ::testing::TestParamInfo<ClickLayout>& info) { return std::string(info.param.name); });
 
 // Each note of a held chord stays within 2 cents, slower, faster and
 // transposed, on the phase-vocoder layouts (P, and T within its clamps). The
