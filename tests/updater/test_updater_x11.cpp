@@ -39,6 +39,8 @@ const QString kDoneUndo = "Rollback Successful.";
 const QString kFailed = "The update was not successful";
 const QString kLast = "Your Machine is Up-To- Date.";
 const QString kNotSetUp = "Updates are not set up in this build.";
+// What openbox prints once it has started (its start-up command).
+const QByteArray kWindowManagerReady = "openbox-has-started";
 const int kWait = 60000;   // generous: the machine is shared
 
 QString tool(const QString& name)
@@ -87,16 +89,21 @@ public:
         env.insert("DISPLAY", display_);
         wm_.setProcessEnvironment(env);
         wm_.setProcessChannelMode(QProcess::MergedChannels);
-        wm_.start(tool("openbox"), {"--sm-disable"});
+        // openbox runs its start-up command (an echo of the line waited for
+        // here) at the end of its start, just before it handles events. Not
+        // its _OPENBOX_PID on the root window: openbox names itself there
+        // early in its start, and a window that asks to be shown after that
+        // and before the start ends is read in but handled only when the next
+        // event reaches openbox; nothing else comes here, so the dialog stayed
+        // unmapped and was never drawn.
+        wm_.start(tool("openbox"), {"--sm-disable", "--startup", tool("echo") + " " + kWindowManagerReady});
         if (!wm_.waitForStarted(20000)) return false;
-        // Once it manages the screen openbox names its process on the root
-        // window (_OPENBOX_PID). Not _NET_SUPPORTING_WM_CHECK: an openbox
-        // stopped while it managed a window leaves that one behind.
-        const QByteArray pid = "_OPENBOX_PID(CARDINAL) = " + QByteArray::number(wm_.processId());
+        QByteArray out;
         QDeadlineTimer deadline(kWait);
-        while (!deadline.hasExpired()) {
-            if (x("xprop", {"-root", "_OPENBOX_PID"}).out.trimmed() == pid) return true;
-            QThread::msleep(100);
+        while (!deadline.hasExpired() && wm_.state() == QProcess::Running) {
+            wm_.waitForReadyRead(100);
+            out += wm_.readAll();
+            if (out.contains(kWindowManagerReady)) return true;
         }
         return false;
     }
@@ -430,7 +437,7 @@ class UpdaterX11 : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        for (const char* name : {"Xvfb", "xdotool", "xwininfo", "xprop", "openbox", "strace", "setsid"}) {
+        for (const char* name : {"Xvfb", "xdotool", "xwininfo", "openbox", "strace", "setsid"}) {
             if (tool(name).isEmpty()) missing += QString(name) + " ";
         }
         if (missing.isEmpty()) x = new XServer;
