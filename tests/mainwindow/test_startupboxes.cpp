@@ -20,7 +20,6 @@
 #include <QQuickWidget>
 #include <QStandardPaths>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -260,15 +259,20 @@ protected:
         const QString openbox = QStandardPaths::findExecutable("openbox");
         if (openbox.isEmpty()) return false;
         wm.setProcessChannelMode(QProcess::MergedChannels);
-        wm.start(openbox, {"--sm-disable"});
+        // openbox runs its start-up command (an echo of the line waited for
+        // here) at the end of its start, just before it handles events. Not
+        // the _NET_SUPPORTING_WM_CHECK it sets on the root window early in its
+        // start: a window that asks to be shown after that and before the
+        // start ends is handled only when the next event reaches openbox.
+        const QByteArray ready = "openbox-has-started";
+        wm.start(openbox, {"--sm-disable", "--startup", QStandardPaths::findExecutable("echo") + " " + ready});
         if (!wm.waitForStarted(20000)) return false;
-        // A window manager sets _NET_SUPPORTING_WM_CHECK on the root window.
+        QByteArray out;
         QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
-            if (lvtest::Run(QStandardPaths::findExecutable("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
-                    .out.contains("window id"))
-                return true;
-            QThread::msleep(50);
+        while (!deadline.hasExpired() && wm.state() == QProcess::Running) {
+            wm.waitForReadyRead(100);
+            out += wm.readAll();
+            if (out.contains(ready)) return true;
         }
         return false;
     }
@@ -293,7 +297,6 @@ TEST_F(StartupBoxes, WindowLaidOutAsWithoutABox) { runCases(); }
 
 TEST_F(StartupBoxes, WindowLaidOutAsWithoutABoxUnderAWindowManager)
 {
-    if (QStandardPaths::findExecutable("xprop").isEmpty()) GTEST_SKIP() << "xprop is not installed";
     if (!startWindowManager()) GTEST_SKIP() << "openbox is not installed or did not start";
     runCases();
 }
