@@ -39,9 +39,18 @@ public:
         port = ntohs(address.sin_port);
         thread_ = std::thread([this] {
             for (int fd; (fd = accept(listener_, nullptr, nullptr)) >= 0;) {
-                timeval timeout{5, 0};
-                setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+                if (!waitsForTheClient()) {
+                    timeval timeout{5, 0};
+                    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+                }
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    client_ = fd;
+                    if (hungUp_) shutdown(fd, SHUT_RDWR);
+                }
                 http_ ? serveHttp(fd) : serveCddbp(fd);
+                std::lock_guard<std::mutex> lock(mutex_);
+                client_ = -1;
                 close(fd);
             }
         });
@@ -49,8 +58,18 @@ public:
     ~FakeCdDatabase()
     {
         shutdown(listener_, SHUT_RDWR);
+        hangUp();
         close(listener_);
         thread_.join();
+    }
+    // Ends the connection to the client and every one after it. Silent and
+    // without its end dot, the server waits for nothing but this or the
+    // client to hang up.
+    void hangUp()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hungUp_ = true;
+        if (client_ >= 0) shutdown(client_, SHUT_RDWR);
     }
     int port = 0;
     QByteArray titles[2] = {"First Song", "Second Söng"};
@@ -98,6 +117,7 @@ private:
         if (line.startsWith("quit")) return "230 Goodbye\r\n";
         return "500 Unrecognized command\r\n";
     }
+    bool waitsForTheClient() const { return mode_ == Mode::Silent || mode_ == Mode::NoEndDot; }
     bool endless() const { return mode_ == Mode::EndlessLine || mode_ == Mode::EndlessLines; }
     // The record's first lines, then bytes until the client hangs up.
     void sendEndless(int fd)
@@ -144,5 +164,7 @@ private:
     bool knows_;
     bool http_;
     int listener_ = -1;
+    int client_ = -1;  // the connection being served
+    bool hungUp_ = false;
     std::thread thread_;
 };

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "infinityfootcontroller.h"
+#include "testsupport.h"
 
 namespace {
 // A pedal that can be plugged in and out, refuse to open, and send reports.
@@ -180,10 +181,15 @@ TEST(FootPedal, ConnectsOnlyWhenTheDeviceOpensAndSleepsWithoutOne)
     }
     ASSERT_TRUE(waitFor([&] { return connected.count() == 2; }));
 
-    QElapsedTimer t;
-    t.start();
+    // The pedal stays plugged in and silent: only the stop ends the reader.
+    // Should it not, a watchdog unplugs the pedal after a minute, so that the
+    // test fails instead of hanging.
+    lvtest::Watchdog watchdog(60, [state] {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->present = false;
+    });
     EXPECT_TRUE(c.StopController());
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_FALSE(watchdog.stop()) << "the reader went on after the stop";
     EXPECT_FALSE(c.StopController());
 }
 

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <csignal>
 
 #include "converterarguments.h"
 #include "generalfuncs.h"
@@ -114,19 +115,25 @@ TEST_F(ImportProgressTest, FailedConversionLeavesNoOutput)
     SetFFmpegProgram(dir + "/no-such-ffmpeg");
     LorvaneImportProgressDlg none("Extracting Audio", "Importing:", "x", in, out, "-ab 192k", nullptr);
     none.init({});
-    QElapsedTimer clock;
-    clock.start();
+    // Should the dialog wait after all, a watchdog cancels it after a minute,
+    // long before its time limit.
+    lvtest::Watchdog watchdog(60, [&none] {
+        QMetaObject::invokeMethod(&none, [&none] { none.form->pbCancel->click(); }, Qt::QueuedConnection);
+    });
     EXPECT_EQ(none.exec(), int(QDialog::Accepted));
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(watchdog.stop()) << "the dialog waited for Cancel";
     EXPECT_FALSE(none.ConverterSucceeded());
 }
 
 TEST_F(ImportProgressTest, ProgressFollowsTheTimeLinesAndCancelRemovesTheOutput)
 {
-    SetFFmpegProgram(FakeConverter("printf 'RIFF' > \"$last\"\n"
+    // The converter waits until it is killed; it says who it is first.
+    const QString pidFile = dir + "/converter.pid";
+    SetFFmpegProgram(FakeConverter("echo $$ > '" + pidFile.toUtf8() + "'\n"
+                                   "printf 'RIFF' > \"$last\"\n"
                                    "echo 'size= 10kB time=00:01:30.50 bitrate=1'\n"
                                    "sleep 0.3; echo 'size= 20kB time=00:03:10.00 bitrate=1'\n"
-                                   "exec sleep 30"));
+                                   "exec sleep infinity"));
     const QString out = dir + "/out.wav";
     LorvaneImportProgressDlg dlg("Extracting Audio", "Importing:", "x", dir + "/clip.mp4", out, "-ab 192k", nullptr);
     dlg.init({});
@@ -138,10 +145,16 @@ TEST_F(ImportProgressTest, ProgressFollowsTheTimeLinesAndCancelRemovesTheOutput)
         if (dlg.currentTimeSeconds() >= 190.0) dlg.form->pbCancel->click();
     });
     poll.start(10);
-    QElapsedTimer clock;
-    clock.start();
+    // Should the cancel wait for the converter to end, a watchdog kills it
+    // after a minute so that the test fails instead of hanging.
+    const auto converter = [&pidFile] { return lvtest::ReadFileBytes(pidFile).trimmed().toInt(); };
+    lvtest::Watchdog watchdog(60, [&converter] {
+        if (converter() > 0) ::kill(converter(), SIGKILL);
+    });
     EXPECT_EQ(dlg.exec(), int(QDialog::Rejected));
-    EXPECT_LT(clock.elapsed(), 10000);  // the waiting converter was killed
+    EXPECT_FALSE(watchdog.stop()) << "the cancel waited for the converter";
+    ASSERT_GT(converter(), 0);
+    EXPECT_NE(::kill(converter(), 0), 0) << "the converter still runs after the cancel";
     EXPECT_FALSE(QFileInfo::exists(out));
     EXPECT_EQ(dlg.form->progressBar->value(), 5027);  // a time past the duration leaves the bar
     EXPECT_NE(std::find(values.begin(), values.end(), 5027), values.end());

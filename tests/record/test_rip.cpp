@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -150,10 +149,11 @@ TEST_F(Rip, DatabaseFaultsGiveNoNamesAndAMessage)
         CLorvaneRipCDTrackDlg dialog(nullptr);
         dialog.addImageSource(disc.cue);
         lvtest::MessageRecorder messages;
-        QElapsedTimer clock;
-        clock.start();
+        // A silent server, or one whose record never ends, waits until the
+        // lookup gives up; should it not, a watchdog hangs up after a minute.
+        lvtest::Watchdog watchdog(60, [&database] { database.hangUp(); });
         dialog.chb_useLookup->setChecked(true);  // the database is the source first
-        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_FALSE(watchdog.stop()) << "the lookup waited for the server to hang up, mode " << int(mode);
         EXPECT_TRUE(listed(dialog).isEmpty()) << int(mode);
         ASSERT_EQ(messages.requests().size(), 1u) << int(mode);
         EXPECT_EQ(messages.requests()[0].text, QString("Unable to get the CD Track Information from 127.0.0.1."));

@@ -229,8 +229,8 @@ QStringList MisplacedLeftovers(const QString& folder, const std::vector<Leftover
     return wrong;
 }
 
-struct PipeWatchdog::State {
-    QStringList pipes;
+struct Watchdog::State {
+    std::function<void()> release;
     std::thread thread;
     std::mutex mutex;
     std::condition_variable wake;
@@ -238,27 +238,23 @@ struct PipeWatchdog::State {
     std::atomic<bool> fired{false};
 };
 
-PipeWatchdog::PipeWatchdog(const QStringList& pipes, int seconds) : state_(std::make_unique<State>())
+Watchdog::Watchdog(int seconds, std::function<void()> release, int againMs) : state_(std::make_unique<State>())
 {
-    state_->pipes = pipes;
+    state_->release = std::move(release);
     State* s = state_.get();
-    s->thread = std::thread([s, seconds] {
+    s->thread = std::thread([s, seconds, againMs] {
         std::unique_lock<std::mutex> lock(s->mutex);
         if (s->wake.wait_for(lock, std::chrono::seconds(seconds), [s] { return s->done; })) return;
         s->fired = true;
-        while (!s->done) {
-            for (const QString& pipe : s->pipes) {
-                const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0) ::close(fd);
-            }
-            s->wake.wait_for(lock, std::chrono::milliseconds(200), [s] { return s->done; });
-        }
+        do {
+            s->release();
+        } while (againMs > 0 && !s->wake.wait_for(lock, std::chrono::milliseconds(againMs), [s] { return s->done; }));
     });
 }
 
-PipeWatchdog::~PipeWatchdog() { stop(); }
+Watchdog::~Watchdog() { stop(); }
 
-bool PipeWatchdog::stop()
+bool Watchdog::stop()
 {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
@@ -267,6 +263,19 @@ bool PipeWatchdog::stop()
     state_->wake.notify_all();
     if (state_->thread.joinable()) state_->thread.join();
     return state_->fired;
+}
+
+PipeWatchdog::PipeWatchdog(const QStringList& pipes, int seconds)
+    : watchdog_(
+          seconds,
+          [pipes] {
+              for (const QString& pipe : pipes) {
+                  const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) ::close(fd);
+              }
+          },
+          200)
+{
 }
 
 }  // namespace lvtest

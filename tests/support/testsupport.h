@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QByteArray>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -119,19 +120,33 @@ bool WaitsForLock(qint64 pid, const QString& path);
 // together (the kernel's count of read() calls, "rchar" in /proc/self/io).
 qint64 BytesRead();
 
+// Releases a wait that only the code under test should end: unless stopped
+// within `seconds`, it calls `release` on a thread of its own (and again every
+// `againMs` until stopped, when that is above 0), so that a test of a faulty
+// program fails instead of hanging. `release` runs beside the test's thread.
+class Watchdog {
+public:
+    Watchdog(int seconds, std::function<void()> release, int againMs = 0);
+    ~Watchdog();
+    // Ends the watch; true when it had to release the wait.
+    bool stop();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // Should the code under test wait on a named pipe after all, this opens the
 // pipes' other ends (again and again once `seconds` have passed, until
 // stopped), so that the test fails instead of hanging.
 class PipeWatchdog {
 public:
     PipeWatchdog(const QStringList& pipes, int seconds);
-    ~PipeWatchdog();
     // Ends the watch; true when the pipes had to be opened.
-    bool stop();
+    bool stop() { return watchdog_.stop(); }
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    Watchdog watchdog_;
 };
 
 }  // namespace lvtest
