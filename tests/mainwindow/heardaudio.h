@@ -59,22 +59,37 @@ inline std::vector<double> Attacks(const std::vector<float>& x)
     return out;
 }
 
-// The amplitude of a tone of `hz` in n samples from `start` (Hann-windowed Goertzel).
-inline double ToneLevel(const std::vector<float>& x, size_t start, size_t n, double hz)
+// A Hann window of n samples.
+inline std::vector<double> Hann(size_t n)
 {
+    std::vector<double> w(n);
+    for (size_t i = 0; i < n; ++i) w[i] = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n - 1));
+    return w;
+}
+
+// The amplitude of a tone of `hz` in the samples from `start` under `window` (Goertzel).
+inline double WindowedToneLevel(const std::vector<float>& x, size_t start, const std::vector<double>& window, double hz)
+{
+    const size_t n = window.size();
     if (start + n > x.size() || n < 2) return 0.0;
     const double w = 2.0 * M_PI * hz / kRate;
     const double coeff = 2.0 * std::cos(w);
     double s1 = 0, s2 = 0, windowSum = 0;
     for (size_t i = 0; i < n; ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n - 1));
-        windowSum += hann;
-        const double s0 = x[start + i] * hann + coeff * s1 - s2;
+        windowSum += window[i];
+        const double s0 = x[start + i] * window[i] + coeff * s1 - s2;
         s2 = s1;
         s1 = s0;
     }
     const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
     return 2.0 * std::sqrt(std::max(power, 0.0)) / windowSum;
+}
+
+// The amplitude of a tone of `hz` in n samples from `start` (Hann-windowed).
+inline double ToneLevel(const std::vector<float>& x, size_t start, size_t n, double hz)
+{
+    if (start + n > x.size() || n < 2) return 0.0;
+    return WindowedToneLevel(x, start, Hann(n), hz);
 }
 
 // Level of a tone over time: one value per millisecond, from 20 ms windows
@@ -84,11 +99,13 @@ inline std::vector<double> ToneTrack(const std::vector<float>& x, double hz)
     // Millisecond i is centred on sample round(i x 44.1): a whole hop of 44
     // samples would put the values 0.23 % early (23 ms after 10 s).
     const size_t n = size_t(kRate / 50);
+    // The window's cosines once, not again for every millisecond.
+    const std::vector<double> hann = Hann(n);
     std::vector<double> track;
     for (size_t i = 0;; ++i) {
         const size_t centre = size_t(std::lround(double(i) * kRate / 1000.0));
         if (centre >= x.size()) break;
-        track.push_back(centre < n / 2 ? 0.0 : ToneLevel(x, centre - n / 2, n, hz));
+        track.push_back(centre < n / 2 ? 0.0 : WindowedToneLevel(x, centre - n / 2, hann, hz));
     }
     return track;
 }

@@ -373,10 +373,37 @@ double DisplayedSeconds()
     return parts.size() == 2 ? parts[0].toInt() * 60 + parts[1].toDouble() : -1.0;
 }
 
+// The window's ticks, each with what the display showed after it and the
+// capture's length (in seconds from `heardFrom`) before and after it: the
+// tick read the position the display shows at some moment in between,
+// however late a busy machine let it run.
+class TickWatch : public QObject {
+public:
+    struct Tick {
+        double from, to;  // capture seconds
+        double shown;
+    };
+    explicit TickWatch(qint64 heardFrom) : heardFrom(heardFrom) { window().installEventFilter(this); }
+    double heard() const { return double((lvwin::heardSize() - heardFrom) / 8) / lvheard::kRate; }
+    std::vector<Tick> ticks;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != PlayPositionEvent) return false;
+        const double from = heard();
+        static_cast<QObject*>(watched)->event(e);
+        ticks.push_back({from, heard(), DisplayedSeconds()});
+        return true;
+    }
+
+private:
+    qint64 heardFrom;
+};
+
 TEST_F(SeamTest, TheDisplayAndMarkersFollowWhatIsHeardThroughRepeats)
 {
     MainWindow& w = window();
-    constexpr int kTickMs = 60;
     constexpr int kSampleMs = 200;
     for (const double tempo : {100.0, 75.0}) {
         SCOPED_TRACE(tempo);
@@ -384,69 +411,64 @@ TEST_F(SeamTest, TheDisplayAndMarkersFollowWhatIsHeardThroughRepeats)
         w.newValueInQML("tempo", "value", tempo);
         addLoop(2.0, 6.0, tempo);
         const qint64 heardFrom = lvwin::heardSize();
-        // The moment of a sample: the capture's length then. The capture is
-        // written just after the device takes its block, so what the device
-        // had taken may be up to that block (23 ms) further.
+        // The capture is written just after the device takes its block, so
+        // what the device had taken may be up to that block (23 ms) further.
         constexpr double kBlock = 1024 / lvheard::kRate;
-        struct Sample {
-            double heard;  // capture seconds
-            double shown;
-        };
-        auto sample = [&](double shownValue) {
-            return Sample{double((lvwin::heardSize() - heardFrom) / 8) / lvheard::kRate, shownValue};
-        };
         // A key press: the capture's length before and after it (this thread
         // may be held up in between) and where its marker went.
         struct Press {
             double from, to;  // capture seconds
             double marker;
         };
-        std::vector<Sample> shown;
         std::vector<Press> marked;
-        w.changePlayPosition(1.5);
-        playPaced();
-        QElapsedTimer t;
-        t.start();
-        qint64 lastSample = 0, lastTurn = 0, lastStall = 0;
-        // Three passes and a little of the fourth, or more until enough
-        // samples were taken. While this thread was held up (a busy
-        // machine), the window's tick was too: samples taken less than a
-        // tick after such a stall say nothing about the display.
-        constexpr size_t kSamples = 30;
-        auto enough = [&] { return w.loopActions().filter("repeat").size() >= 3 && shown.size() >= kSamples; };
-        while (!enough() && t.elapsed() < 300000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const qint64 now = t.elapsed();
-            if (now - lastTurn > 15) lastStall = now;
-            lastTurn = now;
-            if (now - lastSample < kSampleMs) continue;
-            lastSample = now;
-            if (now - lastStall > kTickMs + 30) shown.push_back(sample(DisplayedSeconds()));
-            if (shown.size() % 3 == 0) {
-                const double pressed = sample(0.0).heard;
-                const int before = w.getChart()->GetMarkerCount();
-                w.keyPressedInQML(true, Qt::Key_M, 0);
-                if (w.getChart()->GetMarkerCount() > before)
-                    marked.push_back({pressed, sample(0.0).heard, w.getChart()->GetMarkerPosition(before)});
+        // The display after each tick, and between ticks: what it shows then
+        // was read at some moment since the last tick began.
+        std::vector<TickWatch::Tick> shown;
+        {
+            TickWatch watch(heardFrom);
+            w.changePlayPosition(1.5);
+            playPaced();
+            QElapsedTimer t;
+            t.start();
+            qint64 lastSample = 0;
+            std::vector<TickWatch::Tick> between;
+            // Three passes and a little of the fourth, and enough ticks.
+            constexpr size_t kTicks = 30;
+            auto enough = [&] {
+                return w.loopActions().filter("repeat").size() >= 3 && watch.ticks.size() >= kTicks;
+            };
+            while (!enough() && t.elapsed() < 300000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                if (t.elapsed() - lastSample < kSampleMs || watch.ticks.empty()) continue;
+                lastSample = t.elapsed();
+                between.push_back({watch.ticks.back().from, watch.heard(), DisplayedSeconds()});
+                if (between.size() % 3 == 0) {
+                    const double pressed = watch.heard();
+                    const int before = w.getChart()->GetMarkerCount();
+                    w.keyPressedInQML(true, Qt::Key_M, 0);
+                    if (w.getChart()->GetMarkerCount() > before)
+                        marked.push_back({pressed, watch.heard(), w.getChart()->GetMarkerPosition(before)});
+                }
             }
+            EXPECT_TRUE(enough()) << watch.ticks.size() << " ticks, " << w.loopActions().join(", ").toStdString();
+            shown = watch.ticks;
+            shown.insert(shown.end(), between.begin(), between.end());
         }
         ASSERT_TRUE(lvwin::hear(int(1500 * 100 / tempo)));
         ASSERT_TRUE(lvwin::pauseAndWait());
-        EXPECT_TRUE(enough()) << shown.size() << " samples, " << w.loopActions().join(", ").toStdString();
         const HeardClock clock(lvheard::Left(lvwin::heardSince(heardFrom)), tempo);
         ASSERT_GE(clock.onsetCount(), 14u) << "bursts 2 to 5 in each of the passes";
 
-        // The display holds the position of the last tick: what was heard
-        // at some moment of the last tick (shown to the hundredth).
+        // The display shows what was heard when it was set (to the hundredth).
         int checked = 0;
-        for (const Sample& s : shown) {
-            if (clock.at(s.heard - kTickMs / 1000.0) < 0) continue;
+        for (const TickWatch::Tick& s : shown) {
+            if (clock.at(s.from) < 0) continue;
             ++checked;
             double closest = 1e9;
-            for (double c = s.heard - (kTickMs + 25) / 1000.0; c <= s.heard + kBlock + 0.005; c += 0.001)
+            for (double c = s.from; c <= s.to + kBlock + 0.005; c += 0.001)
                 closest = std::min(closest, std::fabs(clock.at(c) - s.shown));
-            EXPECT_LT(closest, 0.015) << "shown " << s.shown << ", heard " << clock.at(s.heard) << " at " << s.heard
-                                      << " s";
+            EXPECT_LT(closest, 0.015) << "shown " << s.shown << ", heard " << clock.at(s.from) << " at " << s.from
+                                      << " s (read within " << s.to - s.from << " s)";
         }
         EXPECT_GT(checked, 20);
         // A marker set with M lands where the song was heard when the key was pressed.
