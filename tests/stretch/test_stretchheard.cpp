@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "stretchtestutil.h"
@@ -52,31 +53,38 @@ const std::vector<float>& Chord()
 
 // Every click is heard within 3 ms of where the time ratio puts it (what the
 // play position, the cursor and the metronome assume), and the output is as
-// long as the input times the time ratio.
-TEST(StretchHeard, ClicksStayInTime)
+// long as the input times the time ratio. A layout a case: under the
+// sanitizers CTest runs them side by side.
+class StretchHeardClicks : public ::testing::TestWithParam<int> {};
+
+TEST_P(StretchHeardClicks, StayInTime)
 {
     const std::vector<float>& clicks = Clicks();
     ASSERT_GT(clicks.size(), static_cast<size_t>(3 * kRate));
-    int index = 0;
-    for (int lambda : kLambdas) {
-        for (double tempo : {25.0, 50.0, 200.0}) {
-            for (int quality : {kStretchQualityPreview, kStretchQualityBest}) {
-                if (index++ % kSweepStride) continue;
-                RunOptions o;
-                o.lambda = lambda;
-                o.quality = quality;
-                o.time = 100.0 / tempo;
-                const RunResult r = RunStretch(Planar{clicks}, o);
-                ASSERT_TRUE(r.created);
-                const double t = AppliedTime(lambda, o.time);
-                const double err = TimingErrorMs(clicks, r.out[0], kRate, t, std::min(60.0, 75.0 * t));
-                EXPECT_LE(std::fabs(err), 3.0) << Label(lambda, quality) << " tempo " << tempo;
-                EXPECT_LE(std::fabs(r.out[0].size() - clicks.size() * t), 2.0)
-                    << Label(lambda, quality) << " tempo " << tempo << " length";
-            }
+    const int lambda = kLambdas[GetParam()];
+    int index = GetParam() * 6;  // the sweep's rows over all layouts, 6 a layout
+    for (double tempo : {25.0, 50.0, 200.0}) {
+        for (int quality : {kStretchQualityPreview, kStretchQualityBest}) {
+            if (index++ % kSweepStride) continue;
+            RunOptions o;
+            o.lambda = lambda;
+            o.quality = quality;
+            o.time = 100.0 / tempo;
+            const RunResult r = RunStretch(Planar{clicks}, o);
+            ASSERT_TRUE(r.created);
+            const double t = AppliedTime(lambda, o.time);
+            const double err = TimingErrorMs(clicks, r.out[0], kRate, t, std::min(60.0, 75.0 * t));
+            EXPECT_LE(std::fabs(err), 3.0) << Label(lambda, quality) << " tempo " << tempo;
+            EXPECT_LE(std::fabs(r.out[0].size() - clicks.size() * t), 2.0)
+                << Label(lambda, quality) << " tempo " << tempo << " length";
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StretchHeardClicks, ::testing::Range(0, int(std::size(kLambdas))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(kLambdas[info.param]);
+                         });
 
 // Each note of a held chord stays within 2 cents, slower, faster and
 // transposed, on the phase-vocoder layouts (P, and T within its clamps). The
