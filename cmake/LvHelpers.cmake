@@ -31,6 +31,31 @@ function(lv_add_gtest)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;SDL_AUDIODRIVER=dummy;LV_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};LV_TEST_BINARY_DIR=${PROJECT_BINARY_DIR};DBUS_SESSION_BUS_ADDRESS=unix:path=${PROJECT_BINARY_DIR}/no-session-bus;${T_ENV}")
 endfunction()
 
+# Runs the cases of a test program made by lv_add_gtest as several tests side
+# by side, for a program whose cases take too long in one process on a busy
+# machine: the test NAME keeps the cases of the gtest filter KEEP, and each
+# PARTS entry "suffix|filter" becomes the test NAME_suffix with those cases,
+# NAME's environment, time limit and labels. Together the filters must take
+# every case once.
+function(lv_split_gtest NAME KEEP)
+  cmake_parse_arguments(S "" "" "PARTS" ${ARGN})
+  if(NOT TEST ${NAME})
+    return()
+  endif()
+  get_test_property(${NAME} ENVIRONMENT environment)
+  get_test_property(${NAME} TIMEOUT timeout)
+  get_test_property(${NAME} LABELS labels)
+  set_property(TEST ${NAME} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=${KEEP}")
+  foreach(part ${S_PARTS})
+    string(REPLACE "|" ";" part "${part}")
+    list(GET part 0 suffix)
+    list(GET part 1 filter)
+    add_test(NAME ${NAME}_${suffix} COMMAND ${NAME} --gtest_filter=${filter})
+    set_tests_properties(${NAME}_${suffix} PROPERTIES TIMEOUT ${timeout} LABELS "${labels}"
+      ENVIRONMENT "${environment}")
+  endforeach()
+endfunction()
+
 # The program folder of an installation, below the install prefix: the main
 # program, the updater and the key finder lie there together, so that the
 # updater can replace the main program beside itself.

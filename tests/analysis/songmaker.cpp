@@ -91,11 +91,36 @@ bool WriteMidiSong(const QString& path, const SongSpec& spec)
     return track.save(path, spec.bpm);
 }
 
+namespace {
+
+const char kSoundFont[] = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+// FluidSynth's options for every song. Only the samples of the instruments
+// the song selects are loaded: the whole 148 MB sound font cost about a
+// second of CPU for each song, and the song sounds the same.
+QStringList FluidSynthOptions(int rate)
+{
+    return {"-ni", "-o", "synth.dynamic-sample-loading=1", "-g", "0.6", "-r", QString::number(rate)};
+}
+
+}  // namespace
+
 bool RenderMidi(const QString& midiPath, const QString& wavPath, int rate)
 {
-    const ProcessResult r = Run("fluidsynth", {"-ni", "-g", "0.6", "-r", QString::number(rate), "-T", "wav", "-F",
-                                               wavPath, "/usr/share/sounds/sf2/FluidR3_GM.sf2", midiPath},
-                                120000);
+    const QStringList file{"-T", "wav", "-F", wavPath, kSoundFont, midiPath};
+    const ProcessResult r = Run("fluidsynth", FluidSynthOptions(rate) + file, 120000);
+    return r.exitCode == 0 && QFileInfo(wavPath).size() > 1000;
+}
+
+bool RenderMidiStart(const QString& midiPath, const QString& wavPath, double seconds, int rate)
+{
+    // FluidSynth renders into a pipe that sox closes after the first
+    // seconds, which come out as they would cut from the whole song.
+    const QString script = "out=$1 seconds=$2 rate=$3; shift 3; fluidsynth \"$@\" | "
+                           "sox -R -t raw -r \"$rate\" -e signed -b 16 -c 2 -L - \"$out\" trim 0 \"$seconds\"";
+    const QStringList shell{"-c", script, "sh", wavPath, QString::number(seconds), QString::number(rate)};
+    const QStringList pipe{"-q", "-T", "raw", "-O", "s16", "-E", "little", "-F", "-", kSoundFont, midiPath};
+    const ProcessResult r = Run("sh", shell + FluidSynthOptions(rate) + pipe, 120000);
     return r.exitCode == 0 && QFileInfo(wavPath).size() > 1000;
 }
 

@@ -23,6 +23,9 @@ QString KeyName(int tonic, bool minor);
 bool WriteMidiSong(const QString& path, const SongSpec& spec);
 // Renders a MIDI file to a 16-bit stereo WAV with the General MIDI sound font.
 bool RenderMidi(const QString& midiPath, const QString& wavPath, int rate = 44100);
+// Only the song's first seconds (all of it if it is shorter), without
+// rendering the rest: a minute of a song of several takes a third of the time.
+bool RenderMidiStart(const QString& midiPath, const QString& wavPath, double seconds, int rate = 44100);
 // Both: <folder>/<name>.mid and .wav; returns the WAV path or "" on failure.
 QString MakeRenderedSong(const QString& folder, const QString& name, const SongSpec& spec, int rate = 44100);
 // A click (15 ms, 1.5 kHz) on every beat for the given length.

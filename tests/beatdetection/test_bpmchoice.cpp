@@ -329,9 +329,8 @@ QString RenderOther(const OtherRow& row, const QString& folder, QString* what)
     }
     if (row.kind == Other::OpenMsx) {
         *what = QString("openttd-openmsx %1 (%2 BPM), its first %3 s").arg(row.name).arg(row.bpm).arg(row.seconds);
-        const QString whole = folder + "/whole.wav";
-        if (!lvtest::RenderMidi(QString("/usr/share/games/openttd/baseset/openmsx/%1").arg(row.name), whole)) return QString();
-        return lvtest::Run("sox", {whole, wav, "trim", "0", QString::number(row.seconds)}).exitCode == 0 ? wav : QString();
+        const QString midi = QString("/usr/share/games/openttd/baseset/openmsx/%1").arg(row.name);
+        return lvtest::RenderMidiStart(midi, wav, row.seconds) ? wav : QString();
     }
     // A hydrogen song, repeated to at least 40 s. Its copy plays without
     // humanising (random shifts of each note's time and velocity, which
@@ -591,15 +590,18 @@ INSTANTIATE_TEST_SUITE_P(Grooves, SameSong,
                                            Clicks("woodblock_72_bars_of_4", 72, lvtest::ClickSound::WoodBlock, 4, 40)),
                          [](const ::testing::TestParamInfo<TempoRow>& info) { return std::string(info.param.what); });
 
+INSTANTIATE_TEST_SUITE_P(Rendered, SameOtherSong,
+                         ::testing::Values(OpenMsx("harp_harmony_130", "harp_harmony.mid", 130, 600),
+                                           OpenMsx("keep_on_rolling_104", "keep_on_rolling.mid", 104, 600)),
+                         OtherName);
+
 // The swing groove's bass falls on both beats of a pair almost alike, so
 // which of them is the louder changes with a cut: the answer must not. The
 // tango and the jazz combo show their tempo with its half a little behind:
 // a copy with its first seconds cut asked about the half where the song
 // did not, or the other way round.
-INSTANTIATE_TEST_SUITE_P(Rendered, SameOtherSong,
-                         ::testing::Values(OpenMsx("harp_harmony_130", "harp_harmony.mid", 130, 600),
-                                           OpenMsx("keep_on_rolling_104", "keep_on_rolling.mid", 104, 600),
-                                           Mma("swing_130", "Swing", 130),
+INSTANTIATE_TEST_SUITE_P(Grooves, SameOtherSong,
+                         ::testing::Values(Mma("swing_130", "Swing", 130),
                                            Mma("light_tango_116", "LightTango", 116, 60),
                                            Mma("jazz_combo_140", "JazzCombo", 140, 60)),
                          OtherName);

@@ -136,35 +136,47 @@ protected:
 
 }  // namespace
 
-TEST_F(ExportWindow, EntireSongToEveryFormat)
+// The entire song in each format, a row a case: each export renders the
+// song and starts the converter and ffprobe, and CTest runs the rows side
+// by side.
+namespace {
+
+struct FormatRow {
+    const char* ext;
+    int bitrate;       // what the bitrate dialog would have chosen
+    const char* codec;
+    double kbps;       // expected stream bitrate; 0: not checked
+};
+
+class ExportFormat : public ExportWindow, public ::testing::WithParamInterface<FormatRow> {};
+
+}  // namespace
+
+TEST_P(ExportFormat, EntireSong)
 {
+    const FormatRow& row = GetParam();
     const QString dir = lvtest::MakeTempDir("exports");
-    struct Row {
-        const char* ext;
-        int bitrate;       // what the bitrate dialog would have chosen
-        const char* codec;
-        double kbps;       // expected stream bitrate; 0: not checked
-    } rows[] = {
-        {"wav", -1, "pcm_s16le", 1411.2}, {"mp3", 128, "mp3", 128}, {"aac", 129, "aac", 0},
-        {"m4a", 158, "aac", 0},           {"mp4", 192, "aac", 0},   {"wma", 128000, "wmav2", 128},
-        {"aif", -1, "pcm_s16be", 1411.2},
-    };
-    for (const Row& row : rows) {
-        const QString target = dir + "/song." + row.ext;
-        window().exportBitrate = row.bitrate;
-        ASSERT_TRUE(window().exportAudioFile(target, -1)) << row.ext;
-        const Probe p = probe(target);
-        EXPECT_EQ(p.codec, QString(row.codec)) << row.ext;
-        // 6 s with the 1-2 s loop at 80 %: 6.25 s. Raw AAC carries neither a
-        // length nor tags: it is decoded instead.
-        const bool raw = QString(row.ext) == "aac";
-        EXPECT_NEAR(raw ? decodedSeconds(target) : p.duration, 6.25, 0.05) << row.ext;
-        if (!raw) EXPECT_EQ(p.title, QString("Export Title")) << row.ext;
-        if (row.kbps > 0) EXPECT_NEAR(p.bitrate / 1000.0, row.kbps, row.kbps * 0.02) << row.ext;
-    }
+    const QString target = dir + "/song." + row.ext;
+    window().exportBitrate = row.bitrate;
+    ASSERT_TRUE(window().exportAudioFile(target, -1));
+    const Probe p = probe(target);
+    EXPECT_EQ(p.codec, QString(row.codec));
+    // 6 s with the 1-2 s loop at 80 %: 6.25 s. Raw AAC carries neither a
+    // length nor tags: it is decoded instead.
+    const bool raw = QString(row.ext) == "aac";
+    EXPECT_NEAR(raw ? decodedSeconds(target) : p.duration, 6.25, 0.05);
+    if (!raw) EXPECT_EQ(p.title, QString("Export Title"));
+    if (row.kbps > 0) EXPECT_NEAR(p.bitrate / 1000.0, row.kbps, row.kbps * 0.02);
     // Nothing is left in the Temp folder but what was there before.
     EXPECT_TRUE(QDir(GetFolderSetting("Temp")).entryList({"export-*"}, QDir::Files).isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, ExportFormat,
+                         ::testing::Values(FormatRow{"wav", -1, "pcm_s16le", 1411.2}, FormatRow{"mp3", 128, "mp3", 128},
+                                           FormatRow{"aac", 129, "aac", 0}, FormatRow{"m4a", 158, "aac", 0},
+                                           FormatRow{"mp4", 192, "aac", 0}, FormatRow{"wma", 128000, "wmav2", 128},
+                                           FormatRow{"aif", -1, "pcm_s16be", 1411.2}),
+                         [](const ::testing::TestParamInfo<FormatRow>& info) { return std::string(info.param.ext); });
 
 TEST_F(ExportWindow, AllLoopsOneFileEachAskForTheBitrateOnce)
 {

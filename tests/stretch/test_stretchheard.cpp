@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "stretchtestutil.h"
@@ -53,26 +54,15 @@ const std::vector<float>& Chord()
 // Every click is heard within 3 ms of where the time ratio puts it (what the
 // play position, the cursor and the metronome assume), and the output is as
 // long as the input times the time ratio. A layout a case: under the
-// sanitizers the layouts' stretches of the clicks take minutes, and CTest runs
-// them side by side. The sanitized sweep takes every n-th tempo and quality,
-// counted over all layouts in turn.
-namespace {
+// sanitizers CTest runs them side by side.
+class StretchHeardClicks : public ::testing::TestWithParam<int> {};
 
-struct ClickLayout {
-    int index;  // in kLambdas
-    const char* name;
-};
-
-class StretchHeardClicks : public ::testing::TestWithParam<ClickLayout> {};
-
-}  // namespace
-
-TEST_P(StretchHeardClicks, ClicksStayInTime)
+TEST_P(StretchHeardClicks, StayInTime)
 {
     const std::vector<float>& clicks = Clicks();
     ASSERT_GT(clicks.size(), static_cast<size_t>(3 * kRate));
-    const int lambda = kLambdas[GetParam().index];
-    int index = GetParam().index * 6;  // three tempos, two qualities a layout
+    const int lambda = kLambdas[GetParam()];
+    int index = GetParam() * 6;  // the sweep's rows over all layouts, 6 a layout
     for (double tempo : {25.0, 50.0, 200.0}) {
         for (int quality : {kStretchQualityPreview, kStretchQualityBest}) {
             if (index++ % kSweepStride) continue;
@@ -91,11 +81,10 @@ TEST_P(StretchHeardClicks, ClicksStayInTime)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLayout, StretchHeardClicks,
-                         ::testing::Values(ClickLayout{0, "P"}, ClickLayout{1, "V"}, ClickLayout{2, "L2"},
-                                           ClickLayout{3, "L3"}, ClickLayout{4, "L4"}, ClickLayout{5, "L5"},
-                                           ClickLayout{6, "T"}),
-                         [](const ::testing::TestParamInfo<ClickLayout>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, StretchHeardClicks, ::testing::Range(0, int(std::size(kLambdas))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(kLambdas[info.param]);
+                         });
 
 // Each note of a held chord stays within 2 cents, slower, faster and
 // transposed, on the phase-vocoder layouts (P, and T within its clamps). The
