@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "heldtemporary.h"
 #include "regularfile.h"
@@ -48,7 +49,9 @@ private:
 
 // The folder `name` in the open folder `at` (AT_FDCWD: `name` is a path),
 // never a link; made (mode 0700) first where `make` and it is not there.
-// Where `own`, only a folder of this user's that nobody else may enter.
+// Where `own`, only a folder of this user's. Its mode is not asked: a stick's
+// file system (FAT, exFAT, NTFS) shows every folder with the mode the desktop
+// mounted it with (0755, 0777), as file managers know.
 Folder openFolder(int at, const QString& name, bool make, bool own)
 {
     const QByteArray path = native(name);
@@ -56,7 +59,7 @@ Folder openFolder(int at, const QString& name, bool make, bool own)
     Folder folder(::openat(at, path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (!folder.open() || ::fstat(folder.fd(), &st) != 0) return Folder();
-    if (own && (st.st_uid != ::getuid() || (st.st_mode & 077) != 0)) return Folder();
+    if (own && st.st_uid != ::getuid()) return Folder();
     return folder;
 }
 
@@ -71,8 +74,8 @@ struct Trash {
 };
 
 // The trash at `path`, its folders made where `make`. A disk's own trash
-// (`top` given) only where it, "files" and "info" are this user's alone: one
-// that another user owns or may look into is not used, nor read.
+// (`top` given) only where it, "files" and "info" are real folders of this
+// user's: one that another user owns, or a link, is not used, nor read.
 Trash openTrash(const QString& path, const QString& top, bool make)
 {
     Trash trash{path, top, Folder(), Folder()};
@@ -156,14 +159,25 @@ QString notedPath(const QString& absolute, const QString& top)
 // Renames `from` to `name` in the folder `to` only while no file has that
 // name: 0, EEXIST when one has, or the error. Where the file system takes no
 // such rename (NFS), the file gets the name as a second one (a hard link,
-// which never replaces either) and loses the first; where it takes neither,
-// it stays where it is.
+// which never replaces either) and loses the first. Where it takes neither
+// (a FUSE-mounted stick), the name is made as an empty file of this
+// program's own, exclusively, and the file renamed over that.
 int renameWithoutReplacing(const QByteArray& from, int to, const QByteArray& name)
 {
     if (::renameat2(AT_FDCWD, from.constData(), to, name.constData(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-    if (::linkat(AT_FDCWD, from.constData(), to, name.constData(), 0) != 0) return errno;
-    if (::unlink(from.constData()) == 0) return 0;
+    if (::linkat(AT_FDCWD, from.constData(), to, name.constData(), 0) == 0) {
+        if (::unlink(from.constData()) == 0) return 0;
+        const int error = errno;
+        ::unlinkat(to, name.constData(), 0);
+        return error;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return errno;
+    const int placeholder =
+        ::openat(to, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (placeholder < 0) return errno;
+    ::close(placeholder);
+    if (::renameat(AT_FDCWD, from.constData(), to, name.constData()) == 0) return 0;
     const int error = errno;
     ::unlinkat(to, name.constData(), 0);
     return error;
@@ -229,25 +243,47 @@ bool samePlace(const QString& a, const QString& b)
     return !fa.isEmpty() && fa == fb;
 }
 
-// The n for which `name` is nameInTrash(fileName, n) ("<stem>.<n>" or
-// "<stem>.<n>.<suffix>"; `first` is the name for n = 1); 0 for a name of
-// another file.
-int numberInTrash(const QString& name, const QString& fileName, const QString& first)
+// `name` is one that a file named `fileName` gets in the Trash: the name,
+// nameInTrash's "<stem>.<n>.<suffix>" (or "<name>.<n>"), or the one the
+// desktop's file manager gives when the name is taken, with the number after
+// the first dot ("my.2.song.wav" for "my.song.wav", or "<name>.<n>" without
+// a dot).
+bool namedInTrashAs(const QString& name, const QString& fileName, const QString& first)
 {
-    if (name == first) return 1;
+    if (name == first) return true;
+    const auto numberBetween = [&](int headLength, int tailLength) {
+        const int length = int(name.size()) - headLength - tailLength;
+        if (headLength < 0 || length <= 0) return 0;
+        bool number = false;
+        const int n = name.midRef(headLength, length).toInt(&number);
+        return number && n > 1 ? n : 0;
+    };
+    // This program's names, the number before the last suffix.
     for (const int end : {int(name.size()), int(name.lastIndexOf('.'))}) {
         const int dot = end > 0 ? name.lastIndexOf('.', end - 1) : -1;
-        bool number = false;
-        const int n = dot < 0 ? 0 : name.midRef(dot + 1, end - dot - 1).toInt(&number);
-        if (number && n > 1 && nameInTrash(fileName, n) == name) return n;
+        const int n = dot < 0 ? 0 : numberBetween(dot + 1, int(name.size()) - end);
+        if (n > 1 && nameInTrash(fileName, n) == name) return true;
     }
-    return 0;
+    // The file manager's, the number after the first dot.
+    const int dot = fileName.indexOf('.');
+    const QString head = (dot < 0 ? fileName : fileName.left(dot)) + ".", tail = dot < 0 ? QString() : fileName.mid(dot);
+    if (!name.startsWith(head) || !name.endsWith(tail)) return false;
+    const int n = numberBetween(int(head.size()), int(tail.size()));
+    return n > 1 && name == head + QString::number(n) + tail;
 }
 
+// A note in a Trash's "info" folder: its name without ".trashinfo", and when
+// it was last written (ns).
+struct NoteName {
+    qint64 writtenNs;
+    QString name;
+};
+
 // The notes in the open "info" folder that can be of a file named
-// `fileName` (named as nameInTrash names them), the highest number first:
-// the notes of other names are never read.
-QStringList notesOf(int info, const QString& fileName)
+// `fileName` (named as this program or a file manager names them): the
+// notes of other names are never read. Each note is written as its file
+// goes to the Trash, so its time tells the newest ones without reading them.
+QList<NoteName> notesOf(int info, const QString& fileName)
 {
     const int fd = ::fcntl(info, F_DUPFD_CLOEXEC, 0);
     DIR* const dir = fd < 0 ? nullptr : ::fdopendir(fd);
@@ -257,18 +293,18 @@ QStringList notesOf(int info, const QString& fileName)
     }
     const QString first = nameInTrash(fileName, 1);
     const int suffixLength = int(qstrlen(kInfoSuffix));
-    QList<QPair<int, QString>> notes;
+    QList<NoteName> notes;
     while (const struct dirent* entry = ::readdir(dir)) {
         const QByteArray entryName = entry->d_name;
         if (!entryName.endsWith(kInfoSuffix)) continue;
         const QString name = QFile::decodeName(entryName.chopped(suffixLength));
-        if (const int n = numberInTrash(name, fileName, first)) notes << qMakePair(n, name);
+        if (!namedInTrashAs(name, fileName, first)) continue;
+        struct stat st;
+        if (::fstatat(info, entryName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        notes << NoteName{qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, name};
     }
     ::closedir(dir);
-    std::sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    QStringList names;
-    for (const auto& note : notes) names << note.second;
-    return names;
+    return notes;
 }
 
 // The most notes one look for a file reads, however many a Trash holds of
@@ -333,25 +369,33 @@ QList<TrashedFile> TrashedFrom(const QString& originalPath)
     const QString top = topOfDisk(folder);
     if (!top.isEmpty())
         for (const QString& trash : diskTrashes(top)) trashes << qMakePair(trash, top);
-    QList<TrashedFile> found;
+    // The notes of that file name in each trash, the newest first.
+    std::vector<Trash> open;
+    QList<QPair<NoteName, int>> notes;  // with the trash it is in
     QStringList seen;
-    int unread = kMostNotesRead;
     for (const auto& place : trashes) {
         const QString real = QDir(place.first).canonicalPath();
         if (real.isEmpty() || seen.contains(real)) continue;
         seen << real;
-        const Trash trash = openTrash(place.first, place.second, false);
+        Trash trash = openTrash(place.first, place.second, false);
         if (!trash.open()) continue;
-        for (const QString& name : notesOf(trash.info.fd(), QFileInfo(absolute).fileName())) {
-            if (unread-- <= 0) break;
-            TrashedFile file;
-            if (!readInfo(trash.path + "/info/" + name + kInfoSuffix, trash.top, &file) ||
-                !samePlace(file.originalPath, absolute))
-                continue;
-            file.pathInTrash = trash.path + "/files/" + name;
-            struct stat st;
-            if (::fstatat(trash.files.fd(), native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) found << file;
-        }
+        for (const NoteName& note : notesOf(trash.info.fd(), QFileInfo(absolute).fileName()))
+            notes << qMakePair(note, int(open.size()));
+        open.push_back(std::move(trash));
+    }
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const auto& a, const auto& b) { return a.first.writtenNs > b.first.writtenNs; });
+    QList<TrashedFile> found;
+    for (int i = 0; i < notes.size() && i < kMostNotesRead; ++i) {
+        const Trash& trash = open[std::size_t(notes[i].second)];
+        const QString& name = notes[i].first.name;
+        TrashedFile file;
+        if (!readInfo(trash.path + "/info/" + name + kInfoSuffix, trash.top, &file) ||
+            !samePlace(file.originalPath, absolute))
+            continue;
+        file.pathInTrash = trash.path + "/files/" + name;
+        struct stat st;
+        if (::fstatat(trash.files.fd(), native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) found << file;
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const TrashedFile& a, const TrashedFile& b) { return a.deleted > b.deleted; });

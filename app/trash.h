@@ -5,8 +5,9 @@
 // the disk's top in a disk's own trash) and when it went. A file moved there
 // is renamed, never copied, and never over a file of the Trash: it stays on
 // its disk, and a file that cannot be renamed there stays where it is. A
-// disk's trash folders are used, and read, only where they belong to the
-// user and nobody else may enter them.
+// disk's trash folders are used, and read, only where they are real folders
+// (no links) that belong to the user, whatever their mode (a stick's file
+// system shows the mode it was mounted with); made, they are 0700.
 //
 // Qt's QFile::moveToTrash (Qt 5.15) is not used: with no data folder yet it
 // moves the file into a folder of the working folder, and it writes the
@@ -33,8 +34,8 @@ QString MoveToTrash(const QString& path);
 
 // The files in the Trash that were at `originalPath` (the disk's own trash
 // and the data folder's), the last one moved there first. Only the notes
-// named as MoveToTrash names those of a file of that name are read, a
-// hundred at the most.
+// named as MoveToTrash or the desktop's file manager names those of a file
+// of that name are read, the newest hundred at the most.
 QList<TrashedFile> TrashedFrom(const QString& originalPath);
 
 // The same checks as RemoveUnheldFile (heldtemporary.h), and the file is
