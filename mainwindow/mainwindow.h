@@ -818,8 +818,9 @@ private:
     // Before a save replaces the project file: asks when the file changed on
     // disk since this window read or wrote it, was written by a newer version
     // of the program, or holds loops this window left out that the save would
-    // drop.
-    ReplaceAnswer confirmReplacingProject(bool changedMeanwhile = false);
+    // drop; and, after a save's last look (`last`), when another program held
+    // the lock of replacing it.
+    ReplaceAnswer confirmReplacingProject(LastLook last = LastLook::None);
     // Asks for the project file's name until one is chosen; empty when cancelled.
     QString askProjectSavePath();
     // Tells that the Project folder setting cannot be used for the song's
@@ -837,9 +838,11 @@ private:
                                  LockWait& wait);
     // One try at writing the song's copy and the project text for a save
     // to projectPath (the project `oldProject` before): the audio path the
-    // copy belongs at, and the one it was written at.
-    ProjectWrite writeSavedFiles(const QString& oldProject, const SeenProjectFile& seen, LockWait& wait,
-                                 QString* wantedAudio, QString* audioPath);
+    // copy belongs at, and the one it was written at. `withoutGuard`: the
+    // user chose to replace the file while another program held the lock of
+    // replacing it.
+    ProjectWrite writeSavedFiles(const QString& oldProject, const SeenProjectFile& seen, bool withoutGuard,
+                                 LockWait& wait, QString* wantedAudio, QString* audioPath);
     // Says why a save failed (or asks for another Project folder).
     void tellSaveFailed(const ProjectWrite& written, const QString& wantedAudio, const QString& audioPath,
                         const QString& project);

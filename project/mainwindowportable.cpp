@@ -12,6 +12,7 @@
 #include "messageservice.h"
 #include "portableproject.h"
 #include "projectfileguard.h"
+#include "projectreplacelock.h"
 #include "projecttext.h"
 #include "regularfile.h"
 #include "writefailure.h"
@@ -29,12 +30,17 @@ const char* const kTitle = "Lorvane 5";
 // replaces a file: it takes a name of its own when its name is taken). A
 // file there that is no project (or a link to one, whose target would be
 // written) is named as such, and No is the default then. Asked again when
-// the file changed on disk after the user agreed (`changed`).
-bool askOverwrite(QWidget* parent, const QString& projectTarget, bool changed)
+// the file changed on disk after the user agreed (`last`), or once when
+// another program was replacing a project file of the folder right then.
+bool askOverwrite(QWidget* parent, const QString& projectTarget, LastLook last)
 {
-    const QString since = changed ? "\n\nIt was changed on disk since you were asked (by another window, or another "
-                                    "program)."
-                                  : QString();
+    QString since;
+    if (last == LastLook::Changed)
+        since = "\n\nIt was changed on disk since you were asked (by another window, or another program).";
+    else if (last == LastLook::GuardBusy)
+        since = "\n\n" + ReplacingElsewhereText(projectTarget) +
+                "\n\nThe file has not changed on disk since you were asked; should that program be replacing this "
+                "very file, the one written last is kept.";
     if (!IsProjectFile(projectTarget)) {
         MessageRequest q;
         q.title = kTitle;
@@ -157,13 +163,18 @@ bool MainWindow::openPortableProject(const QString& projectFilePath)
     LockWait wait;
     NamedAudio replaced;
     // Asked again when the project file changed on disk after the user
-    // agreed to replace it (another window saved it meanwhile).
-    for (bool changed = false; unpacked == portable::Error::ProjectChanged; changed = true) {
+    // agreed to replace it (another window saved it meanwhile); asked once
+    // when another program held the lock of replacing past the wait, and
+    // replaced without it after that, as the user chose.
+    for (LastLook last = LastLook::None;
+         unpacked == portable::Error::ProjectChanged || unpacked == portable::Error::ReplaceBusy;
+         last = unpacked == portable::Error::ProjectChanged ? LastLook::Changed : LastLook::GuardBusy) {
         // Only a project file that was there when asked is replaced, and
         // only as it was then.
         targets.replaceProject = QFileInfo::exists(projectTarget);
         const SeenProjectFile asked(projectTarget);
-        if (targets.replaceProject && !askOverwrite(this, projectTarget, changed)) return false;
+        if (targets.replaceProject && !askOverwrite(this, projectTarget, last)) return false;
+        targets.withoutGuard = targets.withoutGuard || (targets.replaceProject && last == LastLook::GuardBusy);
         targets.projectChanged = [&asked] { return asked.changedSince(); };
         // The audio that the project file about to be replaced names.
         replaced = ProjectAudioOf(targets.replaceProject ? projectTarget : QString());

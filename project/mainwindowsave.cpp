@@ -35,9 +35,12 @@ struct ProjectWrite {
     bool ok = false;
     bool audioFailed = false;  // else the project text failed
     // The project file changed on disk after the save decided to replace
-    // it (another window saved it meanwhile), or another program was
-    // replacing it right then: nothing was written.
+    // it (another window saved it meanwhile): nothing was written.
     bool changedMeanwhile = false;
+    // Another program held the lock of replacing a project file of its
+    // folder for longer than the save waits, the file unchanged: nothing
+    // was written.
+    bool guardBusy = false;
     FileWriteFailure failure;
     QString audioPath;   // the audio file written (the one the text names)
     bool copied = false;  // the song was copied to it (else its copy was named again)
@@ -69,10 +72,13 @@ struct AudioTarget {
 };
 
 // The project file to replace, and the look whether it changed on disk
-// since the save decided to replace it.
+// since the save decided to replace it. `withoutGuard`: the user chose to
+// replace it while another program held the lock of replacing; should the
+// lock still not come, it is replaced without it (after the last look).
 struct ProjectTarget {
     QString path;
     std::function<bool()> changedMeanwhile;
+    bool withoutGuard = false;
 };
 
 // Writes the copy of the working WAV under a name of its own, then the
@@ -112,26 +118,42 @@ ProjectWrite writeProjectFiles(const QString& workFile, const AudioTarget& targe
     const auto dropCopy = qScopeGuard([&] {
         if (copy && !saved) ::unlink(QFile::encodeName(audioPath).constData());  // named by no project
     });
+    // The project text is complete and on the disk before the lock of
+    // replacing is taken, so a slow disk never holds that lock.
+    const QByteArray text = textFor(audioPath);
+    if (!project.open(QIODevice::WriteOnly) || project.write(text) != text.size() || !project.finish())
+        return failedWrite(project, false);
+    const QString replaced = project.fileName();  // a link's target
     RunProjectReplaceHook(projectFile.path);
     // The last look whether another window changed the project file, after
     // any wait, and the replacement, as one step under the lock of replacing
     // it: of two windows saving one project, the later one sees the other's
-    // file. Another program that holds that lock for longer than a moment
-    // (stopped in that very step) is about to replace the file: that is asked
-    // about as a change.
+    // file.
     ProjectReplaceLock replacing;
     LockWait replaceWait;
-    if (replacing.take(projectFile.path, replaceWait) == ProjectReplaceLock::Taken::Busy ||
-        projectFile.changedMeanwhile()) {
-        ProjectWrite r;
+    const bool busy = replacing.take(projectFile.path, replaceWait) == ProjectReplaceLock::Taken::Busy;
+    ProjectWrite r;
+    if (projectFile.changedMeanwhile()) {
         r.changedMeanwhile = true;
         return r;
     }
-    const QByteArray text = textFor(audioPath);
-    if (!project.open(QIODevice::WriteOnly) || project.write(text) != text.size() || !project.commit())
-        return failedWrite(project, false);
+    // Another program holds that lock past the wait (stopped, or hung): no
+    // change of the file. A file that is there is replaced without the lock
+    // only once the user said so; one that is not takes its name only while
+    // nobody has it.
+    const bool nothingThere = !IdentityOf(projectFile.path).valid;
+    if (busy && !nothingThere && !projectFile.withoutGuard) {
+        r.guardBusy = true;
+        return r;
+    }
+    const bool claimed = busy && nothingThere;
+    if (claimed ? project.commitUnderFreeName(1, [&](int n) { return n == 1 ? replaced : QString(); }).isEmpty()
+                : !project.commit()) {
+        // A file came to the name after the last look.
+        r.changedMeanwhile = claimed && project.failure().error == EEXIST;
+        return r.changedMeanwhile ? r : failedWrite(project, false);
+    }
     saved = true;
-    ProjectWrite r;
     r.ok = true;
     r.audioPath = audioPath;
     r.copied = copy;
@@ -208,7 +230,7 @@ bool MainWindow::saveProjectAs()
     return true;
 }
 
-ReplaceAnswer MainWindow::confirmReplacingProject(bool changedMeanwhile)
+ReplaceAnswer MainWindow::confirmReplacingProject(LastLook last)
 {
     const QString path = projectPath;
     // A name that is no regular file (a FIFO, a device) is neither read nor replaced.
@@ -227,13 +249,23 @@ ReplaceAnswer MainWindow::confirmReplacingProject(bool changedMeanwhile)
                                                        "\n\nOverwrite it with this project (what it holds is lost), "
                                                        "save this project under another name, or cancel?",
                                                    QMessageBox::No));
-    if (changedMeanwhile || projectGuard.changedOnDisk(path)) {
+    if (last == LastLook::Changed || projectGuard.changedOnDisk(path)) {
         const ReplaceAnswer a = replaceAnswer(
             this, replaceQuestion("Project Changed on Disk",
                                   "The Project File was changed on disk since this window opened or saved it "
                                   "(by another window, or another program):\n\n\t" + path +
                                       "\n\nOverwrite it with this window's project (the other changes are lost), "
                                       "save this project under another name, or cancel?"));
+        if (a != ReplaceAnswer::Go) return a;
+    } else if (last == LastLook::GuardBusy) {
+        const ReplaceAnswer a = replaceAnswer(
+            this, replaceQuestion("Project Folder Busy",
+                                  ReplacingElsewhereText(path) +
+                                      "\n\nThe Project File has not changed on disk since this window opened or "
+                                      "saved it:\n\n\t" + path +
+                                      "\n\nOverwrite it with this window's project (should that program be "
+                                      "replacing this very file, the one written last is kept), save this project "
+                                      "under another name, or cancel?"));
         if (a != ReplaceAnswer::Go) return a;
     }
     if (QString newer = NewerProjectVersion(path); !newer.isEmpty()) {
@@ -282,15 +314,19 @@ bool MainWindow::saveProject(bool forcePrompt)
         workFiles.SetAudioFilePath(oldAudio);
     };
     // Asked again when another window changed the file while this one
-    // wrote the song's copy or waited for the lock.
-    for (bool changedMeanwhile = false;; changedMeanwhile = true) {
+    // wrote the song's copy or waited for the lock; asked once when another
+    // program held the lock of replacing past the wait, and replaced without
+    // it after that, as the user chose.
+    bool withoutGuard = false;
+    for (LastLook last = LastLook::None;;) {
         // The file as it is when the save decides to replace it: a change
         // after this is looked for right before it is replaced.
         const SeenProjectFile seen(projectPath);
         // Another window's work, or loops this window could not take, are
         // not written over without a question.
-        switch (confirmReplacingProject(changedMeanwhile)) {
+        switch (confirmReplacingProject(last)) {
         case ReplaceAnswer::Go:
+            withoutGuard = withoutGuard || last == LastLook::GuardBusy;
             break;
         case ReplaceAnswer::OtherName:
             undoNewName();
@@ -303,8 +339,11 @@ bool MainWindow::saveProject(bool forcePrompt)
         LockWait wait;
         QString wantedAudio, audioPath;
         const NamedAudio replaced = ProjectAudioOf(projectPath);
-        const ProjectWrite written = writeSavedFiles(oldProject, seen, wait, &wantedAudio, &audioPath);
-        if (written.changedMeanwhile) continue;
+        const ProjectWrite written = writeSavedFiles(oldProject, seen, withoutGuard, wait, &wantedAudio, &audioPath);
+        if (written.changedMeanwhile || written.guardBusy) {
+            last = written.changedMeanwhile ? LastLook::Changed : LastLook::GuardBusy;
+            continue;
+        }
         if (!written.ok) {
             const QString failedProject = projectPath;
             undoNewName();
@@ -323,8 +362,8 @@ bool MainWindow::saveProject(bool forcePrompt)
     }
 }
 
-ProjectWrite MainWindow::writeSavedFiles(const QString& oldProject, const SeenProjectFile& seen, LockWait& wait,
-                                         QString* wantedAudio, QString* audioPathOut)
+ProjectWrite MainWindow::writeSavedFiles(const QString& oldProject, const SeenProjectFile& seen, bool withoutGuard,
+                                         LockWait& wait, QString* wantedAudio, QString* audioPathOut)
 {
     const QString audioBase = "/" + workFiles.GetSourceBaseName() + ".wav";
     const QString projectFolder = GetFolderSetting("Project");
@@ -353,6 +392,7 @@ ProjectWrite MainWindow::writeSavedFiles(const QString& oldProject, const SeenPr
     ProjectTarget project;
     project.path = projectPath;
     project.changedMeanwhile = [&seen] { return seen.changedSince(); };
+    project.withoutGuard = withoutGuard;
     return writeProjectFiles(workFiles.GetWorkFilePath(), target, project, projectFolder, wait,
                              [this](const QString& audio) {
                                  workFiles.SetAudioFilePath(audio);

@@ -264,17 +264,23 @@ Error Unpack(const QString& portablePath, const Contents& contents, const Unpack
     if (project.write(bytes) != bytes.size() || !project.finish()) return failed(project, Error::WriteFailed);
     if (!audioThere()) return Error::AudioLost;
     // Of two windows replacing the file at once, the later one sees the
-    // other's file; one that another program is replacing right now (held
-    // for longer than a moment) counts as changed.
+    // other's file. A lock that another program holds past the wait (stopped,
+    // or hung) is no change of the file: it is replaced without the lock
+    // only once the user said so, and a file that went meanwhile takes its
+    // name only while nobody has it.
     ProjectReplaceLock replacing;
-    if (targets.replaceProject) {
+    bool replace = targets.replaceProject;
+    if (replace) {
         LockWait replaceWait;
-        if (replacing.take(targets.project, replaceWait) == ProjectReplaceLock::Taken::Busy ||
-            (targets.projectChanged && targets.projectChanged()))
-            return Error::ProjectChanged;
+        const bool busy = replacing.take(targets.project, replaceWait) == ProjectReplaceLock::Taken::Busy;
+        if (targets.projectChanged && targets.projectChanged()) return Error::ProjectChanged;
+        if (busy && !IdentityOf(targets.project).valid)
+            replace = false;
+        else if (busy && !targets.withoutGuard)
+            return Error::ReplaceBusy;
     }
-    if (targets.replaceProject ? !project.commit()
-                               : project.commitUnderFreeName(1, [&](int n) {
+    if (replace ? !project.commit()
+                : project.commitUnderFreeName(1, [&](int n) {
                                      return n == 1 ? targets.project : QString();
                                  }).isEmpty())
         return failed(project, project.failure().error == EEXIST ? Error::CannotCreateProject : Error::WriteFailed);

@@ -43,8 +43,10 @@ enum class Error {
     CannotCreateAudio,
     AudioLost,        // the unpacked audio was gone before the project took its place
     AudioLostAfterProject,  // ... gone once the project had taken its place (it names a file that is not there)
-    ProjectChanged,   // the project file to replace changed since the user agreed (another window saved it), or
-                      // another program was replacing it right then: nothing was written
+    ProjectChanged,   // the project file to replace changed since the user agreed (another window saved it):
+                      // nothing was written
+    ReplaceBusy,      // another program held the lock of replacing a project file of its folder past the wait,
+                      // the file unchanged: nothing was written
 };
 
 // Writes the portable file from a project file on disk and the audio it
@@ -97,6 +99,10 @@ struct UnpackTargets {
     // The last look, right before the project replaces its target, whether
     // the file there changed since the user agreed to replace it.
     std::function<bool()> projectChanged;
+    // The user agreed to replace it while another program held the lock of
+    // replacing (ReplaceBusy before): should the lock still not come, it is
+    // replaced without it, after the last look.
+    bool withoutGuard = false;
 };
 
 // Unpacks into the two targets: the audio first, complete, under a name no
@@ -111,7 +117,10 @@ struct UnpackTargets {
 // place, which then was not; AudioLostAfterProject: it went after that.
 // The look whether the project file to replace changed since the question
 // (targets.projectChanged) and its replacement are one step under the lock
-// of replacing it (projectreplacelock.h).
+// of replacing it (projectreplacelock.h); when that lock does not come, a
+// file that is there is not replaced (ReplaceBusy) unless
+// targets.withoutGuard, and one that went meanwhile takes its name only
+// while nobody has it.
 // The lock is waited for as long as `wait` allows: when it does not come,
 // the audio is written anew under a free name.
 Error Unpack(const QString& portablePath, const Contents& contents, const UnpackTargets& targets, LockWait& wait,

@@ -30,6 +30,12 @@ struct LoopsLeftOut {
 // it, save under another name instead, or save nothing.
 enum class ReplaceAnswer { Go, OtherName, Cancel };
 
+// What the last look right before a replacement found, when a save asks
+// again: nothing yet; the file changed since the save decided to replace it;
+// another program held the lock of replacing a project file of its folder
+// past the wait (projectreplacelock.h), the file unchanged.
+enum class LastLook { None, Changed, GuardBusy };
+
 // The message shown when a project opened with loops left out.
 QString LoopsLeftOutText(const LoopsLeftOut& left, const QString& projectPath);
 

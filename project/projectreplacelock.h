@@ -8,7 +8,14 @@
 //
 // An advisory lock (flock) on the folder the new file is renamed into (a
 // link's target's folder); nothing is written there. Taken after the copies'
-// lock (audiocopieslock.h) where both are held, never before it.
+// lock (audiocopieslock.h) where both are held, never before it, and after
+// the new file is written and on the disk, so that a slow disk never holds
+// it.
+//
+// A lock that does not come within the wait is no change of the file:
+// another program (stopped, or hung in that very step) holds it. The user is
+// asked once whether to replace the file anyway; a file that is not there
+// is put in place without it, under a name claimed only while nobody has it.
 #pragma once
 
 #include <QString>
@@ -35,3 +42,11 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The folder whose lock guards the replacement of the project file at
+// `projectPath` (a link's target's folder).
+QString ProjectReplaceFolder(const QString& projectPath);
+
+// What a question says when another program held that lock for longer than
+// the wait: that program, and the folder.
+QString ReplacingElsewhereText(const QString& projectPath);

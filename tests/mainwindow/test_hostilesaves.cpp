@@ -564,13 +564,40 @@ TEST_F(HostileSaves, TwoWindowsSavingAtOnceNeverDropOnesChanges)
     }
 }
 
+// The files through which a test holds AtOnceChild once it has made its
+// last look at the project file, right before it replaces it (in `dir`).
+struct HeldBeforeItsRename {
+    explicit HeldBeforeItsRename(const QString& dir)
+        : ready(dir + "/ready"), go(dir + "/go"), looked(dir + "/looked"), on(dir + "/on")
+    {
+    }
+    // The other window opens `project`; it saves once `go` is there.
+    void start(QProcess& other, const QString& project) const
+    {
+        ASSERT_NO_FATAL_FAILURE(lvwin::startSecondWindow(other, "AtOnceChild",
+                                                         {{"LV_AT_ONCE_PROJECT", project},
+                                                          {"LV_AT_ONCE_READY", ready},
+                                                          {"LV_AT_ONCE_GO", go},
+                                                          {"LV_AT_ONCE_LOOKED", looked},
+                                                          {"LV_AT_ONCE_ON", on}},
+                                                         ready));
+    }
+    void letGoOn() const
+    {
+        if (!QFileInfo::exists(on)) put(on, "on");
+    }
+    QString ready, go, looked, on;
+};
+
 // Two windows with one project open save it at once while another program
 // holds the copies' lock (so neither waits for that lock): the other one has
 // made its last look at the project file and is about to replace it when
 // this one comes to make its own. No two windows make that look and the
-// replacement at once: this one does not replace the file unseen, it asks.
+// replacement at once: this one does not replace the file unseen, it asks
+// (another program is replacing a project file of the folder right now).
 // Cancel keeps the other's save and this window's changes unsaved; the next
-// Ctrl+S asks again, and Overwrite writes this window's.
+// Ctrl+S asks whether to replace the changed file, and Overwrite writes
+// this window's.
 TEST_F(HostileSaves, TwoWindowsReplacingAtOnceNeverBothLookFirst)
 {
     MainWindow& w = window();
@@ -581,18 +608,11 @@ TEST_F(HostileSaves, TwoWindowsReplacingAtOnceNeverBothLookFirst)
     if (!QFileInfo::exists(lockFile)) put(lockFile, QByteArray());
     lvtest::LockHolder copiesLock(lockFile);
     ASSERT_TRUE(copiesLock.holding());
-    const QString ready = dir + "/ready", go = dir + "/go", looked = dir + "/looked", on = dir + "/on";
+    const HeldBeforeItsRename theOther(dir);
+    const QString &go = theOther.go, &looked = theOther.looked, &on = theOther.on;
     QProcess other;
-    ASSERT_NO_FATAL_FAILURE(lvwin::startSecondWindow(other, "AtOnceChild",
-                                                     {{"LV_AT_ONCE_PROJECT", project},
-                                                      {"LV_AT_ONCE_READY", ready},
-                                                      {"LV_AT_ONCE_GO", go},
-                                                      {"LV_AT_ONCE_LOOKED", looked},
-                                                      {"LV_AT_ONCE_ON", on}},
-                                                     ready));
-    const auto letTheOtherGoOn = qScopeGuard([&] {
-        if (!QFileInfo::exists(on)) put(on, "on");
-    });
+    ASSERT_NO_FATAL_FAILURE(theOther.start(other, project));
+    const auto letTheOtherGoOn = qScopeGuard([&] { theOther.letGoOn(); });
     w.getChart()->AddMarker("Mine", 6.5, true);
     change(80);
     // Right before this window's last look, the other has made its own.
@@ -619,7 +639,7 @@ TEST_F(HostileSaves, TwoWindowsReplacingAtOnceNeverBothLookFirst)
     EXPECT_TRUE(QFileInfo::exists(looked)) << "the other was about to replace the file";
     QByteArray text = bytesOf(project);
     ASSERT_EQ(shown(boxes).size(), 1u) << texts(shown(boxes)) << text.toStdString();
-    EXPECT_EQ(shown(boxes)[0].title, "Project Changed on Disk");
+    EXPECT_EQ(shown(boxes)[0].title, "Project Folder Busy");
     EXPECT_TRUE(text.contains("Theirs one") && text.contains("Theirs two")) << text.toStdString();
     EXPECT_FALSE(text.contains("Mine")) << text.toStdString();
     expectUnsaved();
@@ -675,6 +695,206 @@ TEST_F(HostileSaves, TheSameContentWrittenAnewMeanwhileAsksNothing)
         EXPECT_TRUE(bytesOf(project).contains(QString("master_tempo %1\n").arg((70 + n) * 100).toUtf8()))
             << bytesOf(project).toStdString();
     }
+}
+
+// ------------------------------------ a lock of replacing that never comes
+
+// The number of questions after which a test's answers turn to Cancel: a
+// question that came back for ever would hang the test.
+constexpr int kMostQuestions = 4;
+
+// Another program holds the lock of replacing the project files of the
+// Project folder for good (it is stopped, or hangs, in that very step). A
+// save there is no change of the file: it asks once, saying what is going
+// on, where Cancel leaves the window unsaved and Overwrite saves. Save As to
+// a new name there asks nothing. After Overwrite the save still makes its
+// last look: a file another program wrote meanwhile is asked about.
+TEST_F(HostileSaves, ALockOfReplacingThatNeverComesAsksOnceAndSaves)
+{
+    MainWindow& w = window();
+    const QString project = projects + "/Held.lvp";
+    saveSongAs(project);
+    lvtest::LockHolder guard(projects);
+    ASSERT_TRUE(guard.holding());
+    const struct {
+        QMessageBox::StandardButton answer;
+        bool saved;
+    } rows[] = {{QMessageBox::Cancel, false}, {QMessageBox::Yes, true}};
+    int tempo = 60;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(int(row.answer));
+        change(++tempo);
+        const QByteArray before = bytesOf(project);
+        int questions = 0;
+        lvtest::MessageRecorder boxes([&](const MessageRequest&) {
+            return MessageAnswer{++questions > kMostQuestions ? QMessageBox::Cancel : row.answer, false};
+        });
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(shown(boxes).size(), 1u) << texts(shown(boxes));
+        const MessageRequest q = shown(boxes)[0];
+        EXPECT_EQ(q.title, "Project Folder Busy");
+        EXPECT_TRUE(q.text.startsWith("Another program is replacing a project file in this folder right now"))
+            << q.text.toStdString();
+        EXPECT_TRUE(q.text.contains(QDir(projects).canonicalPath())) << q.text.toStdString();
+        EXPECT_TRUE(q.text.contains(project)) << q.text.toStdString();
+        EXPECT_EQ(q.buttonTexts.value(QMessageBox::Yes), "Overwrite");
+        EXPECT_EQ(q.defaultButton, QMessageBox::Cancel);
+        if (row.saved) {
+            EXPECT_TRUE(w.isProjectClean());
+            EXPECT_TRUE(bytesOf(project).contains(QString("master_tempo %1\n").arg(tempo * 100).toUtf8()));
+        } else {
+            expectUnsaved();
+            EXPECT_EQ(bytesOf(project), before);
+        }
+    }
+    // A new project in that folder: nothing there to replace, nothing asked.
+    const QString fresh = projects + "/Fresh.lvp";
+    change(++tempo);
+    SetProjectSaveDialogAnswer([&](const QString&) { return fresh; });
+    lvtest::MessageRecorder quiet;
+    typeKey(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    SetProjectSaveDialogAnswer({});
+    EXPECT_TRUE(shown(quiet).empty()) << texts(shown(quiet));
+    EXPECT_TRUE(w.isProjectClean());
+    EXPECT_EQ(w.getProjectPath(), fresh);
+    EXPECT_TRUE(bytesOf(fresh).contains(QString("master_tempo %1\n").arg(tempo * 100).toUtf8()));
+    // Overwrite said, another program writes the file before the last look.
+    change(++tempo);
+    const QByteArray others = bytesOf(fresh) + "\n# another program's line\n";
+    int passes = 0;
+    const ProjectReplaceHook hook = SetProjectReplaceHook([&](const QString& path) {
+        if (path == fresh && ++passes == 2) put(fresh, others);
+    });
+    int questions = 0;
+    lvtest::MessageRecorder boxes([&](const MessageRequest& r) {
+        const bool go = ++questions <= kMostQuestions && r.title == "Project Folder Busy";
+        return MessageAnswer{go ? QMessageBox::Yes : QMessageBox::Cancel, false};
+    });
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    SetProjectReplaceHook(hook);
+    ASSERT_EQ(shown(boxes).size(), 2u) << texts(shown(boxes));
+    EXPECT_EQ(shown(boxes)[0].title, "Project Folder Busy");
+    EXPECT_EQ(shown(boxes)[1].title, "Project Changed on Disk");
+    EXPECT_EQ(bytesOf(fresh), others);
+    expectUnsaved();
+}
+
+// While this window's project text is slow to reach the disk (a slow USB
+// stick), another window saves another project of the same folder: the
+// other one is never held up by this one, nor asked anything.
+TEST_F(HostileSaves, AProjectTextSlowToReachTheDiskHoldsUpNoOtherSave)
+{
+    MainWindow& w = window();
+    const QString dir = lvtest::MakeTempDir("slow disk");
+    const QString theirs = projects + "/Theirs.lvp", mine = projects + "/Mine.lvp";
+    saveSongAs(theirs);
+    saveSongAs(mine);
+    const QString ready = dir + "/ready", go = dir + "/go";
+    QProcess other;
+    ASSERT_NO_FATAL_FAILURE(lvwin::startSecondWindow(
+        other, "AtOnceChild", {{"LV_AT_ONCE_PROJECT", theirs}, {"LV_AT_ONCE_READY", ready}, {"LV_AT_ONCE_GO", go}},
+        ready));
+    w.getChart()->AddMarker("Mine", 6.5, true);
+    change(80);
+    // This window's sync of its project text lasts until the other has saved.
+    bool held = false;
+    AtomicFile::setFaultInjector([&](FileWriteStep step, const QString& path) {
+        if (step != FileWriteStep::Flush || path != mine || held) return 0;
+        held = true;
+        put(go, "go");
+        [&] { ASSERT_NO_FATAL_FAILURE(lvwin::secondWindowPassed(other)); }();
+        return 0;
+    });
+    lvtest::MessageRecorder boxes;
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    AtomicFile::setFaultInjector({});
+    if (!held) {
+        put(go, "go");
+        ASSERT_NO_FATAL_FAILURE(lvwin::secondWindowPassed(other));
+    }
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(shown(boxes).empty()) << texts(shown(boxes));
+    EXPECT_TRUE(w.isProjectClean());
+    EXPECT_TRUE(bytesOf(mine).contains("Mine"));
+    EXPECT_TRUE(bytesOf(theirs).contains("Theirs one") && bytesOf(theirs).contains("Theirs two"));
+}
+
+// A portable project is unpacked over a project file that another window
+// has made its last look at and is about to replace. The unpack does not
+// replace it unseen: it asks (another program is replacing a project file
+// of the folder right now), and after Yes it looks again, finds the other's
+// file and asks again; No keeps the other's save.
+TEST_F(HostileSaves, AnUnpackNeverReplacesAProjectAnotherWindowIsReplacing)
+{
+    MainWindow& w = window();
+    const QString dir = lvtest::MakeTempDir("unpack replacing");
+    const QString project = projects + "/Unpacked.lvp", packed = dir + "/Unpacked.plj";
+    saveSongAs(project);
+    ASSERT_TRUE(w.savePortableProject(project, packed, true));
+    const HeldBeforeItsRename theOther(dir);
+    const QString &go = theOther.go, &looked = theOther.looked, &on = theOther.on;
+    QProcess other;
+    ASSERT_NO_FATAL_FAILURE(theOther.start(other, project));
+    const auto letTheOtherGoOn = qScopeGuard([&] { theOther.letGoOn(); });
+    put(go, "go");
+    ASSERT_TRUE(lvwin::waitFor([&] { return QFileInfo::exists(looked) || other.state() == QProcess::NotRunning; },
+                               240000));
+    ASSERT_TRUE(QFileInfo::exists(looked)) << other.readAll().toStdString();
+    // The other goes on, and ends its save, once the unpack asked the second time.
+    QStringList questions;
+    lvtest::MessageRecorder boxes([&](const MessageRequest& r) {
+        if (r.text.startsWith("Couldn't find KeyFinder")) return MessageAnswer{QMessageBox::Ok, false};
+        questions << r.text;
+        if (questions.size() == 2) {
+            put(on, "on");
+            [&] { ASSERT_NO_FATAL_FAILURE(lvwin::secondWindowPassed(other)); }();
+        }
+        return MessageAnswer{questions.size() < 3 ? QMessageBox::Yes : QMessageBox::No, false};
+    });
+    const bool opened = w.openPortableProject(packed);
+    if (!QFileInfo::exists(on)) {
+        put(on, "on");
+        ASSERT_NO_FATAL_FAILURE(lvwin::secondWindowPassed(other));
+    }
+    const QByteArray text = bytesOf(project);
+    ASSERT_EQ(questions.size(), 3) << questions.join("\n").toStdString() << text.toStdString();
+    EXPECT_TRUE(questions[1].contains("Another program is replacing a project file in this folder right now"))
+        << questions[1].toStdString();
+    EXPECT_TRUE(questions[2].contains("changed on disk since you were asked")) << questions[2].toStdString();
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(text.contains("Theirs one") && text.contains("Theirs two")) << text.toStdString();
+}
+
+// A portable project unpacked over a project of a folder whose lock of
+// replacing another program holds for good: asked once more, saying so, and
+// Yes unpacks it; one unpacked to a new name asks nothing.
+TEST_F(HostileSaves, AnUnpackWhereTheLockOfReplacingNeverComesAsksOnce)
+{
+    MainWindow& w = window();
+    const QString dir = lvtest::MakeTempDir("unpack held");
+    const QString project = projects + "/Packed.lvp", packed = dir + "/Packed.plj";
+    saveSongAs(project);
+    ASSERT_TRUE(w.savePortableProject(project, packed, true));
+    lvtest::LockHolder guard(projects);
+    ASSERT_TRUE(guard.holding());
+    QStringList questions;
+    lvtest::MessageRecorder boxes([&](const MessageRequest& r) {
+        if (r.text.startsWith("Couldn't find KeyFinder")) return MessageAnswer{QMessageBox::Ok, false};
+        questions << r.text;
+        return MessageAnswer{questions.size() > kMostQuestions ? QMessageBox::No : QMessageBox::Yes, false};
+    });
+    EXPECT_TRUE(w.openPortableProject(packed));
+    ASSERT_EQ(questions.size(), 2) << questions.join("\n").toStdString();
+    EXPECT_TRUE(questions[1].contains("Another program is replacing a project file in this folder right now"))
+        << questions[1].toStdString();
+    EXPECT_EQ(w.getProjectPath(), project);
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    questions.clear();
+    ASSERT_TRUE(QFile::rename(packed, dir + "/New name.plj"));
+    EXPECT_TRUE(w.openPortableProject(dir + "/New name.plj"));
+    EXPECT_TRUE(questions.isEmpty()) << questions.join("\n").toStdString();
+    EXPECT_TRUE(IsProjectFile(projects + "/New name.lvp"));
+    ASSERT_TRUE(lvwin::waitForAnalyses());
 }
 
 // A save onto a file that is no project, or onto a link to one (the file
