@@ -38,6 +38,12 @@ CopyRemovalHook& removalHook()
     return hook;
 }
 
+ProjectLookHook& lookHook()
+{
+    static ProjectLookHook hook;
+    return hook;
+}
+
 // A project file names the copy (by its path, or another path to the same
 // file): one of `projects`, or of the folders. A project that cannot be
 // read, or a look that ran out before it got to every project, may name it.
@@ -52,6 +58,7 @@ bool namedByAProject(const NamedAudio& copy, const QStringList& folders, const Q
         if (seen.contains(project)) return false;
         seen.insert(project);
         if (look.runOut()) return true;
+        if (lookHook()) lookHook()(project);
         const NamedAudio other = ProjectAudioOf(project, look.bytesLeft());
         return other.unknown ||
                (other.named() && (other.file == copy.file || QDir::cleanPath(other.path) == cleanPath));
@@ -259,5 +266,12 @@ CopyRemovalHook SetCopyRemovalHook(CopyRemovalHook hook)
 {
     CopyRemovalHook before = std::move(removalHook());
     removalHook() = std::move(hook);
+    return before;
+}
+
+ProjectLookHook SetProjectLookHook(ProjectLookHook hook)
+{
+    ProjectLookHook before = std::move(lookHook());
+    lookHook() = std::move(hook);
     return before;
 }

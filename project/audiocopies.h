@@ -162,3 +162,9 @@ QString RemoveCopyNamedByNoProject(const NamedAudio& replaced, WrittenCopies& wr
 // installed before.
 using CopyRemovalHook = std::function<void(const QString& path)>;
 CopyRemovalHook SetCopyRemovalHook(CopyRemovalHook hook);
+
+// Tests: called in a removal's look at the projects with each project file
+// about to be read, on the thread that looks (its time counts as the look's).
+// Returns the hook installed before.
+using ProjectLookHook = std::function<void(const QString& project)>;
+ProjectLookHook SetProjectLookHook(ProjectLookHook hook);

@@ -34,12 +34,25 @@ QString when(const TrashedFile& file)
     return file.deleted.isValid() ? " on " + file.deleted.toString("yyyy-MM-dd hh:mm") : QString();
 }
 
-// "\t<file> (moved there on <date>)" a line, the first few.
+// How long the audio file plays ("3:07"), empty when it cannot be read.
+QString lengthOf(const QString& file)
+{
+    CSoundFile sound;
+    if (!sound.openRead(file) || sound.sampleRate() <= 0) return QString();
+    const qint64 seconds = std::llround(double(sound.frames()) / sound.sampleRate());
+    return QString::asprintf("%lld:%02lld", seconds / 60, seconds % 60);
+}
+
+// "\t<file> (moved there on <date>, 3:07 long)" a line, the first few.
 QString listed(const QList<TrashedFile>& files)
 {
     QStringList lines;
-    for (int i = 0; i < files.size() && i < kMostNamed; ++i)
-        lines << "\t" + files[i].pathInTrash + (files[i].deleted.isValid() ? " (moved there" + when(files[i]) + ")" : QString());
+    for (int i = 0; i < files.size() && i < kMostNamed; ++i) {
+        QStringList about;
+        if (files[i].deleted.isValid()) about << "moved there" + when(files[i]);
+        if (const QString length = lengthOf(files[i].pathInTrash); !length.isEmpty()) about << length + " long";
+        lines << "\t" + files[i].pathInTrash + (about.isEmpty() ? QString() : " (" + about.join(", ") + ")");
+    }
     if (files.size() > kMostNamed) lines << QStringLiteral("\t... and %1 more").arg(files.size() - kMostNamed);
     return lines.join('\n');
 }
@@ -65,13 +78,19 @@ QString TrashedAudioText(const QString& path, const SongSourceFigures* figures)
     }
     QList<TrashedFile> own, others;
     for (const TrashedFile& file : trashed) (fits(file.pathInTrash, *figures) ? own : others) << file;
+    // None fits: the figures may not describe the project's audio at all
+    // (they are of the file the song came from: a video's, a WMA or MIDI
+    // file's, a CD track's differ from its copy, and so does a song edited
+    // after), so nothing tells whether a file is its audio or other audio.
     if (own.isEmpty()) {
         const QString which = trashed.size() == 1 ? "A file from this path is in the Trash, but it does not have"
                                                   : "Files from this path are in the Trash, but none of them has";
-        return "\n\n" + which +
-               " the size or the length that this project records for its song: it may be other audio (or the "
-               "song after an edit).\n\n" +
-               listed(trashed) +
+        const QString tell = trashed.size() == 1 ? "whether it is this project's audio"
+                                                 : "which one (if any) is this project's audio";
+        return "\n\n" + which + " the size or the length that this project records for its song, so it cannot "
+               "tell " + tell + ". Those figures are of the file the song came from: a song from a video, a WMA or "
+               "MIDI file or a CD does not keep them in its audio, nor does a song edited after its project was "
+               "saved.\n\n" + listed(trashed) +
                "\n\nRestored, the project opens with that audio, whatever it is, and its markers and loops may not "
                "fit it.";
     }

@@ -5,7 +5,10 @@
 // Where a project names the file, the one that is its audio is told apart
 // by the figures the project records of its song (source_figures): the same
 // size (a WAV song is copied as it is), or the same length (a song decoded
-// into the copy).
+// into the copy). Those figures are of the file the song came from, which
+// the copy of a song from a video, a WMA or MIDI file or a CD does not keep,
+// nor that of a song edited after: where no file has them, the message says
+// that it cannot tell which one is the project's, with each file's length.
 //
 // Reads the Trash's notes (trash.h) and the headers of the files found; no window.
 #pragma once

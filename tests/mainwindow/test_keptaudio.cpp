@@ -29,7 +29,9 @@
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <ctime>
 
+#include "../audio/midifixtures.h"
 #include "audiocopies.h"
 #include "audiocopieslock.h"
 #include "messageservice.h"
@@ -140,6 +142,22 @@ protected:
         typeKey(Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(w.isProjectClean()) << told(boxes).join("\n").toStdString();
         EXPECT_TRUE(told(boxes).isEmpty()) << told(boxes).join("\n").toStdString();
+    }
+    // Ctrl+S once the analyses are done: *read is what the process read
+    // from the removal's take of the lock on.
+    static void saveCountingTheRemovalsReads(qint64* read)
+    {
+        ASSERT_TRUE(lvwin::waitForAnalyses());
+        qint64 readBefore = -1;
+        const LockTakeHook takes = SetLockTakeHook([&](int, AudioCopiesLock::Taken taken) {
+            if (taken == AudioCopiesLock::Taken::Held && readBefore < 0) readBefore = lvtest::BytesRead();
+        });
+        lvtest::MessageRecorder boxes;
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        SetLockTakeHook(takes);
+        ASSERT_TRUE(window().isProjectClean()) << told(boxes).join("\n").toStdString();
+        ASSERT_GE(readBefore, 0) << "the removal took the lock";
+        *read = lvtest::BytesRead() - readBefore;
     }
     // The project opens, without a word, on a song of that length.
     static void opensWithSong(const QString& project, double seconds)
@@ -944,24 +962,91 @@ TEST_F(KeptAudio, AFileThatCannotBeReadAsAProjectKeepsTheCopy)
             ASSERT_EQ(file.write(row.text), row.text.size());
         }
         ASSERT_NO_FATAL_FAILURE(insertSilence());
-        ASSERT_TRUE(lvwin::waitForAnalyses());
-        // What the process reads from the removal's take of the lock on.
-        qint64 readBefore = -1;
-        const LockTakeHook takes = SetLockTakeHook([&](int, AudioCopiesLock::Taken taken) {
-            if (taken == AudioCopiesLock::Taken::Held && readBefore < 0) readBefore = lvtest::BytesRead();
-        });
-        lvtest::MessageRecorder boxes;
-        typeKey(Qt::Key_S, Qt::ControlModifier);
-        SetLockTakeHook(takes);
-        ASSERT_TRUE(window().isProjectClean()) << told(boxes).join("\n").toStdString();
-        ASSERT_GE(readBefore, 0) << "the removal took the lock";
-        EXPECT_LE(lvtest::BytesRead() - readBefore, row.mostRead) << "bytes read by the removal";
+        qint64 read = -1;
+        ASSERT_NO_FATAL_FAILURE(saveCountingTheRemovalsReads(&read));
+        EXPECT_LE(read, row.mostRead) << "bytes read by the removal";
         EXPECT_EQ(bytesOf(copy), song) << "the copy stays";
         for (const QString& file : junk) ASSERT_TRUE(QFile::remove(file));
         const QString next = audioOf(project);
         insertSilenceAndSave();
         EXPECT_FALSE(QFileInfo::exists(next)) << "the copy a save replaced goes when nothing may name it";
     }
+}
+
+// Projects of many megabytes in the Project folder (a long chord list, the
+// companion program's text) that name other audio: a removal's look reads
+// each up to its audio line only, so the look has room for all of them and
+// the copy that no project names goes.
+TEST_F(KeptAudio, LargeProjectsAreReadUpToTheirAudioLineOnly)
+{
+    const QString project = projects + "/Small.lvp";
+    saveSongAs(project);
+    insertSilenceAndSave();  // the copy this window wrote is about to be replaced
+    const QString copy = audioOf(project);
+    QByteArray tail;
+    while (tail.size() < 6 * 1024 * 1024) tail += "kelvo_rin_line \"a line of the companion program's text\"\n";
+    const QByteArray large = naming(project, lvtest::MakeTempDir("Music") + "/other.wav") + tail;
+    ASSERT_LT(large.size(), kMaxProjectTextBytes);
+    for (int i = 0; i < 3; ++i) put(projects + QString("/large %1.lvp").arg(i), large);
+    ASSERT_NO_FATAL_FAILURE(insertSilence());
+    qint64 read = -1;
+    ASSERT_NO_FATAL_FAILURE(saveCountingTheRemovalsReads(&read));
+    EXPECT_LE(read, 1024 * 1024) << "bytes read by the removal";
+    EXPECT_FALSE(QFileInfo::exists(copy)) << "named by no project, the copy went";
+}
+
+namespace {
+
+// Runs the calling thread for `ms` of its own time, however long a busy
+// machine takes to give it that.
+void runFor(int ms)
+{
+    const auto threadNs = [] {
+        struct timespec t;
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    const qint64 until = threadNs() + qint64(ms) * 1000000;
+    volatile quint64 spin = 0;
+    while (threadNs() < until) spin = spin + 1;
+}
+
+}  // namespace
+
+// A removal's look at the projects that would take the window long (each
+// project, here, takes 50 ms of the window's time to read, as on a slow
+// file system): it stops once it has had its share of the window's time,
+// and the copy stays, as for a project that cannot be read. The time
+// counted is the window's own, so a loaded machine does not end it early.
+TEST_F(KeptAudio, ALookThatWouldTakeTheWindowLongKeepsTheCopy)
+{
+    const QString project = projects + "/Slow.lvp";
+    saveSongAs(project);
+    insertSilenceAndSave();
+    const QString copy = audioOf(project);
+    const QByteArray song = bytesOf(copy);
+    const QString music = lvtest::MakeTempDir("Music");
+    const int count = 20;
+    for (int i = 0; i < count; ++i)
+        put(projects + QString("/other %1.lvp").arg(i), naming(project, music + QString("/other %1.wav").arg(i)));
+    ASSERT_NO_FATAL_FAILURE(insertSilence());
+    ASSERT_TRUE(lvwin::waitForAnalyses());
+    int read = 0;
+    const ProjectLookHook before = SetProjectLookHook([&](const QString&) {
+        ++read;
+        runFor(50);
+    });
+    lvtest::MessageRecorder boxes;
+    typeKey(Qt::Key_S, Qt::ControlModifier);
+    SetProjectLookHook(before);
+    ASSERT_TRUE(window().isProjectClean()) << told(boxes).join("\n").toStdString();
+    EXPECT_TRUE(told(boxes).isEmpty()) << told(boxes).join("\n").toStdString();
+    EXPECT_EQ(bytesOf(copy), song) << "the copy stays";
+    EXPECT_LE(read, kProjectLookMs / 50 + 1) << "projects read";
+    // Read as fast as usual, the next save of changed audio removes the copy it replaced.
+    const QString next = audioOf(project);
+    insertSilenceAndSave();
+    EXPECT_FALSE(QFileInfo::exists(next));
 }
 
 // The Trash of the data folder, as the desktop's file managers read it.
@@ -1079,4 +1164,55 @@ TEST_F(KeptAudio, TheFileNotFoundBoxNamesTheProjectsOwnAudioInTheTrash)
     // Put back as the box says (the older of the two files in the Trash).
     ASSERT_TRUE(QFile::rename(inTrash(songs[0].bytes), songs[0].copy));
     opensWithSong(songs[0].duplicate, 20);
+}
+
+// The songs of videos and of MIDI files: what their projects record of the
+// song (source_figures) are the figures of the video or the MIDI file, not
+// of the WAV copy the project names. Their copy in the Trash has neither the
+// size nor the length recorded, and the "File Not Found" box says that it
+// cannot tell whether the file is the project's audio, with its length,
+// never that it is other audio. Restored, the project opens with it.
+TEST_F(KeptAudio, TheFileNotFoundBoxNeverCallsAConvertedSongsCopyOtherAudio)
+{
+    const QString backup = lvtest::MakeTempDir("Backup"), media = lvtest::MakeTempDir("Media");
+    const QString video = media + "/Clip.mp4", midi = media + "/Tune.mid";
+    const lvtest::ProcessResult made = lvtest::Run(
+        "ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                   "testsrc=size=640x360:rate=25:duration=6", "-f", "lavfi", "-i",
+                   "sine=frequency=330:sample_rate=44100:duration=6", "-c:v", "mpeg4", "-b:v", "2M", "-c:a", "aac",
+                   "-b:a", "128k", "-shortest", video});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    ASSERT_TRUE(midifixture::Write(midi, midifixture::LongNote(6)));
+    for (const QString& song : {video, midi}) {
+        SCOPED_TRACE(song.toStdString());
+        const QString name = QFileInfo(song).completeBaseName() + ".lvp";
+        const QString project = projects + "/" + name, duplicate = backup + "/" + name;
+        open(song);
+        saveAs(project);
+        const QString copy = audioOf(project);  // written this session
+        const QByteArray bytes = bytesOf(copy);
+        const double seconds = secondsOf(copy);
+        copyFile(project, duplicate);
+        insertSilenceAndSave();
+        ASSERT_FALSE(QFileInfo::exists(copy));
+        QString inTrash;
+        for (const QString& file : QDir(homeTrash() + "/files").entryList(QDir::Files | QDir::Hidden))
+            if (bytesOf(homeTrash() + "/files/" + file) == bytes) inTrash = homeTrash() + "/files/" + file;
+        ASSERT_FALSE(inTrash.isEmpty());
+
+        lvtest::MessageRecorder boxes;
+        EXPECT_FALSE(window().openFileByType(duplicate));
+        const QStringList said = told(boxes);
+        ASSERT_EQ(said.size(), 1) << said.join("\n").toStdString();
+        const QString text = said[0];
+        EXPECT_TRUE(text.startsWith("File Not Found: ")) << text.toStdString();
+        EXPECT_TRUE(text.contains(inTrash)) << text.toStdString();
+        EXPECT_TRUE(text.contains("cannot tell whether it is this project's audio")) << text.toStdString();
+        EXPECT_FALSE(text.contains("other audio")) << text.toStdString();
+        const int whole = int(std::lround(seconds));
+        EXPECT_TRUE(text.contains(QString::asprintf("%d:%02d long", whole / 60, whole % 60))) << text.toStdString();
+
+        ASSERT_TRUE(QFile::rename(inTrash, copy));  // put back as a file manager does
+        opensWithSong(duplicate, seconds);
+    }
 }
