@@ -315,10 +315,18 @@ TEST(Program, EndsOnInterruptAndTerminate)
         ASSERT_TRUE(program.waitForStarted(20000));
         const QString temp = home + "/Documents/Lorvane 5/temp";
         auto working = [&] { return QDir(temp).entryList({"*-000000.wav", "lorvane5-*.instance"}, QDir::Files); };
+        // The song's working copy is made in place of an empty file that
+        // claims its name: the song is open once the copy is whole.
+        auto opened = [&] {
+            const QStringList copies = QDir(temp).entryList({"*-000000.wav"}, QDir::Files);
+            return working().size() == 2 && copies.size() == 1 &&
+                   QFileInfo(temp + "/" + copies[0]).size() == QFileInfo(song).size();
+        };
         QElapsedTimer waited;
         waited.start();
-        while (working().size() < 2 && waited.elapsed() < 60000) program.waitForFinished(100);
-        ASSERT_EQ(working().size(), 2) << "the song is open and the program holds its lock";
+        while (!opened() && waited.elapsed() < 60000) program.waitForFinished(100);
+        ASSERT_TRUE(opened()) << "the song is open and the program holds its lock: "
+                              << working().join(", ").toStdString();
         ::kill(pid_t(program.processId()), signal);
         ASSERT_TRUE(program.waitForFinished(20000)) << "still running after the signal";
         if (program.exitStatus() == QProcess::NormalExit) EXPECT_EQ(program.exitCode(), 0);
