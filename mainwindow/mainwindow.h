@@ -819,7 +819,7 @@ private:
     // disk since this window read or wrote it, was written by a newer version
     // of the program, or holds loops this window left out that the save would
     // drop; and, after a save's last look (`last`), when another program held
-    // the lock of replacing it.
+    // the lock of replacing it (that question alone: the others were answered).
     ReplaceAnswer confirmReplacingProject(LastLook last = LastLook::None);
     // Asks for the project file's name until one is chosen; empty when cancelled.
     QString askProjectSavePath();

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <optional>
+
 #include <unistd.h>
 
 #include "atomicfile.h"
@@ -241,6 +243,23 @@ ReplaceAnswer MainWindow::confirmReplacingProject(LastLook last)
                            "\n\nPlease save the project under another name.");
         return ReplaceAnswer::Cancel;
     }
+    // Another program held the lock of replacing past the wait. The file is
+    // the one the user was asked about (the last look found it unchanged
+    // since), so nothing asked is asked again: only whether to replace it
+    // without the lock. The text says the file is as this window left it
+    // only when it is (not after Save As onto another project, nor once it
+    // changed on disk).
+    if (last == LastLook::GuardBusy) {
+        const QString file = projectGuard.unchangedOnDisk(path)
+                                 ? "The Project File has not changed on disk since this window opened or saved it:"
+                                 : "The Project File this save would overwrite:";
+        return replaceAnswer(this, replaceQuestion("Project Folder Busy",
+                                                   ReplacingElsewhereText(path) + "\n\n" + file + "\n\n\t" + path +
+                                                       "\n\nOverwrite it with this window's project (should that "
+                                                       "program be replacing this very file, the one written last "
+                                                       "is kept), save this project under another name, or "
+                                                       "cancel?"));
+    }
     // A file of the user's that is no project (or a link to one) is replaced
     // only when the user says so; saving under another name is the default.
     if (kind == FileKind::Regular && !IsProjectFile(path))
@@ -256,16 +275,6 @@ ReplaceAnswer MainWindow::confirmReplacingProject(LastLook last)
                                   "(by another window, or another program):\n\n\t" + path +
                                       "\n\nOverwrite it with this window's project (the other changes are lost), "
                                       "save this project under another name, or cancel?"));
-        if (a != ReplaceAnswer::Go) return a;
-    } else if (last == LastLook::GuardBusy) {
-        const ReplaceAnswer a = replaceAnswer(
-            this, replaceQuestion("Project Folder Busy",
-                                  ReplacingElsewhereText(path) +
-                                      "\n\nThe Project File has not changed on disk since this window opened or "
-                                      "saved it:\n\n\t" + path +
-                                      "\n\nOverwrite it with this window's project (should that program be "
-                                      "replacing this very file, the one written last is kept), save this project "
-                                      "under another name, or cancel?"));
         if (a != ReplaceAnswer::Go) return a;
     }
     if (QString newer = NewerProjectVersion(path); !newer.isEmpty()) {
@@ -318,10 +327,13 @@ bool MainWindow::saveProject(bool forcePrompt)
     // program held the lock of replacing past the wait, and replaced without
     // it after that, as the user chose.
     bool withoutGuard = false;
+    std::optional<SeenProjectFile> seen;
     for (LastLook last = LastLook::None;;) {
         // The file as it is when the save decides to replace it: a change
-        // after this is looked for right before it is replaced.
-        const SeenProjectFile seen(projectPath);
+        // after this is looked for right before it is replaced. After the
+        // lock of replacing did not come, it is still the file the user was
+        // asked about.
+        if (last != LastLook::GuardBusy) seen.emplace(projectPath);
         // Another window's work, or loops this window could not take, are
         // not written over without a question.
         switch (confirmReplacingProject(last)) {
@@ -339,7 +351,7 @@ bool MainWindow::saveProject(bool forcePrompt)
         LockWait wait;
         QString wantedAudio, audioPath;
         const NamedAudio replaced = ProjectAudioOf(projectPath);
-        const ProjectWrite written = writeSavedFiles(oldProject, seen, withoutGuard, wait, &wantedAudio, &audioPath);
+        const ProjectWrite written = writeSavedFiles(oldProject, *seen, withoutGuard, wait, &wantedAudio, &audioPath);
         if (written.changedMeanwhile || written.guardBusy) {
             last = written.changedMeanwhile ? LastLook::Changed : LastLook::GuardBusy;
             continue;

@@ -136,6 +136,13 @@ bool ProjectFileGuard::changedOnDisk(const QString& path) const
     return !now.isNull() && hashOf(now) != hash_;
 }
 
+bool ProjectFileGuard::unchangedOnDisk(const QString& path) const
+{
+    if (path.isEmpty() || path != path_ || hash_.isEmpty()) return false;
+    const QByteArray now = fileBytes(path);
+    return !now.isNull() && hashOf(now) == hash_;
+}
+
 bool ProjectFileGuard::wouldDropLoops(const QString& path, int loopsNow) const
 {
     return !path.isEmpty() && path == path_ && loops_.count() > 0 && loopsNow < loops_.inFile;

@@ -84,6 +84,9 @@ public:
     // what the window read or wrote (a file that is gone counts as changed
     // only when it is back with other content).
     bool changedOnDisk(const QString& path) const;
+    // The file at path is the remembered one, and holds what the window read
+    // or wrote there last.
+    bool unchangedOnDisk(const QString& path) const;
 
     void setLoopsLeftOut(const LoopsLeftOut& left) { loops_ = left; }
     const LoopsLeftOut& loopsLeftOut() const { return loops_; }

@@ -5,13 +5,32 @@
 
 #include <cmath>
 
-#include "soundfile.h"
+#include <sndfile.h>
+#include <unistd.h>
+
+#include "regularfile.h"
 #include "trash.h"
 
 namespace {
 
 // The most files of one list the message names.
 constexpr int kMostNamed = 5;
+
+// How long the audio file plays, in seconds; -1 when it is no regular
+// file or no sound file. Whatever else the Trash holds under that name (a
+// FIFO, a device, a link to one) is never opened: a FIFO would keep the
+// window waiting for a writer for good.
+double secondsOf(const QString& file)
+{
+    const int fd = OpenRegularFile(file);
+    if (fd < 0) return -1;
+    SF_INFO info{};
+    SNDFILE* const sound = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    const bool read = sound && info.channels > 0 && info.samplerate > 0;
+    if (sound) sf_close(sound);
+    ::close(fd);
+    return read ? double(info.frames) / info.samplerate : -1;
+}
 
 // A file in the Trash is the project's audio as it was saved: the size the
 // project records, or the length of its song (its size over its bitrate),
@@ -22,9 +41,8 @@ bool fits(const QString& file, const SongSourceFigures& figures)
     if (!info.isFile() || !figures.known()) return false;
     if (info.size() == figures.bytes) return true;
     if (figures.bitrateKbps <= 0 || figures.bytes <= 0) return false;
-    CSoundFile sound;
-    if (!sound.openRead(file) || sound.sampleRate() <= 0) return false;
-    const double seconds = double(sound.frames()) / sound.sampleRate();
+    const double seconds = secondsOf(file);
+    if (seconds < 0) return false;
     const double recorded = double(figures.bytes) / (figures.bitrateKbps * 125.0);
     return std::abs(seconds - recorded) <= recorded * 0.5 / figures.bitrateKbps + 0.05;
 }
@@ -37,9 +55,9 @@ QString when(const TrashedFile& file)
 // How long the audio file plays ("3:07"), empty when it cannot be read.
 QString lengthOf(const QString& file)
 {
-    CSoundFile sound;
-    if (!sound.openRead(file) || sound.sampleRate() <= 0) return QString();
-    const qint64 seconds = std::llround(double(sound.frames()) / sound.sampleRate());
+    const double played = secondsOf(file);
+    if (played < 0) return QString();
+    const qint64 seconds = std::llround(played);
     return QString::asprintf("%lld:%02lld", seconds / 60, seconds % 60);
 }
 

@@ -10,7 +10,8 @@
 // nor that of a song edited after: where no file has them, the message says
 // that it cannot tell which one is the project's, with each file's length.
 //
-// Reads the Trash's notes (trash.h) and the headers of the files found; no window.
+// Reads the Trash's notes (trash.h) and the headers of the files found, only
+// of regular files (a FIFO or a device there is listed, never opened); no window.
 #pragma once
 
 #include <QString>

@@ -736,7 +736,9 @@ TEST_F(HostileSaves, ALockOfReplacingThatNeverComesAsksOnceAndSaves)
         EXPECT_TRUE(q.text.startsWith("Another program is replacing a project file in this folder right now"))
             << q.text.toStdString();
         EXPECT_TRUE(q.text.contains(QDir(projects).canonicalPath())) << q.text.toStdString();
-        EXPECT_TRUE(q.text.contains(project)) << q.text.toStdString();
+        EXPECT_TRUE(q.text.contains("The Project File has not changed on disk since this window opened or saved "
+                                    "it:\n\n\t" + project))
+            << q.text.toStdString();
         EXPECT_EQ(q.buttonTexts.value(QMessageBox::Yes), "Overwrite");
         EXPECT_EQ(q.defaultButton, QMessageBox::Cancel);
         if (row.saved) {
@@ -777,6 +779,83 @@ TEST_F(HostileSaves, ALockOfReplacingThatNeverComesAsksOnceAndSaves)
     EXPECT_EQ(shown(boxes)[1].title, "Project Changed on Disk");
     EXPECT_EQ(bytesOf(fresh), others);
     expectUnsaved();
+}
+
+// Another program wrote the project file, and another program holds the
+// lock of replacing the folder's project files for good. Ctrl+S asks about
+// the change once; after Overwrite, whether to go on without the lock, once,
+// and that question never says that the file has not changed. Overwrite
+// saves; Cancel keeps the other program's file and this window unsaved.
+TEST_F(HostileSaves, AChangedFileInABusyFolderIsAskedAboutOnce)
+{
+    MainWindow& w = window();
+    const QString project = projects + "/Changed and held.lvp";
+    saveSongAs(project);
+    lvtest::LockHolder guard(projects);
+    ASSERT_TRUE(guard.holding());
+    const struct {
+        QMessageBox::StandardButton busy;  // the answer to the busy question
+        bool saved;
+    } rows[] = {{QMessageBox::Cancel, false}, {QMessageBox::Yes, true}};
+    int tempo = 60;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(int(row.busy));
+        change(++tempo);
+        const QByteArray others = bytesOf(project) + "\n# another program's line " + QByteArray::number(tempo) + "\n";
+        put(project, others);
+        int questions = 0;
+        lvtest::MessageRecorder boxes([&](const MessageRequest& r) {
+            const QMessageBox::StandardButton answer = r.title == "Project Folder Busy" ? row.busy : QMessageBox::Yes;
+            return MessageAnswer{++questions > kMostQuestions ? QMessageBox::Cancel : answer, false};
+        });
+        typeKey(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(shown(boxes).size(), 2u) << texts(shown(boxes));
+        EXPECT_EQ(shown(boxes)[0].title, "Project Changed on Disk");
+        const MessageRequest busy = shown(boxes)[1];
+        EXPECT_EQ(busy.title, "Project Folder Busy");
+        EXPECT_FALSE(busy.text.contains("not changed")) << busy.text.toStdString();
+        EXPECT_TRUE(busy.text.contains("\t" + project + "\n")) << busy.text.toStdString();
+        if (row.saved) {
+            EXPECT_TRUE(w.isProjectClean());
+            const QByteArray text = bytesOf(project);
+            EXPECT_TRUE(text.contains(QString("master_tempo %1\n").arg(tempo * 100).toUtf8())) << text.toStdString();
+            EXPECT_FALSE(text.contains("another program's line")) << text.toStdString();
+        } else {
+            expectUnsaved();
+            EXPECT_EQ(bytesOf(project), others);
+        }
+    }
+}
+
+// Save As onto another project of a folder whose lock of replacing another
+// program holds for good: a copy a file manager made, which this window
+// never opened. The busy question names it and claims nothing of its past;
+// Overwrite saves this window's project there.
+TEST_F(HostileSaves, SaveAsOntoAnotherProjectOfABusyFolderClaimsNothingOfIt)
+{
+    MainWindow& w = window();
+    const QString mine = projects + "/Mine held.lvp", theirs = projects + "/Theirs held.lvp";
+    saveSongAs(mine);
+    ASSERT_TRUE(QFile::copy(mine, theirs));
+    lvtest::LockHolder guard(projects);
+    ASSERT_TRUE(guard.holding());
+    change(77);
+    int questions = 0;
+    lvtest::MessageRecorder boxes([&](const MessageRequest&) {
+        return MessageAnswer{++questions > kMostQuestions ? QMessageBox::Cancel : QMessageBox::Yes, false};
+    });
+    SetProjectSaveDialogAnswer([&](const QString&) { return theirs; });
+    typeKey(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    SetProjectSaveDialogAnswer({});
+    ASSERT_EQ(shown(boxes).size(), 1u) << texts(shown(boxes));
+    const MessageRequest q = shown(boxes)[0];
+    EXPECT_EQ(q.title, "Project Folder Busy");
+    EXPECT_TRUE(q.text.contains("\t" + theirs + "\n")) << q.text.toStdString();
+    EXPECT_FALSE(q.text.contains("changed")) << q.text.toStdString();
+    EXPECT_FALSE(q.text.contains("this window opened")) << q.text.toStdString();
+    EXPECT_TRUE(w.isProjectClean());
+    EXPECT_EQ(w.getProjectPath(), theirs);
+    EXPECT_TRUE(bytesOf(theirs).contains("master_tempo 7700\n")) << bytesOf(theirs).toStdString();
 }
 
 // While this window's project text is slow to reach the disk (a slow USB

@@ -25,11 +25,18 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 #include <numeric>
 #include <thread>
 #include <ctime>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../audio/midifixtures.h"
 #include "audiocopies.h"
@@ -1214,5 +1221,96 @@ TEST_F(KeptAudio, TheFileNotFoundBoxNeverCallsAConvertedSongsCopyOtherAudio)
 
         ASSERT_TRUE(QFile::rename(inTrash, copy));  // put back as a file manager does
         opensWithSong(duplicate, seconds);
+    }
+}
+
+namespace {
+
+// The writing end of a FIFO, opened by a thread of its own: the open comes
+// back only once someone opens the FIFO for reading; the thread then writes
+// one byte and closes it. Nothing here waits on time: whoever reads the
+// FIFO first lets the thread go on.
+class FifoWriter {
+public:
+    explicit FifoWriter(const QString& fifo) : path_(QFile::encodeName(fifo))
+    {
+        thread_ = std::thread([this] {
+            // A reader gone before the byte is written is no signal to the test.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            const int fd = ::open(path_.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) return;
+            (void)!::write(fd, "x", 1);
+            ::close(fd);
+        });
+    }
+    ~FifoWriter()
+    {
+        if (thread_.joinable()) openedByAnother();
+    }
+    // Whether another opened the FIFO for reading before this call, which
+    // opens it itself (without waiting) and lets the thread end: the byte
+    // reaches this call only when nobody else took the writer's open.
+    bool openedByAnother()
+    {
+        const int fd = ::open(path_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        thread_.join();
+        char byte = 0;
+        const bool mine = fd >= 0 && ::read(fd, &byte, 1) == 1;
+        if (fd >= 0) ::close(fd);
+        return !mine;
+    }
+
+private:
+    QByteArray path_;
+    std::thread thread_;
+};
+
+}  // namespace
+
+// The Trash holds what the user or another program put there: a FIFO under
+// the name of the missing copy, or a link to one. The "File Not Found" box
+// lists it, without a length, and never opens it: an open of a FIFO waits
+// for a writer, and the window would wait with it for good.
+TEST_F(KeptAudio, TheFileNotFoundBoxNeverOpensWhatIsNoRegularFile)
+{
+    const QString elsewhere = lvtest::MakeTempDir("Pipes");
+    const struct {
+        const char* name;
+        bool linked;  // a link in the Trash to a FIFO elsewhere
+    } rows[] = {{"Piped", false}, {"Linked", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString copy = projects + "/" + row.name + "-Copy000001.wav";
+        const QString project = projects + "/" + row.name + ".lvp";
+        put(project, QStringLiteral("version 5.0\naudio_file_path \"%1\"\n\nsource_figures 1411 16 3528078\n")
+                         .arg(copy)
+                         .toUtf8());
+        const QString inTrash = homeTrash() + "/files/" + QFileInfo(copy).fileName();
+        const QString fifo = row.linked ? elsewhere + "/" + row.name + ".fifo" : inTrash;
+        QDir().mkpath(homeTrash() + "/files");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0) << std::strerror(errno);
+        const QString note = homeTrash() + "/info/" + QFileInfo(copy).fileName() + ".trashinfo";
+        // Gone after the test: other tests read every file of the Trash.
+        const auto cleanUp = qScopeGuard([&] {
+            QFile::remove(note);
+            QFile::remove(inTrash);
+            QFile::remove(fifo);
+        });
+        if (row.linked) ASSERT_TRUE(QFile::link(fifo, inTrash));
+        put(note, "[Trash Info]\nPath=" + QUrl::toPercentEncoding(copy, "/") + "\nDeletionDate=2024-03-01T10:00:00\n");
+        FifoWriter writer(fifo);
+
+        lvtest::MessageRecorder boxes;
+        EXPECT_FALSE(window().openFileByType(project));
+        EXPECT_FALSE(writer.openedByAnother()) << "the window opened the FIFO";
+        const QStringList said = told(boxes);
+        ASSERT_EQ(said.size(), 1) << said.join("\n").toStdString();
+        EXPECT_TRUE(said[0].startsWith("File Not Found: ")) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains("\t" + inTrash + " (moved there on 2024-03-01 10:00)\n"))
+            << "listed, without a length\n" << said[0].toStdString();
+        EXPECT_FALSE(said[0].contains(" long")) << said[0].toStdString();
     }
 }
